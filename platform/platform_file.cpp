@@ -1,0 +1,113 @@
+// Platform file calls over POSIX.
+#include "platform/platform_file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace Platform {
+
+struct FolderListing {
+    DIR* dir;
+};
+
+std::FILE* OpenFile(const char* path, const char* mode)
+{
+    if (!path || !*path || !mode)
+        return nullptr;
+    std::FILE* file = std::fopen(path, mode);
+    if (file && mode[0] == 'r' && !std::strchr(mode, '+')) {
+        // A folder opens for reading on Linux; the original platform refused it.
+        struct stat info;
+        if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+            std::fclose(file);
+            return nullptr;
+        }
+    }
+    return file;
+}
+
+std::size_t WriteText(std::FILE* file, const void* bytes, std::size_t count)
+{
+    if (!file || !bytes)
+        return 0;
+    const char* text = static_cast<const char*>(bytes);
+    std::size_t done = 0;
+    while (done < count) {
+        const char* lineFeed = static_cast<const char*>(std::memchr(text + done, '\n', count - done));
+        std::size_t run = lineFeed ? static_cast<std::size_t>(lineFeed - (text + done)) : count - done;
+        if (run > 0) {
+            std::size_t written = std::fwrite(text + done, 1, run, file);
+            done += written;
+            if (written < run)
+                return done;
+        }
+        if (!lineFeed)
+            break;
+        if (std::fwrite("\r\n", 1, 2, file) < 2)
+            return done;
+        done++;
+    }
+    return done;
+}
+
+bool CreateFolder(const char* path)
+{
+    return path && *path && mkdir(path, 0777) == 0;
+}
+
+bool ReadSymbolicLink(const char* path, char* target, std::size_t targetSize)
+{
+    if (!path || !*path || !target || targetSize == 0)
+        return false;
+    ssize_t n = readlink(path, target, targetSize - 1);
+    if (n < 0 || static_cast<std::size_t>(n) >= targetSize - 1)
+        return false;
+    target[n] = 0;
+    return true;
+}
+
+bool CreateSymbolicLink(const char* target, const char* linkPath)
+{
+    if (!target || !linkPath || !*target || !*linkPath)
+        return false;
+    // A shortcut saved again over an old one replaces it.
+    struct stat info;
+    if (lstat(linkPath, &info) == 0) {
+        if (!S_ISLNK(info.st_mode))
+            return false;
+        unlink(linkPath);
+    }
+    return symlink(target, linkPath) == 0;
+}
+
+FolderListing* OpenFolder(const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    DIR* dir = opendir(path);
+    if (!dir)
+        return nullptr;
+    return new FolderListing { dir };
+}
+
+const char* NextFolderEntry(FolderListing* listing)
+{
+    if (!listing)
+        return nullptr;
+    struct dirent* entry = readdir(listing->dir);
+    return entry ? entry->d_name : nullptr;
+}
+
+void CloseFolder(FolderListing* listing)
+{
+    if (!listing)
+        return;
+    closedir(listing->dir);
+    delete listing;
+}
+
+} // namespace Platform

@@ -1,0 +1,33 @@
+// File system calls of the platform: paths are UTF-8, the separator is '/'.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace Platform {
+
+constexpr char kPathSeparator = '/';
+
+// Opens a file with a C stdio mode ("r", "rb", "wb", "w+"). Text mode does not exist on this
+// platform: writers that must produce CR LF line ends call WriteText.
+std::FILE* OpenFile(const char* path, const char* mode);
+
+// Writes bytes, turning every line feed into carriage return plus line feed on disk, as the
+// text mode of the original platform did. Returns how many of the given bytes were written.
+std::size_t WriteText(std::FILE* file, const void* bytes, std::size_t count);
+
+// Creates one folder; false when it fails or already exists.
+bool CreateFolder(const char* path);
+
+// Symbolic links stand in for shell shortcuts.
+bool ReadSymbolicLink(const char* path, char* target, std::size_t targetSize);
+bool CreateSymbolicLink(const char* target, const char* linkPath);
+
+struct FolderListing;
+// Null when the folder cannot be listed.
+FolderListing* OpenFolder(const char* path);
+// The next entry name, "." and ".." included; null at the end.
+const char* NextFolderEntry(FolderListing* listing);
+void CloseFolder(FolderListing* listing);
+
+} // namespace Platform
