@@ -2,6 +2,7 @@
 #include "platform/platform_file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,24 @@ void CloseFolder(FolderListing* listing)
         return;
     closedir(listing->dir);
     delete listing;
+}
+
+bool ReplaceFile(const char* from, const char* to)
+{
+    if (!from || !to || !*from || !*to)
+        return false;
+    // Without the flush a crash soon after the rename could leave an empty file in place.
+    int descriptor = open(from, O_RDONLY);
+    if (descriptor < 0)
+        return false;
+    bool synced = fsync(descriptor) == 0;
+    close(descriptor);
+    return synced && std::rename(from, to) == 0;
+}
+
+bool RemoveFile(const char* path)
+{
+    return path && *path && unlink(path) == 0;
 }
 
 } // namespace Platform

@@ -30,4 +30,10 @@ FolderListing* OpenFolder(const char* path);
 const char* NextFolderEntry(FolderListing* listing);
 void CloseFolder(FolderListing* listing);
 
+// Flushes the file at from to the disk and renames it over to in one step, so readers of to
+// see either the old file or the whole new one. False when either step fails (from is kept).
+bool ReplaceFile(const char* from, const char* to);
+// Removes a file (not a folder); false when it fails.
+bool RemoveFile(const char* path);
+
 } // namespace Platform
