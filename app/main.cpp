@@ -1,12 +1,7 @@
-// The program's entry point. The entry routine of the framework takes over once the
-// application object exists; until then the program starts and ends cleanly.
-#include "framework/core/qv_path.h"
-
-#include <cstdio>
+// The program's entry point: hands over to the framework's entry routine.
+#include "framework/core/qv_framework.h"
 
 int main(int argc, char** argv)
 {
-    QV_Path program(argc > 0 ? argv[0] : "velmo");
-    std::printf("Velmo Studio (%s)\n", program.FileName().Buffer());
-    return 0;
+    return QV_Main(argc, argv);
 }

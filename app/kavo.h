@@ -1,0 +1,13 @@
+// The application object of Velmo Studio.
+#pragma once
+
+#include "framework/core/qv_app.h"
+
+class Kavo : public QV_App {
+public:
+    Kavo();
+    ~Kavo() override;
+
+    void Startup(const char* documentPath) override;
+    void Shutdown() override;
+};
