@@ -40,7 +40,7 @@ configure_and_build() {
 }
 
 build_release() {
-  configure_and_build "$root/build/release" -DCMAKE_BUILD_TYPE=Release
+  configure_and_build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DVELMO_TESTS=OFF
 }
 
 build_test() {

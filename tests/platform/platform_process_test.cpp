@@ -2,6 +2,7 @@
 #include "platform/platform_process.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/test_files.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,51 +14,10 @@
 
 namespace {
 
+using test::TempFolder;
+using test::ScopedEnv;
+
 namespace fs = std::filesystem;
-
-// Sets (or, with null, removes) an environment variable for one test and restores it after.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : fName(name)
-    {
-        const char* old = std::getenv(name);
-        fHadValue = old != nullptr;
-        if (old)
-            fOldValue = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (fHadValue)
-            setenv(fName.c_str(), fOldValue.c_str(), 1);
-        else
-            unsetenv(fName.c_str());
-    }
-
-private:
-    std::string fName;
-    std::string fOldValue;
-    bool fHadValue;
-};
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = ::testing::TempDir() + "velmo_process_XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        fPath = mkdtemp(name.data());
-    }
-    ~TempFolder() { fs::remove_all(fPath); }
-    const std::string& Path() const { return fPath; }
-
-private:
-    std::string fPath;
-};
 
 std::string CurrentFolder()
 {

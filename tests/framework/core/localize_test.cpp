@@ -3,6 +3,7 @@
 #include "framework/core/qv_stringtable.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/test_files.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,25 +14,11 @@
 
 namespace {
 
+using test::TempFolder;
+
 namespace fs = std::filesystem;
 
 const std::string kFixture = std::string(VELMO_TEST_DATA) + "/strings/Strings.TEST.txt";
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = ::testing::TempDir() + "velmo_strings_XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        fPath = mkdtemp(name.data());
-    }
-    ~TempFolder() { fs::remove_all(fPath); }
-    std::string Join(const std::string& name) const { return fPath + "/" + name; }
-
-private:
-    std::string fPath;
-};
 
 // A table loaded from the given file content.
 class TableFromText {

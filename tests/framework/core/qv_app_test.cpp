@@ -8,6 +8,7 @@
 #include "platform/platform_process.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/test_files.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,46 +21,11 @@
 
 namespace {
 
+using test::ScopedEnv;
+using test::ReadFile;
+using test::WriteFile;
+
 namespace fs = std::filesystem;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : fName(name)
-    {
-        const char* old = std::getenv(name);
-        fHadValue = old != nullptr;
-        if (old)
-            fOldValue = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (fHadValue)
-            setenv(fName.c_str(), fOldValue.c_str(), 1);
-        else
-            unsetenv(fName.c_str());
-    }
-
-private:
-    std::string fName;
-    std::string fOldValue;
-    bool fHadValue;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
 
 int gConsoleClosings = 0;
 

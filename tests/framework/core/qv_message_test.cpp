@@ -2,6 +2,7 @@
 #include "framework/core/qv_message.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/test_files.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -14,42 +15,11 @@
 
 namespace {
 
+using test::TempFolder;
+using test::ReadFile;
+using test::WriteFile;
+
 namespace fs = std::filesystem;
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = ::testing::TempDir() + "velmo_message_XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        fPath = mkdtemp(name.data());
-    }
-    ~TempFolder() { fs::remove_all(fPath); }
-    std::string Join(const std::string& name) const { return fPath + "/" + name; }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(fPath))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    std::string fPath;
-};
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Text(const QV_Message& message, const char* name)
 {

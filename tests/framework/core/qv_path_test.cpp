@@ -3,6 +3,7 @@
 #include "framework/core/qv_path.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/test_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,41 +14,16 @@
 
 namespace {
 
+using test::TempFolder;
+using test::ReadFile;
+using test::WriteFile;
+
 namespace fs = std::filesystem;
 
 struct PartCase {
     const char* path;
     const char* expected;
 };
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = ::testing::TempDir() + "velmo_path_XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        fPath = mkdtemp(name.data());
-    }
-    ~TempFolder() { fs::remove_all(fPath); }
-    std::string Join(const std::string& name) const { return fPath + "/" + name; }
-    const std::string& Path() const { return fPath; }
-
-private:
-    std::string fPath;
-};
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 } // namespace
 
