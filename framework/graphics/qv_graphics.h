@@ -1,0 +1,271 @@
+// The 2D drawing context: colour, pen, clip, view transform and matrix stack, masks and picking over a target.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/core/qv_matrix.h"
+#include "framework/core/qv_point.h"
+#include "framework/core/qv_rect.h"
+#include "framework/core/qv_vector2.h"
+#include "framework/core/rgb_color.h"
+#include "framework/graphics/qv_baseimage.h"
+#include "framework/graphics/qv_pixelbuffer.h"
+
+class QV_Font;
+class QV_Vector3;
+
+// The anti-aliasing rasteriser lives behind a pointer, so only the files that feed or sweep it
+// include Anti-Grain Geometry.
+namespace agg {
+struct ras_conv_int;
+template <class Conv> class rasterizer_sl_clip;
+template <class Clip> class rasterizer_scanline_aa;
+} // namespace agg
+
+// Bits of fFillMode: how EndShape treats the inside of a shape. The mask bits need a pushed
+// mask level; without one only FM_FILL and FM_CHECKER survive.
+enum {
+    FM_FILL = 1,        // the colour, blended when its alpha is below 255
+    FM_CHECKER = 2,     // a 4 x 4 checker of the colour, unblended
+    FM_MASKED = 4,      // only where every pushed mask level's bit is set (with FM_SET_MASK: no test)
+    FM_SET_MASK = 8,    // set the current mask level's bit
+    FM_CLEAR_MASK = 16  // clear the current mask level's bit
+};
+
+// Values of fViewMode.
+enum {
+    VIEW_PIXELS = 1, // world units are pixels, y down
+    VIEW_FRAME = 2   // half the target height per unit, (0, 0) in the centre, y up
+};
+
+// World points are floats that the current matrix maps to homogeneous pixel coordinates
+// (x, y, z, w); pixels are integers with (0, 0) top-left and y downward. Every field is public
+// because the pixel back ends and several callers read or set them directly.
+//
+// The context owns the edge table, the mask plane, the stored curves, the rasteriser and the
+// selection mask; it never owns the target's pixels or the font. Without a target every
+// drawing operation does nothing.
+class QV_Graphics {
+public:
+    static constexpr int32_t kMatrixCount = 32;
+    static constexpr int32_t kMaxMaskLevels = 8;
+    static constexpr int32_t kMaxCrossings = 32;
+    static constexpr int32_t kFloodBudget = 1024;
+
+    typedef agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip<agg::ras_conv_int>> AggRasterizer;
+
+    // The pixel box of what was drawn; ResetDrawnBounds turns it inside out.
+    struct DrawnBounds {
+        float minX, minY, maxX, maxY;
+    };
+
+    // One target row of the edge table of the shape being built: crossings sorted by x, each
+    // with the leftmost and rightmost pixel its edge reaches in the row. The three arrays hold
+    // capacity entries each and belong to the record.
+    struct EdgeRowRecord {
+        int32_t count = 0;
+        int32_t capacity = 0;
+        std::unique_ptr<int32_t[]> hitX;
+        std::unique_ptr<int32_t[]> spanStart;
+        std::unique_ptr<int32_t[]> spanEnd;
+    };
+
+    // A cubic Bezier curve kept for anti-aliased filling, as its four world control points.
+    struct StoredCurve {
+        QV_Vector2 points[4];
+    };
+
+    // Saves matrix, masks, font and clip on construction and puts them back on destruction, so
+    // our own drawing code can nest without balancing every Push, PushMask and SetClipRect.
+    // The saver pushes a matrix level of its own; masks pushed while it lives are popped.
+    class StateSaver {
+    public:
+        explicit StateSaver(QV_Graphics& graphics);
+        ~StateSaver();
+        StateSaver(const StateSaver&) = delete;
+        StateSaver& operator=(const StateSaver&) = delete;
+
+    private:
+        QV_Graphics& fGraphics;
+        int32_t fMatrixLevel;
+        QV_Matrix fMatrix;
+        bool fAxisAligned;
+        int32_t fMaskLevel;
+        QV_Font* fFont;
+        QV_Rect fClipRect;
+    };
+
+    QV_Graphics();
+    virtual ~QV_Graphics();
+    QV_Graphics(const QV_Graphics&) = delete;
+    QV_Graphics& operator=(const QV_Graphics&) = delete;
+
+    // Colour, pen, font, clip, fill mode, curve settings, edge noise and anti-aliased shapes back
+    // to their defaults; matrices, masks, pens and drawn bounds stay.
+    void Reset();
+
+    // 0, or -3 and no target when buffer is null, has no pixels or does not describe them
+    // consistently. Frees the mask plane, which belongs to one target size, and with it every
+    // pushed mask level.
+    virtual int32_t SetTarget(const QV_PixelBuffer* buffer);
+    // Builds the view matrix at level 0 from fViewMode, fViewAngle, fViewZoom and fViewOffset,
+    // and drops every mask level.
+    virtual void BeginDraw();
+    virtual void EndDraw();
+    // Fills the shape collected since BeginShape by fFillMode; false when its outline was open.
+    virtual bool EndShape();
+
+    bool HasTarget() const { return fTarget.pixels != nullptr; }
+    // A window into the target over rect (inclusive, either order): 0, -3 when rect misses the
+    // target, -4 without a target.
+    int32_t GetTargetBufferRect(const QV_Rect& rect, QV_PixelBuffer& out) const;
+    int32_t Width() const { return fTarget.width; }
+    int32_t Height() const { return fTarget.height; }
+
+    void SetColor(const rgb_color& color);
+    // Only the low 8 bits of each value count.
+    void SetColor(int32_t red, int32_t green, int32_t blue, int32_t alpha = 255);
+    void SetPenWidth(float width);
+    void SetSmoothing(bool on) { fSmoothing = on; }
+    void SetBezierTolerance(float tolerance) { fBezierTolerance = tolerance; }
+    void MoveTo(float x, float y);
+    void MoveTo(int32_t x, int32_t y);
+    void SetFillMode(int32_t mode);
+    void SetEdgeNoise(int32_t amplitude, int32_t scale, int32_t seed);
+    // Makes (or drops) the even-odd anti-aliasing rasteriser that shape filling feeds.
+    void SetAntialiasedShapes(bool on);
+
+    // Runs in pixels, both ends included in either order, cut to the clip rectangle. HSpan and
+    // VSpan store the current colour in the target's form unblended; the dotted forms invert
+    // every second pixel from the clipped start, so drawing a run twice restores it.
+    void HSpan(int32_t x0, int32_t x1, int32_t y);
+    void VSpan(int32_t x, int32_t y0, int32_t y1);
+    void InvertHSpanDotted(int32_t x0, int32_t x1, int32_t y);
+    void InvertVSpanDotted(int32_t x, int32_t y0, int32_t y1);
+
+    // Corners in world coordinates; the clip is the axis-aligned pixel box of both transformed
+    // corners, clamped to the target.
+    void SetClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void ResetClipRect();
+
+    void Push();
+    void Pop();
+    void Translate(float dx, float dy);
+    void Scale(float sx, float sy);
+    void Rotate(float angle);
+    void ApplyMatrix(const QV_Matrix& matrix);
+    QV_Matrix CurrentTransform() const { return fMatrices[fMatrixLevel]; }
+
+    // (x, y, 0, 1) through the current matrix, before any divide.
+    QV_Vector4 ProjectPoint(float x, float y) const;
+    // False, with (-10, -10), for a point at or behind the eye.
+    bool WorldToScreen(const QV_Vector2& world, QV_Point& pixel) const;
+    // Frame coordinates: half the target height per unit, (0, 0) in the centre, y up. A point
+    // at or behind the eye gives (-2.0, 1.1) and false.
+    bool WorldToScreen(const QV_Vector2& world, QV_Vector2& frame) const;
+    // ((X / W + offsetX) * scale, (Y / W + offsetY) * scale), rounded; (-10, -10) and false
+    // at or behind the eye.
+    bool WorldToScreenScaled(const QV_Vector2& world, QV_Point& pixel, float offsetX, float offsetY,
+                             float scale) const;
+    // Through the inverse of the current matrix, with the divide by w.
+    QV_Vector2 ScreenToWorld(const QV_Point& pixel) const;
+    // Through the inverse of the current matrix, without a divide.
+    void ScreenToWorld(const QV_Point& pixel, QV_Vector3& world) const;
+    // Pixels per world unit of the current transform near (x, y), in hundredths of the target
+    // height; with divideByZoom, relative to the view zoom.
+    float CurrentScale(bool divideByZoom, float x, float y) const;
+
+    void PushMask(bool startSet);
+    void PopMask();
+    void ClearMask();
+
+    // Hit testing on a uniform background: BeginPicking once, then Pick after each candidate.
+    void BeginPicking(const QV_Point& point, int32_t radius);
+    bool Pick();
+    bool IsFullWhite(const QV_Point& point) const;
+
+    void ResetDrawnBounds();
+    // Widens fDrawnBounds by margin around a pixel point, while fTrackBounds is on.
+    void TrackDrawnPoint(float x, float y, float margin);
+    // The whole target in the colour, ignoring clip, mask and alpha.
+    void Clear(const rgb_color& color);
+
+    // Half away from zero; past the int32 range the ends, NaN 0.
+    static int32_t RoundToPixel(double value);
+
+    QV_PixelBuffer fTarget;
+    QV_PixelBuffer fClipBuffer;
+    rgb_color fColor;
+    uint8_t fColor8 = 0;
+    uint16_t fColor15 = 0;
+    uint16_t fColor16 = 0;
+    uint32_t fColor32 = 0;
+    int32_t fPenWidth = 1;
+    QV_Font* fFont = nullptr;
+    QV_Rect fClipRect;
+    bool fSmoothing = false;
+    int32_t fFillMode = FM_FILL;
+    float fBezierTolerance = 5.0f;
+    int32_t fMaxCurveSegments = 128;
+    bool fEdgeNoise = false;
+    int32_t fNoiseAmplitude = 8;
+    int32_t fNoiseScale = 32;
+    int32_t fNoiseSeed = 0;
+    bool fAxisAligned = true;
+    int32_t fViewMode = VIEW_PIXELS;
+    QV_Vector2 fViewOffset;
+    float fViewZoom = 1.0f;
+    float fViewAngle = 0.0f;
+    int32_t fMatrixLevel = 0;
+    QV_Matrix fMatrices[kMatrixCount];
+    QV_Point fPickPoint;
+    QV_Rect fPickRect;
+    // The pick window's first pixel in the target's own form: a byte, a 16-bit word or a
+    // 32-bit value by bytes per pixel.
+    uint32_t fPickPixel = 0;
+    bool fTrackBounds = false;
+    DrawnBounds fDrawnBounds;
+    QV_Point fPixelPen;
+    QV_Vector2 fPen;
+
+    int32_t fMinEdgeRow = 0;
+    int32_t fMaxEdgeRow = -1;
+    int32_t fEdgeRowCount = 0;
+    // fEdgeRowCount records, made by BeginShape when the target is taller than the table.
+    std::unique_ptr<EdgeRowRecord[]> fEdgeRows;
+    bool fShapeClipped = false;
+    int32_t fCrossingCount = 0;
+    QV_Vector2 fCrossings[kMaxCrossings];
+
+    // One byte per target pixel (rows of width bytes), one bit per mask level; created by the
+    // first PushMask and freed by SetTarget.
+    std::unique_ptr<uint8_t[]> fMask;
+    int32_t fMaskLevel = 0;
+    uint8_t fMaskBit = 0;
+    uint8_t fMaskClearBits = 0xFF;
+    uint8_t fMaskTestBits = 0;
+
+    bool fAntialiasedShapes = false;
+    bool fOutlineCurves = false;
+    // 8 bits, the target's size: where the tolerance flood met its border.
+    QV_BaseImage fSelectionMask;
+    bool fFloodToMask = false;
+    int32_t fFloodBudget = kFloodBudget;
+    bool fCollectCurves = false;
+    int32_t fCurveCount = 0;
+    int32_t fCurveCapacity = 0;
+    // fCurveCapacity curves, of which the first fCurveCount are in use.
+    std::unique_ptr<StoredCurve[]> fCurves;
+    QV_Vector2 fLastAggPoint;
+    // Present only while fAntialiasedShapes is on. It keeps cells only: shape filling sweeps
+    // them and blends the coverage into fTarget itself, so no renderer over the target is kept.
+    std::unique_ptr<AggRasterizer> fAggRasterizer;
+
+private:
+    // Back to no mask level; the mask bits of the fill mode go with it.
+    void DropMaskLevels();
+    void SetMaskBits();
+    // fClipRect = rect clamped to the target and ordered, fClipBuffer the target's part inside it.
+    void SetPixelClip(const QV_Rect& rect);
+};
