@@ -2,11 +2,13 @@
 #include "framework/core/qv_app.h"
 
 #include "framework/core/localize.h"
+#include "framework/core/multitouch.h"
 #include "framework/core/printscripterror.h"
 #include "framework/core/qv_framework.h"
 #include "platform/platform_events.h"
 #include "platform/platform_file.h"
 #include "platform/platform_process.h"
+#include "platform/platform_tempfile.h"
 
 #include <cstdio>
 #include <mutex>
@@ -23,6 +25,7 @@ const char kMakerFolder[] = "Halvarn";
 std::mutex gFolderMutex;
 std::string gProgramFolderOverride;
 QV_App::EventDispatcher gEventDispatcher = nullptr;
+QV_App::FontLoader gFontLoader = nullptr;
 
 // Appends a component to a folder and creates it when it is missing.
 void AppendCreated(QV_Path& folder, const char* name)
@@ -139,13 +142,20 @@ void QV_App::Deliver(const Platform::Event& event)
     if (!message)
         return;
     void* handler = nullptr;
-    if (message->FindPtr("handler", handler) && handler) {
+    message->FindPtr("handler", handler);
+    bool touchEvent = IsMultiTouchEvent(*message);
+    if (touchEvent && !IsMultiTouchTarget(handler)) {
+        // A touch event for a window that is gone, or no longer the target, goes nowhere.
+    } else if (handler) {
         static_cast<QV_Handler*>(handler)->DispatchMessage(message);
     } else {
         Lock();
         DispatchMessage(message);
         Unlock();
     }
+    // The multi-touch worker posts the next event only once this one is handled.
+    if (touchEvent)
+        MultiTouchPending = false;
     delete message;
 }
 
@@ -197,11 +207,19 @@ void QV_App::LoadStrings()
     SetLocalizationTable(&fStrings);
 }
 
-// The interface fonts, the interface colours and their saving arrive with the font and
-// colour code; the run operation already calls them in their places.
+void QV_App::SetFontLoader(FontLoader loader)
+{
+    gFontLoader = loader;
+}
+
 void QV_App::LoadFonts()
 {
+    if (gFontLoader)
+        gFontLoader(this);
 }
+
+// The interface colours and their saving arrive with the colour code; the run operation
+// already calls them in their places.
 
 void QV_App::LoadColors()
 {
@@ -269,6 +287,11 @@ QV_Path QV_App::DocumentsFolder() const
     if (!Platform::FolderExists(documents.c_str()))
         Platform::CreateFolder(documents.c_str());
     return QV_Path(documents.c_str());
+}
+
+QV_Path QV_App::TempFolder() const
+{
+    return QV_Path(Platform::PrivateTempFolder(PrefsFolder().Buffer()).c_str());
 }
 
 QV_Path QV_App::UserSettingsPath() const

@@ -31,7 +31,10 @@ public:
     void PostQuit();
 
     void LoadStrings();
+    // Runs the routine that the font code, a layer above, installs; nothing without one.
     void LoadFonts();
+    using FontLoader = void (*)(QV_App* app);
+    static void SetFontLoader(FontLoader loader);
     void LoadColors();
     void SaveColors();
 
@@ -40,6 +43,8 @@ public:
     QV_Path PrefsFolder() const;
     QV_Path SharedFolder() const;
     QV_Path DocumentsFolder() const;
+    // The user's private temporary folder (see GetTempFolder); empty when none can be had.
+    QV_Path TempFolder() const;
     QV_Path UserSettingsPath() const;
     QV_Path AppSettingsPath() const;
 

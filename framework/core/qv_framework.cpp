@@ -1,6 +1,7 @@
 // The entry routine's state and the start and stop order of the process-wide services.
 #include "framework/core/qv_framework.h"
 
+#include "framework/core/multitouch.h"
 #include "framework/core/qv_crandom.h"
 #include "framework/core/qv_string.h"
 #include "platform/platform_process.h"
@@ -26,7 +27,13 @@ bool SeedRandom()
     return true;
 }
 
-ServiceRoutines gServices[FRAMEWORK_SERVICE_COUNT] = { { SeedRandom, nullptr, false } };
+// The framework core's own steps; the other subsystems install theirs.
+static_assert(FRAMEWORK_RANDOM_SEED == 0 && FRAMEWORK_MULTI_TOUCH == 8, "the order of the steps below");
+ServiceRoutines gServices[FRAMEWORK_SERVICE_COUNT] = {
+    { SeedRandom, nullptr, false },
+    {}, {}, {}, {}, {}, {}, {},
+    { StartMultiTouch, StopMultiTouch, false },
+};
 bool gTabletPresent = false;
 
 const FrameworkService kStartOrder[] = {

@@ -1,0 +1,25 @@
+// External programs: started from an argument vector, never through a shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+struct ChildProgram;
+
+// Starts arguments[0], looked up in PATH when it holds no '/', with exactly these arguments:
+// no shell ever reads them, so blanks, quotes and other special characters reach the program
+// unchanged. Standard input reads from /dev/null. Null when the program cannot be started.
+ChildProgram* StartProgram(const std::vector<std::string>& arguments);
+
+// Waits up to timeoutMs milliseconds (a negative value waits without limit) for the program to
+// end: 1 when it ended (*exitCode is its exit status, or 128 plus the signal that ended it),
+// 0 when it still runs, -1 on an error.
+int WaitForProgram(ChildProgram* program, int timeoutMs, int* exitCode);
+
+// Lets the program go: one that still runs is collected in the background when it ends, so it
+// never lingers as a zombie. The handle is freed.
+void ReleaseProgram(ChildProgram* program);
+
+} // namespace Platform

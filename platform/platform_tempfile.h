@@ -1,0 +1,19 @@
+// Temporary files: made exclusively, under unpredictable names, in a folder only this user can enter.
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+// The user's private temporary folder "velmo-studio-<user id>" under $TMPDIR (else /tmp),
+// created with access for this user only. A folder of that name that is not a real folder
+// owned by this user and closed to everyone else is never used: then the folder is
+// "<fallbackParent>/Temp", under the same conditions. Empty when neither can be had.
+std::string PrivateTempFolder(const char* fallbackParent);
+
+// Creates a new empty file "<folder>/<prefix>XXXXXX" with six random characters, failing
+// rather than opening a file that already exists; its access is for this user only. Answers
+// its path, or empty when it cannot be made.
+std::string CreateTempFile(const char* folder, const char* prefix);
+
+} // namespace Platform
