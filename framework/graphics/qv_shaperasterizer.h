@@ -1,0 +1,57 @@
+// Anti-aliased coverage of even-odd shapes: AGG collects and sorts the cells, we sweep them.
+#pragma once
+
+#include <cstdint>
+
+#include <agg2/agg_rasterizer_scanline_aa_nogamma.h>
+
+class QV_CoverageSpans;
+class QV_Rect;
+
+// Outlines come in as move-to and line-to in 24.8 fixed point (pixels times 256). AGG's cell
+// rasteriser clips them to the clip box, splits them into cells (cover and area per pixel) and
+// sorts the cells by row and column. The sweep then walks each row: cells of one column are
+// merged, a cell's coverage is |(cover * 512 - area) >> 9| and runs between cells take the
+// accumulated cover alone; the even-odd rule folds a coverage c as c & 511, then 512 - c when
+// above 256; the result, capped at 255, goes through the gamma table.
+//
+// Call order: Reset, SetClipBox, MoveTo/LineTo..., RewindRows, SweepRow until it answers false.
+// A move-to does not close the outline before it: with the even-odd rule an edge counts the
+// same in either direction, so a shape may come as loose edges in any order.
+class QV_ShapeRasterizer {
+public:
+    QV_ShapeRasterizer();
+    ~QV_ShapeRasterizer();
+    QV_ShapeRasterizer(const QV_ShapeRasterizer&) = delete;
+    QV_ShapeRasterizer& operator=(const QV_ShapeRasterizer&) = delete;
+
+    // Drops every cell; the clip box stays.
+    void Reset();
+    // Only the inside of this inclusive pixel rectangle gets cells.
+    void SetClipBox(const QV_Rect& clip);
+    void MoveTo(int32_t x, int32_t y);
+    void LineTo(int32_t x, int32_t y);
+
+    // Closes an outline drawn as one open run, sorts the cells and starts the sweep at the
+    // first row; false when there is nothing to sweep.
+    bool RewindRows();
+    // The next row that has coverage, into spans; false after the last one.
+    bool SweepRow(QV_CoverageSpans& spans);
+
+    // The fixed weight curve: 0 -> 0, 1 -> 0, 2 -> 1, 16 -> 9, 64 -> 39, 128 -> 85,
+    // 192 -> 154, 254 -> 253, 255 -> 255, linear between, every step 0, 1 or 2.
+    static const uint8_t* GammaTable();
+
+private:
+    uint8_t Coverage(int32_t area) const;
+
+    agg::rasterizer_cells_aa<agg::cell_aa> fCells;
+    agg::rasterizer_sl_clip_int fClipper;
+    const uint8_t* fGamma;
+    int32_t fStartX = 0;
+    int32_t fStartY = 0;
+    int32_t fLastX = 0;
+    int32_t fLastY = 0;
+    int32_t fOutlineCount = 0;
+    int32_t fNextRow = 0;
+};

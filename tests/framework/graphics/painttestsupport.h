@@ -1,0 +1,131 @@
+// Paint states over tiny test images and shape sinks that record or fill what strokes hand them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/core/qv_rect.h"
+#include "framework/core/rgb_color.h"
+#include "framework/graphics/pixelformat.h"
+#include "framework/graphics/qv_paintstate.h"
+#include "framework/graphics/qv_palette.h"
+#include "framework/graphics/qv_shapefiller.h"
+#include "framework/graphics/qv_shapesink.h"
+#include "tests/framework/graphics/imagetestsupport.h"
+
+namespace test {
+
+inline rgb_color Rgba(int r, int g, int b, int a)
+{
+    rgb_color color;
+    color.r = static_cast<uint8_t>(r);
+    color.g = static_cast<uint8_t>(g);
+    color.b = static_cast<uint8_t>(b);
+    color.a = static_cast<uint8_t>(a);
+    return color;
+}
+
+// The colour as a target of this depth stores it.
+inline uint32_t PixelForm(int32_t depth, const rgb_color& color)
+{
+    switch (depth) {
+    case 8: return DefaultPaletteIndex(color);
+    case 15: return PackPixel15(color);
+    case 16: return PackPixel16(color);
+    default: return PackPixel32(color);
+    }
+}
+
+// The whole image as clip, the colour packed for its depth, everything else at its default.
+inline QV_PaintState PaintStateFor(const TestImage& image, const rgb_color& color)
+{
+    QV_PaintState state;
+    state.target = image.Buffer();
+    state.clip = QV_Rect(0, 0, image.Width() - 1, image.Height() - 1);
+    state.color = color;
+    state.pixelForm = PixelForm(image.Buffer().depth, color);
+    return state;
+}
+
+struct Edge {
+    float x0, y0, x1, y1;
+};
+
+// Keeps every shape handed to it, edge by edge, and fills nothing.
+class RecordingSink : public QV_ShapeSink {
+public:
+    void BeginPixelShape() override { shapes.emplace_back(); }
+    void AddPixelEdge(float x0, float y0, float x1, float y1) override
+    {
+        if (shapes.empty())
+            shapes.emplace_back();
+        shapes.back().push_back(Edge{x0, y0, x1, y1});
+    }
+    bool EndPixelShape() override { return true; }
+
+    std::vector<std::vector<Edge>> shapes;
+};
+
+// Fills each shape with a shape filler over one paint state, as the drawing context does.
+class FillingSink : public QV_ShapeSink {
+public:
+    explicit FillingSink(const QV_PaintState& state) : fState(state) {}
+    void BeginPixelShape() override { filler.Begin(fState); }
+    void AddPixelEdge(float x0, float y0, float x1, float y1) override
+    {
+        filler.AddPixelEdge(fState, x0, y0, x1, y1);
+    }
+    bool EndPixelShape() override
+    {
+        const bool closed = filler.OutlineClosed(fState);
+        filler.Fill(fState);
+        shapeCount++;
+        return closed;
+    }
+
+    QV_ShapeFiller filler;
+    int shapeCount = 0;
+
+private:
+    const QV_PaintState& fState;
+};
+
+// Whether the edges follow one another end to start and the last returns to the first.
+inline bool ClosedChain(const std::vector<Edge>& edges)
+{
+    if (edges.empty())
+        return false;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const Edge& edge = edges[i];
+        const Edge& next = edges[(i + 1) % edges.size()];
+        if (edge.x1 != next.x0 || edge.y1 != next.y0)
+            return false;
+    }
+    return true;
+}
+
+// The image's pixels as tightly packed B, G, R, A rows.
+inline std::vector<uint8_t> PackedBgra(const TestImage& image)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t y = 0; y < image.Height(); ++y) {
+        for (int32_t x = 0; x < image.Width(); ++x) {
+            const Pixel pixel = image.Get(x, y);
+            bytes.insert(bytes.end(), {pixel.b, pixel.g, pixel.r, pixel.a});
+        }
+    }
+    return bytes;
+}
+
+// How many pixels have a non-zero alpha.
+inline int CountPainted(const TestImage& image)
+{
+    int count = 0;
+    for (int32_t y = 0; y < image.Height(); ++y) {
+        for (int32_t x = 0; x < image.Width(); ++x)
+            count += image.Get(x, y).a != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace test
