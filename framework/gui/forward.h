@@ -1,0 +1,4 @@
+// Forward declarations of the window and widget classes, for headers that only pass them along.
+#pragma once
+
+class QV_Menu;
