@@ -108,13 +108,6 @@ int32_t QV_Graphics::SetTarget(const QV_PixelBuffer* buffer)
     return 0;
 }
 
-bool QV_Graphics::EndShape()
-{
-    // FIXME: the edge-table fills arrive with shape building; until then no edge can have been
-    // collected, so there is nothing to fill and the outline counts as closed.
-    return true;
-}
-
 int32_t QV_Graphics::GetTargetBufferRect(const QV_Rect& rect, QV_PixelBuffer& out) const
 {
     if (!HasTarget()) {

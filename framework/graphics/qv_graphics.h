@@ -14,6 +14,8 @@
 
 class QV_Font;
 class QV_Vector3;
+class QV_ShapeFiller;
+struct QV_PaintState;
 
 // The anti-aliasing rasteriser lives behind a pointer, so only the files that feed or sweep it
 // include Anti-Grain Geometry.
@@ -261,6 +263,64 @@ public:
     // Present only while fAntialiasedShapes is on. It keeps cells only: shape filling sweeps
     // them and blends the coverage into fTarget itself, so no renderer over the target is kept.
     std::unique_ptr<AggRasterizer> fAggRasterizer;
+
+    // Lines, curves and shapes (qv_graphics_lines.cpp, qv_graphics_shapes.cpp). World points go
+    // through the current matrix and are cut at the eye plane; the pixel back ends below do the
+    // drawing. A shape is BeginShape, any AddLine/AddEdge/AddBezier, then EndShape; shapes do not
+    // nest, and FillDot, thick smoothed lines and strokes cut by the eye plane make their own.
+    void DrawLine(float x1, float y1, float x2, float y2);
+    // From fPen to (x, y); fPen moves there.
+    void LineTo(float x, float y);
+    void LineTo(int32_t x, int32_t y);
+    void DrawHLine(int32_t x1, int32_t x2, int32_t y);
+    void DrawVLine(int32_t y1, int32_t y2, int32_t x);
+    void BeginShape();
+    void AddLine(float x1, float y1, float x2, float y2);
+    void AddEdge(const QV_Vector2& p1, const QV_Vector2& p2);
+    void AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3);
+    // Stroked with the pen: thin, or as StrokeBezier at the pen width.
+    void DrawBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3);
+    // A filled outline whose width runs from startWidth to endWidth over the curve between the
+    // two parameters (a start <= 0 and an end >= 1 mean the whole curve).
+    void StrokeBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3,
+                      float startWidth, float endWidth, float startT, float endT);
+    // A disc of diameter pixels at a world point, whatever the zoom.
+    void FillDot(float diameter, float x, float y);
+    void FillDotOnBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3,
+                         float t, float diameter);
+
+    // Pixel back ends of lines and strokes, in target pixels.
+    void PixelLineTo(int32_t x, int32_t y);
+    void DrawPixelLine(float x0, float y0, float x1, float y1);
+    void ThickPixelLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void AntialiasedLine(float x0, float y0, float x1, float y1);
+    void ThickLinePolygon(float x0, float y0, float x1, float y1);
+    void DrawPixelBezier(const QV_Vector2 points[4]);
+    void StrokeTaperedBezier(const QV_Vector2 points[4], float startWidth, float endWidth, float startT,
+                             float endT);
+    // Pixel back ends of shapes: edges into the edge table (or the anti-aliasing rasteriser)
+    // and the fills of EndShape.
+    void AddPixelEdge(float x0, float y0, float x1, float y1);
+    void AddPixelBezier(const QV_Vector2 points[4]);
+    void FillEdgeTable();
+    void FillEdgeTableStippled();
+    void FillEdgeTableIntoMask();
+    void FillEdgeTableMasked();
+    // The flood fills from (x, y) over the pixels of key's colour (exact, in fColor) or within
+    // the tolerance (32 bits, alpha off for mode 0, on otherwise; marks fSelectionMask while
+    // fFloodToMask). True unless the region reached the first or last column.
+    bool FloodFillStep(int32_t x, int32_t y, const rgb_color& key);
+    bool FloodFillMaskStep(int32_t x, int32_t y, int32_t tolerance, const rgb_color& key, int32_t mode);
+    // What the pixel back ends read of this context, for one call.
+    QV_PaintState PaintState() const;
+
+    struct ShapeFillerDeleter {
+        void operator()(QV_ShapeFiller* filler) const;
+    };
+    // The edge table, the anti-aliasing rasteriser's cells and the span fills of the shape being
+    // built; made by the first BeginShape. fEdgeRows, fMinEdgeRow, fMaxEdgeRow, fEdgeRowCount,
+    // fLastAggPoint and fAggRasterizer above are not used: this holds that state.
+    std::unique_ptr<QV_ShapeFiller, ShapeFillerDeleter> fShapeFiller;
 
 private:
     // Back to no mask level; the mask bits of the fill mode go with it.

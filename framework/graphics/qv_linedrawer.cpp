@@ -273,7 +273,7 @@ void QV_LineDrawer::AntialiasedLine(float x0, float y0, float x1, float y1)
 // end, with the line extended to each, and plots three pixels across the line there.
 void QV_LineDrawer::WalkAntialiasedLine(float x0, float y0, float x1, float y1)
 {
-    if (fState.target.depth == 24 || !StoresInto(fState.target))
+    if (!StoresInto(fState.target))
         return;
     const bool alongX = std::fabs(x1 - x0) > std::fabs(y1 - y0);
     const int64_t major0 = ToFixed(alongX ? x0 : y0);
