@@ -1,7 +1,14 @@
-// The program's entry point: hands over to the framework's entry routine.
+// The program's entry point: installs the start-up steps of the layers above the framework core,
+// then hands over to the framework's entry routine.
+#include "framework/core/mediaservices.h"
 #include "framework/core/qv_framework.h"
+#include "framework/graphics/pixelblend.h"
 
 int main(int argc, char** argv)
 {
+    // The framework core runs these steps in its fixed order but cannot name the code that
+    // provides them, so the program installs them first.
+    InstallAlphaTablesService();
+    InstallMediaServices();
     return QV_Main(argc, argv);
 }
