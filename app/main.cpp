@@ -2,6 +2,7 @@
 // then hands over to the framework's entry routine.
 #include "framework/core/mediaservices.h"
 #include "framework/core/qv_framework.h"
+#include "framework/graphics/fontservices.h"
 #include "framework/graphics/pixelblend.h"
 
 int main(int argc, char** argv)
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     // The framework core runs these steps in its fixed order but cannot name the code that
     // provides them, so the program installs them first.
     InstallAlphaTablesService();
+    InstallFontServices();
     InstallMediaServices();
     return QV_Main(argc, argv);
 }
