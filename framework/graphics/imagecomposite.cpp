@@ -143,6 +143,10 @@ void SubtractImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& dest
 void StretchCompositeImage(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x,
                            int32_t y, int32_t width, int32_t height)
 {
+    // The scaled copy only fills the temporary image from pixels of the destination's size;
+    // anything else would composite its uninitialised memory.
+    if (!HasPixels(source) || source.bytesPerPixel != destination.bytesPerPixel)
+        return;
     QV_BaseImage scaled;
     if (scaled.Allocate(width, height, destination.depth) != 0)
         return;

@@ -41,7 +41,8 @@ void CopyImageMinAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& desti
 void SubtractImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y);
 
 // Scales the source to width x height in a temporary image of the destination's depth and
-// composites that at (x, y) without keepCoverage; nothing when the temporary image cannot be made.
+// composites that at (x, y) without keepCoverage; nothing when the temporary image cannot be made
+// or the source is empty or of another pixel size than the destination.
 void StretchCompositeImage(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x,
                            int32_t y, int32_t width, int32_t height);
 

@@ -109,7 +109,9 @@ void FilterAlphaSquare(const QV_PixelBuffer& source, const QV_PixelBuffer& desti
     int32_t width, height;
     if (!SameSize32(source, destination, width, height))
         return;
-    radius = std::max(0, radius);
+    // A square reaching past every edge already covers the whole image; a larger radius would
+    // only overflow the window's bounds.
+    radius = std::clamp(radius, 0, std::max(source.width, source.height));
     std::vector<uint8_t> rows(static_cast<size_t>(width) * height);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* in = source.Row(y);

@@ -40,10 +40,11 @@ public:
             AddColumn(image, column, top, bottom, 1);
     }
 
-    // The smallest value whose cumulative count reaches half the window.
+    // The smallest value whose cumulative count reaches half the window. A one-pixel window
+    // (a 1 x 1 image) has half 0, which the first bin always reaches: it needs its one pixel.
     uint8_t Median(int channel) const
     {
-        const int32_t half = fCount / 2;
+        const int32_t half = fCount > 1 ? fCount / 2 : 1;
         int32_t cumulative = 0;
         for (int32_t value = 0; value < 255; ++value) {
             cumulative += fBins[channel][value];

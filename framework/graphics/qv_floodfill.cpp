@@ -128,6 +128,9 @@ bool QV_FloodFill::FillWithinTolerance(int32_t x, int32_t y, int32_t tolerance, 
 {
     if (!Inside(fTarget, x, y) || fTarget.depth != 32 || fTarget.bytesPerPixel != 4)
         return false;
+    // Channels differ by 255 at most, so a larger tolerance matches the same and its double
+    // (the border test) cannot overflow.
+    tolerance = std::min(tolerance, 255);
     const QV_PixelBuffer& target = fTarget;
     const uint8_t newAlpha = mode == 0 ? 0 : 255;
     auto matches = [&](int32_t px, int32_t py) {

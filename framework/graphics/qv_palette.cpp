@@ -107,12 +107,14 @@ uint32_t MeanColor(const std::vector<BoxColor>& box)
 {
     if (box.empty())
         return kOpaque;
-    float sum[3] = { 0.0f, 0.0f, 0.0f };
+    // Single-precision sums stop counting exactly past 2^24 and drift by whole colour steps
+    // over a rendered frame's pixels; double sums are exact for any picture that fits in memory.
+    double sum[3] = { 0.0, 0.0, 0.0 };
     for (const BoxColor& color : box) {
         for (int axis = 0; axis < 3; ++axis)
             sum[axis] += color.channel[axis];
     }
-    const float count = static_cast<float>(box.size());
+    const double count = static_cast<double>(box.size());
     uint32_t mean[3];
     for (int axis = 0; axis < 3; ++axis)
         mean[axis] = static_cast<uint32_t>(std::round(sum[axis] / count));

@@ -231,3 +231,26 @@ TEST_F(ImageComposite, StretchCompositeImageScalesThenCompositesWithoutKeepingCo
     StretchCompositeImage(source.Buffer(), dest.Buffer(), 1, 1, 0, 2);
     EXPECT_TRUE(dest.GuardsIntact());
 }
+
+TEST_F(ImageComposite, StretchCompositeImageOfASourceItCannotScaleLeavesTheDestinationAlone)
+{
+    TestImage wide(2, 2);
+    wide.Fill(Bgra(0, 0, 255, 255));
+    TestImage narrow(4, 4, 16);
+    narrow.SetValue(1, 1, 0x1234);
+    StretchCompositeImage(wide.Buffer(), narrow.Buffer(), 0, 0, 4, 4);
+    EXPECT_EQ(narrow.Value(1, 1), 0x1234u);
+    EXPECT_EQ(narrow.Value(3, 3), 0u);
+
+    TestImage dest(4, 4);
+    dest.Fill(Bgra(9, 9, 9, 50));
+    QV_PixelBuffer empty = wide.Buffer();
+    empty.width = 0;
+    StretchCompositeImage(empty, dest.Buffer(), 0, 0, 4, 4);
+    for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(dest.Get(x, y), Bgra(9, 9, 9, 50)) << x << ", " << y;
+    }
+    EXPECT_TRUE(narrow.GuardsIntact());
+    EXPECT_TRUE(dest.GuardsIntact());
+}

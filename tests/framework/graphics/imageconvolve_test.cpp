@@ -1,6 +1,8 @@
 // Tests for convolution with a kernel and for alpha erosion and dilation.
 #include "framework/graphics/imageconvolve.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "framework/graphics/qv_kernel.h"
@@ -162,4 +164,21 @@ TEST_F(ImageConvolve, DilatingWithAWideRadiusStopsAtTheImage)
     EXPECT_EQ(source.Get(0, 3).a, 255);
     EXPECT_EQ(source.Get(0, 3).b, 0);
     EXPECT_TRUE(source.GuardsIntact());
+}
+
+TEST_F(ImageConvolve, ErodeAndDilateTakeAnyRadiusUpToTheLargestInt)
+{
+    TestImage source(4, 3);
+    source.Fill(Bgra(0, 0, 0, 120));
+    source.Set(3, 2, Bgra(0, 0, 0, 30));
+    source.Set(0, 0, Bgra(0, 0, 0, 220));
+    TestImage eroded(4, 3), dilated(4, 3);
+    ErodeImageAlpha(source.Buffer(), eroded.Buffer(), std::numeric_limits<int32_t>::max());
+    DilateImageAlpha(source.Buffer(), dilated.Buffer(), std::numeric_limits<int32_t>::max());
+    for (int32_t y = 0; y < 3; ++y) {
+        for (int32_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(eroded.Get(x, y).a, 30) << x << ", " << y;
+            EXPECT_EQ(dilated.Get(x, y).a, 220) << x << ", " << y;
+        }
+    }
 }

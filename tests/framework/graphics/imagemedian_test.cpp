@@ -113,3 +113,13 @@ TEST_F(ImageMedian, ClampsTheRadiusAndHandlesWindowsLargerThanTheImage)
     MedianFilterImage(source.Buffer(), dest.Buffer(), 1000);
     EXPECT_EQ(dest.Get(2, 0), Bgra(40, 50, 60, 70));
 }
+
+TEST_F(ImageMedian, AOnePixelImageKeepsItsColour)
+{
+    TestImage source(1, 1);
+    source.Set(0, 0, Bgra(90, 160, 230, 40));
+    TestImage dest(1, 1);
+    MedianFilterImage(source.Buffer(), dest.Buffer(), 3);
+    EXPECT_EQ(dest.Get(0, 0), Bgra(90, 160, 230, 40));
+    EXPECT_TRUE(dest.GuardsIntact());
+}

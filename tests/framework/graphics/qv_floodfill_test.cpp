@@ -1,5 +1,6 @@
 #include "framework/graphics/qv_floodfill.h"
 
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,4 +172,20 @@ TEST(FloodFillTolerance, WorksOnlyOnThirtyTwoBitImages)
     TestImage wide(6, 4, 16);
     EXPECT_FALSE(QV_FloodFill(wide.Buffer()).FillWithinTolerance(1, 1, 5, Rgba(0, 0, 0, 255), 0, nullptr));
     EXPECT_EQ(wide.Value(1, 1), 0u);
+}
+
+TEST(FloodFillTolerance, AnyToleranceUpToTheLargestIntMatchesEveryColourAndStillMarksTheBorder)
+{
+    TestImage image(6, 1);
+    image.Fill(Bgra(10, 200, 90, 255));
+    image.Set(1, 0, Bgra(250, 0, 30, 255));
+    image.Set(3, 0, Bgra(40, 40, 40, 0)); // already processed: the run stops here
+    TestImage border(6, 1, 8);
+    EXPECT_FALSE(QV_FloodFill(image.Buffer())
+                     .FillWithinTolerance(0, 0, std::numeric_limits<int32_t>::max(), Rgba(0, 0, 0, 255), 0,
+                                          &border.Buffer()));
+    EXPECT_EQ(image.Get(0, 0).a, 0);
+    EXPECT_EQ(image.Get(2, 0).a, 0);
+    EXPECT_EQ(image.Get(4, 0).a, 255);
+    EXPECT_EQ(border.Value(3, 0), 0u);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/graphics/pixelfill.h"
 #include "framework/graphics/qv_baseimage.h"
 
 namespace {
@@ -213,6 +214,24 @@ TEST(QV_Palette, BuildFromImageRoundsMeansHalfAwayFromZero)
     ASSERT_EQ(palette.BuildFromImage(picture.buffer, 2), 0);
     EXPECT_EQ(palette.Colors()[2], 0xFF000000u);
     EXPECT_EQ(palette.Colors()[3], 0xFF060000u);
+}
+
+TEST(QV_Palette, BuildFromImageOfAFramesWorthOfPixelsKeepsTheExactMean)
+{
+    // A million pixels: sums past 2^24, where single-precision sums drift by whole steps.
+    QV_BaseImage image;
+    ASSERT_EQ(image.Allocate(1024, 1024, 32), 0);
+    QV_PixelBuffer buffer;
+    image.GetPixelBuffer(buffer);
+    rgb_color color;
+    color.r = 201;
+    color.g = 7;
+    color.b = 133;
+    color.a = 255;
+    FillImage(buffer, color);
+    QV_Palette palette;
+    ASSERT_EQ(palette.BuildFromImage(buffer, 2), 0);
+    EXPECT_EQ(palette.Colors()[3], 0xFFC90785u);
 }
 
 TEST(QV_Palette, BuildFromImageReadsOnlyThirtyTwoBitPictures)
