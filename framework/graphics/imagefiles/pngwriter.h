@@ -1,0 +1,8 @@
+// Writes 32-bit images as 8-bit RGBA PNG files through libpng.
+#pragma once
+
+#include "framework/graphics/qv_pixelbuffer.h"
+
+// False, with no file made, for a buffer that is not 32-bit; false too when libpng or a write
+// fails, leaving any file already at the path untouched.
+bool WritePngImage(const char* path, const QV_PixelBuffer& buffer);
