@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/core/qv_iostream.h"
+#include "lib_kavo/k_brush.h"
 #include "lib_kavo/k_shapestyle.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/ss_halo.h"
@@ -257,10 +258,15 @@ void K_Style::SetStrokeHalo(float insetRadius, float blurRadius, rgb_color haloC
     fLineEffect = new SS_Halo(insetRadius, blurRadius, haloColor, haloOnly);
 }
 
+// A name without a brush leaves the style unbound, so the next call tries again.
 void K_Style::ResolveBrush()
 {
     if (fBrushName.IsEmpty() || fBrushMaskImage)
         return;
-    // FIXME: the brush list does not exist yet, so no name finds a brush and the style stays
-    // unbound; the next call tries again.
+    fBrush = FindBrush(fBrushName.Buffer());
+    if (!fBrush)
+        return;
+    fBrushMaskImage = &fBrush->fMaskImage;
+    fBrushTintImage = &fBrush->fTintImage;
+    fBrushIsColor = fBrush->fIsColor;
 }

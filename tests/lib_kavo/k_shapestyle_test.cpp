@@ -22,7 +22,7 @@
 #include "lib_kavo/ss_spots.h"
 #include "lib_kavo/ss_texture.h"
 #include "lib_kavo/ss_texture2.h"
-#include "tests/lib_kavo/stream_text.h"
+#include "tests/lib_kavo/geometry_fixtures.h"
 
 namespace {
 
@@ -33,10 +33,7 @@ std::unique_ptr<K_ShapeStyle> Make(int32_t type)
 
 std::string Saved(K_ShapeStyle& effect)
 {
-    QV_MemStream stream;
-    test::OpenForWriting(stream);
-    effect.Save(stream);
-    return test::StreamText(stream);
+    return test::WrittenText([&effect](QV_IoStream& stream) { effect.Save(stream); });
 }
 
 void ExpectColor(const QV_ColorVector& color, int r, int g, int b, int a)
@@ -250,7 +247,7 @@ TEST_P(ShapeStyleRecordTest, ARecordReadsBackIntoAFreshEffectAndConsumesExactlyI
     EXPECT_NE(text, Saved(*Make(GetParam()))) << "the modified settings are part of the record";
 
     QV_MemStream stream;
-    test::OpenWithText(stream, text + " 777");
+    test::FillStream(stream, text + " 777");
     std::unique_ptr<K_ShapeStyle> copy = Make(GetParam());
     ASSERT_TRUE(copy->Load(stream));
     int32_t next = 0;
@@ -270,7 +267,7 @@ TEST_P(ShapeStyleRecordTest, ATruncatedRecordFailsTheRead)
     std::string cut = text[end] == ']' ? text.substr(0, text.rfind("keys") + 4)
                                        : text.substr(0, text.find_last_of(" \t\r\n", end) + 1);
     QV_MemStream stream;
-    test::OpenWithText(stream, cut);
+    test::FillStream(stream, cut);
     EXPECT_FALSE(Make(GetParam())->Load(stream)) << cut;
 }
 
@@ -297,7 +294,7 @@ TEST(K_ShapeStyleTest, RecordsFollowTheBlankAndTabPatternOfTheirEffect)
 TEST(K_ShapeStyleTest, OlderDocumentsStoreHaloShadingAndSoftEdgeAsPlainValues)
 {
     QV_MemStream stream;
-    test::OpenWithText(stream, "0.1 0.2 10 20 300 40 true", 15);
+    test::FillStream(stream, "0.1 0.2 10 20 300 40 true", 15);
     SS_Halo halo;
     ASSERT_TRUE(halo.Load(stream));
     EXPECT_FLOAT_EQ(halo.fInsetRadius.GetValue(0), 0.1f);
@@ -308,20 +305,20 @@ TEST(K_ShapeStyleTest, OlderDocumentsStoreHaloShadingAndSoftEdgeAsPlainValues)
     // Writing always gives the current form, with channel blocks.
     EXPECT_NE(Saved(halo).find("keys 1"), std::string::npos);
 
-    test::OpenWithText(stream, "1 0.5 0.25 0 0 0 128 true", 15);
+    test::FillStream(stream, "1 0.5 0.25 0 0 0 128 true", 15);
     SS_Shaded shaded;
     ASSERT_TRUE(shaded.Load(stream));
     EXPECT_FLOAT_EQ(shaded.fLightAngle.GetValue(0), 1.0f);
     EXPECT_FLOAT_EQ(shaded.fBlur.GetValue(0), 0.25f);
     EXPECT_TRUE(shaded.fShadowOnly);
 
-    test::OpenWithText(stream, "0.3", 15);
+    test::FillStream(stream, "0.3", 15);
     SS_Soft soft;
     ASSERT_TRUE(soft.Load(stream));
     EXPECT_FLOAT_EQ(soft.fBlurRadius.GetValue(0), 0.3f);
 
     // From version 16 a plain number is no channel block.
-    test::OpenWithText(stream, "0.3", 16);
+    test::FillStream(stream, "0.3", 16);
     EXPECT_FALSE(SS_Soft().Load(stream));
 }
 
@@ -329,7 +326,7 @@ TEST(K_ShapeStyleTest, TheGradientTransparencyFlagIsReadFromVersion28)
 {
     const std::string stop = " [ keys 1 0 1 0.1 0.5 0.25 ] [ keys 1 0 1 0.1 0.5 1 0 0 1 ]";
     QV_MemStream stream;
-    test::OpenWithText(stream, "2 1" + stop, 27);
+    test::FillStream(stream, "2 1" + stop, 27);
     SS_Gradient2 gradient;
     gradient.fAllowTransparency = true;
     ASSERT_TRUE(gradient.Load(stream));
@@ -339,7 +336,7 @@ TEST(K_ShapeStyleTest, TheGradientTransparencyFlagIsReadFromVersion28)
     EXPECT_FLOAT_EQ(gradient.StopAt(0)->fPosition.GetValue(0), 0.25f);
     ExpectColor(gradient.StopAt(0)->fColor.GetValue(0), 255, 0, 0, 255);
 
-    test::OpenWithText(stream, "2 true 1" + stop, 28);
+    test::FillStream(stream, "2 true 1" + stop, 28);
     ASSERT_TRUE(gradient.Load(stream));
     EXPECT_TRUE(gradient.fAllowTransparency);
     EXPECT_EQ(gradient.CountStops(), 1);
@@ -348,7 +345,7 @@ TEST(K_ShapeStyleTest, TheGradientTransparencyFlagIsReadFromVersion28)
 TEST(K_ShapeStyleTest, AGradientWithABrokenStopKeepsTheStopsReadBefore)
 {
     QV_MemStream stream;
-    test::OpenWithText(stream, "0 false 1000000 [ keys 1 0 1 0.1 0.5 0.5 ] [ keys 1 0 1 0.1 0.5 1 1 1 1 ] [ keys");
+    test::FillStream(stream, "0 false 1000000 [ keys 1 0 1 0.1 0.5 0.5 ] [ keys 1 0 1 0.1 0.5 1 1 1 1 ] [ keys");
     SS_Gradient2 gradient;
     EXPECT_FALSE(gradient.Load(stream));
     EXPECT_EQ(gradient.CountStops(), 2);
@@ -366,7 +363,7 @@ TEST(K_ShapeStyleTest, CrayonRecordsGainTheRandomnessFlagAt29AndTheSeedAt31)
     for (const Case& c : {Case{28, " 5", false, false}, Case{30, " true 5", true, false},
                           Case{31, " true 4321 5", true, true}}) {
         QV_MemStream stream;
-        test::OpenWithText(stream, channels + c.rest, c.version);
+        test::FillStream(stream, channels + c.rest, c.version);
         SS_Crayon crayon;
         crayon.fMinimizeRandomness = !c.minimize;
         int32_t drawnSeed = crayon.fSeed;
@@ -414,7 +411,7 @@ TEST(K_ShapeStyleTest, TheBaseReadsAndWritesNothingAndIsNotPlacedByHandles)
     EXPECT_FALSE(spy.IsPositionDependent());
     EXPECT_EQ(Saved(spy), "");
     QV_MemStream stream;
-    test::OpenWithText(stream, "42");
+    test::FillStream(stream, "42");
     EXPECT_TRUE(spy.Load(stream));
     int32_t next = 0;
     EXPECT_TRUE(stream.ReadInt(next));

@@ -5,28 +5,26 @@
 
 #include <string>
 
+#include "lib_kavo/k_brush.h"
 #include "lib_kavo/k_shapestyle.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/ss_halo.h"
 #include "lib_kavo/ss_shaded.h"
 #include "lib_kavo/ss_shadow.h"
 #include "lib_kavo/ss_soft.h"
-#include "tests/lib_kavo/stream_text.h"
+#include "tests/lib_kavo/geometry_fixtures.h"
 
 namespace {
 
 std::string Saved(K_Style& style, bool noFill = false, bool noLine = false)
 {
-    QV_MemStream stream;
-    test::OpenForWriting(stream);
-    style.Save(stream, noFill, noLine);
-    return test::StreamText(stream);
+    return test::WrittenText([&](QV_IoStream& stream) { style.Save(stream, noFill, noLine); });
 }
 
 bool Loaded(K_Style& style, const std::string& text, int32_t version = 32, bool noFill = false, bool noLine = false)
 {
     QV_MemStream stream;
-    test::OpenWithText(stream, text, version);
+    test::FillStream(stream, text, version);
     return style.Load(stream, noFill, noLine);
 }
 
@@ -170,12 +168,8 @@ TEST_F(K_StyleTest, TheRecordRoundTripsWithTypeLinesAndMinusOneForAnEmptySlot)
 TEST_F(K_StyleTest, SaveWritesAtTheStreamsIndentationAndRestoresIt)
 {
     K_Style style;
-    QV_MemStream stream;
-    test::OpenForWriting(stream);
-    stream.SetIndent(2);
-    style.Save(stream, false, false);
-    EXPECT_EQ(stream.Indent(), 2);
-    std::string text = test::StreamText(stream);
+    // The helper checks that the indentation is back at 2 afterwards.
+    std::string text = test::WrittenText([&style](QV_IoStream& stream) { style.Save(stream, false, false); }, 2);
     EXPECT_EQ(text.substr(0, 5), "\t\t\"\"\n");
     EXPECT_EQ(text.substr(5, 8), "\t\t\ttrue\n");
 }
@@ -198,7 +192,7 @@ TEST_F(K_StyleTest, TheCapsAndTintItemsFollowTheDocumentVersion)
         style.fLineCaps = 7;
         style.fBrushTint = !c.expectedTint;
         QV_MemStream stream;
-        test::OpenWithText(stream, OlderRecord(c.caps, c.tint) + " 99", c.version);
+        test::FillStream(stream, OlderRecord(c.caps, c.tint) + " 99", c.version);
         ASSERT_TRUE(style.Load(stream, false, false)) << c.version;
         EXPECT_EQ(style.fLineCaps, c.expectedCaps) << c.version;
         EXPECT_EQ(style.fBrushTint, c.expectedTint) << c.version;
@@ -262,7 +256,7 @@ TEST_F(K_StyleTest, WithoutTheLinePartOnlyTheFillTravels)
 
     K_Style target;
     QV_MemStream stream;
-    test::OpenWithText(stream, text);
+    test::FillStream(stream, text);
     ASSERT_TRUE(target.Load(stream, false, true));
     EXPECT_EQ(target.fName, "Source");
     EXPECT_FALSE(target.fDefineFillCol);
@@ -283,7 +277,7 @@ TEST_F(K_StyleTest, WithoutTheFillPartOnlyTheLineTravels)
     source.SetStrokeHalo(0.1f, 0.2f, rgb_color{1, 2, 3, 4}, true);
     K_Style target;
     QV_MemStream stream;
-    test::OpenWithText(stream, Saved(source, true, false));
+    test::FillStream(stream, Saved(source, true, false));
     ASSERT_TRUE(target.Load(stream, true, false));
     EXPECT_TRUE(SameColor(target.fFillCol.Value(), rgb_color{255, 255, 255, 255}));
     EXPECT_EQ(target.fFillEffect1, nullptr);
@@ -336,14 +330,34 @@ TEST_F(K_StyleTest, StrokeSettersAlwaysReplaceTheLineEffect)
     EXPECT_EQ(style.fFillEffect1, nullptr);
 }
 
-TEST_F(K_StyleTest, AStyleWhoseBrushIsMissingStaysUnbound)
+TEST_F(K_StyleTest, AStyleBindsToItsBrushOnceOneOfThatNameIsListed)
 {
     K_Style style;
     style.ResolveBrush();
-    EXPECT_EQ(style.fBrushMaskImage, nullptr);
-    style.fBrushName = "NoSuchBrush.png";
+    EXPECT_EQ(style.fBrush, nullptr);
+    style.fBrushName = "Chalk.png";
     style.ResolveBrush();
     EXPECT_EQ(style.fBrush, nullptr);
     EXPECT_EQ(style.fBrushMaskImage, nullptr);
     EXPECT_EQ(style.fBrushTintImage, nullptr);
+
+    K_Brush* other = new K_Brush();
+    other->fName = "chalk.png";
+    K_Brush* brush = new K_Brush();
+    brush->fName = "Chalk.png";
+    brush->fIsColor = true;
+    BrushList().Add(other);
+    BrushList().Add(brush);
+    style.ResolveBrush();
+    EXPECT_EQ(style.fBrush, brush);
+    EXPECT_EQ(style.fBrushMaskImage, &brush->fMaskImage);
+    EXPECT_EQ(style.fBrushTintImage, &brush->fTintImage);
+    EXPECT_TRUE(style.fBrushIsColor);
+
+    // Reset forgets the images but keeps the brush and its colour flag until bound again.
+    style.SetDefaults(0);
+    EXPECT_EQ(style.fBrushMaskImage, nullptr);
+    EXPECT_EQ(style.fBrush, brush);
+    EXPECT_TRUE(style.fBrushIsColor);
+    FreeBrushImages();
 }

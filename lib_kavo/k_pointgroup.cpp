@@ -1,0 +1,74 @@
+// K_PointGroup: lookups over a named list of point indices, and its record in the mesh block.
+#include "lib_kavo/k_pointgroup.h"
+
+#include <algorithm>
+
+#include "framework/core/printscripterror.h"
+#include "framework/core/qv_iostream.h"
+#include "lib_kavo/k_mesh.h"
+
+namespace {
+
+// A broken count must not allocate before the indices are really there.
+constexpr int32_t kIndicesAllocatedAhead = 4096;
+
+} // namespace
+
+K_PointGroup::K_PointGroup() : fMesh(nullptr) {}
+
+K_Point* K_PointGroup::GetPoint(int32_t i) const
+{
+    if (i < 0 || i >= GetNumPoints()) {
+        PrintScriptError("K_PointGroup:Point - out of range");
+        return nullptr;
+    }
+    return fMesh ? fMesh->GetPoint(fPointIDs[i]) : nullptr;
+}
+
+bool K_PointGroup::ContainsPointID(int32_t index) const
+{
+    return std::find(fPointIDs.begin(), fPointIDs.end(), index) != fPointIDs.end();
+}
+
+void K_PointGroup::AddPointID(int32_t index)
+{
+    fPointIDs.push_back(index);
+}
+
+// Indices naming no point are kept: the mesh's clean-up drops such a group, and GetPoint
+// reports them.
+bool K_PointGroup::Load(QV_IoStream& stream, int32_t pointBase)
+{
+    fName.Set("");
+    fPointIDs.clear();
+    int32_t count = 0;
+    if (!stream.ReadString(fName) || !stream.ReadInt(count) || count < 0)
+        return false;
+    fPointIDs.reserve(std::min(count, kIndicesAllocatedAhead));
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t index = 0;
+        if (!stream.ReadInt(index))
+            return false;
+        // A negative index stays negative, so that the base cannot turn it into an existing
+        // point; the sum is taken wide so that a huge index cannot overflow.
+        int64_t shifted = static_cast<int64_t>(index) + pointBase;
+        fPointIDs.push_back(index < 0 || shifted > INT32_MAX ? -1 : static_cast<int32_t>(shifted));
+    }
+    return true;
+}
+
+void K_PointGroup::Save(QV_IoStream& stream)
+{
+    stream.WriteIndent();
+    stream.WriteQuoted(fName.Buffer());
+    stream.WriteSpace();
+    stream.WriteInt(GetNumPoints());
+    stream.WriteNewline();
+    stream.WriteIndent();
+    stream.WriteString("\t");
+    for (int32_t index : fPointIDs) {
+        stream.WriteInt(index);
+        stream.WriteSpace();
+    }
+    stream.WriteNewline();
+}

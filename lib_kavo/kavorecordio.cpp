@@ -1,0 +1,31 @@
+// KavoRecordIO: failure texts and flag words of the keyword block readers and writers.
+#include "lib_kavo/kavorecordio.h"
+
+#include "framework/core/qv_iostream.h"
+#include "framework/core/qv_string.h"
+
+void KavoRecordIO::StoreReadError(QV_IoStream& stream, const char* sourceName, int32_t site)
+{
+    QV_String text("Read error at line ");
+    text.AppendInt(stream.CurrentLine());
+    text.Append(". In code file ..\\..\\..\\lib_kavo\\");
+    text.Append(sourceName);
+    text.Append(", line ");
+    text.AppendInt(site);
+    text.Append(".");
+    stream.SetErrorText(text.Buffer());
+}
+
+void KavoRecordIO::StoreUnknownKeyword(QV_IoStream& stream, const char* word)
+{
+    QV_String text("Unknown keyword: ");
+    text.Append(word);
+    text.Append(" at line ");
+    text.AppendInt(stream.CurrentLine());
+    stream.SetErrorText(text.Buffer());
+}
+
+void KavoRecordIO::WriteFlag(QV_IoStream& stream, bool flag)
+{
+    stream.WriteString(flag ? "true" : "false");
+}

@@ -1,0 +1,19 @@
+// Small pieces shared by the document model's record readers and writers.
+#pragma once
+
+#include <cstdint>
+
+class QV_IoStream;
+
+class KavoRecordIO {
+public:
+    // "Read error at line <line>. In code file ..\..\..\lib_kavo\<sourceName>, line <site>."
+    // Like every failure text, stored only when the stream holds no error yet, so the first
+    // failure of a whole document is the one reported.
+    static void StoreReadError(QV_IoStream& stream, const char* sourceName, int32_t site);
+    // "Unknown keyword: <word> at line <line>", stored likewise.
+    static void StoreUnknownKeyword(QV_IoStream& stream, const char* word);
+
+    // "true" or "false", as every record writes its flags.
+    static void WriteFlag(QV_IoStream& stream, bool flag);
+};
