@@ -17,6 +17,9 @@ constexpr float kSilentVolume = 0.001f;
 
 int32_t StepDown(double exact, int32_t step)
 {
+    // A time that is no number counts as the start.
+    if (std::isnan(exact))
+        exact = 0;
     if (exact > INT_MAX)
         exact = INT_MAX;
     if (exact < INT_MIN + step)

@@ -141,6 +141,9 @@ int32_t QV_SoundFile::TimeToSample(float seconds, bool clamp) const
     if (!fSamples || fChannels <= 0)
         return 0;
     double exact = std::round(static_cast<double>(fSampleRate) * fChannels * seconds);
+    // A time that is no number (a script's 0 / 0) counts as the start.
+    if (std::isnan(exact))
+        exact = 0;
     // Far-off times only need to land outside the samples, without overflowing.
     exact = std::max(std::min(exact, static_cast<double>(INT_MAX)), static_cast<double>(INT_MIN + fChannels));
     int64_t n = StepDown(static_cast<int64_t>(exact), fChannels);

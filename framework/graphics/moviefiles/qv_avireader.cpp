@@ -8,6 +8,8 @@
 #include "framework/graphics/qv_pixelbuffer.h"
 #include "platform/platform_moviereader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 QV_AviReader::QV_AviReader()
@@ -34,7 +36,8 @@ bool QV_AviReader::Open(const char* path)
     fHeight = reader->Height();
     fBitsPerPixel = 32;
     fRowBytes = reader->FrameRowBytes();
-    fLength = static_cast<int32_t>(reader->FrameCount());
+    // A damaged header may promise more frames than an int counts.
+    fLength = static_cast<int32_t>(std::min<int64_t>(reader->FrameCount(), INT32_MAX));
     fFramesPerSecond = static_cast<float>(reader->FrameRate());
     fCurrentFrame = -1;
     return true;

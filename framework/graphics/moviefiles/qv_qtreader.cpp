@@ -8,6 +8,9 @@
 #include "framework/graphics/qv_pixelbuffer.h"
 #include "platform/platform_moviereader.h"
 
+#include <algorithm>
+#include <cstdint>
+
 QV_QtReader::QV_QtReader()
     : fWidth(0), fHeight(0), fFramesPerSecond(0), fFrame(-1), fFrameCount(1), fReader(nullptr)
 {
@@ -33,7 +36,8 @@ bool QV_QtReader::Open(const char* path)
     fWidth = reader->Width();
     fHeight = reader->Height();
     fFramesPerSecond = static_cast<float>(reader->FrameRate());
-    fFrameCount = static_cast<int32_t>(reader->FrameCount());
+    // A damaged header may promise more frames than an int counts.
+    fFrameCount = static_cast<int32_t>(std::min<int64_t>(reader->FrameCount(), INT32_MAX));
     if (fFrameCount < 1)
         fFrameCount = 1;
     fFrame = -1;

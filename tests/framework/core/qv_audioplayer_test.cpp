@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -224,6 +225,21 @@ TEST_F(QV_AudioPlayerTest, AVoiceThatStartsLaterStaysSilentUntilItsTime)
     AudioVoice* later = fPlayer.AddVoice(&sound, 3.0, 0);
     fPlayer.Seek(1.0f);
     EXPECT_EQ(later->fPosition, -88200);
+}
+
+TEST_F(QV_AudioPlayerTest, ATimeThatIsNoNumberCountsAsTheStart)
+{
+    QV_SoundFile sound;
+    test::FillSound(sound, 44100, 1, Ramp(1000));
+    AudioVoice* voice = fPlayer.AddVoice(&sound, 0, 0);
+    fPlayer.Play();
+    Mix(300);
+    fPlayer.Seek(NAN);
+    EXPECT_EQ(voice->fPosition, 0);
+    EXPECT_EQ(fPlayer.CurrentTime(), 0.0f);
+    EXPECT_EQ(fPlayer.TimeToSample(NAN), 0);
+    std::vector<float> out = Mix(2);
+    EXPECT_FLOAT_EQ(out[2], 1 / 100000.0f);
 }
 
 TEST_F(QV_AudioPlayerTest, PositionsAdvanceWhileMuted)

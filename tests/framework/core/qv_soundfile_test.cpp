@@ -120,6 +120,8 @@ TEST(QV_SoundFileTest, TimeToSampleRoundsThenStepsDownToAWholeFrame)
         { -1.0f, true, 0 },
         { 5.0f, false, 441000 },
         { 5.0f, true, 2 * 44100 * 2 - 1 },
+        { NAN, false, 0 },
+        { NAN, true, 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(sound.TimeToSample(c.seconds, c.clamp), c.sample) << c.seconds << (c.clamp ? " clamped" : "");

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 Platform::MovieWriterSetup RawAvi(int width, int height)
@@ -211,4 +214,30 @@ TEST(QV_MovieTest, DamagedMoviesOpenOrFailWithoutHarm)
         }
     }
     SUCCEED();
+}
+
+TEST_F(QV_AviReaderTest, AHeaderPromisingBillionsOfFramesStillGivesAPositiveCount)
+{
+    // The main header's total frames and the stream header's length both claim 0xFFFFFFF0.
+    std::string file = test::ReadFile(fPath);
+    const uint32_t length = 0xFFFFFFF0u;
+    size_t streamHeader = file.find("strh");
+    size_t mainHeader = file.find("avih");
+    ASSERT_NE(streamHeader, std::string::npos);
+    ASSERT_NE(mainHeader, std::string::npos);
+    std::memcpy(&file[streamHeader + 8 + 32], &length, 4);
+    std::memcpy(&file[mainHeader + 8 + 16], &length, 4);
+    std::string damaged = fFolder.Join("damaged.avi");
+    test::WriteFile(damaged, file);
+
+    QV_Movie movie;
+    ASSERT_TRUE(movie.Open(damaged.c_str()));
+    ASSERT_NE(movie.fAviReader, nullptr);
+    EXPECT_EQ(movie.FrameCount(), INT32_MAX);
+    ASSERT_TRUE(movie.ReadFrame(fTarget, 50));
+    EXPECT_EQ(test::FrameNumberOf(fTarget.PixelAt(1, 1)), 50);
+    // Frames the file does not hold read nothing.
+    test::PaintFrame(fTarget, 7);
+    EXPECT_FALSE(movie.ReadFrame(fTarget, 250));
+    EXPECT_EQ(test::FrameNumberOf(fTarget.PixelAt(1, 1)), 7);
 }
