@@ -2,6 +2,7 @@
 #include "app/kavo.h"
 
 #include "framework/core/runapplication.h"
+#include "lib_kavo/k_brush.h"
 
 #include <cstdio>
 
@@ -11,6 +12,7 @@ Kavo::~Kavo() = default;
 
 void Kavo::Startup(const char*)
 {
+    LoadBrushImages(ProgramFolder());
     // FIXME: the main window and the palettes do not exist yet, so there is nothing to run.
     std::printf("Velmo Studio: the editor's windows are not built yet; closing.\n");
     std::fflush(stdout);
@@ -19,6 +21,7 @@ void Kavo::Startup(const char*)
 
 void Kavo::Shutdown()
 {
+    FreeBrushImages();
 }
 
 void RunApplication()

@@ -3,6 +3,7 @@
 #include "framework/core/mediaservices.h"
 #include "framework/core/qv_framework.h"
 #include "framework/graphics/fontservices.h"
+#include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/pixelblend.h"
 
 int main(int argc, char** argv)
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     // The framework core runs these steps in its fixed order but cannot name the code that
     // provides them, so the program installs them first.
     InstallAlphaTablesService();
+    InstallImageCodecsService();
     InstallFontServices();
     InstallMediaServices();
     return QV_Main(argc, argv);
