@@ -1,6 +1,8 @@
 // A channel whose values never interpolate (flags, texts): each key holds until the next one.
 #pragma once
 
+#include <vector>
+
 #include "lib_kavo/animkeyedchannel.h"
 
 // Only cycle keys (mode 5) and action references (mode 6) change the evaluation; every other
@@ -30,8 +32,33 @@ protected:
     // The target takes the source's value.
     bool BlendValue(const T& target, const T& source, float weight, T& result) override;
 
+    // What was found out about cycle windows during one search, valid while no key changes.
+    struct WindowAnswer {
+        const AnimChannel* channel;
+        int32_t key;
+        const T* firstValue;
+        bool holds;
+    };
+    using WindowAnswers = std::vector<WindowAnswer>;
+
+    // Bounds of the stretch of frames around the frame over which the value cannot change:
+    // it stays what it is at the frame up to HoldsUntil and back to HoldsFrom (INT64_MAX and
+    // INT64_MIN when it never changes that way). They may be narrower than the real run, never
+    // wider, and come mostly from the keys, so that searches for the next change of value jump
+    // over long stretches instead of testing every frame. depth limits how far cycles inside
+    // cycles are looked into; firstValue, when given, is the value this channel's first value
+    // stands for while it plays as an action (the referencing key's value).
+    int64_t HoldsUntil(int32_t frame, WindowAnswers& answers, int32_t depth = 0, const T* firstValue = nullptr);
+    int64_t HoldsFrom(int32_t frame, WindowAnswers& answers, int32_t depth = 0, const T* firstValue = nullptr);
+
 private:
     static AnimStepChannel* Step(AnimChannel* channel) { return static_cast<AnimStepChannel*>(channel); }
+
+    // HoldsUntil when forward, else HoldsFrom.
+    int64_t Holds(int32_t frame, bool forward, WindowAnswers& answers, int32_t depth, const T* firstValue);
+    // Whether the value is the same on every frame of the window that the cycle key at the
+    // index repeats. False when that cannot be told cheaply.
+    bool WindowHolds(int32_t key, WindowAnswers& answers, int32_t depth, const T* firstValue);
 
     // The action's value at its own frame, with its first value set to the given one meanwhile;
     // held in fActionValue.

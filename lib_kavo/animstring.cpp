@@ -1,6 +1,8 @@
 // AnimString: a text channel and the parts a switch layer blends between.
 #include "lib_kavo/animstring.h"
 
+#include <algorithm>
+
 namespace {
 
 // How far past the frame an action reference is searched for its next text when no key
@@ -63,19 +65,35 @@ void AnimString::CycleParts(int32_t index, int32_t frame, QV_String& before, QV_
 }
 
 // The run of frames showing the frame's text, back to the reference key at the most, and the
-// next text after it.
+// next text after it. Key frames read from a file may lie any distance apart, so the searches
+// jump over the stretches whose text cannot change rather than test every frame.
 void AnimString::ActionParts(int32_t index, int32_t frame, QV_String& before, QV_String& after, float& fraction)
 {
+    WindowAnswers answers;
     QV_String current = GetValue(frame);
     int32_t start = frame;
-    while (start > fKeyWhen[index] && GetValue(start - 1) == current)
+    while (start > fKeyWhen[index]) {
+        int64_t from = HoldsFrom(start, answers);
+        if (from < start) {
+            start = static_cast<int32_t>(std::max<int64_t>(from, fKeyWhen[index]));
+            continue;
+        }
+        if (!(GetValue(start - 1) == current))
+            break;
         start--;
+    }
     before = GetValue(start);
     int32_t lastFrame = fKeyWhen[fNumKeys - 1];
     int64_t limit = frame >= lastFrame ? int64_t{frame} + kSearchAhead : lastFrame;
+    // The first frame past the limit, or past the last frame there is, ends the search.
+    int64_t stop = std::min<int64_t>(limit, INT32_MAX) + 1;
     int64_t end = frame;
-    while (end <= limit && end <= INT32_MAX && GetValue(static_cast<int32_t>(end)) == before)
-        end++;
+    for (;;) {
+        int64_t until = HoldsUntil(static_cast<int32_t>(end), answers);
+        end = until >= stop - 1 ? stop : until + 1;
+        if (end >= stop || !(GetValue(static_cast<int32_t>(end)) == before))
+            break;
+    }
     int32_t endFrame = ClampFrame(end);
     after = GetValue(endFrame);
     fraction = static_cast<float>(int64_t{frame} - start) / static_cast<float>(int64_t{endFrame} - start);

@@ -164,12 +164,19 @@ void QV_Path::CopyTo(const char* destination) const
     while ((n = std::fread(chunk, 1, sizeof(chunk), source)) > 0)
         data.insert(data.end(), chunk, chunk + n);
     std::fclose(source);
-    std::FILE* target = Platform::OpenFile(destination, "wb");
+    // The copy goes to a file beside the destination and replaces it only once written whole,
+    // so a copy that fails half way (a full disk) leaves an existing destination as it was.
+    QV_String temporary(destination);
+    temporary.Append(".tmp");
+    if (*this == temporary)
+        temporary.Append("~");
+    std::FILE* target = Platform::OpenFile(temporary.Buffer(), "wb");
     if (!target)
         return;
-    if (!data.empty())
-        std::fwrite(data.data(), 1, data.size(), target);
-    std::fclose(target);
+    bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), target) == data.size();
+    written = std::fclose(target) == 0 && written;
+    if (!written || !Platform::ReplaceFile(temporary.Buffer(), destination))
+        Platform::RemoveFile(temporary.Buffer());
 }
 
 void QV_Path::CreateFolder() const

@@ -25,6 +25,8 @@ public:
     QV_String MimeCategory() const;
 
     bool Exists() const;
+    // Nothing happens when the destination is this path or this file does not open; a copy
+    // that cannot be written whole leaves an existing destination as it was.
     void CopyTo(const char* destination) const;
     void CreateFolder() const;
     bool IsShortcut() const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -58,7 +59,117 @@ void BuildReference(AnimString& channel)
     Key(channel, 30, "C", INTERP_LINEAR);
 }
 
+// Key A at 0 and a reference at 10 to an action showing X from its frame 1 on.
+void BuildShortReference(AnimString& channel)
+{
+    Key(channel, 0, "A", INTERP_LINEAR);
+    channel.ActivateAction("talk");
+    Key(channel, 1, "X", INTERP_LINEAR);
+    channel.ClearActiveAction();
+    Key(channel, 10, "R", INTERP_LINEAR);
+    channel.SetKeyInterp(10, INTERP_POSE, 0.0f, -1.0f);
+}
+
+// GetValueParts under a reference key, searched frame by frame as the rule says.
+Parts FrameByFrameParts(AnimString& channel, int32_t frame)
+{
+    int32_t keyFrame = channel.GetKeyWhen(channel.GetClosestKeyID(frame));
+    std::string current = channel.GetValue(frame).Buffer();
+    int32_t start = frame;
+    while (start > keyFrame && channel.GetValue(start - 1) == current.c_str())
+        start--;
+    std::string before = channel.GetValue(start).Buffer();
+    int32_t lastFrame = channel.GetKeyWhen(channel.CountKeys() - 1);
+    int32_t limit = frame >= lastFrame ? frame + 200 : lastFrame;
+    int32_t end = frame;
+    while (end <= limit && channel.GetValue(end) == before.c_str())
+        end++;
+    float fraction = static_cast<float>(frame - start) / static_cast<float>(end - start);
+    return Parts{before, channel.GetValue(end).Buffer(), fraction};
+}
+
+// Random keys of two texts, with step, cycle and reference keys in the channel and in two
+// actions (a reference to index 2 names no action).
+void BuildRandomChannel(AnimString& channel, std::mt19937& engine)
+{
+    auto below = [&engine](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(engine); };
+    const char* texts[] = { "A", "B" };
+    auto addKeys = [&](int32_t count, int32_t frame) {
+        for (int32_t k = 0; k < count; ++k) {
+            Key(channel, frame, texts[below(2)], below(2) == 0 ? INTERP_LINEAR : INTERP_STEP);
+            switch (below(4)) {
+            case 0:
+                channel.SetKeyInterp(frame, INTERP_CYCLE, static_cast<float>(below(8)),
+                                     below(2) == 0 ? -1.0f : static_cast<float>(below(frame + 2)));
+                break;
+            case 1:
+                channel.SetKeyInterp(frame, INTERP_POSE, static_cast<float>(below(3)), -1.0f);
+                break;
+            default:
+                break;
+            }
+            frame += 1 + below(6);
+        }
+    };
+    Key(channel, 0, texts[below(2)], INTERP_LINEAR);
+    for (const char* name : { "one", "two" }) {
+        channel.ActivateAction(name);
+        addKeys(1 + below(4), 1);
+        channel.ClearActiveAction();
+    }
+    addKeys(2 + below(5), 1 + below(4));
+}
+
 } // namespace
+
+TEST_F(AnimStringTest, PartsUnderAReferenceAreThoseOfAFrameByFrameSearch)
+{
+    std::mt19937 engine(98765);
+    int32_t compared = 0;
+    for (int32_t round = 0; round < 2500; ++round) {
+        AnimString channel;
+        BuildRandomChannel(channel, engine);
+        for (int32_t frame = -3; frame < 60; ++frame) {
+            if (channel.GetKeyInterpModeByID(channel.GetClosestKeyID(frame)) != INTERP_POSE)
+                continue;
+            Parts expected = FrameByFrameParts(channel, frame);
+            Parts parts = PartsAt(channel, frame);
+            ASSERT_EQ(parts.before, expected.before) << "round " << round << " frame " << frame;
+            ASSERT_EQ(parts.after, expected.after) << "round " << round << " frame " << frame;
+            ASSERT_EQ(parts.fraction, expected.fraction) << "round " << round << " frame " << frame;
+            compared++;
+        }
+    }
+    EXPECT_GT(compared, 1000) << "the random channels reach reference keys often enough";
+}
+
+TEST_F(AnimStringTest, PartsUnderAReferenceReachAKeyFarAway)
+{
+    constexpr int32_t kFar = 2000000000;
+    auto fraction = [](int64_t done, int64_t whole) { return static_cast<float>(done) / static_cast<float>(whole); };
+
+    AnimString channel;
+    BuildReference(channel);
+    channel.DeleteKey(30);
+    Key(channel, kFar, "C", INTERP_LINEAR);
+    ExpectParts(channel, 20, "Y", "C", fraction(20 - 13, kFar - 13));
+    ExpectParts(channel, kFar - 1, "Y", "C", fraction(kFar - 1 - 13, kFar - 13));
+
+    // A cycle whose window shows one text all through holds that text up to the far key.
+    AnimString cycling;
+    BuildShortReference(cycling);
+    Key(cycling, 20, "X", INTERP_LINEAR);
+    cycling.SetKeyInterp(20, INTERP_CYCLE, 0.1f, 19.0f);
+    Key(cycling, kFar, "B", INTERP_LINEAR);
+    ExpectParts(cycling, 15, "X", "B", fraction(15 - 10, kFar - 10));
+
+    // Many cycles, each repeating a window that holds the ones before it.
+    for (int32_t frame = 30; frame <= 2000; frame += 10) {
+        Key(cycling, frame, "X", INTERP_LINEAR);
+        cycling.SetKeyInterp(frame, INTERP_CYCLE, 0.1f, 11.0f);
+    }
+    ExpectParts(cycling, 15, "X", "B", fraction(15 - 10, kFar - 10));
+}
 
 TEST_F(AnimStringTest, TextsHoldUntilTheNextKey)
 {
@@ -117,12 +228,7 @@ TEST_F(AnimStringTest, PartsUnderAReferenceFollowTheRunsOfText)
 
     // With no key after the reference the search ends 200 frames on.
     AnimString open;
-    Key(open, 0, "A", INTERP_LINEAR);
-    open.ActivateAction("talk");
-    Key(open, 1, "X", INTERP_LINEAR);
-    open.ClearActiveAction();
-    Key(open, 10, "R", INTERP_LINEAR);
-    open.SetKeyInterp(10, INTERP_POSE, 0.0f, -1.0f);
+    BuildShortReference(open);
     ExpectParts(open, 15, "X", "X", 5.0f / 206.0f);
 }
 

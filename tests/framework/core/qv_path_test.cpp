@@ -6,11 +6,14 @@
 #include "tests/support/test_files.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -171,6 +174,63 @@ TEST(QV_PathFiles, ExistsCopyAndFolderCreation)
     folder.CreateFolder();
     folder.CreateFolder();
     EXPECT_TRUE(fs::is_directory(folder.Buffer()));
+}
+
+namespace {
+
+// A file size limit makes writing fail half way, as a full disk does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &fOld);
+        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = fOld;
+        limited.rlim_cur = bytes;
+        fActive = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &fOld);
+        std::signal(SIGXFSZ, fOldHandler);
+    }
+    bool Active() const { return fActive; }
+
+private:
+    rlimit fOld;
+    void (*fOldHandler)(int);
+    bool fActive;
+};
+
+} // namespace
+
+TEST(QV_PathFiles, ACopyOverAnExistingFileReplacesItWholeOrNotAtAll)
+{
+    TempFolder temp;
+    std::string source = temp.Join("big.png");
+    std::string destination = temp.Join("kept.png");
+    WriteFile(source, std::string(50000, 's'));
+    WriteFile(destination, "old picture");
+
+    {
+        FileSizeLimit limit(1000);
+        if (!limit.Active())
+            GTEST_SKIP() << "no file size limit";
+        QV_Path(source.c_str()).CopyTo(destination.c_str());
+    }
+    EXPECT_EQ(ReadFile(destination), "old picture");
+    EXPECT_EQ(temp.Entries().size(), 2u) << "no partial copy is left behind";
+
+    QV_Path(source.c_str()).CopyTo(destination.c_str());
+    EXPECT_EQ(ReadFile(destination), std::string(50000, 's'));
+    EXPECT_EQ(temp.Entries().size(), 2u);
+
+    // A source whose name is the destination's working name survives the copy.
+    std::string working = temp.Join("kept.png.tmp");
+    WriteFile(working, "newer");
+    QV_Path(working.c_str()).CopyTo(destination.c_str());
+    EXPECT_EQ(ReadFile(destination), "newer");
+    EXPECT_EQ(ReadFile(working), "newer");
 }
 
 TEST(QV_PathFiles, IllegalUtf8NeverReachesTheSystemAsAnotherName)
