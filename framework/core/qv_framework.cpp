@@ -5,6 +5,7 @@
 #include "framework/core/qv_crandom.h"
 #include "framework/core/qv_string.h"
 #include "platform/platform_process.h"
+#include "platform/platform_tablet.h"
 
 #include <ctime>
 #include <string>
@@ -159,8 +160,7 @@ void StopFramework()
 int RunEntryRoutine(int argc, char** argv, void (*runApplication)())
 {
     SetCommandLine(argc, argv);
-    // No tablet interface is probed yet: pen input arrives with the window layer.
-    SetTabletPresent(false);
+    SetTabletPresent(Platform::TabletInterfacePresent());
     StartFramework();
     if (runApplication)
         runApplication();
