@@ -7,6 +7,7 @@
 
 #include "framework/core/qv_iostream.h"
 #include "lib_kavo/animchannel.h"
+#include "lib_kavo/kavorecordio.h"
 
 // Frames that do not ascend strictly fail at the key frame's site: every evaluation relies on
 // the order. An actions section inside an action's block fails at the action count's site:
@@ -60,28 +61,6 @@ constexpr int32_t kExactCycleVersion = 16;
 
 constexpr int32_t kNoSite = -1;
 
-
-void StoreReadError(QV_IoStream& stream, const AnimBlockSites& sites, int32_t site)
-{
-    QV_String text("Read error at line ");
-    text.AppendInt(stream.CurrentLine());
-    text.Append(". In code file ..\\..\\..\\lib_kavo\\");
-    text.Append(sites.sourceFile);
-    text.Append(", line ");
-    text.AppendInt(site);
-    text.Append(".");
-    stream.SetErrorText(text.Buffer());
-}
-
-void StoreUnknownKeyword(QV_IoStream& stream, const char* word)
-{
-    QV_String text("Unknown keyword: ");
-    text.Append(word);
-    text.Append(" at line ");
-    text.AppendInt(stream.CurrentLine());
-    stream.SetErrorText(text.Buffer());
-}
-
 } // namespace
 
 bool AnimChannelBlock::Read(AnimChannel& channel, QV_IoStream& stream)
@@ -119,12 +98,12 @@ bool AnimChannelBlock::ReadBlock(AnimChannel& channel, QV_IoStream& stream, cons
             if (!ReadActions(channel, stream, sites, failedSite))
                 break;
         } else if (!sites.skipUnknownWords) {
-            StoreUnknownKeyword(stream, word.get());
+            KavoRecordIO::StoreUnknownKeyword(stream, word.get());
             break;
         }
     }
     if (failedSite != kNoSite)
-        StoreReadError(stream, sites, failedSite);
+        KavoRecordIO::StoreReadError(stream, sites.sourceFile, failedSite);
     // Whatever was read is dropped with the actions, so nothing made for this block outlives it.
     channel.fNumKeys = 1;
     channel.ClearActions();
