@@ -31,6 +31,9 @@ int32_t GroupLayer::LayerType() const
 
 bool GroupLayer::AddLayer(KavoLayer* layer)
 {
+    // Every walk over the tree asks each child its type.
+    if (!layer)
+        return false;
     fLayers.push_back(layer);
     return true;
 }

@@ -118,16 +118,18 @@ void K_Mesh::AddPoint(const QV_Vector2& position, int32_t curveIndex, int32_t se
     K_Curve* curve = GetCurve(curveIndex);
     if (!curve)
         return;
+    // Segment -1 wraps to the last one: the new point goes in at position 0, after the curve's
+    // last point.
     int32_t count = curve->GetNumPoints();
-    if (segment < 0 || segment >= count) {
+    if (segment < -1 || segment >= count) {
         PrintScriptError("K_Curve:AddPoint - out of range");
         return;
     }
     for (int32_t j = 0; j < fNumShapes; ++j)
         fShapes[j]->AdjustEdgesForInsert(curveIndex, segment + 1);
     K_Point* added = NewPoint(position, frame);
-    int32_t previousIndex = curve->fPointIDs[segment];
-    int32_t nextIndex = curve->fPointIDs[(segment + 1) % count];
+    int32_t previousIndex = count > 0 ? curve->fPointIDs[(segment + count) % count] : -1;
+    int32_t nextIndex = count > 0 ? curve->fPointIDs[(segment + 1) % count] : -1;
     K_Point* previous = PointOrNull(previousIndex);
     K_Point* next = PointOrNull(nextIndex);
     if (previous)
@@ -326,20 +328,29 @@ void K_Mesh::DeleteEdge(int32_t curveIndex, int32_t segment, int32_t frame)
     if (curve->fClosed) {
         RotateClosedCurve(curveIndex, segment + 1);
         curve->fClosed = false;
-    } else if (count == segment + 2) {
+        RemoveInvalidElements();
+        return;
+    }
+    // On a two-point curve the only segment is both the first and the last: both points
+    // leave and the curve goes.
+    bool endDropped = false;
+    if (count == segment + 2) {
         if (K_Point* last = PointOrNull(curve->fPointIDs[count - 1]))
             RemoveMembership(*last, curveIndex, count - 1);
         curve->DeletePoint(count - 1);
-    } else if (segment == 0) {
+        endDropped = true;
+    }
+    if (segment == 0) {
         if (K_Point* first = PointOrNull(curve->fPointIDs[0]))
             RemoveMembership(*first, curveIndex, 0);
         curve->DeletePoint(0);
         LowerPositionsAbove(curveIndex, 0);
         if (curve->GetNumPoints() < 2)
             DeleteCurve(curveIndex);
-    } else {
-        SplitOpenCurve(curveIndex, segment, frame);
+        endDropped = true;
     }
+    if (!endDropped)
+        SplitOpenCurve(curveIndex, segment, frame);
     RemoveInvalidElements();
 }
 

@@ -285,7 +285,11 @@ void K_Shape::MakePlain()
 {
     RemoveStyles();
     fMyStyle.fBrushName.Set("");
+    // The images go with the brush: a style still holding them counts as bound and would
+    // never bind to a brush named later.
     fMyStyle.fBrush = nullptr;
+    fMyStyle.fBrushMaskImage = nullptr;
+    fMyStyle.fBrushTintImage = nullptr;
     delete fMyStyle.fFillEffect1;
     delete fMyStyle.fFillEffect2;
     delete fMyStyle.fLineEffect;

@@ -76,7 +76,18 @@ bool K_Style::Load(QV_IoStream& stream, bool noFill, bool noLine)
 {
     fBrushMaskImage = nullptr;
     fBrushTintImage = nullptr;
-    DestroyEffects();
+    // Only the slots of the parts read are emptied: copying just the fill of another style
+    // must not take this style's line effect away, nor copying just the line its fill effects.
+    if (!noFill) {
+        delete fFillEffect1;
+        delete fFillEffect2;
+        fFillEffect1 = nullptr;
+        fFillEffect2 = nullptr;
+    }
+    if (!noLine) {
+        delete fLineEffect;
+        fLineEffect = nullptr;
+    }
     if (!stream.ReadString(fName))
         return false;
     if (!noFill && !LoadFill(stream))

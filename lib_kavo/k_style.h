@@ -27,7 +27,8 @@ public:
     void SetDefaults(int32_t frame);
 
     // The style record. With noFill the fill items are neither read nor written, with noLine
-    // the line items. Load returns false at the first failure, with the items read so far kept.
+    // the line items; the effects of a part that is not read stay. Load returns false at the
+    // first failure, with the items read so far kept.
     bool Load(QV_IoStream& stream, bool noFill, bool noLine);
     void Save(QV_IoStream& stream, bool noFill, bool noLine);
 

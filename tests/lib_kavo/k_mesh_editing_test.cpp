@@ -192,6 +192,26 @@ TEST_F(K_MeshEditingTest, AddingOnACurveOrSegmentThatDoesNotExistMakesNothing)
     EXPECT_EQ(Edges(*shape), (std::vector<Edge>{{0, 0}, {0, 1}}));
 }
 
+TEST_F(K_MeshEditingTest, SegmentMinusOneIsTheSegmentBeforeTheFirstPoint)
+{
+    test::MakeCurve(mesh, {{0, 0}, {2, 0}, {2, 2}}, true);
+    mesh.GetPoint(2)->fWidth.SetValue(0, 2.0f);
+    mesh.GetPoint(0)->fWidth.SetValue(0, 4.0f);
+    K_Shape* shape = AddShape({{0, 0}, {0, 1}, {0, 2}});
+    mesh.AddPoint(QV_Vector2(1, 1), 0, -1, 0);
+    EXPECT_EQ(RecordedScriptErrorCount(), 0);
+    // The new point 3 lies on the closing segment, between the last point and the first.
+    EXPECT_EQ(PointIDs(0), (std::vector<int32_t>{3, 0, 1, 2}));
+    EXPECT_FLOAT_EQ(mesh.GetPoint(3)->fWidth.GetValue(0), 3.0f);
+    EXPECT_EQ(SortedEdges(*shape), (std::vector<Edge>{{0, 0}, {0, 1}, {0, 2}, {0, 3}}));
+    EXPECT_TRUE(Valid());
+
+    mesh.AddPoint(QV_Vector2(5, 5), 0, -2, 0);
+    ASSERT_EQ(RecordedScriptErrorCount(), 1);
+    EXPECT_EQ(RecordedScriptError(0), "K_Curve:AddPoint - out of range");
+    EXPECT_EQ(mesh.GetNumPoints(), 4);
+}
+
 TEST_F(K_MeshEditingTest, AppendingAfterALonePointDrawsFromThatPoint)
 {
     mesh.AppendPoint(QV_Vector2(1, 1), 0);
@@ -331,6 +351,18 @@ TEST_F(K_MeshEditingTest, DeletingAnEndSegmentDropsTheEndPoint)
     mesh.DeleteEdge(0, 0, 0);
     EXPECT_EQ(mesh.GetNumPoints(), 0);
     EXPECT_EQ(mesh.GetNumCurves(), 0);
+}
+
+TEST_F(K_MeshEditingTest, DeletingTheOnlySegmentOfATwoPointCurveRemovesTheCurveItself)
+{
+    // Without the clean-up nothing else would take a one-point curve away.
+    mesh.fAutoCleanup = false;
+    test::MakeCurve(mesh, {{0, 0}, {1, 0}}, false);
+    mesh.DeleteEdge(0, 0, 0);
+    EXPECT_EQ(mesh.GetNumCurves(), 0);
+    ASSERT_EQ(mesh.GetNumPoints(), 2);
+    EXPECT_EQ(mesh.GetPoint(0)->GetNumCurves(), 0);
+    EXPECT_EQ(mesh.GetPoint(1)->GetNumCurves(), 0);
 }
 
 TEST_F(K_MeshEditingTest, DeletingASegmentOfAClosedCurveOpensItThere)

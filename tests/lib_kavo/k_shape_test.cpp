@@ -10,6 +10,7 @@
 
 #include "framework/core/printscripterror.h"
 #include "framework/core/qv_filestream.h"
+#include "lib_kavo/k_brush.h"
 #include "lib_kavo/k_pointgroup.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/ss_gradient2.h"
@@ -303,6 +304,30 @@ TEST_F(K_ShapeTest, PlainShapesLoseLinksBrushAndEffects)
     EXPECT_EQ(shape.fMyStyle.fBrush, nullptr);
     EXPECT_EQ(shape.fMyStyle.fFillEffect1, nullptr);
     EXPECT_EQ(shape.fMyStyle.fLineEffect, nullptr);
+}
+
+TEST_F(K_ShapeTest, APlainShapeBindsToABrushNamedAfterwards)
+{
+    K_Brush* chalk = new K_Brush();
+    chalk->fName = "Chalk.png";
+    K_Brush* ink = new K_Brush();
+    ink->fName = "Ink.png";
+    BrushList().Add(chalk);
+    BrushList().Add(ink);
+    K_Shape shape;
+    shape.fMyStyle.fBrushName = "Chalk.png";
+    shape.fMyStyle.ResolveBrush();
+    ASSERT_EQ(shape.fMyStyle.fBrushMaskImage, &chalk->fMaskImage);
+
+    shape.MakePlain();
+    EXPECT_EQ(shape.fMyStyle.fBrushMaskImage, nullptr);
+    EXPECT_EQ(shape.fMyStyle.fBrushTintImage, nullptr);
+    shape.fMyStyle.fBrushName = "Ink.png";
+    shape.fMyStyle.ResolveBrush();
+    EXPECT_EQ(shape.fMyStyle.fBrush, ink);
+    EXPECT_EQ(shape.fMyStyle.fBrushMaskImage, &ink->fMaskImage);
+    EXPECT_EQ(shape.fMyStyle.fBrushTintImage, &ink->fTintImage);
+    FreeBrushImages();
 }
 
 TEST_F(K_ShapeTest, PositionDependentEffectsAreFoundInAnyOfTheThreeStyles)

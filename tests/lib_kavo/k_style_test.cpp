@@ -286,6 +286,35 @@ TEST_F(K_StyleTest, WithoutTheFillPartOnlyTheLineTravels)
     EXPECT_EQ(target.fLineEffect->StyleType(), SS_TYPE_HALO);
 }
 
+TEST_F(K_StyleTest, LoadingOnePartKeepsTheEffectsOfTheOther)
+{
+    K_Style source;
+    source.SetShadow(1.0f, 0.1f, 0.1f, rgb_color{0, 0, 0, 96});
+    source.SetStrokeSoftEdge(0.4f);
+
+    // Only the fill arrives: the target's own line effect stays.
+    K_Style fillTarget;
+    fillTarget.SetStrokeHalo(0.1f, 0.2f, rgb_color{1, 2, 3, 4}, false);
+    K_ShapeStyle* ownLine = fillTarget.fLineEffect;
+    ASSERT_TRUE(Loaded(fillTarget, Saved(source, false, true), 32, false, true));
+    ASSERT_NE(fillTarget.fFillEffect1, nullptr);
+    EXPECT_EQ(fillTarget.fFillEffect1->StyleType(), SS_TYPE_SHADOW);
+    EXPECT_EQ(fillTarget.fLineEffect, ownLine);
+
+    // Only the line arrives: the target's fill effects stay, the line effect is replaced.
+    K_Style lineTarget;
+    lineTarget.SetSoftEdge(0.1f);
+    lineTarget.SetHalo(0.1f, 0.2f, rgb_color{1, 2, 3, 4}, true);
+    lineTarget.SetStrokeHalo(0.1f, 0.2f, rgb_color{1, 2, 3, 4}, false);
+    K_ShapeStyle* ownFill1 = lineTarget.fFillEffect1;
+    K_ShapeStyle* ownFill2 = lineTarget.fFillEffect2;
+    ASSERT_TRUE(Loaded(lineTarget, Saved(source, true, false), 32, true, false));
+    EXPECT_EQ(lineTarget.fFillEffect1, ownFill1);
+    EXPECT_EQ(lineTarget.fFillEffect2, ownFill2);
+    ASSERT_NE(lineTarget.fLineEffect, nullptr);
+    EXPECT_EQ(lineTarget.fLineEffect->StyleType(), SS_TYPE_SOFT);
+}
+
 TEST_F(K_StyleTest, FillEffectSettersTakeTheFirstFreeSlotAndNothingWhenBothAreTaken)
 {
     K_Style style;

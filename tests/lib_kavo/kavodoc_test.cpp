@@ -103,4 +103,10 @@ TEST_F(KavoDocTest, GroupChildrenAreReachedByIndex)
     EXPECT_EQ(group->LayerType(), LT_GROUP);
     EXPECT_EQ(top->LayerType(), LT_VECTOR);
     EXPECT_EQ(b->LayerType(), LT_UNKNOWN);
+
+    // A missing layer is refused, so that the walks never meet one.
+    EXPECT_FALSE(group->AddLayer(nullptr));
+    EXPECT_FALSE(document.AddLayer(nullptr));
+    EXPECT_EQ(group->CountLayers(), 3);
+    EXPECT_EQ(document.LayerAbsoluteID(d), 7);
 }
