@@ -4,6 +4,7 @@
 #include "framework/core/qv_framework.h"
 #include "framework/graphics/fontservices.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
+#include "framework/graphics/interfacecolors.h"
 #include "framework/graphics/pixelblend.h"
 
 int main(int argc, char** argv)
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
     InstallImageCodecsService();
     InstallFontServices();
     InstallMediaServices();
+    InstallInterfaceColorHandlers();
     return QV_Main(argc, argv);
 }

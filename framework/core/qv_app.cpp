@@ -26,6 +26,8 @@ std::mutex gFolderMutex;
 std::string gProgramFolderOverride;
 QV_App::EventDispatcher gEventDispatcher = nullptr;
 QV_App::FontLoader gFontLoader = nullptr;
+QV_App::ColorHandler gColorLoader = nullptr;
+QV_App::ColorHandler gColorSaver = nullptr;
 
 // Appends a component to a folder and creates it when it is missing.
 void AppendCreated(QV_Path& folder, const char* name)
@@ -218,15 +220,22 @@ void QV_App::LoadFonts()
         gFontLoader(this);
 }
 
-// The interface colours and their saving arrive with the colour code; the run operation
-// already calls them in their places.
+void QV_App::SetColorHandlers(ColorHandler load, ColorHandler save)
+{
+    gColorLoader = load;
+    gColorSaver = save;
+}
 
 void QV_App::LoadColors()
 {
+    if (gColorLoader)
+        gColorLoader(this);
 }
 
 void QV_App::SaveColors()
 {
+    if (gColorSaver)
+        gColorSaver(this);
 }
 
 void QV_App::OverrideProgramFolder(const char* folder)

@@ -35,8 +35,12 @@ public:
     void LoadFonts();
     using FontLoader = void (*)(QV_App* app);
     static void SetFontLoader(FontLoader loader);
+    // Run the routines that the interface colour code, a layer above, installs; nothing
+    // without them.
     void LoadColors();
     void SaveColors();
+    using ColorHandler = void (*)(QV_App* app);
+    static void SetColorHandlers(ColorHandler load, ColorHandler save);
 
     QV_Path ProgramFolder() const;
     QV_Path ResourcesFolder() const;

@@ -322,6 +322,72 @@ public:
     // fLastAggPoint and fAggRasterizer above are not used: this holds that state.
     std::unique_ptr<QV_ShapeFiller, ShapeFillerDeleter> fShapeFiller;
 
+    // Figures, text and images (qv_graphics_primitives.cpp, qv_graphics_text.cpp,
+    // qv_graphics_images.cpp). Rectangles are inclusive corners in world coordinates, except
+    // SelectionRect's, which are pixels. Curved figures are four quarter arcs; filled figures
+    // end their shape through the virtual EndShape, so fill mode, masks and blending apply.
+    void FrameRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Exactly the pixels from (left, top) to (right, bottom); nothing for a colour of alpha 0.
+    void FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // A dotted inverted outline, with invertInside the inside inverted too; drawing it twice
+    // restores the picture.
+    void SelectionRect(int32_t left, int32_t top, int32_t right, int32_t bottom, bool invertInside);
+    void FrameOval(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void FillOval(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void FrameCircle(float radius, float centerX, float centerY);
+    void FillCircle(float radius, float centerX, float centerY);
+    void FrameRoundRect(float radius, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void FillRoundRect(float radius, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // 5 x 5 pixel square outlines in the plain colour around a projected point.
+    void DrawMarker(float x, float y);
+    void DrawSquareMarker(float x, float y, float z);
+    // A filled square reaching halfSize pixels (rounded) to each side of the projected point.
+    void DrawFatMarker(float x, float y, float halfSize);
+    // On 32-bit targets: the rectangle (rounded by radius when it is not 0) filled with a
+    // gradient from color1 to color2 along x, or along y with vertical.
+    void DrawBevelBox(float radius, bool vertical, const rgb_color& color1, const rgb_color& color2,
+                      int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+    // Placement codes of DrawText (TEXT_PEN_AT_TOP, TEXT_CENTERED; others put the baseline at
+    // the pen) and of DrawTextInRect (horizontal TEXT_LEFT, TEXT_RIGHT, TEXT_CENTERED or
+    // TEXT_WRAPPED at word starts to the rectangle's width; vertical TEXT_TOP, TEXT_BOTTOM or
+    // TEXT_CENTERED).
+    enum {
+        TEXT_LEFT = 0,
+        TEXT_RIGHT = 1,
+        TEXT_TOP = 2,
+        TEXT_BOTTOM = 3,
+        TEXT_PEN_AT_TOP = 3,
+        TEXT_CENTERED = 4,
+        TEXT_WRAPPED = 5
+    };
+    // In fFont and fColor, clipped to the clip rectangle; nothing without a font.
+    void DrawText(const char* text, int32_t verticalCode);
+    // Wrapped text starts at the rectangle's top-left and leaves fPen at its last line.
+    void DrawTextInRect(const char* text, const QV_Rect& rect, int32_t horizontalCode, int32_t verticalCode);
+    // The height of the text wrapped to width: one line height when it fits; 0 without a font.
+    int32_t TextWidthFit(const char* text, int32_t width);
+
+    // Images with their top-left pixel at the projected point, clipped to the clip rectangle:
+    // a plain copy, blended by alpha (keepCoverage: CompositeImage's flag), blended with every
+    // alpha raised by amount, and colours copied keeping the lower alpha.
+    void DrawImage(const QV_PixelBuffer& image, float x, float y);
+    void DrawImageAlpha(const QV_PixelBuffer& image, float x, float y, bool keepCoverage);
+    void DrawImageFaded(const QV_PixelBuffer& image, float x, float y, int32_t amount);
+    void DrawImageMinAlpha(const QV_PixelBuffer& image, float x, float y);
+    // Stretched to width x height world units under an axis-aligned matrix, else to that many
+    // pixels at the projected point.
+    void DrawImageScaled(const QV_PixelBuffer& image, float x, float y, float width, float height);
+    void DrawImageScaledAlpha(const QV_PixelBuffer& image, float x, float y, float width, float height);
+
+    // From pixel (x, y) over its colour, in fColor; false outside the target or when the
+    // region reached the first or last column.
+    bool FloodFill(int32_t x, int32_t y);
+    // 32-bit targets: pixels within tolerance of the seed's colour become transparent (solid:
+    // opaque again); without solid, the shades at the region's border follow at half the
+    // tolerance. False for other depths, outside the target or without memory for the marks.
+    bool FloodFillMask(int32_t x, int32_t y, int32_t tolerance, bool solid);
+
 private:
     // Back to no mask level; the mask bits of the fill mode go with it.
     void DropMaskLevels();
