@@ -1,8 +1,6 @@
 // The 2D drawing context: target, colour, pen, clip, the anti-aliasing switch and the state saver.
 #include "framework/graphics/qv_graphics.h"
 
-#include <agg_rasterizer_scanline_aa.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,25 +12,6 @@
 #include "framework/graphics/qv_palette.h"
 
 namespace {
-
-// The coverage-to-weight curve of anti-aliased shapes: below the identity and slow to rise, so
-// thin slivers stay faint. Between these anchors the curve is linear, which keeps every step
-// at 0, 1 or 2.
-struct ShapeGamma {
-    double operator()(double coverage) const
-    {
-        static const int32_t anchors[][2] = {{0, 0},    {1, 0},     {2, 1},     {16, 9},   {64, 39},
-                                             {128, 85}, {192, 154}, {254, 253}, {255, 255}};
-        int32_t in = std::clamp(QV_Graphics::RoundToPixel(coverage * 255.0), 0, 255);
-        int32_t segment = 1;
-        while (anchors[segment][0] < in)
-            segment++;
-        const int32_t* low = anchors[segment - 1];
-        const int32_t* high = anchors[segment];
-        double t = static_cast<double>(in - low[0]) / static_cast<double>(high[0] - low[0]);
-        return std::round(low[1] + t * (high[1] - low[1])) / 255.0;
-    }
-};
 
 // A descriptor the pixel loops can trust: pixels, a known depth with its pixel size, and rows
 // at least a pixel row long. A zero row step means tightly packed rows.
@@ -53,8 +32,7 @@ bool CompleteTarget(const QV_PixelBuffer& buffer, QV_PixelBuffer& target)
 } // namespace
 
 QV_Graphics::QV_Graphics()
-    : fPickPoint(-1, -1),
-      fLastAggPoint(-1234.0f, -1234.0f)
+    : fPickPoint(-1, -1)
 {
     fDrawnBounds = {0.0f, 0.0f, 0.0f, 0.0f};
     BuildLineTables();
@@ -169,12 +147,6 @@ void QV_Graphics::SetEdgeNoise(int32_t amplitude, int32_t scale, int32_t seed)
 void QV_Graphics::SetAntialiasedShapes(bool on)
 {
     fAntialiasedShapes = on;
-    fAggRasterizer.reset();
-    if (!on)
-        return;
-    fAggRasterizer.reset(new AggRasterizer());
-    fAggRasterizer->filling_rule(agg::fill_even_odd);
-    fAggRasterizer->gamma(ShapeGamma());
 }
 
 void QV_Graphics::SetClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)

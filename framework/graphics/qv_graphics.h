@@ -19,11 +19,6 @@ struct QV_PaintState;
 
 // The anti-aliasing rasteriser lives behind a pointer, so only the files that feed or sweep it
 // include Anti-Grain Geometry.
-namespace agg {
-struct ras_conv_int;
-template <class Conv> class rasterizer_sl_clip;
-template <class Clip> class rasterizer_scanline_aa;
-} // namespace agg
 
 // Bits of fFillMode: how EndShape treats the inside of a shape. The mask bits need a pushed
 // mask level; without one only FM_FILL and FM_CHECKER survive.
@@ -53,24 +48,10 @@ public:
     static constexpr int32_t kMatrixCount = 32;
     static constexpr int32_t kMaxMaskLevels = 8;
     static constexpr int32_t kMaxCrossings = 32;
-    static constexpr int32_t kFloodBudget = 1024;
-
-    typedef agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip<agg::ras_conv_int>> AggRasterizer;
 
     // The pixel box of what was drawn; ResetDrawnBounds turns it inside out.
     struct DrawnBounds {
         float minX, minY, maxX, maxY;
-    };
-
-    // One target row of the edge table of the shape being built: crossings sorted by x, each
-    // with the leftmost and rightmost pixel its edge reaches in the row. The three arrays hold
-    // capacity entries each and belong to the record.
-    struct EdgeRowRecord {
-        int32_t count = 0;
-        int32_t capacity = 0;
-        std::unique_ptr<int32_t[]> hitX;
-        std::unique_ptr<int32_t[]> spanStart;
-        std::unique_ptr<int32_t[]> spanEnd;
     };
 
     // A cubic Bezier curve kept for anti-aliased filling, as its four world control points.
@@ -135,7 +116,7 @@ public:
     void MoveTo(int32_t x, int32_t y);
     void SetFillMode(int32_t mode);
     void SetEdgeNoise(int32_t amplitude, int32_t scale, int32_t seed);
-    // Makes (or drops) the even-odd anti-aliasing rasteriser that shape filling feeds.
+    // Whether EndShape fills through the anti-aliasing rasteriser (even-odd rule) or the edge table.
     void SetAntialiasedShapes(bool on);
 
     // Runs in pixels, both ends included in either order, cut to the clip rectangle. HSpan and
@@ -231,11 +212,6 @@ public:
     QV_Point fPixelPen;
     QV_Vector2 fPen;
 
-    int32_t fMinEdgeRow = 0;
-    int32_t fMaxEdgeRow = -1;
-    int32_t fEdgeRowCount = 0;
-    // fEdgeRowCount records, made by BeginShape when the target is taller than the table.
-    std::unique_ptr<EdgeRowRecord[]> fEdgeRows;
     bool fShapeClipped = false;
     int32_t fCrossingCount = 0;
     QV_Vector2 fCrossings[kMaxCrossings];
@@ -253,16 +229,11 @@ public:
     // 8 bits, the target's size: where the tolerance flood met its border.
     QV_BaseImage fSelectionMask;
     bool fFloodToMask = false;
-    int32_t fFloodBudget = kFloodBudget;
     bool fCollectCurves = false;
     int32_t fCurveCount = 0;
     int32_t fCurveCapacity = 0;
     // fCurveCapacity curves, of which the first fCurveCount are in use.
     std::unique_ptr<StoredCurve[]> fCurves;
-    QV_Vector2 fLastAggPoint;
-    // Present only while fAntialiasedShapes is on. It keeps cells only: shape filling sweeps
-    // them and blends the coverage into fTarget itself, so no renderer over the target is kept.
-    std::unique_ptr<AggRasterizer> fAggRasterizer;
 
     // Lines, curves and shapes (qv_graphics_lines.cpp, qv_graphics_shapes.cpp). World points go
     // through the current matrix and are cut at the eye plane; the pixel back ends below do the
@@ -318,8 +289,7 @@ public:
         void operator()(QV_ShapeFiller* filler) const;
     };
     // The edge table, the anti-aliasing rasteriser's cells and the span fills of the shape being
-    // built; made by the first BeginShape. fEdgeRows, fMinEdgeRow, fMaxEdgeRow, fEdgeRowCount,
-    // fLastAggPoint and fAggRasterizer above are not used: this holds that state.
+    // built; made by the first BeginShape.
     std::unique_ptr<QV_ShapeFiller, ShapeFillerDeleter> fShapeFiller;
 
     // Figures, text and images (qv_graphics_primitives.cpp, qv_graphics_text.cpp,

@@ -116,7 +116,6 @@ bool QV_Graphics::FloodFill(int32_t x, int32_t y)
 {
     if (!InsideTarget(fTarget, x, y))
         return false;
-    fFloodBudget = kFloodBudget;
     return FloodFillStep(x, y, GetImagePixel(fTarget, x, y));
 }
 
@@ -136,9 +135,7 @@ bool QV_Graphics::FloodFillMask(int32_t x, int32_t y, int32_t tolerance, bool so
 
     const int32_t mode = solid ? 1 : 0;
     fFloodToMask = true;
-    fFloodBudget = kFloodBudget;
     const bool answer = FloodFillMaskStep(x, y, tolerance, GetImagePixel(fTarget, x, y), mode);
-    fFloodBudget = kFloodBudget;
     fFloodToMask = false;
     if (!solid) {
         for (int32_t row = 0; row < marks.height; ++row) {

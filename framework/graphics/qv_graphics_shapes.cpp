@@ -86,7 +86,6 @@ void QV_Graphics::BeginShape()
             fCurves.reset(new StoredCurve[kFirstCurveCapacity]);
             fCurveCapacity = kFirstCurveCapacity;
         }
-        fLastAggPoint = QV_Vector2(-1234.0f, -1234.0f);
     }
 }
 

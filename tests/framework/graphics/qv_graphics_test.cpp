@@ -1,8 +1,6 @@
 // Tests for the state of QV_Graphics: target, colour, clip, view and matrix stack, masks and picking.
 #include "framework/graphics/qv_graphics.h"
 
-#include <agg_rasterizer_scanline_aa.h>
-
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -108,7 +106,6 @@ TEST(QV_Graphics, ANewContextStartsResetWithoutATarget)
     EXPECT_EQ(graphics.fNoiseScale, 32);
     EXPECT_EQ(graphics.fNoiseSeed, 0);
     EXPECT_FALSE(graphics.fAntialiasedShapes);
-    EXPECT_EQ(graphics.fAggRasterizer, nullptr);
     EXPECT_EQ(graphics.fViewMode, VIEW_PIXELS);
     EXPECT_EQ(graphics.fMatrixLevel, 0);
     for (const QV_Matrix& matrix : graphics.fMatrices)
@@ -119,8 +116,6 @@ TEST(QV_Graphics, ANewContextStartsResetWithoutATarget)
     EXPECT_EQ(graphics.fDrawnBounds.maxY, 0.0f);
     EXPECT_EQ(graphics.fPen.x, 0.0f);
     EXPECT_EQ(graphics.fPixelPen, QV_Point(0, 0));
-    EXPECT_EQ(graphics.fLastAggPoint.x, -1234.0f);
-    EXPECT_EQ(graphics.fLastAggPoint.y, -1234.0f);
     EXPECT_EQ(graphics.fMask, nullptr);
     EXPECT_EQ(graphics.fMaskLevel, 0);
 }
@@ -322,7 +317,6 @@ TEST_F(GraphicsOnImage, ResetRestoresTheDefaultsButKeepsMatricesMasksPensAndBoun
     EXPECT_FALSE(fGraphics.fEdgeNoise);
     EXPECT_EQ(fGraphics.fNoiseScale, 32);
     EXPECT_FALSE(fGraphics.fAntialiasedShapes);
-    EXPECT_EQ(fGraphics.fAggRasterizer, nullptr);
 
     EXPECT_EQ(fGraphics.fMatrixLevel, 1);
     EXPECT_EQ(fGraphics.CurrentTransform()[12], 5.0f);
@@ -792,42 +786,12 @@ TEST_F(GraphicsOnImage, ClearFillsTheWholeTargetIgnoringClipMaskAndAlpha)
     EXPECT_EQ(fImage.Get(99, 49), 0x000A141Eu);
 }
 
-TEST_F(GraphicsOnImage, AntialiasedShapesUseAnEvenOddRasteriserWhileOn)
+TEST_F(GraphicsOnImage, TheAntialiasingSwitchOnlyChoosesHowShapesFill)
 {
     fGraphics.SetAntialiasedShapes(true);
-    ASSERT_NE(fGraphics.fAggRasterizer, nullptr);
-    QV_Graphics::AggRasterizer& rasterizer = *fGraphics.fAggRasterizer;
-    // A square with a square hole drawn the same way round: only even-odd leaves the hole empty.
-    // The winding keeps the rasteriser's running cover positive, which its sweep needs.
-    const double squares[2][2] = {{0, 20}, {6, 14}};
-    for (const auto& square : squares) {
-        rasterizer.move_to_d(square[0], square[0]);
-        rasterizer.line_to_d(square[0], square[1]);
-        rasterizer.line_to_d(square[1], square[1]);
-        rasterizer.line_to_d(square[1], square[0]);
-        rasterizer.close_polygon();
-    }
-    EXPECT_TRUE(rasterizer.hit_test(2, 2));
-    EXPECT_FALSE(rasterizer.hit_test(10, 10));
-
+    EXPECT_TRUE(fGraphics.fAntialiasedShapes);
     fGraphics.SetAntialiasedShapes(false);
     EXPECT_FALSE(fGraphics.fAntialiasedShapes);
-    EXPECT_EQ(fGraphics.fAggRasterizer, nullptr);
-}
-
-TEST_F(GraphicsOnImage, TheShapeGammaRisesSlowlyBelowTheIdentity)
-{
-    fGraphics.SetAntialiasedShapes(true);
-    const QV_Graphics::AggRasterizer& rasterizer = *fGraphics.fAggRasterizer;
-    const unsigned anchors[][2] = {{0, 0},    {1, 0},     {2, 1},     {16, 9},   {64, 39},
-                                   {128, 85}, {192, 154}, {254, 253}, {255, 255}};
-    for (const auto& anchor : anchors)
-        EXPECT_EQ(rasterizer.apply_gamma(anchor[0]), anchor[1]) << anchor[0];
-    for (unsigned coverage = 1; coverage < 256; coverage++) {
-        unsigned step = rasterizer.apply_gamma(coverage) - rasterizer.apply_gamma(coverage - 1);
-        EXPECT_LE(step, 2u) << coverage;
-        EXPECT_LE(rasterizer.apply_gamma(coverage), coverage) << coverage;
-    }
 }
 
 TEST_F(GraphicsOnImage, AStateSaverPutsMatrixMasksFontAndClipBack)

@@ -116,6 +116,19 @@ TEST_F(ShapeRasterizerTest, ASingleOpenRunIsClosedBackToItsStart)
     EXPECT_EQ(rows[1].covers, Expected(20, 2, 7, 255));
 }
 
+TEST(ShapeRasterizerGamma, RisesSlowlyBelowTheIdentityThroughItsAnchors)
+{
+    const uint8_t* gamma = QV_ShapeRasterizer::GammaTable();
+    const unsigned anchors[][2] = {{0, 0},    {1, 0},     {2, 1},     {16, 9},   {64, 39},
+                                   {128, 85}, {192, 154}, {254, 253}, {255, 255}};
+    for (const auto& anchor : anchors)
+        EXPECT_EQ(gamma[anchor[0]], anchor[1]) << anchor[0];
+    for (unsigned coverage = 1; coverage < 256; coverage++) {
+        EXPECT_LE(unsigned(gamma[coverage] - gamma[coverage - 1]), 2u) << coverage;
+        EXPECT_LE(gamma[coverage], coverage) << coverage;
+    }
+}
+
 TEST_F(ShapeRasterizerTest, PartlyCoveredPixelsGoThroughTheGammaCurve)
 {
     Move(2.5f, 3);
