@@ -102,10 +102,12 @@ TEST_F(ShapeFillerTest, AnAntialiasedTriangleInAnyEdgeOrderCoversTheSameAwayFrom
             for (int32_t x = 0; x < 16; ++x) {
                 const bool corner = (x == 2 && y == 2) || (x == 13 && y == 4) || (x == 5 && y == 14);
                 const size_t i = static_cast<size_t>(y * 16 + x);
-                if (!corner)
+                if (!corner) {
                     EXPECT_NEAR(alphas[i], reference[i], 2) << x << "," << y;
-                if (reference[i] == 255)
+                }
+                if (reference[i] == 255) {
                     EXPECT_EQ(alphas[i], 255) << x << "," << y;
+                }
             }
         }
     }

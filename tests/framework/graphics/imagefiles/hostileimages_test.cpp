@@ -301,8 +301,9 @@ TEST_F(HostileImages, CorruptedFixturesNeverBreakAReader)
                 const std::string loadAs = photoshop ? "f.psd*" + std::to_string(layer) + "*" : "f" + extension;
                 const int result = LoadBytes(bytes, loadAs);
                 ASSERT_TRUE(result == 0 || result == -1 || result == -5 || result == -6) << fixture << ": " << result;
-                if (result == 0)
+                if (result == 0) {
                     ASSERT_GT(fImage.Width(), 0) << fixture;
+                }
             }
         }
     }
