@@ -274,21 +274,22 @@ void QV_Font::DrawText(const rgb_color& color, const QV_PixelBuffer& image, cons
 void QV_Font::DrawBitmapText(const rgb_color& color, const QV_PixelBuffer& image, const char* text, int32_t x,
                              int32_t baselineY) const
 {
-    const int32_t bottom = baselineY + fLineHeight - fAscent;
-    if (x >= image.width || bottom < 0 || bottom >= image.height + fLineHeight)
+    // In 64 bits: positions near the ends of the int range must not overflow.
+    const int64_t bottom = int64_t(baselineY) + fLineHeight - fAscent;
+    if (x >= image.width || bottom < 0 || bottom >= int64_t(image.height) + fLineHeight)
         return;
     const size_t length = CutLength(text, false);
-    int32_t pen = x;
+    int64_t pen = x;
     for (size_t i = 0; i < length; ++i) {
         const uint8_t byte = static_cast<uint8_t>(text[i]);
         if (byte == kTab) {
             pen += 4 * fAdvances[kBlank];
             continue;
         }
-        const int32_t left = pen + fXOffsets[byte];
-        if (left < image.width) {
+        const int64_t left = pen + fXOffsets[byte];
+        if (left < image.width && left + fGlyphWidths[byte] > 0) {
             const QV_GlyphBitmap glyph = { fStrip + fStripOffsets[byte], fGlyphWidths[byte], fLineHeight, fStripWidth };
-            DrawGlyph(baselineY - fAscent, color, glyph, image, left, false);
+            DrawGlyph(baselineY - fAscent, color, glyph, image, static_cast<int32_t>(left), false);
         }
         pen += fAdvances[byte];
     }
@@ -301,7 +302,7 @@ void QV_Font::DrawFaceText(const rgb_color& color, const QV_PixelBuffer& image, 
     std::vector<char32_t> codePoints;
     if (!ToCodePoints(text, codePoints))
         return;
-    int32_t pen = x;
+    int64_t pen = x;
     FT_UInt previous = 0;
     for (char32_t codePoint : codePoints) {
         const FT_UInt glyph = FT_Get_Char_Index(fFace, codePoint);
@@ -310,15 +311,20 @@ void QV_Font::DrawFaceText(const rgb_color& color, const QV_PixelBuffer& image, 
             continue;
         const FT_GlyphSlot slot = fFace->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
-        const int32_t left = pen + slot->bitmap_left;
-        if (bitmap.width > 0 && bitmap.rows > 0 && bitmap.buffer && left < image.width) {
+        // In 64 bits: positions near the ends of the int range must not overflow. A glyph
+        // wholly outside the image is passed over, so what is drawn fits the int range.
+        const int64_t left = pen + slot->bitmap_left;
+        const int64_t topRow = int64_t(baselineY) - slot->bitmap_top;
+        const bool inside = left < image.width && left + int64_t(bitmap.width) > 0 && topRow < image.height &&
+                            topRow + int64_t(bitmap.rows) > 0;
+        if (bitmap.width > 0 && bitmap.rows > 0 && bitmap.buffer && inside) {
             const int32_t pitch = bitmap.pitch;
             // A negative pitch means the buffer starts with the bottom row.
             const uint8_t* top = pitch < 0 ? bitmap.buffer - static_cast<ptrdiff_t>(pitch) * (bitmap.rows - 1)
                                            : bitmap.buffer;
             const QV_GlyphBitmap coverage = { top, static_cast<int32_t>(bitmap.width),
                                               static_cast<int32_t>(bitmap.rows), pitch };
-            DrawGlyph(baselineY - slot->bitmap_top, color, coverage, image, left,
+            DrawGlyph(static_cast<int32_t>(topRow), color, coverage, image, static_cast<int32_t>(left),
                       bitmap.pixel_mode == FT_PIXEL_MODE_MONO);
         }
         pen += static_cast<int32_t>(slot->advance.x / 64);

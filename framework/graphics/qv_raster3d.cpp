@@ -1,6 +1,7 @@
 // QV_Raster3D: clipping in homogeneous space, facing, depth-tested spans and lines.
 #include "framework/graphics/qv_raster3d.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -524,6 +525,10 @@ void QV_Raster3D::DrawLine(const QV_RasterVertex& startVertex, const QV_RasterVe
         ends[i].x = vertex.x * inverse * fHalfHeight + fHalfWidth;
         ends[i].y = fHalfHeight - vertex.y * inverse * fHalfHeight;
         ends[i].depth = vertex.z * inverse * 32768.0f;
+        // An infinite or undefined end cannot be cut to the target; stepping toward it would
+        // take billions of steps.
+        if (!std::isfinite(ends[i].x) || !std::isfinite(ends[i].y))
+            return;
     }
     const float margin = static_cast<float>(fLineWidth) + 2.0f;
     const float highX = static_cast<float>(fTarget.width) + margin;

@@ -36,7 +36,7 @@ void BmpReader::StartInput(j_compress_ptr info)
 
     int64_t width = 0, height = 0;
     int entrySize = 0;
-    int entries = 0;
+    uint32_t colorsUsed = 0;
     if (infoSize == 12) {
         width = Uint16At(infoHeader + 4);
         height = Uint16At(infoHeader + 6);
@@ -51,10 +51,7 @@ void BmpReader::StartInput(j_compress_ptr info)
             Refuse(info);
         fBitsPerPixel = static_cast<int>(Uint16At(infoHeader + 14));
         entrySize = 4;
-        const uint32_t colorsUsed = Uint32At(infoHeader + 32);
-        if (colorsUsed > 256)
-            Refuse(info);
-        entries = static_cast<int>(colorsUsed);
+        colorsUsed = Uint32At(infoHeader + 32);
     } else {
         Refuse(info);
     }
@@ -62,12 +59,13 @@ void BmpReader::StartInput(j_compress_ptr info)
         Refuse(info);
     CheckImageSize(info, width, height);
 
+    // Only 8-bit files have a map; a 24-bit file's colour count is a hint the pixel offset skips.
+    int entries = 0;
     if (fBitsPerPixel == 8) {
-        if (entries == 0)
-            entries = 256;
+        if (colorsUsed > 256)
+            Refuse(info);
+        entries = colorsUsed == 0 ? 256 : static_cast<int>(colorsUsed);
         ReadColorMap(info, entries, entrySize);
-    } else {
-        entries = 0;
     }
     SkipBytes(info, dataOffset - (infoSize + 14) - int64_t(entries) * entrySize);
 

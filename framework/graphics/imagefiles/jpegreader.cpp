@@ -28,9 +28,9 @@ void EndRead(JpegReadState* state)
     delete state;
 }
 
-uint8_t ClampToByte(float value)
+uint8_t ClampToByte(double value)
 {
-    return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, value)));
+    return static_cast<uint8_t>(std::min(255.0, std::max(0.0, value)));
 }
 
 void ConvertRow(const JSAMPLE* in, int components, JDIMENSION width, uint8_t* out)
@@ -39,10 +39,12 @@ void ConvertRow(const JSAMPLE* in, int components, JDIMENSION width, uint8_t* ou
         if (components == 1) {
             out[0] = out[1] = out[2] = in[0];
         } else if (components == 4) {
-            const float black = in[3];
-            out[2] = ClampToByte(in[0] * black * 1.17f / 255.0f);
-            out[1] = ClampToByte(in[1] * black * 0.933f / 255.0f);
-            out[0] = ClampToByte(in[2] * black * 0.921f / 255.0f);
+            // In doubles: single precision truncates whole products such as 100 x 255 x 1.17 / 255
+            // = 117 to 116.
+            const double black = in[3];
+            out[2] = ClampToByte(in[0] * black * 1.17 / 255.0);
+            out[1] = ClampToByte(in[1] * black * 0.933 / 255.0);
+            out[0] = ClampToByte(in[2] * black * 0.921 / 255.0);
         } else {
             out[2] = in[0];
             out[1] = in[1];

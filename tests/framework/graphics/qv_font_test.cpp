@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,10 +58,12 @@ TEST_F(FontTest, BuiltinFontsHaveTheFixedMetrics)
         EXPECT_EQ(font->Kind(), FONT_KIND_BITMAP);
         EXPECT_EQ(font->LineHeight(), row.lineHeight);
         EXPECT_EQ(font->Ascent(), row.ascent);
-        if (row.width >= 0)
+        if (row.width >= 0) {
             EXPECT_EQ(data.glyphWidths[row.byte], row.width);
-        if (row.advance >= 0)
+        }
+        if (row.advance >= 0) {
             EXPECT_EQ(font->TextWidth(std::string(1, static_cast<char>(row.byte)).c_str()), row.advance);
+        }
         EXPECT_EQ(data.xOffsets[row.byte], row.xOffset);
     }
 }
@@ -158,6 +161,20 @@ TEST_F(FontTest, ControlBytesAllDrawTheSameEmptyBox)
     const int32_t left = 2 + kBuiltinFontData[0].xOffsets[1];
     EXPECT_EQ(one->Pixel32(left + kBuiltinFontData[0].glyphWidths[1] / 2, 14 - 4), 0u);
     EXPECT_EQ(kBuiltinFontData[0].stripOffsets[1], kBuiltinFontData[0].stripOffsets[130]);
+}
+
+TEST_F(FontTest, EveryFontGivesAllControlBytesAndOnlyThemTheBoxGlyph)
+{
+    for (int32_t number = 0; number < kBuiltinFontCount; ++number) {
+        const BuiltinFontData& data = kBuiltinFontData[number];
+        for (int32_t byte = 0; byte < 256; ++byte) {
+            const bool control = byte < 32 || (byte >= 127 && byte < 160);
+            const bool box = data.stripOffsets[byte] == data.stripOffsets[1] &&
+                             data.glyphWidths[byte] == data.glyphWidths[1] &&
+                             data.advances[byte] == data.advances[1] && data.xOffsets[byte] == data.xOffsets[1];
+            EXPECT_EQ(control, box) << "font " << number << " byte " << byte;
+        }
+    }
 }
 
 TEST_F(FontTest, TextAboveTheImageOrRightOfItDrawsNothing)
@@ -323,6 +340,23 @@ TEST_F(FontTest, IllegalUtf8MeasuresZeroAndTheFontStaysUsableFromAnotherThread)
     Image image(20, 20, 32);
     font->DrawText(ColorOf(255, 255, 255), image.buffer, "\xC0", 2, 14);
     EXPECT_EQ(image.CountOthers(), 0);
+}
+
+TEST_F(FontTest, TextAtTheEndsOfTheCoordinateRangeDrawsNothing)
+{
+    // Pens and rows near the int limits must not overflow on their way off the image.
+    std::unique_ptr<QV_Font> italic(QV_Font::CreateBuiltin(2));
+    std::unique_ptr<QV_Font> face(QV_Font::OpenTrueType(kDejaVuSans, 0));
+    ASSERT_NE(face, nullptr);
+    const int32_t low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
+    const int32_t positions[][2] = { { low, 10 }, { high - 2, 10 }, { 2, low + 1 }, { 2, high - 2 }, { low, low } };
+    for (QV_Font* font : { italic.get(), face.get() }) {
+        for (const auto& at : positions) {
+            Image image(20, 20, 32);
+            font->DrawText(ColorOf(255, 255, 255), image.buffer, "jAW\tjjj", at[0], at[1]);
+            EXPECT_EQ(image.CountOthers(), 0) << font->FontName().Buffer() << " at " << at[0] << ", " << at[1];
+        }
+    }
 }
 
 TEST_F(FontTest, LongFaceTextsAreCutAtACharacterBoundary)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -57,7 +58,7 @@ protected:
 
 TEST_F(Raster3DTest, ClearDepthSetsTheFarthestEdgeDepth)
 {
-    Image& target = NewTarget(3, 2);
+    NewTarget(3, 2);
     EXPECT_EQ(QV_Raster3D::kClearDepth, -2146959360);
     ASSERT_EQ(raster.DepthWidth(), 3);
     ASSERT_EQ(raster.DepthHeight(), 2);
@@ -238,6 +239,22 @@ TEST_F(Raster3DTest, LinesAcrossTheNearPlaneOrOnSmallTargetsDrawNothing)
     EXPECT_EQ(target.Pixel32(5, 3), 0xFFFFFFFFu);
 }
 
+TEST_F(Raster3DTest, LinesWithAnInfiniteOrUndefinedEndDrawNothingAndReturnAtOnce)
+{
+    Image& target = NewTarget(10, 10);
+    raster.SetColor(255, 255, 255);
+    for (float bad : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN() }) {
+        QV_RasterVertex far = At(1, 5, 0.0f, 10, 10);
+        far.y = bad;
+        Draw(Polygon(RASTER_FLAT, { far, At(8, 5, 0.0f, 10, 10) }));
+        QV_RasterVertex wide = At(1, 5, 0.0f, 10, 10);
+        wide.x = bad;
+        Draw(Polygon(RASTER_FLAT, { At(8, 5, 0.0f, 10, 10), wide }));
+    }
+    EXPECT_EQ(target.CountPixels(0u), 100);
+}
+
 TEST_F(Raster3DTest, SettingATargetOfTheSameSizeKeepsTheDepths)
 {
     Image target(6, 6, 32), same(6, 6, 32), other(7, 5, 32);
@@ -260,6 +277,22 @@ TEST_F(Raster3DTest, SmoothKeyedTexturesDrawAsPlainTexturesOnTwoByteTargets)
     raster.SetTexture(&texture.buffer);
     Draw(Square(RASTER_TEXTURE_SMOOTH_KEYED, 0, 0, 4, 4, 0.0f, 4));
     EXPECT_EQ(target.Word(2, 2), texel);
+}
+
+TEST_F(Raster3DTest, SmoothKeyedTexturesDrawSolidOnlyAboveHalfAlpha)
+{
+    for (uint8_t alpha : { uint8_t(128), uint8_t(129) }) {
+        Image texture(4, 4, 32, ColorOf(10, 20, 30, alpha));
+        Image& target = NewTarget(4, 4);
+        raster.SetTexture(&texture.buffer);
+        Draw(Square(RASTER_TEXTURE_SMOOTH_KEYED, 0, 0, 4, 4, 0.0f, 4));
+        if (alpha == 128) {
+            EXPECT_EQ(target.CountPixels(0u), 16);
+            EXPECT_EQ(raster.DepthRow(2)[2], QV_Raster3D::kClearDepth);
+        } else {
+            EXPECT_EQ(target.CountPixels(0xFF0A141Eu), 16);
+        }
+    }
 }
 
 TEST_F(Raster3DTest, MaskPixelsBelowHalfRedHideTheTexel)

@@ -74,4 +74,17 @@ TEST_F(BmpReader, Refuses8BitFilesWithMoreThan256Colours)
     EXPECT_EQ(-6, Load(folder.Join("many.bmp")));
 }
 
+TEST_F(BmpReader, Reads24BitFilesWhateverTheirColourCountSays)
+{
+    // The count of a 24-bit file only describes an optional table that the pixel offset skips.
+    test::TempFolder folder;
+    const Picture expected = LoadFixture("rgb24_3x2.bmp");
+    std::vector<uint8_t> bytes = test::ReadBytes(test::ImageFixture("rgb24_3x2.bmp"));
+    bytes[46] = 0x2C;
+    bytes[47] = 1;  // 300 colours
+    test::WriteBytes(folder.Join("counted.bmp"), bytes);
+    ASSERT_EQ(0, Load(folder.Join("counted.bmp")));
+    EXPECT_EQ(expected, test::PictureOf(fImage));
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Tests for reading JPEG files: pixels as libjpeg decodes them, grey and CMYK, reduced decoding.
 #include "framework/graphics/imagefiles/jpegreader.h"
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "framework/graphics/imagefiles/imagecodecmodule.h"
@@ -48,13 +50,65 @@ TEST_F(JpegReader, ConvertsCmykWithTheInkFactors)
     for (int32_t y = 8; y < 16; ++y) {
         for (int32_t x = 8; x < 16; ++x) {
             const uint8_t* s = &reference.samples[(static_cast<size_t>(y) * 16 + x) * 4];
-            auto ink = [&](int sample, float factor) {
-                const float value = sample * float(s[3]) * factor / 255.0f;
-                return value > 255 ? 255 : int(value);
+            // The exact product, truncated: the factors in thousandths.
+            auto ink = [&](int sample, int thousandths) {
+                const int value = sample * s[3] * thousandths / (255 * 1000);
+                return value > 255 ? 255 : value;
             };
-            EXPECT_EQ(Bgra(ink(s[2], 0.921f), ink(s[1], 0.933f), ink(s[0], 1.17f), 255), picture.At(x, y));
+            EXPECT_EQ(Bgra(ink(s[2], 921), ink(s[1], 933), ink(s[0], 1170), 255), picture.At(x, y));
         }
     }
+}
+
+// Writes a CMYK file of flat 8 x 8 blocks side by side at the highest quality, which keeps
+// flat blocks exact.
+void WriteFlatCmykJpeg(const std::string& path, const std::vector<std::array<uint8_t, 4>>& blocks)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(8 * blocks.size());
+    info.image_height = 8;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row;
+    for (const std::array<uint8_t, 4>& block : blocks) {
+        for (int x = 0; x < 8; ++x)
+            row.insert(row.end(), block.begin(), block.end());
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = { row.data() };
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
+TEST_F(JpegReader, ConvertsCmykProductsThatComeOutWholeWithoutLosingOne)
+{
+    // 100 x 255 x 1.17 / 255 is exactly 117, and 231 x 239 x 0.933 / 255 just below 202.
+    test::TempFolder folder;
+    const std::string path = folder.Join("flat_cmyk.jpg");
+    WriteFlatCmykJpeg(path, { { 100, 0, 0, 255 }, { 0, 231, 0, 239 }, { 0, 0, 200, 255 } });
+    const test::JpegSamples reference = test::DecodeWithLibjpeg(path);
+    ASSERT_EQ(4, reference.components);
+    ASSERT_EQ(100, reference.samples[0]);
+    ASSERT_EQ(231, reference.samples[8 * 4 + 1]);
+    ASSERT_EQ(239, reference.samples[8 * 4 + 3]);
+    ASSERT_EQ(0, Load(path));
+    const Picture picture = test::PictureOf(fImage);
+    ASSERT_EQ(24, picture.width);
+    EXPECT_EQ(Bgra(0, 0, 117, 255), picture.At(3, 3));
+    EXPECT_EQ(Bgra(0, 201, 0, 255), picture.At(11, 3));
+    EXPECT_EQ(Bgra(184, 0, 0, 255), picture.At(19, 3));  // 200 x 0.921 = 184.2
 }
 
 TEST_F(JpegReader, ChoosesTheReductionFromHowFarTheLongerSideExceedsTheLimit)
