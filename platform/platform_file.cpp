@@ -19,15 +19,24 @@ std::FILE* OpenFile(const char* path, const char* mode)
 {
     if (!path || !*path || !mode)
         return nullptr;
-    std::FILE* file = std::fopen(path, mode);
-    if (file && mode[0] == 'r' && !std::strchr(mode, '+')) {
-        // A folder opens for reading on Linux; the original platform refused it.
-        struct stat info;
-        if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-            std::fclose(file);
-            return nullptr;
-        }
+    if (mode[0] != 'r' || std::strchr(mode, '+'))
+        return std::fopen(path, mode);
+    // Opening a named pipe for reading waits until something writes to it, so a path taken
+    // from a document could stop the program for good: open without waiting and refuse pipes.
+    // A folder opens for reading on Linux; the original platform refused it.
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat info;
+    int flags = fcntl(descriptor, F_GETFL);
+    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || flags < 0
+        || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return nullptr;
     }
+    std::FILE* file = fdopen(descriptor, mode);
+    if (!file)
+        close(descriptor);
     return file;
 }
 

@@ -30,7 +30,13 @@ public:
 
     bool Open(const char* path)
     {
-        if (avformat_open_input(&fFormat, path, nullptr, nullptr) < 0)
+        // Local files only: neither a name like "http:..." nor a playlist inside the file may
+        // make the library fetch from the network or read through its other protocols.
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        int opened = avformat_open_input(&fFormat, path, nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0)
             return false;
         if (avformat_find_stream_info(fFormat, nullptr) < 0)
             return false;

@@ -417,9 +417,12 @@ void QV_IoStream::WritePath(const char* path)
         && std::memcmp(folder.Buffer(), own.Buffer(), ownLength) == 0
         && (folder.Length() == ownLength || IsPathSeparator(folder.Buffer()[ownLength])
             || IsPathSeparator(own.Buffer()[ownLength - 1]))) {
-        written = path + ownLength;
-        if (IsPathSeparator(*written))
-            written++;
+        const char* relative = path + ownLength;
+        if (IsPathSeparator(*relative))
+            relative++;
+        // The folder itself has no relative form: an empty value would read back as no path.
+        if (*relative)
+            written = relative;
     }
     QV_Path text(written);
     text.ConvertSlashes();

@@ -2,6 +2,7 @@
 #include "framework/core/qv_soundfile.h"
 
 #include "framework/core/qv_framework.h"
+#include "platform/platform_file.h"
 #include "platform/platform_sounddecoder.h"
 
 #include <sndfile.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -60,6 +62,13 @@ QV_SoundFile* QV_SoundFile::Open(const char* path, QV_SoundFile* record, bool re
     record->Clear();
     if (!path || !*path)
         return record;
+    // Both libraries open the path themselves: a named pipe would keep them waiting for a
+    // writer, and the movie library takes names such as "http:..." as its own protocols. A
+    // path that does not open as a file here goes to neither.
+    std::FILE* file = Platform::OpenFile(path, "rb");
+    if (!file)
+        return record;
+    std::fclose(file);
     if (!record->ReadWithSoundLibrary(path)) {
         record->Clear();
         if (QuickTimeAvailable && !record->ReadWithMovieLibrary(path))
