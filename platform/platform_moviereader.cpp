@@ -1,5 +1,6 @@
 // FFmpeg behind the movie readers: frame counting, seeking by frame number and conversion to B,G,R,A.
 #include "platform/platform_moviereader.h"
+#include "platform/platform_mediainput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -63,7 +64,7 @@ struct MovieReader::State {
 
 bool MovieReader::State::Open(const char* path)
 {
-    if (avformat_open_input(&format, path, nullptr, nullptr) < 0 || avformat_find_stream_info(format, nullptr) < 0)
+    if (OpenLocalMediaInput(&format, path) < 0 || avformat_find_stream_info(format, nullptr) < 0)
         return false;
     const AVCodec* decoder = nullptr;
     int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);

@@ -1,5 +1,6 @@
 // FFmpeg decoding of the first sound stream of a file into interleaved 16-bit samples.
 #include "platform/platform_sounddecoder.h"
+#include "platform/platform_mediainput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -30,13 +31,7 @@ public:
 
     bool Open(const char* path)
     {
-        // Local files only: neither a name like "http:..." nor a playlist inside the file may
-        // make the library fetch from the network or read through its other protocols.
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        int opened = avformat_open_input(&fFormat, path, nullptr, &options);
-        av_dict_free(&options);
-        if (opened < 0)
+        if (OpenLocalMediaInput(&fFormat, path) < 0)
             return false;
         if (avformat_find_stream_info(fFormat, nullptr) < 0)
             return false;

@@ -1,6 +1,7 @@
 // Remuxing a finished movie with a sound stream: the movie library needs every stream before
 // the first packet is written, while the writers receive the sound after the last frame.
 #include "platform/platform_soundtrack.h"
+#include "platform/platform_mediainput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -62,7 +63,7 @@ public:
 
     bool Run()
     {
-        if (avformat_open_input(&fInput, fPath.c_str(), nullptr, nullptr) < 0 ||
+        if (OpenLocalMediaInput(&fInput, fPath.c_str()) < 0 ||
             avformat_find_stream_info(fInput, nullptr) < 0)
             return false;
         const char* container = ContainerOf(fInput->iformat);

@@ -93,6 +93,25 @@ TEST(PlatformMovieWriterTest, AnAviOfMotionJpegFramesReadsBackFrameByFrame)
     EXPECT_FALSE(reader.ReadFrame(-1));
 }
 
+TEST(PlatformMovieWriterTest, AMovieNamedInTheLibrarysProtocolFormDoesNotOpen)
+{
+    test::TempFolder folder;
+    std::string path = folder.Join("out.avi");
+    Platform::MovieWriterSetup setup;
+    setup.width = 16;
+    setup.height = 16;
+    setup.timeScale = 24;
+    ASSERT_TRUE(WriteMovie(path, setup, 2));
+    Platform::MovieReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str()));
+    // Names from documents must not reach the library's other protocols or the network.
+    for (const std::string& name : { "concat:" + path + "|" + path, "subfile,,start,0,end,0,,:" + path,
+                                     std::string("http://127.0.0.1:9/x.avi") }) {
+        Platform::MovieReader other;
+        EXPECT_FALSE(other.Open(name.c_str())) << name;
+    }
+}
+
 TEST(PlatformMovieWriterTest, QuickTimeAnimationKeepsEveryPixelAndItsAlpha)
 {
     test::TempFolder folder;

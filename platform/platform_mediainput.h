@@ -1,0 +1,13 @@
+// Opening a media file for the movie library's demuxers, restricted to local files.
+#pragma once
+
+struct AVFormatContext;
+
+namespace Platform {
+
+// avformat_open_input for a local file: neither a name like "http:..." or "concat:..." nor a
+// playlist inside the file may make the library read through its other protocols or the
+// network. Returns the library's result (negative on failure).
+int OpenLocalMediaInput(AVFormatContext** format, const char* path);
+
+} // namespace Platform
