@@ -242,6 +242,8 @@ TEST_F(AnimChannelTest, CycleFrameRepeatsTheStretchFromStartToKey)
     const Case cases[] = {
         {1, 10, 11, 1}, {1, 10, 20, 10}, {1, 10, 21, 1}, {1, 10, 25, 5},
         {10, 10, 25, 10}, {12, 10, 25, 10}, {6, 10, 11, 6}, {-4, 0, 3, -2},
+        // The remainder keeps the sign of the dividend: frames up to the key land before the start.
+        {1, 10, 10, 0}, {1, 10, 5, -5}, {1, 10, -3, -3}, {1, 10, -12, -2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AnimChannel::CycleFrame(c.start, c.keyFrame, c.frame), c.expected)

@@ -166,6 +166,10 @@ TEST_F(AnimChannelBlockTest, EveryKindReportsItsOwnSites)
             {key + " actions many", kind.actionCountSite},
             {"[ keys 2 0 1 0.1 0.5 " + std::string(kind.values[0]) + " 0 1 0.1 0.5 " + kind.values[1],
              kind.keyValueSite - 4},
+            {"[ keys 1 0 x", kind.keyValueSite - 3},
+            {"[ keys 1 0 1 x", kind.keyValueSite - 2},
+            {"[ keys 1 0 1 0.1 x", kind.keyValueSite - 1},
+            {key + " actions 1 wave", kind.actionCountSite + 5},
         };
         for (const Case& c : cases) {
             std::unique_ptr<AnimChannel> channel(AnimChannel::NewChannel(kind.type));

@@ -1,6 +1,7 @@
 // Colour channels: float keys, byte current values, per-component noise and blending.
 #include "lib_kavo/animcolor.h"
 
+#include "framework/core/curvemath.h"
 #include "framework/core/valuenoise.h"
 #include "lib_kavo/kavoglobals.h"
 
@@ -103,6 +104,24 @@ TEST_F(AnimColorTest, NoiseVariesRedGreenAndBlueButNotAlpha)
     EXPECT_FLOAT_EQ(color.b, 0.5f + ValueNoise(13.0f, 0.5f, -3.2345f, 0.4f, 0.3f));
     EXPECT_FLOAT_EQ(color.a, 0.5f);
     EXPECT_NE(color.r, color.g);
+}
+
+TEST_F(AnimColorTest, BetweenKeysNoiseRidesOnTheSmoothColourAndAlphaStaysSmooth)
+{
+    AnimColor channel;
+    Key(channel, 0, Color(0.2f, 0.4f, 0.6f, 0.2f), INTERP_NOISY);
+    channel.SetKeyInterp(0, INTERP_NOISY, 0.4f, 0.3f);
+    Key(channel, 10, Color(0.8f, 0.6f, 0.4f, 1.0f), INTERP_LINEAR);
+    auto smooth = [](float first, float second) {
+        return SmoothKeyValue(QV_Vector2(0, first), QV_Vector2(10, second), QV_Vector2(0, first),
+                              QV_Vector2(20, second), 4);
+    };
+    float r = smooth(0.2f, 0.8f), g = smooth(0.4f, 0.6f), b = smooth(0.6f, 0.4f);
+    QV_ColorVector color = channel.GetValue(4);
+    EXPECT_FLOAT_EQ(color.r, r + ValueNoise(4.0f, r, 0.0f, 0.4f, 0.3f));
+    EXPECT_FLOAT_EQ(color.g, g + ValueNoise(4.0f, g, 6.3456f, 0.4f, 0.3f));
+    EXPECT_FLOAT_EQ(color.b, b + ValueNoise(4.0f, b, -3.2345f, 0.4f, 0.3f));
+    EXPECT_FLOAT_EQ(color.a, smooth(0.2f, 1.0f));
 }
 
 TEST_F(AnimColorTest, BlendingAddsEveryComponentIncludingAlphaUnclamped)

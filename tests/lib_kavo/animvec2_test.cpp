@@ -1,6 +1,7 @@
 // 2D vector channels: each component interpolates on its own, with its own noise.
 #include "lib_kavo/animvec2.h"
 
+#include "framework/core/curvemath.h"
 #include "framework/core/valuenoise.h"
 #include "lib_kavo/kavoglobals.h"
 
@@ -78,6 +79,19 @@ TEST_F(AnimVec2Test, NoiseMovesEachComponentWithItsOwnCoordinate)
     QV_Vector2 value = channel.GetValue(17);
     EXPECT_FLOAT_EQ(value.x, 4.0f + ValueNoise(17.0f, 4.0f, 6.3456f, 1.0f, 0.4f));
     EXPECT_FLOAT_EQ(value.y, -2.0f + ValueNoise(17.0f, -2.0f, -3.2345f, 1.0f, 0.4f));
+}
+
+TEST_F(AnimVec2Test, BetweenKeysTheNoiseRidesOnEachComponentsSmoothResult)
+{
+    AnimVec2 channel;
+    Key(channel, 0, 0, 5, INTERP_NOISY);
+    channel.SetKeyInterp(0, INTERP_NOISY, 1.5f, 0.25f);
+    Key(channel, 10, 10, 20, INTERP_LINEAR);
+    float bx = SmoothKeyValue(QV_Vector2(0, 0), QV_Vector2(10, 10), QV_Vector2(0, 0), QV_Vector2(20, 10), 4);
+    float by = SmoothKeyValue(QV_Vector2(0, 5), QV_Vector2(10, 20), QV_Vector2(0, 5), QV_Vector2(20, 20), 4);
+    QV_Vector2 value = channel.GetValue(4);
+    EXPECT_FLOAT_EQ(value.x, bx + ValueNoise(4.0f, bx, 6.3456f, 1.5f, 0.25f));
+    EXPECT_FLOAT_EQ(value.y, by + ValueNoise(4.0f, by, -3.2345f, 1.5f, 0.25f));
 }
 
 TEST_F(AnimVec2Test, BlendingAddsTheWeightedVector)

@@ -112,6 +112,22 @@ TEST_F(K_MeshEditingTest, AddingFromAnOpenEndAlwaysExtendsThatEnd)
     EXPECT_TRUE(Valid());
 }
 
+TEST_F(K_MeshEditingTest, AtAJunctionALaterOpenStartTakesOverFromAnEarlierOpenEnd)
+{
+    // Point 2 ends curve 0 and starts curve 1. The end of curve 0 wins first with score 100,
+    // but the start of curve 1 resets the score and takes over, though the new position lies
+    // straight ahead along curve 0.
+    test::MakeCurve(mesh, {{0, 0}, {1, 0}, {2, 0}}, false);
+    K_Curve* second = mesh.AddCurve();
+    second->AddPoint(mesh.GetPoint(2), 0, 0);
+    second->AddPoint(mesh.NewPoint(QV_Vector2(2, 1), 0), 1, 0);
+    mesh.AddPoint(QV_Vector2(3, 0), 2, 0);
+    ASSERT_EQ(mesh.GetNumPoints(), 5);
+    EXPECT_EQ(PointIDs(0), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(PointIDs(1), (std::vector<int32_t>{4, 2, 3}));
+    EXPECT_TRUE(Valid());
+}
+
 TEST_F(K_MeshEditingTest, AddingFromAnInnerPointGoesIntoTheSegmentFacingThePosition)
 {
     test::MakeCurve(mesh, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, false);

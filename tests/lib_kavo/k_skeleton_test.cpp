@@ -112,6 +112,8 @@ TEST_F(KSkeletonTest, BrokenBlocksFailWithTheirSiteAndLeaveNoBonesBehind)
         std::string stop;
     };
     const Case cases[] = {
+        // The text ends before the closing bracket: no word can be read at the end.
+        {"[\nbinding_mode 1\nbones 1\n" + BoneRecord("A", -1), 62, ""},
         {"[\nbinding_mode x\n]\n", 74, "x"},
         {"[\nbones -1\n]\n", 78, "bones"},
         {"[\nbones 2\n" + BoneRecord("A", -1) + "\"B\" 0 -1\n]\n", 88, "]"},

@@ -129,6 +129,21 @@ TEST_F(K_StyleTest, SetDefaultsResetsTheSettingsAndDestroysTheEffects)
     EXPECT_EQ(style.fLineEffect, nullptr);
 }
 
+TEST_F(K_StyleTest, AResetStyleTakesTheDefaultsTheApplicationHoldsNow)
+{
+    K_Style style;
+    style.fFillCol.SetValue(0, rgb_color{1, 2, 3, 4});
+    style.fLineWidth = 5.0f;
+    KavoGlobals::FillCol = rgb_color{10, 20, 30, 255};
+    KavoGlobals::LineCol = rgb_color{40, 50, 60, 200};
+    KavoGlobals::LineWidth = 0.02f;
+    style.SetDefaults(0);
+    EXPECT_EQ(style.fFillCol.CountKeys(), 1);
+    EXPECT_TRUE(SameColor(style.fFillCol.Value(), KavoGlobals::FillCol));
+    EXPECT_TRUE(SameColor(style.fLineCol.Value(), KavoGlobals::LineCol));
+    EXPECT_FLOAT_EQ(style.fLineWidth, 0.02f);
+}
+
 TEST_F(K_StyleTest, TheRecordRoundTripsWithTypeLinesAndMinusOneForAnEmptySlot)
 {
     K_Style style;

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
+#include "framework/core/localize.h"
+#include "framework/core/qv_stringtable.h"
 #include "framework/gui/qv_menu.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -41,4 +45,26 @@ TEST(ShapeStyleMenusTest, TheLineMenuOffersTheSameItems)
     std::unique_ptr<QV_Menu> menu(CreateLineStyleMenu());
     EXPECT_EQ(menu->Title(), "Line Style");
     ExpectItems(*menu);
+}
+
+TEST(ShapeStyleMenusTest, EachMenuLooksItsLabelsUpUnderItsOwnKeys)
+{
+    test::TempFolder folder;
+    std::string path = folder.Join("Strings.DE.txt");
+    test::WriteFile(path, "/Menus/FillStyle/Plain=<ohne>\n/Menus/FillStyle/DropShadow=Schlagschatten\n"
+                          "/Menus/LineStyle/SoftEdge=Weiche Kante\n");
+    QV_StringTable table;
+    ASSERT_TRUE(table.Load(path.c_str()));
+    SetLocalizationTable(&table);
+    std::unique_ptr<QV_Menu> fill(CreateFillStyleMenu());
+    std::unique_ptr<QV_Menu> line(CreateLineStyleMenu());
+    SetLocalizationTable(nullptr);
+
+    EXPECT_EQ(fill->Title(), "Fill Style") << "the title is not localised";
+    EXPECT_EQ(fill->LabelAt(0), "<ohne>");
+    EXPECT_EQ(fill->LabelAt(3), "Soft Edge");
+    EXPECT_EQ(fill->LabelAt(7), "Schlagschatten");
+    EXPECT_EQ(line->LabelAt(0), "<plain>");
+    EXPECT_EQ(line->LabelAt(3), "Weiche Kante");
+    EXPECT_EQ(line->LabelAt(7), "Drop Shadow");
 }

@@ -76,6 +76,18 @@ TEST(SmoothKeyValue, TangentsFollowTheNeighbouringKeys)
                 7.0f, 1e-5f);
 }
 
+TEST(SmoothKeyValue, TheTangentScaleIsSixDigitsOfAThirdNotAThird)
+{
+    // A = 0.333333 * 10 * 2000 / 20 = 333.333 (a true third would give 333.33334); the flat end
+    // puts B on 1000. At s = 0.1 the A term weighs 0.243, so the two scales differ by 8e-5.
+    const double a = 0.333333 * 10.0 * 2000.0 / 20.0;
+    const double expected = 0.243 * a + 0.027 * 1000.0 + 0.001 * 1000.0;
+    const float value = SmoothKeyValue(QV_Vector2(0.0f, 0.0f), QV_Vector2(10.0f, 1000.0f),
+                                       QV_Vector2(-10.0f, -1000.0f), QV_Vector2(20.0f, 1000.0f), 1.0f);
+    EXPECT_NEAR(value, expected, 2e-5);
+    EXPECT_GT(std::fabs(value - 109.0), 5e-5) << "a tangent scale of exactly one third";
+}
+
 TEST(SmoothKeyValue, FarNeighboursCannotPushTheCurveBeyondTheKeys)
 {
     struct Case {

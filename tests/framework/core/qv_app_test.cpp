@@ -218,6 +218,81 @@ TEST_F(AppRun, AQuitDuringStartupSkipsTheLoopAndStillSavesBothFiles)
     EXPECT_EQ(ReadFile(AppFile()), "\"Installed\"\t\"TRUE\"\r\n\"QV_Message_end\"\t\"TRUE\"\r\n");
 }
 
+// The hooks of the layers above log what the run has done by the time each of them is called.
+std::vector<std::string> gRunSteps;
+
+std::string RunState(QV_App* app, const char* step)
+{
+    std::string state = step;
+    state += app->fAlreadyRunning ? " second" : " first";
+    state += app->fUserSettings.HasKey("Answer") ? " user" : "";
+    state += app->fAppSettings.HasKey("Seats") ? " app" : "";
+    state += app->fUserSettings.HasKey("Locale") ? " locale" : "";
+    state += app->Strings().IsLoaded() ? " strings" : "";
+    return state;
+}
+
+void LogFonts(QV_App* app) { gRunSteps.push_back(RunState(app, "fonts")); }
+void LogColorLoad(QV_App* app) { gRunSteps.push_back(RunState(app, "colours")); }
+void LogColorSave(QV_App* app)
+{
+    gRunSteps.push_back("store colours");
+    // Stored colours go into the user record, so they must come before it is saved.
+    app->fUserSettings.Set("StoredColours", true);
+}
+
+TEST_F(AppRun, RunTakesItsStepsInOrderAndStoresTheColoursBeforeSaving)
+{
+    fs::create_directories(UserFolder());
+    fs::create_directories(SharedFolder());
+    WriteFile(UserFile(), "\"Answer\"\t\"42\"\r\n\"QV_Message_end\"\t\"TRUE\"\r\n");
+    WriteFile(AppFile(), "\"Seats\"\t\"3\"\r\n\"QV_Message_end\"\t\"TRUE\"\r\n");
+    gRunSteps.clear();
+    QV_App::SetFontLoader(LogFonts);
+    QV_App::SetColorHandlers(LogColorLoad, LogColorSave);
+    {
+        TestApp app;
+        app.fOnStartup = [this](TestApp& self) {
+            EXPECT_TRUE(fs::exists(fRoot + "/run/8.2VelmoStudioDovra.lock"));
+            gRunSteps.push_back(RunState(&self, "startup"));
+            self.PostQuit();
+        };
+        app.Run();
+        EXPECT_EQ(app.fLog, (std::vector<std::string> { "startup ", "shutdown" }));
+    }
+    QV_App::SetFontLoader(nullptr);
+    QV_App::SetColorHandlers(nullptr, nullptr);
+    EXPECT_EQ(gRunSteps, (std::vector<std::string> { "fonts first user app locale strings",
+                                                      "colours first user app locale strings",
+                                                      "startup first user app locale strings",
+                                                      "store colours" }));
+    EXPECT_EQ(ReadFile(UserFile()), "\"Answer\"\t\"42\"\r\n\"Locale\"\t\"EN\"\r\n"
+                                    "\"StoredColours\"\t\"TRUE\"\r\n\"QV_Message_end\"\t\"TRUE\"\r\n");
+    EXPECT_EQ(ReadFile(AppFile()), "\"Seats\"\t\"3\"\r\n\"QV_Message_end\"\t\"TRUE\"\r\n");
+}
+
+TEST_F(AppRun, ALocaleFromTheSettingsThatIsNoCodeLoadsTheEnglishTable)
+{
+    fs::create_directories(UserFolder());
+    WriteFile(Strings("EN"), "/Strings/OK=English OK\n");
+    // Taken into the file name as it stands, this code would reach Resources/x/evil.txt.
+    fs::create_directories(fRoot + "/program/Resources/Strings/Strings.");
+    fs::create_directories(fRoot + "/program/Resources/x");
+    WriteFile(fRoot + "/program/Resources/x/evil.txt", "/Strings/OK=Outside\n");
+    WriteFile(UserFile(), "\"Locale\"\t\"/../../x/evil\"\r\n\"QV_Message_end\"\t\"TRUE\"\r\n");
+    std::string okText;
+    {
+        TestApp app;
+        app.fOnStartup = [&okText](TestApp& self) {
+            okText = Localize("/Strings/OK=OK");
+            self.PostQuit();
+        };
+        app.Run();
+        EXPECT_TRUE(app.Strings().IsLoaded());
+    }
+    EXPECT_EQ(okText, "English OK");
+}
+
 TEST_F(AppRun, AMissingSharedFolderIsNotCreatedAndOnlyTheUserFileIsSaved)
 {
     {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/alert.h"
 #include "framework/core/qv_memstream.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -593,4 +595,33 @@ TEST(QV_MessageFiles, ARecordThatCannotBeReadBackIsNotSavedOverTheOldFile)
     EXPECT_FALSE(settings.Save(path.c_str()));
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(folder.Entries().size(), 1u);
+}
+
+TEST(QV_MessageFiles, ASaveCutShortByAFullDiskLeavesTheOldFileAndNoTemporary)
+{
+    TempFolder folder;
+    std::string path = folder.Join("Velmo Studio Dovra8.2.user.settings");
+    std::string old = "\"Locale\"\t\"FR\"\r\n\"QV_Message_end\"\t\"TRUE\"\r\n";
+    WriteFile(path, old);
+    QV_Message settings;
+    settings.Set("Locale", "DE");
+    settings.Set("RecentFiles", std::string(5000, 'r').c_str());
+    bool saved = true;
+    {
+        test::FileSizeLimit limit(1000);
+        if (!limit.Active())
+            GTEST_SKIP() << "no file size limit";
+        saved = settings.Save(path.c_str());
+    }
+    ClearRecordedAlerts();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string> { "Velmo Studio Dovra8.2.user.settings" });
+
+    // With room again the same record saves whole.
+    ASSERT_TRUE(settings.Save(path.c_str()));
+    QV_Message loaded;
+    ASSERT_TRUE(loaded.Load(path.c_str()));
+    EXPECT_EQ(Text(loaded, "Locale"), "DE");
+    EXPECT_EQ(Text(loaded, "RecentFiles").size(), 5000u);
 }

@@ -3,17 +3,15 @@
 #include "framework/core/qv_path.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_files.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -176,34 +174,6 @@ TEST(QV_PathFiles, ExistsCopyAndFolderCreation)
     EXPECT_TRUE(fs::is_directory(folder.Buffer()));
 }
 
-namespace {
-
-// A file size limit makes writing fail half way, as a full disk does.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &fOld);
-        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = fOld;
-        limited.rlim_cur = bytes;
-        fActive = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fOld);
-        std::signal(SIGXFSZ, fOldHandler);
-    }
-    bool Active() const { return fActive; }
-
-private:
-    rlimit fOld;
-    void (*fOldHandler)(int);
-    bool fActive;
-};
-
-} // namespace
-
 TEST(QV_PathFiles, ACopyOverAnExistingFileReplacesItWholeOrNotAtAll)
 {
     TempFolder temp;
@@ -213,7 +183,7 @@ TEST(QV_PathFiles, ACopyOverAnExistingFileReplacesItWholeOrNotAtAll)
     WriteFile(destination, "old picture");
 
     {
-        FileSizeLimit limit(1000);
+        test::FileSizeLimit limit(1000);
         if (!limit.Active())
             GTEST_SKIP() << "no file size limit";
         QV_Path(source.c_str()).CopyTo(destination.c_str());
