@@ -1,12 +1,10 @@
 // Tests for image files written beside their target and put in place only when whole.
 #include "framework/graphics/imagefiles/imagefileoutput.h"
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include "tests/framework/graphics/imagefiles/imagefilestestsupport.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -15,27 +13,7 @@ protected:
     test::TempFolder fFolder;
 };
 
-// Limits the size of files this process may write, so writes past it fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &fOld);
-        rlimit limit = fOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fOld);
-        std::signal(SIGXFSZ, fOldHandler);
-    }
-
-private:
-    rlimit fOld;
-    void (*fOldHandler)(int);
-};
+using test::FileSizeLimit;
 
 TEST_F(ImageFileOutputTest, PutsTheFileInPlaceOnlyWhenCommitted)
 {
