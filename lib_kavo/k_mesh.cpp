@@ -2,6 +2,8 @@
 #include "lib_kavo/k_mesh.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 #include "framework/core/printscripterror.h"
 #include "lib_kavo/k_curve.h"
@@ -53,6 +55,39 @@ void RemoveSlot(std::vector<std::unique_ptr<T>>& slots, int32_t count, int32_t i
     slots[i].reset();
     for (int32_t k = i; k + 1 < count; ++k)
         slots[k] = std::move(slots[k + 1]);
+}
+
+// Destroys every element the test picks and closes the gaps in one pass, keeping the order of
+// the rest; returns how many went. The count is the caller's.
+template <typename T, typename Doomed>
+int32_t RemoveSlotsWhere(std::vector<std::unique_ptr<T>>& slots, int32_t count, Doomed doomed)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (doomed(*slots[i]))
+            slots[i].reset();
+        else if (kept++ != i)
+            slots[kept - 1] = std::move(slots[i]);
+    }
+    return count - kept;
+}
+
+// Removes the shape's edges whose curve index the test picks, keeping the order of the rest.
+template <typename Doomed>
+void RemoveEdgesOnCurves(K_Shape& shape, Doomed doomed)
+{
+    int32_t kept = 0;
+    for (int32_t e = 0; e < shape.GetNumEdges(); ++e) {
+        if (doomed(shape.fEdgeCurveIDs[e]))
+            continue;
+        shape.fEdgeCurveIDs[kept] = shape.fEdgeCurveIDs[e];
+        shape.fEdgeSegmentIDs[kept] = shape.fEdgeSegmentIDs[e];
+        shape.fEdgeFlags[kept] = shape.fEdgeFlags[e];
+        kept++;
+    }
+    shape.fEdgeCurveIDs.resize(kept);
+    shape.fEdgeSegmentIDs.resize(kept);
+    shape.fEdgeFlags.resize(kept);
 }
 
 } // namespace
@@ -412,41 +447,95 @@ bool K_Mesh::RemovePointsWithoutCurves()
     return true;
 }
 
+// The short curves all go in one pass, which leaves what deleting them one after the other
+// (DeleteCurve, lowest first) leaves: their edges, memberships and profile links go, shapes left
+// without edges go, and every index above one of them falls by the number removed below it. A
+// read block may hold a long run of them, and each deletion on its own walks the whole mesh.
 bool K_Mesh::RemoveShortCurves()
 {
-    for (int32_t c = 0; c < fNumCurves; ++c) {
-        if (fCurves[c]->GetNumPoints() <= 1) {
-            DeleteCurve(c);
-            return true;
-        }
+    std::vector<int32_t> removedBelow(fNumCurves + 1, 0);
+    for (int32_t c = 0; c < fNumCurves; ++c)
+        removedBelow[c + 1] = removedBelow[c] + (fCurves[c]->GetNumPoints() <= 1 ? 1 : 0);
+    if (removedBelow[fNumCurves] == 0)
+        return false;
+    auto isShort = [&](int32_t c) { return c >= 0 && c < fNumCurves && removedBelow[c + 1] > removedBelow[c]; };
+    auto renumber = [&](int32_t& c) {
+        if (c >= 0)
+            c -= removedBelow[std::min(c, fNumCurves)];
+    };
+    for (int32_t j = 0; j < fNumShapes; ++j) {
+        RemoveEdgesOnCurves(*fShapes[j], isShort);
+        for (int32_t& curveIndex : fShapes[j]->fEdgeCurveIDs)
+            renumber(curveIndex);
     }
-    return false;
+    fNumShapes -= RemoveSlotsWhere(fShapes, fNumShapes, [](K_Shape& shape) {
+        if (shape.GetNumEdges() > 0)
+            return false;
+        if (KavoGlobals::NewShapeProperties == &shape)
+            KavoGlobals::NewShapeProperties = nullptr;
+        return true;
+    });
+    for (int32_t k = 0; k < fNumPoints; ++k) {
+        K_Point& point = *fPoints[k];
+        for (int32_t m = point.GetNumCurves() - 1; m >= 0; --m) {
+            if (isShort(point.fCurveIDs[m]))
+                point.DeleteCurve(m);
+        }
+        for (int32_t& curveIndex : point.fCurveIDs)
+            renumber(curveIndex);
+    }
+    std::vector<const K_Curve*> doomed;
+    for (int32_t c = 0; c < fNumCurves; ++c) {
+        if (isShort(c))
+            doomed.push_back(fCurves[c].get());
+    }
+    std::sort(doomed.begin(), doomed.end(), std::less<const K_Curve*>());
+    auto isDoomed = [&doomed](const K_Curve* curve) {
+        return std::binary_search(doomed.begin(), doomed.end(), curve, std::less<const K_Curve*>());
+    };
+    for (int32_t c = 0; c < fNumCurves; ++c) {
+        K_Curve& curve = *fCurves[c];
+        // Nothing may keep pointing at a curve once it is gone.
+        if (isDoomed(curve.fResolvedProfile))
+            curve.fResolvedProfile = nullptr;
+        if (isDoomed(curve.fProfileCurve))
+            curve.fProfileCurve = nullptr;
+        if (curve.fProfileLayerID != -1)
+            continue;
+        if (isShort(curve.fProfileCurveID))
+            curve.fProfileCurveID = -1;
+        else
+            renumber(curve.fProfileCurveID);
+    }
+    fNumCurves -= RemoveSlotsWhere(fCurves, fNumCurves, [](K_Curve& curve) { return curve.GetNumPoints() <= 1; });
+    return true;
 }
 
+// Whether a shape goes depends on the shape alone, so the empty ones all go in one pass, as one
+// after the other they would.
 bool K_Mesh::RemoveEmptyShapes()
 {
-    for (int32_t j = 0; j < fNumShapes; ++j) {
-        const K_Shape& shape = *fShapes[j];
-        if (shape.GetNumEdges() == 0 || (shape.fHasFill && shape.GetNumEdges() == 1)) {
-            DeleteShape(j);
-            return true;
-        }
-    }
-    return false;
+    int32_t removed = RemoveSlotsWhere(fShapes, fNumShapes, [](K_Shape& shape) {
+        if (shape.GetNumEdges() > 0 && !(shape.fHasFill && shape.GetNumEdges() == 1))
+            return false;
+        if (KavoGlobals::NewShapeProperties == &shape)
+            KavoGlobals::NewShapeProperties = nullptr;
+        return true;
+    });
+    fNumShapes -= removed;
+    return removed > 0;
 }
 
+// Likewise for groups: whether one is broken depends on it and the point count alone.
 bool K_Mesh::RemoveBrokenGroups()
 {
-    for (int32_t g = 0; g < fNumGroups; ++g) {
-        const std::vector<int32_t>& ids = fGroups[g]->fPointIDs;
-        bool broken = ids.empty()
+    int32_t removed = RemoveSlotsWhere(fGroups, fNumGroups, [this](K_PointGroup& group) {
+        const std::vector<int32_t>& ids = group.fPointIDs;
+        return ids.empty()
             || std::any_of(ids.begin(), ids.end(), [this](int32_t id) { return id < 0 || id >= fNumPoints; });
-        if (broken) {
-            RemoveGroup(g);
-            return true;
-        }
-    }
-    return false;
+    });
+    fNumGroups -= removed;
+    return removed > 0;
 }
 
 void K_Mesh::ResolveProfileCurves(KavoDoc* document)
@@ -471,13 +560,26 @@ bool K_Mesh::BlockReferencesValid(int32_t pointBase, int32_t pointEnd, int32_t c
                 return false;
         }
     }
+    // The memberships in the curves checked, sorted once: a point may lie on thousands of curves,
+    // and searching its list for every position of every curve would cost their product.
+    std::vector<std::array<int32_t, 3>> memberships;
+    for (int32_t i = 0; i < pointEnd; ++i) {
+        const K_Point* point = fPoints[i].get();
+        for (int32_t m = 0; point && m < point->GetNumCurves(); ++m) {
+            int32_t c = point->fCurveIDs[m];
+            if (c >= curveBase && c < curveEnd)
+                memberships.push_back({i, c, point->fCurvePositions[m]});
+        }
+    }
+    std::sort(memberships.begin(), memberships.end());
     for (int32_t c = curveBase; c < curveEnd; ++c) {
         const K_Curve* curve = fCurves[c].get();
         if (!curve)
             return false;
         for (int32_t p = 0; p < curve->fNumPoints; ++p) {
             int32_t i = curve->fPointIDs[p];
-            if (i < 0 || i >= pointEnd || !fPoints[i] || !fPoints[i]->IsPointOnCurve(c, p))
+            if (i < 0 || i >= pointEnd || !fPoints[i]
+                || !std::binary_search(memberships.begin(), memberships.end(), std::array<int32_t, 3>{i, c, p}))
                 return false;
         }
     }

@@ -1,6 +1,8 @@
 // K_Mesh: the mesh block, the check of the references it read, loose-point marking and unique shape names.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "framework/core/qv_iostream.h"
 #include "lib_kavo/k_curve.h"
@@ -378,33 +380,35 @@ bool K_Mesh::MarkEnclosedJunctions()
     return marked;
 }
 
-// Later shapes are not compared, so a name given to one shape may equal a later shape's.
+// Later shapes are not compared, so a name given to one shape may equal a later shape's. Shape i
+// is compared with the names shapes 0 to i had before any renaming (the renaming runs from the
+// last shape down), so those are counted once and the count of shape i's own name dropped after
+// it: a read block may hold thousands of shapes of one name.
 void K_Mesh::MakeShapeNamesUnique()
 {
+    auto keyOf = [](const QV_String& text) { return std::string(text.Buffer(), static_cast<size_t>(text.Length())); };
+    std::unordered_map<std::string, int32_t> namesUpToHere;
+    for (int32_t j = 0; j < fNumShapes; ++j)
+        namesUpToHere[keyOf(fShapes[j]->fName)]++;
     for (int32_t i = fNumShapes - 1; i >= 1; --i) {
         const QV_String name = fShapes[i]->fName;
-        if (name.IsEmpty())
-            continue;
-        int32_t n = 1;
-        for (int32_t j = 0; j < i; ++j) {
-            if (fShapes[j]->fName == name)
-                n++;
-        }
-        if (n <= 1)
+        const std::string key = keyOf(name);
+        int32_t n = namesUpToHere[key];
+        if (--namesUpToHere[key] == 0)
+            namesUpToHere.erase(key);
+        if (name.IsEmpty() || n <= 1)
             continue;
         auto candidateFor = [&name](int32_t number) {
             QV_String candidate = name + " ";
             candidate.AppendInt(number);
             return candidate;
         };
-        QV_String candidate = candidateFor(n);
-        auto taken = [this, i](const QV_String& text) {
-            for (int32_t j = i; j >= 0; --j) {
-                if (fShapes[j]->fName == text)
-                    return true;
-            }
-            return false;
+        // Shape i's own name is among those a candidate must avoid.
+        auto taken = [&](const QV_String& text) {
+            const std::string candidate = keyOf(text);
+            return candidate == key || namesUpToHere.count(candidate) > 0;
         };
+        QV_String candidate = candidateFor(n);
         while (taken(candidate))
             candidate = candidateFor(++n);
         fShapes[i]->fName = candidate;

@@ -338,16 +338,24 @@ void K_Shape::GrowEdgeArrays(int32_t n)
     fEdgeFlags.reserve(capacity);
 }
 
+// The kept edges close up in one pass: a read shape may hold a long run of broken edges, and
+// deleting them one at a time would shift the arrays once for each.
 void K_Shape::RemoveInvalidEdges()
 {
-    for (int32_t i = 0; i < GetNumEdges();) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < GetNumEdges(); ++i) {
         const K_Curve* curve = MeshCurve(fEdgeCurveIDs[i]);
         int32_t segment = fEdgeSegmentIDs[i];
         if (!curve || segment < 0 || segment >= curve->GetNumPoints())
-            DeleteEdge(i);
-        else
-            ++i;
+            continue;
+        fEdgeCurveIDs[kept] = fEdgeCurveIDs[i];
+        fEdgeSegmentIDs[kept] = segment;
+        fEdgeFlags[kept] = fEdgeFlags[i];
+        kept++;
     }
+    fEdgeCurveIDs.resize(kept);
+    fEdgeSegmentIDs.resize(kept);
+    fEdgeFlags.resize(kept);
 }
 
 // The edge whose segment the new point splits keeps its first half and the second half is

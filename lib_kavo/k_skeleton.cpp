@@ -196,12 +196,22 @@ bool K_Skeleton::LinksValid(int32_t firstIndex) const
             if (link < -1 || link >= fNumBones)
                 return false;
         }
-        // A walk up longer than the count has met a bone twice.
-        int32_t steps = 0;
-        for (int32_t up = bone.fParent; up >= 0; up = fBones[up]->fParent) {
-            if (++steps > fNumBones)
-                return false;
-        }
+    }
+    // Only once every link is known to name a bone can the walks up follow them: a parent may
+    // stand at a higher index than its child. Each walk stops at a bone an earlier walk has
+    // cleared, so a long chain costs one step per bone; meeting a bone of the walk itself is a
+    // cycle. Read bones name parents at firstIndex or above, the bones before are trees already.
+    enum : uint8_t { UNSEEN, ON_WALK, CLEARED };
+    std::vector<uint8_t> state(static_cast<size_t>(fNumBones - firstIndex), UNSEEN);
+    auto stateOf = [&state, firstIndex](int32_t index) -> uint8_t& { return state[index - firstIndex]; };
+    for (int32_t i = firstIndex; i < fNumBones; ++i) {
+        int32_t up = i;
+        for (; up >= firstIndex && stateOf(up) == UNSEEN; up = fBones[up]->fParent)
+            stateOf(up) = ON_WALK;
+        if (up >= firstIndex && stateOf(up) == ON_WALK)
+            return false;
+        for (int32_t walked = i; walked != up; walked = fBones[walked]->fParent)
+            stateOf(walked) = CLEARED;
     }
     return true;
 }
