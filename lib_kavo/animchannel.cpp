@@ -448,11 +448,25 @@ void AnimChannel::RemoveActionAt(int32_t index)
     }
 }
 
+// All in one pass, with the same result as removing the actions one by one from the front: a
+// crafted block can hold tens of thousands of them.
 void AnimChannel::ClearActions()
 {
-    while (fActions.CountItems() > 0)
-        RemoveActionAt(0);
+    const int32_t count = fActions.CountItems();
     fActiveAction = nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        delete static_cast<AnimChannel*>(fActions[i]);
+    fActions.fCount = 0;
+    for (int32_t key = 0; key < fNumKeys; ++key) {
+        InterpSetting& setting = fInterp[key];
+        if (setting.interpMode != INTERP_POSE)
+            continue;
+        int32_t referenced = RoundParameter(setting.val1);
+        if (referenced >= 0 && referenced < count)
+            setting = DefaultInterpSetting();
+        else if (referenced >= count)
+            setting.val1 -= static_cast<float>(count);
+    }
     SetCurFrame(fCurFrame);
 }
 

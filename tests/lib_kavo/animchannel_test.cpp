@@ -373,6 +373,24 @@ TEST_F(AnimChannelTest, ClearActionsDestroysEveryAction)
     EXPECT_EQ(Frames(channel), (std::vector<int32_t>{0}));
 }
 
+TEST_F(AnimChannelTest, ClearActionsRepairsPoseReferencesAsRemovingEachActionWould)
+{
+    AnimVal channel;
+    AddAction(channel, "a", 3);
+    AddAction(channel, "b", 4);
+    Keys(channel, {{10, 1}, {20, 2}, {30, 3}, {40, 4}});
+    channel.SetKeyInterp(10, INTERP_POSE, 0.0f, -1.0f);
+    channel.SetKeyInterp(20, INTERP_POSE, 1.0f, -1.0f);
+    channel.SetKeyInterp(30, INTERP_POSE, 5.0f, -1.0f);
+    channel.SetKeyInterp(40, INTERP_POSE, -1.0f, -1.0f);
+    KavoGlobals::DefaultInterp = INTERP_EASE;
+    channel.ClearActions();
+    ExpectSetting(channel, 10, INTERP_EASE, 0.1f, 0.5f);
+    ExpectSetting(channel, 20, INTERP_EASE, 0.1f, 0.5f);
+    ExpectSetting(channel, 30, INTERP_POSE, 3.0f, -1.0f);
+    ExpectSetting(channel, 40, INTERP_POSE, -1.0f, -1.0f);
+}
+
 TEST_F(AnimChannelTest, InsertActionReferenceKeysTheStartAndEndOfTheAction)
 {
     AnimVal channel;
