@@ -213,6 +213,80 @@ TEST_F(ImageConvert, ErrorDiffusionMatchesAColourBetweenPaletteEntriesOnAverage)
         EXPECT_NEAR(sums[channel] / count, target[channel], 3.0) << "channel " << channel;
 }
 
+namespace {
+
+// Error diffusion written out plainly: inside, the clamped working value picks the index and
+// its error goes 7/16 right, 3/16 below left, 5/16 below and 1/16 below right (each >> 4);
+// the first and last columns and the last row take one random offset each, in row order.
+std::vector<uint32_t> ReferenceDiffusion(const TestImage& source)
+{
+    const int32_t width = source.Width(), height = source.Height();
+    const int32_t* table = DitherTable();
+    std::vector<std::vector<int>> current(3, std::vector<int>(width)), next = current;
+    auto load = [&](std::vector<std::vector<int>>& rows, int32_t y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const Pixel p = source.Get(x, y);
+            rows[0][x] = p.r, rows[1][x] = p.g, rows[2][x] = p.b;
+        }
+    };
+    std::vector<uint32_t> out;
+    int cursor = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const bool lastRow = y == height - 1;
+        if (!lastRow) {
+            if (y == 0)
+                load(current, 0);
+            else
+                current = next;
+            load(next, y + 1);
+        }
+        for (int32_t x = 0; x < width; ++x) {
+            const Pixel p = source.Get(x, y);
+            uint32_t index;
+            if (!lastRow && x > 0 && x < width - 1) {
+                int value[3];
+                for (int c = 0; c < 3; ++c)
+                    value[c] = current[c][x] = std::clamp(current[c][x], 0, 255);
+                index = DefaultIndex(value[0], value[1], value[2]);
+                const uint32_t color = DefaultPalette().Colors()[index];
+                const int chosen[3] = { int((color >> 16) & 255), int((color >> 8) & 255), int(color & 255) };
+                for (int c = 0; c < 3; ++c) {
+                    const int error = value[c] - chosen[c];
+                    current[c][x + 1] += (error * 7) >> 4;
+                    next[c][x - 1] += (error * 3) >> 4;
+                    next[c][x] += (error * 5) >> 4;
+                    next[c][x + 1] += error >> 4;
+                }
+            } else {
+                const int v = table[cursor];
+                cursor = (cursor + 1) % kDitherTableLength;
+                index = DefaultIndex(Capped(p.r + v), Capped(p.g + v), Capped(p.b + v));
+            }
+            out.push_back(p.a >= 128 ? index : 0);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ImageConvert, ErrorDiffusionSpreadsSevenThreeFiveAndOneSixteenthsExactly)
+{
+    // Colours between palette entries, dark and light, so errors of both signs travel.
+    TestImage source(9, 7);
+    for (int32_t y = 0; y < 7; ++y) {
+        for (int32_t x = 0; x < 9; ++x)
+            source.Set(x, y, Bgra(37 + 23 * x, 211 - 17 * y, 120 + 11 * (x - y), (x + y) % 5 == 0 ? 100 : 255));
+    }
+    TestImage dest(9, 7, 8);
+    ASSERT_EQ(ConvertImage32To8Dithered(source.Buffer(), dest.Buffer(), true, nullptr), 0);
+    const std::vector<uint32_t> expected = ReferenceDiffusion(source);
+    for (int32_t y = 0; y < 7; ++y) {
+        for (int32_t x = 0; x < 9; ++x)
+            EXPECT_EQ(dest.Value(x, y), expected[static_cast<size_t>(y * 9 + x)]) << x << ", " << y;
+    }
+}
+
 TEST_F(ImageConvert, WrongDepthsAndSmallerDestinationsAreSafe)
 {
     TestImage source = Uniform(6, 5, Bgra(1, 2, 3, 255));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/qv_crandom.h"
+#include "framework/graphics/imageblur.h"
 #include "tests/framework/graphics/imagetestsupport.h"
 
 namespace {
@@ -200,6 +201,40 @@ TEST_F(ImageEffects, SoftShadowFrameDarkensTheInsideBorderSymmetrically)
         }
     }
     EXPECT_TRUE(image.GuardsIntact());
+}
+
+// The pieces are 8 x 8 tiles of black at alpha 64 with one half or quarter cleared, blurred
+// with diameter 4 and blended without keeping coverage.
+TEST_F(ImageEffects, SoftShadowFramePiecesAreBlurredTilesOfAlpha64)
+{
+    TestImage corner(8, 8), edge(8, 8);
+    corner.Fill(Bgra(0, 0, 0, 64));
+    edge.Fill(Bgra(0, 0, 0, 64));
+    for (int32_t y = 4; y < 8; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            edge.Set(x, y, Bgra(0, 0, 0, 0));
+            if (x >= 4)
+                corner.Set(x, y, Bgra(0, 0, 0, 0));
+        }
+    }
+    DiscBlurImage(corner.Buffer(), 4);
+    DiscBlurImage(edge.Buffer(), 4);
+    EXPECT_EQ(corner.Get(0, 0).a, 64);
+    EXPECT_EQ(corner.Get(7, 7).a, 0);
+
+    TestImage image(32, 28);
+    image.Fill(Bgra(255, 255, 255, 200));
+    DrawSoftShadowFrame(image.Buffer(), 0, 0, 31, 27);
+    auto shaded = [](int alpha) {
+        const int level = AlphaMulTable[255 - alpha][255];
+        return Bgra(level, level, level, 200);
+    };
+    for (int32_t y = 0; y < 8; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            EXPECT_EQ(image.Get(x, y), shaded(corner.Get(x, y).a)) << x << ", " << y;
+            EXPECT_EQ(image.Get(8 + x, y), shaded(edge.Get(x, y).a)) << 8 + x << ", " << y;
+        }
+    }
 }
 
 TEST_F(ImageEffects, SoftShadowFrameOfANarrowRectangleStillPlacesItsCorners)

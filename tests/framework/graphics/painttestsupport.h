@@ -128,4 +128,24 @@ inline int CountPainted(const TestImage& image)
     return count;
 }
 
+// A serpentine corridor filling the image: every even row is open from column 1 to width - 2,
+// every odd row is wall but for one gap pixel at alternating ends, and the first and last
+// columns are wall. A fill that nested once per run would go height / 2 levels deep. Answers
+// how many pixels the corridor holds.
+inline int DrawSerpentine(TestImage& image, const Pixel& wall, const Pixel& open, const Pixel& gap)
+{
+    const int32_t width = image.Width(), height = image.Height();
+    image.Fill(open);
+    for (int32_t y = 0; y < height; ++y) {
+        image.Set(0, y, wall);
+        image.Set(width - 1, y, wall);
+        if (y % 2 == 1) {
+            for (int32_t x = 1; x < width - 1; ++x)
+                image.Set(x, y, wall);
+            image.Set((y / 2) % 2 == 0 ? width - 2 : 1, y, gap);
+        }
+    }
+    return (height / 2 + 1) * (width - 2) + height / 2;
+}
+
 } // namespace test

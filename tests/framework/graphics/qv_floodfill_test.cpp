@@ -74,25 +74,27 @@ TEST(FloodFill, AnswersFalseWhenTheRegionReachesTheLeftOrRightColumn)
 
 TEST(FloodFill, FillsAWindingRegionOfThousandsOfRunsCompletely)
 {
-    // A serpentine corridor: every row is one run, joined to the next at alternating ends,
-    // so a fill that nests per run would have to go 1500 levels deep.
-    const int width = 40;
-    const int height = 3001;
-    TestImage image(width, height);
-    for (int y = 1; y < height; y += 2) {
-        for (int x = 1; x < width - 1; ++x)
-            image.Set(x, y, kWall);
-        image.Set((y / 2) % 2 == 0 ? width - 2 : 1, y, kOpen);
-        image.Set(0, y, kWall);
-        image.Set(width - 1, y, kWall);
-    }
-    for (int y = 0; y < height; y += 2) {
-        image.Set(0, y, kWall);
-        image.Set(width - 1, y, kWall);
-    }
+    TestImage image(40, 3001);
+    const int region = test::DrawSerpentine(image, kWall, kOpen, kOpen);
     EXPECT_TRUE(QV_FloodFill(image.Buffer()).FillExact(5, 0, kOpenForm, kFillForm));
-    EXPECT_EQ(image.Get(5, height - 1), Bgra(255, 255, 255, 255));
-    EXPECT_EQ(CountWhite(image), (height / 2 + 1) * (width - 2) + height / 2);
+    EXPECT_EQ(image.Get(5, 3000), Bgra(255, 255, 255, 255));
+    EXPECT_EQ(CountWhite(image), region);
+}
+
+TEST(FloodFillTolerance, ClearsAWindingRegionOfThousandsOfRunsCompletely)
+{
+    // Colours near the key, walled by colours far from it.
+    TestImage image(40, 3001);
+    const int region =
+        test::DrawSerpentine(image, Bgra(0, 0, 250, 255), Bgra(100, 100, 100, 255), Bgra(104, 97, 100, 255));
+    EXPECT_TRUE(QV_FloodFill(image.Buffer()).FillWithinTolerance(5, 0, 8, Rgba(100, 100, 100, 255), 0, nullptr));
+    int cleared = 0;
+    for (int32_t y = 0; y < image.Height(); ++y) {
+        for (int32_t x = 0; x < image.Width(); ++x)
+            cleared += image.Get(x, y).a == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(image.Get(5, 3000).a, 0);
+    EXPECT_EQ(cleared, region);
 }
 
 TEST(FloodFill, RefusesASeedThatDoesNotHoldTheKeyOrAKeyEqualToTheFill)

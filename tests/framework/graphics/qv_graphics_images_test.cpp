@@ -235,3 +235,33 @@ TEST_F(GraphicsImages, FloodFillMaskAnswersFalseForOtherDepthsAndPointsOutsideWi
     EXPECT_FALSE(graphics.FloodFillMask(2, 16, 8, false));
     EXPECT_TRUE(target.SamePixels(expected));
 }
+
+// Both floods cover a serpentine corridor of 1500 runs, which nesting per run could not.
+TEST(QV_GraphicsFloods, BothFloodFillsCoverAWindingRegionOfThousandsOfRunsWhole)
+{
+    BuildAlphaTables();
+    TestImage target(24, 3001);
+    const Pixel open = Bgra(100, 100, 100, 255);
+    const int region = test::DrawSerpentine(target, Bgra(0, 0, 250, 255), open, open);
+    auto count = [&](auto test) {
+        int n = 0;
+        for (int32_t y = 0; y < target.Height(); ++y) {
+            for (int32_t x = 0; x < target.Width(); ++x)
+                n += test(target.Get(x, y)) ? 1 : 0;
+        }
+        return n;
+    };
+
+    QV_Graphics graphics;
+    graphics.SetTarget(&target.Buffer());
+    graphics.SetColor(Rgba(0, 255, 0, 255));
+    EXPECT_TRUE(graphics.FloodFill(5, 0));
+    EXPECT_EQ(count([](const Pixel& p) { return p == Bgra(0, 255, 0, 255); }), region);
+
+    // Back to grey, then cleared by the tolerance flood.
+    graphics.SetColor(Rgba(100, 100, 100, 255));
+    EXPECT_TRUE(graphics.FloodFill(5, 0));
+    EXPECT_TRUE(graphics.FloodFillMask(5, 0, 8, false));
+    EXPECT_EQ(count([](const Pixel& p) { return p.a == 0; }), region);
+    EXPECT_EQ(target.Get(5, 3000).a, 0);
+}

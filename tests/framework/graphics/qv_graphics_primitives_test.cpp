@@ -239,6 +239,76 @@ TEST(QV_GraphicsFigures, TheWideOvalAndTheCircleOfTheExamplesAreClosed)
     EXPECT_EQ(graphics.fShapes, (std::vector<bool>{ true, true }));
 }
 
+namespace {
+
+// The oval of the box (l, t, r, b) as four arcs with handles kx and ky: left to top, top to
+// right, left to bottom, bottom to right.
+void FillOvalArcs(QV_Graphics& g, float l, float t, float r, float b, float kx, float ky)
+{
+    const float cx = (l + r) / 2, cy = (t + b) / 2;
+    g.BeginShape();
+    g.AddBezier(QV_Vector2(l, cy), QV_Vector2(l, cy - ky), QV_Vector2(cx - kx, t), QV_Vector2(cx, t));
+    g.AddBezier(QV_Vector2(cx, t), QV_Vector2(cx + kx, t), QV_Vector2(r, cy - ky), QV_Vector2(r, cy));
+    g.AddBezier(QV_Vector2(l, cy), QV_Vector2(l, cy + ky), QV_Vector2(cx - kx, b), QV_Vector2(cx, b));
+    g.AddBezier(QV_Vector2(cx, b), QV_Vector2(cx + kx, b), QV_Vector2(r, cy + ky), QV_Vector2(r, cy));
+    g.EndShape();
+}
+
+// The rounded rectangle of corner radius R as its four corner arcs with handles k, then its sides.
+void FillRoundRectArcs(QV_Graphics& g, float R, float l, float t, float r, float b, float k)
+{
+    g.BeginShape();
+    g.AddBezier(QV_Vector2(l, t + R), QV_Vector2(l, t + R - k), QV_Vector2(l + R - k, t), QV_Vector2(l + R, t));
+    g.AddBezier(QV_Vector2(r, t + R), QV_Vector2(r, t + R - k), QV_Vector2(r - R + k, t), QV_Vector2(r - R, t));
+    g.AddBezier(QV_Vector2(l, b - R), QV_Vector2(l, b - R + k), QV_Vector2(l + R - k, b), QV_Vector2(l + R, b));
+    g.AddBezier(QV_Vector2(r, b - R), QV_Vector2(r, b - R + k), QV_Vector2(r - R + k, b), QV_Vector2(r - R, b));
+    g.AddEdge(QV_Vector2(l + R, t), QV_Vector2(r - R, t));
+    g.AddEdge(QV_Vector2(l + R, b), QV_Vector2(r - R, b));
+    g.AddEdge(QV_Vector2(l, t + R), QV_Vector2(l, b - R));
+    g.AddEdge(QV_Vector2(r, t + R), QV_Vector2(r, b - R));
+    g.EndShape();
+}
+
+} // namespace
+
+TEST(QV_GraphicsFigures, HandlesLieAtNineThirtySecondsOfTheBoxOrNineSixteenthsOfTheRadius)
+{
+    BuildAlphaTables();
+    TestImage drawn(140, 100), built(140, 100), usual(140, 100);
+    QV_Graphics figures, byHand, withUsualHandles;
+    figures.SetTarget(&drawn.Buffer());
+    byHand.SetTarget(&built.Buffer());
+    withUsualHandles.SetTarget(&usual.Buffer());
+    // The circle constant often used instead, 0.5523 of the radius, draws another outline here.
+    const float usualScale = 0.5523f / 0.5625f;
+    struct Case {
+        const char* name;
+        void (*draw)(QV_Graphics&);
+        void (*build)(QV_Graphics&, float);
+    };
+    const Case cases[] = {
+        // 128 x 64: handles 36 and 18 from the arc ends.
+        { "oval", [](QV_Graphics& g) { g.FillOval(4, 6, 132, 70); },
+          [](QV_Graphics& g, float s) { FillOvalArcs(g, 4, 6, 132, 70, 36 * s, 18 * s); } },
+        // Radius 48: handles 27.
+        { "circle", [](QV_Graphics& g) { g.FillCircle(48.0f, 70.0f, 50.0f); },
+          [](QV_Graphics& g, float s) { FillOvalArcs(g, 22, 2, 118, 98, 27 * s, 27 * s); } },
+        { "rounded rectangle", [](QV_Graphics& g) { g.FillRoundRect(48.0f, 4, 2, 136, 98); },
+          [](QV_Graphics& g, float s) { FillRoundRectArcs(g, 48, 4, 2, 136, 98, 27 * s); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawn.Fill(kNone);
+        built.Fill(kNone);
+        usual.Fill(kNone);
+        c.draw(figures);
+        c.build(byHand, 1.0f);
+        c.build(withUsualHandles, usualScale);
+        EXPECT_TRUE(drawn.SamePixels(built));
+        EXPECT_FALSE(drawn.SamePixels(usual));
+    }
+}
+
 TEST_F(GraphicsPrimitives, AFilledCircleMatchesTheDiscItApproximates)
 {
     graphics.FillCircle(12.0f, 16.0f, 16.0f);

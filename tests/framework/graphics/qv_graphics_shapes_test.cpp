@@ -39,6 +39,16 @@ protected:
                  {QV_Vector2(cx, cy - r), QV_Vector2(cx + k, cy - r), QV_Vector2(cx + r, cy - k), QV_Vector2(cx + r, cy)}}};
     }
 
+    // Homogeneous w = 1 - x / 10 and z = 0.5: from x = 5 on, world points lie behind the eye,
+    // and the eye plane maps to pixel x = 10.
+    void PutTheEyePlaneAtXFive()
+    {
+        QV_Matrix matrix;
+        matrix[3] = -0.1f;
+        matrix[14] = 0.5f;
+        graphics.ApplyMatrix(matrix);
+    }
+
     // The circle as one shape, its curves in order; EndShape's answer.
     bool FillCircle(const std::array<std::array<QV_Vector2, 4>, 4>& circle)
     {
@@ -136,12 +146,7 @@ TEST_F(GraphicsShapesTest, AntialiasedCurvesInScrambledOrderAndDirectionAreChain
 
 TEST_F(GraphicsShapesTest, CurvesPassingBehindTheEyeAreClosedAlongTheEyePlane)
 {
-    // Homogeneous w = 1 - x / 10 and z = 0.5: from x = 5 on the shape lies behind the eye,
-    // and the eye plane maps to pixel x = 10.
-    QV_Matrix matrix;
-    matrix[3] = -0.1f;
-    matrix[14] = 0.5f;
-    graphics.ApplyMatrix(matrix);
+    PutTheEyePlaneAtXFive();
     graphics.BeginShape();
     graphics.AddBezier(QV_Vector2(2, 2), QV_Vector2(8, 2), QV_Vector2(12, 2), QV_Vector2(16, 2));
     graphics.AddBezier(QV_Vector2(16, 2), QV_Vector2(16, 4), QV_Vector2(16, 6), QV_Vector2(16, 8));
@@ -282,4 +287,64 @@ TEST_F(GraphicsShapesTest, AThickAntialiasedCurveStrokeMatchesItsGolden)
     graphics.StrokeBezier(QV_Vector2(2.5f, 18), QV_Vector2(6, 1), QV_Vector2(17, 25), QV_Vector2(21.5f, 5), 1.5f,
                           6.0f, -1.0f, 2.0f);
     EXPECT_TRUE(test::MatchesGolden(image, "aa_curve_stroke.png"));
+}
+
+TEST_F(GraphicsShapesTest, ShapeEdgesAndCurvesWidenTheDrawnBoundsByHalfThePenAndTheNoiseButLinesDoNot)
+{
+    graphics.fTrackBounds = true;
+    graphics.SetPenWidth(4);
+    graphics.ResetDrawnBounds();
+    graphics.DrawLine(1, 1, 22, 22);
+    graphics.FrameRect(2, 2, 20, 20);
+    EXPECT_EQ(graphics.fDrawnBounds.minX, 1000000.0f);
+    EXPECT_EQ(graphics.fDrawnBounds.maxY, -1000000.0f);
+
+    graphics.BeginShape();
+    graphics.AddLine(5, 6, 15, 6);
+    graphics.AddLine(15, 6, 10, 16);
+    graphics.AddLine(10, 16, 5, 6);
+    graphics.EndShape();
+    EXPECT_EQ(graphics.fDrawnBounds.minX, 3.0f);
+    EXPECT_EQ(graphics.fDrawnBounds.minY, 4.0f);
+    EXPECT_EQ(graphics.fDrawnBounds.maxX, 17.0f);
+    EXPECT_EQ(graphics.fDrawnBounds.maxY, 18.0f);
+
+    // A curve counts by its control points, and edge noise adds its amplitude.
+    graphics.ResetDrawnBounds();
+    graphics.SetEdgeNoise(3, 32, 0);
+    graphics.BeginShape();
+    graphics.AddBezier(QV_Vector2(8, 8), QV_Vector2(8, 2), QV_Vector2(16, 2), QV_Vector2(16, 8));
+    graphics.AddLine(16, 8, 8, 8);
+    graphics.EndShape();
+    EXPECT_EQ(graphics.fDrawnBounds.minX, 8.0f - 2 - 3);
+    EXPECT_EQ(graphics.fDrawnBounds.minY, 2.0f - 2 - 3);
+    EXPECT_EQ(graphics.fDrawnBounds.maxX, 16.0f + 2 + 3);
+    EXPECT_EQ(graphics.fDrawnBounds.maxY, 8.0f + 2 + 3);
+
+    // Nothing grows once tracking is off.
+    graphics.fTrackBounds = false;
+    graphics.ResetDrawnBounds();
+    graphics.BeginShape();
+    graphics.AddLine(5, 6, 15, 6);
+    graphics.EndShape();
+    EXPECT_EQ(graphics.fDrawnBounds.minX, 1000000.0f);
+}
+
+// Curves crossing the eye plane record at most 32 crossing points; later ones are dropped
+// and the outline is still closed pairwise along the plane.
+TEST_F(GraphicsShapesTest, CrossingsOfTheEyePlaneBeyondThirtyTwoAreDropped)
+{
+    PutTheEyePlaneAtXFive();
+    graphics.BeginShape();
+    // Twenty closed strips, each of whose top and bottom curves crosses the plane once.
+    for (int strip = 0; strip < 20; ++strip) {
+        const float top = 1.0f + strip;
+        const float bottom = top + 0.5f;
+        graphics.AddBezier(QV_Vector2(2, top), QV_Vector2(8, top), QV_Vector2(12, top), QV_Vector2(16, top));
+        graphics.AddBezier(QV_Vector2(16, top), QV_Vector2(16, top), QV_Vector2(16, bottom), QV_Vector2(16, bottom));
+        graphics.AddBezier(QV_Vector2(16, bottom), QV_Vector2(12, bottom), QV_Vector2(8, bottom), QV_Vector2(2, bottom));
+        graphics.AddLine(2, bottom, 2, top);
+    }
+    EXPECT_EQ(graphics.fCrossingCount, 32);
+    EXPECT_TRUE(graphics.EndShape());
 }

@@ -197,7 +197,10 @@ TEST_F(LineDrawerTest, AnAntialiasedLevelLineCoversThreeRowsByTheProfile)
         EXPECT_EQ(image.Get(x, 8).a, 0);
         EXPECT_EQ(image.Get(x, 12).a, 0);
     }
+    // Coverage 256 times the level slope weight 181, times the profile: 28, 180 and 31 of 255.
+    EXPECT_EQ(LevelLineWeight(32), 28);
     EXPECT_EQ(LevelLineWeight(0), 180);
+    EXPECT_EQ(LevelLineWeight(31), 31);
     // The ends fade: half a pixel at the start column, a trace beyond the end.
     EXPECT_LT(image.Get(2, 10).a, image.Get(3, 10).a);
     EXPECT_LT(image.Get(18, 10).a, image.Get(17, 10).a);

@@ -200,6 +200,20 @@ TEST_F(Raster3DTest, LinesWinOverTheSurfaceTheyLieOn)
     EXPECT_EQ(target.CountPixels(0xFFFF0000u), 0);
 }
 
+// A line at depth 0 passes where the stored depth is below 0 + 20 in 16.16, and only there.
+TEST_F(Raster3DTest, LinesPassTheDepthTestWithABiasOfTwentySixteenSixteenthUnits)
+{
+    Image& target = NewTarget(10, 10);
+    for (int32_t x = 0; x < 10; ++x)
+        raster.DepthRow(5)[x] = x < 5 ? 19 : 20;
+    raster.SetColor(255, 255, 255);
+    Draw(Polygon(RASTER_FLAT, { At(1, 5, 0.0f, 10, 10), At(8, 5, 0.0f, 10, 10) }));
+    for (int32_t x = 1; x <= 8; ++x)
+        EXPECT_EQ(target.Pixel32(x, 5), x < 5 ? 0xFFFFFFFFu : 0u) << x;
+    EXPECT_EQ(raster.DepthRow(5)[2], 0);
+    EXPECT_EQ(raster.DepthRow(5)[6], 20);
+}
+
 TEST_F(Raster3DTest, LinesStepWithBresenhamAndWideLinesDrawSquares)
 {
     Image& target = NewTarget(12, 12);

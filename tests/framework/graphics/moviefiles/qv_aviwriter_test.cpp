@@ -6,10 +6,12 @@
 #include "framework/graphics/qv_palette.h"
 #include "platform/platform_sounddecoder.h"
 #include "tests/framework/graphics/moviefiles/movietestsupport.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -294,4 +296,63 @@ TEST_F(QV_AviWriterTest, SoundThatIsNoUsableWaveIsRefused)
     EXPECT_TRUE(writer.AddFrame(frame)) << "a refused sound leaves the movie open";
     EXPECT_TRUE(writer.Close());
     EXPECT_EQ(test::ReadVideoStreamFacts(path).streams, 1);
+}
+
+TEST_F(QV_AviWriterTest, FramesThatDoNotReachAFullDiskAreReportedAndSoIsTheClose)
+{
+    std::string path = fFolder.Join("full.avi");
+    Choose("rawvideo");
+    QV_AviWriter writer;
+    test::MovieTestImage image(64, 64, 32);
+    int written = 0;
+    bool closed = true;
+    {
+        // Each uncompressed frame is 12 kB: the movie outgrows the limit within a few frames.
+        test::FileSizeLimit limit(20000);
+        ASSERT_TRUE(limit.Active());
+        ASSERT_EQ(writer.Open(path.c_str(), 12, 20, AviFrameFormat{ 64, 64, 32 }, nullptr, false), 0);
+        for (int k = 0; k < 20; ++k) {
+            test::PaintFrame(image.buffer, k);
+            written += writer.AddFrame(image.buffer) ? 1 : 0;
+        }
+        closed = writer.Close();
+    }
+    EXPECT_LT(written, 20);
+    EXPECT_FALSE(closed);
+}
+
+TEST_F(QV_AviWriterTest, ASoundTrackThatCannotBeWrittenIsReportedAndTheMovieStaysAsItWas)
+{
+    // The same movie without sound, for what it looks like and how large it is.
+    std::string plain = fFolder.Join("plain.avi");
+    {
+        QV_AviWriter writer;
+        ASSERT_EQ(writer.Open(plain.c_str(), 10, 5, AviFrameFormat{ 8, 8, 32 }, nullptr, false), 0);
+        WriteFrames(writer, 8, 8, 5);
+        ASSERT_TRUE(writer.Close());
+    }
+    const std::string plainBytes = test::ReadFile(plain);
+    std::string wave = fFolder.Join("track.wav");
+    test::WriteFile(wave, WaveFile(1, 8000, 16, std::string(64000, '\x11'), false));
+
+    std::string path = fFolder.Join("sound.avi");
+    QV_AviWriter writer;
+    ASSERT_EQ(writer.Open(path.c_str(), 10, 5, AviFrameFormat{ 8, 8, 32 }, nullptr, true), 0);
+    WriteFrames(writer, 8, 8, 5);
+    bool added = true;
+    {
+        // Room for the finished frames, not for the movie rewritten with 64 kB of sound.
+        test::FileSizeLimit limit(plainBytes.size() + 1000);
+        ASSERT_TRUE(limit.Active());
+        added = writer.AddAudioTrack(wave.c_str());
+    }
+    EXPECT_FALSE(added);
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(test::ReadFile(path), plainBytes);
+    std::vector<std::string> entries = fFolder.Entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{ "plain.avi", "sound.avi", "track.wav" }));
+    QV_Movie movie;
+    ASSERT_TRUE(movie.Open(path.c_str()));
+    EXPECT_EQ(movie.FrameCount(), 5);
 }

@@ -7,6 +7,7 @@
 #include "framework/graphics/moviefiles/qv_qtreader.h"
 #include "platform/platform_sounddecoder.h"
 #include "tests/framework/graphics/moviefiles/movietestsupport.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/test_files.h"
 
@@ -331,4 +332,31 @@ TEST_F(QV_QtWriterTest, FramesAreDitheredInto8And16BitTargetsAndLeftOutOfOthers)
     test::ScopedQuickTime none(false);
     QV_QtReader closed;
     EXPECT_FALSE(closed.Open(path.c_str()));
+}
+
+TEST_F(QV_QtWriterTest, FramesThatDoNotReachAFullDiskAreReportedAndSoIsTheClose)
+{
+    Choose(QtFourCharCode("raw "));
+    QV_PlatformImage image;
+    QV_PixelBuffer frame;
+    ASSERT_EQ(image.Allocate(64, 64, 32), 0);
+    image.GetPixelBuffer(frame);
+    std::string path = fFolder.Join("full.mov");
+    QV_QtWriter writer;
+    int written = 0;
+    bool closed = true;
+    {
+        // Each uncompressed frame is 12 kB, and the movie library writes them out in blocks
+        // of up to a megabyte: 150 frames outgrow the limit well before the end.
+        test::FileSizeLimit limit(20000);
+        ASSERT_TRUE(limit.Active());
+        ASSERT_EQ(writer.Open(frame, path.c_str(), 24, false), 0);
+        for (int k = 0; k < 150; ++k) {
+            test::PaintFrame(frame, k);
+            written += writer.AddFrame(frame) ? 1 : 0;
+        }
+        closed = writer.Close();
+    }
+    EXPECT_LT(written, 150);
+    EXPECT_FALSE(closed);
 }
