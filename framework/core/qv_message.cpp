@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -74,7 +75,8 @@ public:
             start++;
         float result = 0.0f;
         std::from_chars_result parsed = std::from_chars(start, start + std::strlen(start), result);
-        if (parsed.ec != std::errc())
+        // "nan" and "inf" parse, but no setting means them, and they poison every later use.
+        if (parsed.ec != std::errc() || !std::isfinite(result))
             return Fail();
         value = result;
         fPosition = parsed.ptr;

@@ -280,6 +280,23 @@ TEST(QV_MessageValues, TextThatIsNoNumberParsesAsFarAsItGoes)
     EXPECT_EQ(message.GetInt("spaced"), 12);
 }
 
+TEST(QV_MessageValues, NumbersThatAreNotFiniteReadAsNoNumber)
+{
+    QV_Message message;
+    for (const char* text : { "nan", "NaN", "inf", "-inf", "infinity" }) {
+        message.Set("zoom", text);
+        float real = 7.0f;
+        EXPECT_TRUE(message.FindFloat("zoom", real)) << text;
+        EXPECT_EQ(real, 7.0f) << text;
+        EXPECT_EQ(message.GetFloat("zoom"), 0.0f) << text;
+        message.Set("position", (std::string("1 ") + text + " 3").c_str());
+        QV_Vector3 vector = message.GetVector3("position");
+        EXPECT_EQ(vector.x, 1.0f) << text;
+        EXPECT_EQ(vector.y, 0.0f) << text;
+        EXPECT_EQ(vector.z, 0.0f) << text;
+    }
+}
+
 TEST(QV_MessageValues, ColoursAreClampedAndMissingChannelsStayAsTheyWere)
 {
     QV_Message message;
