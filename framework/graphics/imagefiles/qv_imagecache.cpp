@@ -98,7 +98,13 @@ QV_ImageCache* GetImageCache()
 
 void DeleteImageCache()
 {
-    std::lock_guard<std::mutex> guard(gCacheCreation);
-    delete gCache;
-    gCache = nullptr;
+    QV_ImageCache* cache = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gCacheCreation);
+        cache = gCache;
+        gCache = nullptr;
+    }
+    // Deleted outside the creation lock: a load holds the cache's lock while sharing asks for
+    // GetImageCache, so taking the cache's lock under the creation lock could deadlock.
+    delete cache;
 }

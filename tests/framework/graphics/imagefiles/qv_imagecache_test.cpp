@@ -94,14 +94,20 @@ TEST_F(ImageCache, LetsGoOfTheShareOnAllocationAndDestruction)
         EXPECT_EQ(2, kept.Master()->Users());
     }
     EXPECT_EQ(1, kept.Master()->Users());
-    // A new allocation, even of the same size, gets pixels of its own.
-    QV_PixelBuffer shared;
-    kept.GetPixelBuffer(shared);
-    ASSERT_EQ(0, kept.Allocate(11, 9, 32));
-    QV_PixelBuffer own;
-    kept.GetPixelBuffer(own);
-    EXPECT_NE(shared.pixels, own.pixels);
-    EXPECT_EQ(nullptr, kept.Master());
+    {
+        // A new allocation, even of the same size, gets pixels of its own; another user keeps
+        // the shared pixels alive meanwhile, so their address cannot simply come back.
+        QV_CachedImage other;
+        ASSERT_EQ(0, GetImageCache()->LoadImage(fPath.c_str(), &other, 0));
+        QV_PixelBuffer shared;
+        kept.GetPixelBuffer(shared);
+        ASSERT_EQ(0, kept.Allocate(11, 9, 32));
+        QV_PixelBuffer own;
+        kept.GetPixelBuffer(own);
+        EXPECT_NE(shared.pixels, own.pixels);
+        EXPECT_EQ(nullptr, kept.Master());
+        EXPECT_EQ(1, other.Master()->Users());
+    }
     EXPECT_EQ(0, GetImageCache()->CountMasters());
 }
 
