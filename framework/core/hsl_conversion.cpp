@@ -1,22 +1,14 @@
 // Conversion between red-green-blue and hue-saturation-lightness bytes.
 #include "framework/core/hsl_conversion.h"
 
+#include "framework/core/qv_colorvector.h"
+
 #include <cmath>
 
 namespace {
 
 // The float nearest 1/255; all arithmetic stays in float so results match byte for byte.
 const float kByteToUnit = 0.003921569f;
-
-uint8_t UnitToByte(float value)
-{
-    float rounded = std::round(value * 255.0f);
-    if (!(rounded > 0.0f))
-        return 0;
-    if (rounded > 255.0f)
-        return 255;
-    return static_cast<uint8_t>(rounded);
-}
 
 enum Largest { LARGEST_RED, LARGEST_GREEN, LARGEST_BLUE };
 
@@ -70,11 +62,11 @@ void RgbToHsl(uint8_t red, uint8_t green, uint8_t blue, uint8_t& hue, uint8_t& s
     }
     float s = (l < 0.5f) ? delta / (max + min) : delta / (2.0f - max - min);
     float h = HueSixths(r, g, b, max, min);
-    hue = UnitToByte(h / 6.0f);
+    hue = ChannelToByte(h / 6.0f);
     if (hue == 255)
         hue = 0;
-    saturation = UnitToByte(s);
-    lightness = UnitToByte(l);
+    saturation = ChannelToByte(s);
+    lightness = ChannelToByte(l);
 }
 
 void HslToRgb(uint8_t hue, uint8_t saturation, uint8_t lightness, uint8_t& red, uint8_t& green, uint8_t& blue)
@@ -100,9 +92,9 @@ void HslToRgb(uint8_t hue, uint8_t saturation, uint8_t lightness, uint8_t& red, 
     float mid2 = v - vsf;
     float rgb[6][3] = {{v, mid1, m}, {mid2, v, m}, {m, v, mid1}, {m, mid2, v}, {mid1, m, v}, {v, m, mid2}};
     const float* chosen = rgb[sextant];
-    red = UnitToByte(chosen[0]);
-    green = UnitToByte(chosen[1]);
-    blue = UnitToByte(chosen[2]);
+    red = ChannelToByte(chosen[0]);
+    green = ChannelToByte(chosen[1]);
+    blue = ChannelToByte(chosen[2]);
 }
 
 rgb_color RgbColorToHsl(const rgb_color& color)

@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-namespace {
-
 // NaN has no byte value; it becomes 0 instead of an undefined conversion.
 uint8_t ChannelToByte(float channel)
 {
@@ -15,6 +13,8 @@ uint8_t ChannelToByte(float channel)
         return 255;
     return static_cast<uint8_t>(rounded);
 }
+
+namespace {
 
 float ClampUnit(float value)
 {

@@ -3,6 +3,9 @@
 
 #include "framework/core/rgb_color.h"
 
+// A 0..1 channel as a byte: x 255, rounded half away from zero, clamped to 0..255; NaN gives 0.
+uint8_t ChannelToByte(float channel);
+
 // Arithmetic acts on r, g and b only and never clamps; alpha comes from the left operand.
 struct QV_ColorVector {
     // New colours are white at full alpha.

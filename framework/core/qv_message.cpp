@@ -103,21 +103,12 @@ private:
     bool fFailed;
 };
 
-QV_String JoinNumbers(std::initializer_list<int32_t> values)
+// Numbers are int32_t or float, the two that NumberText writes.
+template <typename Number>
+QV_String JoinNumbers(std::initializer_list<Number> values)
 {
     QV_String text;
-    for (int32_t value : values) {
-        if (!text.IsEmpty())
-            text.AppendChar(' ');
-        text.Append(NumberText(value).Text());
-    }
-    return text;
-}
-
-QV_String JoinNumbers(std::initializer_list<float> values)
-{
-    QV_String text;
-    for (float value : values) {
+    for (Number value : values) {
         if (!text.IsEmpty())
             text.AppendChar(' ');
         text.Append(NumberText(value).Text());

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +25,7 @@ public:
     explicit TableFromText(const std::string& content)
     {
         std::string path = fFolder.Join("Strings.XX.txt");
-        std::ofstream(path, std::ios::binary) << content;
+        test::WriteFile(path, content);
         fLoaded = fTable.Load(path.c_str());
     }
     QV_StringTable& Table() { return fTable; }

@@ -22,6 +22,7 @@
 namespace {
 
 using test::ScopedEnv;
+using test::TempFolder;
 using test::ReadFile;
 using test::WriteFile;
 
@@ -70,10 +71,6 @@ class AppRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "velmo_app_XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        fRoot = mkdtemp(name.data());
         for (const char* folder : { "/cfg", "/sys", "/run", "/program/Resources/Strings" })
             fs::create_directories(fRoot + folder);
         WriteFile(Strings("EN"), "/Strings/OK=OK\n");
@@ -95,7 +92,6 @@ protected:
         QV_App::OverrideProgramFolder("");
         SetCommandLine(0, nullptr);
         fEnv.clear();
-        fs::remove_all(fRoot);
     }
 
     std::string Strings(const char* code) const
@@ -107,7 +103,8 @@ protected:
     std::string UserFile() const { return UserFolder() + "/Velmo Studio Dovra8.2.user.settings"; }
     std::string AppFile() const { return SharedFolder() + "/Velmo Studio Dovra8.2.app.settings"; }
 
-    std::string fRoot;
+    TempFolder fTemp { "velmo_app" };
+    std::string fRoot = fTemp.Path();
     std::vector<std::unique_ptr<ScopedEnv>> fEnv;
 };
 

@@ -5,9 +5,9 @@
 #include "framework/core/qv_path.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/test_files.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,32 +17,17 @@ namespace fs = std::filesystem;
 
 class QV_FileStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = ::testing::TempDir() + "velmo_filestream_XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        fFolder = mkdtemp(name.data());
-        ClearRecordedAlerts();
-    }
-    void TearDown() override
-    {
-        fs::remove_all(fFolder);
-        ClearRecordedAlerts();
-    }
-    std::string Join(const std::string& name) const { return fFolder + "/" + name; }
+    void SetUp() override { ClearRecordedAlerts(); }
+    void TearDown() override { ClearRecordedAlerts(); }
+    std::string Join(const std::string& name) const { return fFolder.Join(name); }
     void Put(const std::string& name, const std::string& content)
     {
         fs::create_directories(fs::path(Join(name)).parent_path());
-        std::ofstream(Join(name), std::ios::binary) << content;
+        test::WriteFile(Join(name), content);
     }
-    std::string Get(const std::string& name) const
-    {
-        std::ifstream in(Join(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Get(const std::string& name) const { return test::ReadFile(Join(name)); }
 
-    std::string fFolder;
+    test::TempFolder fFolder { "velmo_filestream" };
 };
 
 } // namespace
@@ -53,7 +38,7 @@ TEST_F(QV_FileStreamTest, OpenReportsANullPathAndFilesThatCannotBeOpened)
     EXPECT_EQ(stream.Open(nullptr, true), -3);
     EXPECT_EQ(stream.Open(Join("missing.txt").c_str(), true), -6);
     EXPECT_EQ(stream.Open("", false), -6);
-    EXPECT_EQ(stream.Open(fFolder.c_str(), true), -6);
+    EXPECT_EQ(stream.Open(fFolder.Path().c_str(), true), -6);
     EXPECT_EQ(stream.Open(Join("no/such/folder.txt").c_str(), false), -6);
     EXPECT_FALSE(stream.IsOpen());
     EXPECT_STREQ(stream.Path(), "");
@@ -65,7 +50,7 @@ TEST_F(QV_FileStreamTest, ANameThatIsNotUtf8FailsAndCreatesNothing)
     std::string badName = Join("bad\xff\xfe.txt");
     EXPECT_EQ(stream.Open(badName.c_str(), false), -6);
     EXPECT_FALSE(stream.IsOpen());
-    EXPECT_TRUE(fs::is_empty(fFolder));
+    EXPECT_TRUE(fs::is_empty(fFolder.Path()));
 }
 
 TEST_F(QV_FileStreamTest, AFailedOpenLeavesTheStreamClosed)

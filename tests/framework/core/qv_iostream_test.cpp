@@ -11,21 +11,16 @@
 #include "framework/core/rgb_color.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/test_files.h"
 
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 enum StreamKind { FILE_STREAM, MEMORY_STREAM };
 
@@ -43,27 +38,19 @@ public:
             fStream = std::move(stream);
             return;
         }
-        std::string pattern = ::testing::TempDir() + "velmo_iostream_XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back(0);
-        fFolder = mkdtemp(name.data());
-        std::string path = fFolder + "/data.txt";
-        std::ofstream(path, std::ios::binary) << bytes;
+        fFolder = std::make_unique<test::TempFolder>("velmo_iostream");
+        std::string path = fFolder->Join("data.txt");
+        test::WriteFile(path, bytes);
         auto stream = std::make_unique<QV_FileStream>();
         EXPECT_EQ(stream->Open(path.c_str(), true), 0);
         fStream = std::move(stream);
-    }
-    ~StreamOfBytes()
-    {
-        fStream.reset();
-        if (!fFolder.empty())
-            fs::remove_all(fFolder);
     }
     QV_IoStream& operator*() { return *fStream; }
     QV_IoStream* operator->() { return fStream.get(); }
 
 private:
-    std::string fFolder;
+    // Declared first so the stream is closed before its folder goes.
+    std::unique_ptr<test::TempFolder> fFolder;
     std::unique_ptr<QV_IoStream> fStream;
 };
 
