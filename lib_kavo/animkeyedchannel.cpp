@@ -11,6 +11,7 @@
 #include "framework/core/qv_vector3.h"
 #include "framework/core/rgb_color.h"
 #include "lib_kavo/animchannelblock.h"
+#include "lib_kavo/kavorecordio.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void WriteValue(QV_IoStream& stream, const QV_Vector2& value)
 }
 void WriteValue(QV_IoStream& stream, const QV_Vector3& value) { stream.WriteVector3(value); }
 void WriteValue(QV_IoStream& stream, const QV_ColorVector& value) { stream.WriteColorVector(value); }
-void WriteValue(QV_IoStream& stream, bool value) { stream.WriteString(value ? "true" : "false"); }
+void WriteValue(QV_IoStream& stream, bool value) { KavoRecordIO::WriteFlag(stream, value); }
 // The block has no escape: a '"' inside the text is written as an apostrophe, so it reads back.
 void WriteValue(QV_IoStream& stream, const QV_String& value) { stream.WriteQuoted(value.Buffer()); }
 

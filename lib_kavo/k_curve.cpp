@@ -577,11 +577,10 @@ bool K_Curve::Load(QV_IoStream& stream, int32_t pointBase)
         bool segmentOn = true;
         if (!stream.ReadInt(index) || !stream.ReadBool(segmentOn))
             return false;
-        if (index < 0 || index > INT32_MAX - pointBase)
+        int32_t pointID = KavoRecordIO::ShiftedIndex(index, pointBase);
+        if (pointID < 0 || !fCurvature[i]->Load(stream, false))
             return false;
-        if (!fCurvature[i]->Load(stream, false))
-            return false;
-        fPointIDs[i] = index + pointBase;
+        fPointIDs[i] = pointID;
         fSegmentOn[i] = segmentOn ? 1 : 0;
         fNumPoints++;
     }

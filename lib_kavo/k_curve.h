@@ -36,6 +36,9 @@ public:
 
     // The point at position i (wrapping); null with a message on an empty curve.
     K_Point* GetPoint(int32_t i) const;
+    // The point at a position (wrapping), without a message; null on an empty curve or when
+    // the mesh does not hold the index.
+    K_Point* PointAt(int32_t position) const;
     // The curvature channel at position i (wrapping); null with a message on an empty curve.
     AnimVal* GetCurvature(int32_t i) const;
     // The curvature at the frame; 0.3 with a message outside 0 to count-1.
@@ -125,9 +128,6 @@ public:
     K_Curve* fProfileCurve;
 
 private:
-    // The point at a position (wrapping), without a message; null on an empty curve or when
-    // the mesh does not hold the index.
-    K_Point* PointAt(int32_t position) const;
     // The positions before, at the start of, at the end of and after the segment (wrapping):
     // the current ones, or those at the frame.
     void GatherPositions(int32_t segment, QV_Vector2 positions[4], bool atFrame, int32_t frame) const;

@@ -167,9 +167,10 @@ bool K_Point::Load(QV_IoStream& stream, int32_t curveBase)
         int32_t position = 0;
         if (!stream.ReadInt(curveIndex) || !stream.ReadInt(position))
             return false;
-        if (curveIndex < 0 || position < 0 || curveIndex > INT32_MAX - curveBase)
+        int32_t curveID = KavoRecordIO::ShiftedIndex(curveIndex, curveBase);
+        if (curveID < 0 || position < 0)
             return false;
-        fCurveIDs.push_back(curveIndex + curveBase);
+        fCurveIDs.push_back(curveID);
         fCurvePositions.push_back(position);
     }
     fWidth.SetWidthFlag(true);

@@ -6,6 +6,7 @@
 #include "framework/core/printscripterror.h"
 #include "framework/core/qv_iostream.h"
 #include "lib_kavo/k_mesh.h"
+#include "lib_kavo/kavorecordio.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ bool K_PointGroup::Load(QV_IoStream& stream, int32_t pointBase)
         int32_t index = 0;
         if (!stream.ReadInt(index))
             return false;
-        // A negative index stays negative, so that the base cannot turn it into an existing
-        // point; the sum is taken wide so that a huge index cannot overflow.
-        int64_t shifted = static_cast<int64_t>(index) + pointBase;
-        fPointIDs.push_back(index < 0 || shifted > INT32_MAX ? -1 : static_cast<int32_t>(shifted));
+        fPointIDs.push_back(KavoRecordIO::ShiftedIndex(index, pointBase));
     }
     return true;
 }

@@ -146,16 +146,9 @@ K_Curve* K_Shape::MeshCurve(int32_t curve) const
     return fMesh->GetCurve(curve);
 }
 
-K_Point* K_Shape::CurvePoint(const K_Curve* curve, int32_t position) const
+K_Point* K_Shape::CurvePoint(const K_Curve* curve, int32_t position)
 {
-    int32_t count = curve ? curve->GetNumPoints() : 0;
-    if (count <= 0)
-        return nullptr;
-    int32_t wrapped = position % count;
-    int32_t index = curve->fPointIDs[wrapped < 0 ? wrapped + count : wrapped];
-    if (index < 0 || index >= fMesh->GetNumPoints())
-        return nullptr;
-    return fMesh->GetPoint(index);
+    return curve ? curve->PointAt(position) : nullptr;
 }
 
 bool K_Shape::ContainsPoint(int32_t pointIndex) const
@@ -476,10 +469,8 @@ bool K_Shape::LoadEdges(QV_IoStream& stream, int32_t curveBase)
             return false;
         if (stream.Version() >= kEdgeFlagsVersion && !stream.ReadInt(flags))
             return false;
-        // A negative index stays negative, so that the base cannot turn it into an existing
-        // curve; the sum is taken wide. The mesh rejects such edges after the block.
-        int64_t shifted = static_cast<int64_t>(curveIndex) + curveBase;
-        curveIndex = curveIndex < 0 || shifted > INT32_MAX ? -1 : static_cast<int32_t>(shifted);
+        // The mesh rejects edges that name no curve after the block.
+        curveIndex = KavoRecordIO::ShiftedIndex(curveIndex, curveBase);
         const K_Curve* curve = MeshCurve(curveIndex);
         if (curve && segment >= 0 && segment < curve->GetNumPoints()) {
             const K_Point* start = CurvePoint(curve, segment);

@@ -111,7 +111,7 @@ private:
     // The curve of the mesh at the index, null (without a message) when there is none.
     K_Curve* MeshCurve(int32_t curve) const;
     // The point at a position of a curve (wrapping), null when the curve or point is missing.
-    K_Point* CurvePoint(const K_Curve* curve, int32_t position) const;
+    static K_Point* CurvePoint(const K_Curve* curve, int32_t position);
     void Bounds(QV_Vector2& min, QV_Vector2& max, const int32_t* frame) const;
     bool LoadEffectChannels(QV_IoStream& stream);
     bool LoadEdges(QV_IoStream& stream, int32_t curveBase);

@@ -8,6 +8,7 @@
 #include "framework/graphics/qv_pixelbuffer.h"
 #include "lib_kavo/animcolor.h"
 #include "lib_kavo/animval.h"
+#include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/ss_angledpen.h"
 #include "lib_kavo/ss_crayon.h"
 #include "lib_kavo/ss_gradient.h"
@@ -110,7 +111,7 @@ void K_ShapeStyle::SaveChannel(QV_IoStream& stream, AnimChannel& channel)
 
 void K_ShapeStyle::SaveFlag(QV_IoStream& stream, bool flag)
 {
-    stream.WriteString(flag ? "true" : "false");
+    KavoRecordIO::WriteFlag(stream, flag);
     stream.WriteSpace();
 }
 

@@ -7,6 +7,7 @@
 #include "lib_kavo/k_brush.h"
 #include "lib_kavo/k_shapestyle.h"
 #include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/ss_halo.h"
 #include "lib_kavo/ss_shaded.h"
 #include "lib_kavo/ss_shadow.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr int32_t kLineCapsVersion = 27;
 constexpr int32_t kRoundCapsOnlyVersion = 26;
 constexpr int32_t kBrushTintVersion = 17;
-
-void WriteFlag(QV_IoStream& stream, bool flag) { stream.WriteString(flag ? "true" : "false"); }
 
 } // namespace
 
@@ -159,7 +158,7 @@ void K_Style::Save(QV_IoStream& stream, bool noFill, bool noLine)
     stream.IncreaseIndent();
     if (!noFill) {
         stream.WriteIndent();
-        WriteFlag(stream, fDefineFillCol);
+        KavoRecordIO::WriteFlag(stream, fDefineFillCol);
         stream.WriteNewline();
         fFillCol.Save(stream, true);
     }
@@ -177,12 +176,12 @@ void K_Style::Save(QV_IoStream& stream, bool noFill, bool noLine)
 void K_Style::SaveLine(QV_IoStream& stream)
 {
     stream.WriteIndent();
-    WriteFlag(stream, fDefineLineWidth);
+    KavoRecordIO::WriteFlag(stream, fDefineLineWidth);
     stream.WriteSpace();
     stream.WriteFloat(fLineWidth);
     stream.WriteNewline();
     stream.WriteIndent();
-    WriteFlag(stream, fDefineLineCol);
+    KavoRecordIO::WriteFlag(stream, fDefineLineCol);
     stream.WriteNewline();
     fLineCol.Save(stream, true);
     stream.WriteIndent();
@@ -192,7 +191,7 @@ void K_Style::SaveLine(QV_IoStream& stream)
     stream.WriteQuoted(fBrushName.Buffer());
     stream.WriteNewline();
     stream.WriteIndent();
-    WriteFlag(stream, fBrushAlign);
+    KavoRecordIO::WriteFlag(stream, fBrushAlign);
     stream.WriteNewline();
     stream.WriteIndent();
     stream.WriteFloat(fBrushJitter);
@@ -201,10 +200,10 @@ void K_Style::SaveLine(QV_IoStream& stream)
     stream.WriteFloat(fBrushSpacing);
     stream.WriteNewline();
     stream.WriteIndent();
-    WriteFlag(stream, fBrushRandomize);
+    KavoRecordIO::WriteFlag(stream, fBrushRandomize);
     stream.WriteNewline();
     stream.WriteIndent();
-    WriteFlag(stream, fBrushTint);
+    KavoRecordIO::WriteFlag(stream, fBrushTint);
     stream.WriteNewline();
 }
 

@@ -25,6 +25,13 @@ void KavoRecordIO::StoreUnknownKeyword(QV_IoStream& stream, const char* word)
     stream.SetErrorText(text.Buffer());
 }
 
+int32_t KavoRecordIO::ShiftedIndex(int32_t index, int32_t base)
+{
+    // Taken wide, so that a huge index cannot overflow.
+    int64_t shifted = static_cast<int64_t>(index) + base;
+    return index < 0 || shifted > INT32_MAX ? -1 : static_cast<int32_t>(shifted);
+}
+
 void KavoRecordIO::WriteFlag(QV_IoStream& stream, bool flag)
 {
     stream.WriteString(flag ? "true" : "false");

@@ -14,6 +14,10 @@ public:
     // "Unknown keyword: <word> at line <line>", stored likewise.
     static void StoreUnknownKeyword(QV_IoStream& stream, const char* word);
 
+    // A stored index moved behind the base elements already present. A negative index, or one the
+    // base would carry past the integer range, gives -1, so that it cannot name an existing element.
+    static int32_t ShiftedIndex(int32_t index, int32_t base);
+
     // "true" or "false", as every record writes its flags.
     static void WriteFlag(QV_IoStream& stream, bool flag);
 };

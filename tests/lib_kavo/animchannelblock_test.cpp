@@ -10,6 +10,7 @@
 #include "lib_kavo/animvec2.h"
 #include "lib_kavo/animvec3.h"
 #include "lib_kavo/kavoglobals.h"
+#include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -27,34 +28,17 @@ protected:
 
 std::string Written(AnimChannel& channel, bool withActions, int32_t indent = 0)
 {
-    QV_MemStream stream;
-    stream.Open(0);
-    stream.SetIndent(indent);
-    channel.Save(stream, withActions);
-    EXPECT_EQ(stream.Indent(), indent);
-    std::string text(static_cast<size_t>(stream.Size()), '\0');
-    stream.Rewind();
-    stream.Read(text.data(), static_cast<int32_t>(text.size()));
-    return text;
+    return test::WrittenText([&](QV_IoStream& stream) { channel.Save(stream, withActions); }, indent);
 }
 
 // Reads the text into the channel; the stream's error text lands in error.
 bool Read(AnimChannel& channel, const std::string& text, std::string& error, int32_t version = 32)
 {
     QV_MemStream stream;
-    stream.Open(0);
-    stream.Write(text.data(), static_cast<int32_t>(text.size()));
-    stream.Rewind();
-    stream.SetVersion(version);
+    test::FillStream(stream, text, version);
     bool ok = channel.Load(stream, false);
     error = stream.ErrorText().Buffer();
     return ok;
-}
-
-std::string ReadError(const char* file, int32_t line, int32_t site)
-{
-    return "Read error at line " + std::to_string(line) + ". In code file ..\\..\\..\\lib_kavo\\" + file + ", line " +
-           std::to_string(site) + ".";
 }
 
 // The block of the document format's example: two keys and the action "wave".
@@ -175,7 +159,7 @@ TEST_F(AnimChannelBlockTest, EveryKindReportsItsOwnSites)
             std::unique_ptr<AnimChannel> channel(AnimChannel::NewChannel(kind.type));
             std::string error;
             EXPECT_FALSE(Read(*channel, c.text, error)) << c.text;
-            EXPECT_EQ(error, ReadError(kind.sourceFile, 1, c.site)) << c.text;
+            EXPECT_EQ(error, test::ReadError(kind.sourceFile, 1, c.site)) << c.text;
             EXPECT_EQ(channel->CountKeys(), 1);
         }
     }
@@ -376,7 +360,7 @@ TEST_F(AnimChannelBlockTest, EachFailingReadNamesItsSite)
         AnimVal channel;
         std::string error;
         EXPECT_FALSE(Read(channel, c.text, error)) << c.text;
-        EXPECT_EQ(error, ReadError("animval", 1, c.site)) << c.text;
+        EXPECT_EQ(error, test::ReadError("animval", 1, c.site)) << c.text;
     }
 }
 
@@ -386,7 +370,7 @@ TEST_F(AnimChannelBlockTest, AMissingKeyLineFailsAtTheFrameAndLeavesOneKey)
     channel.ActivateAction("old");
     std::string error;
     EXPECT_FALSE(Read(channel, "[\n\tkeys 3\n\t\t0 1 0.1 0.5 4\n\t\t10 1 0.1 0.5 5\n]\n", error));
-    EXPECT_EQ(error, ReadError("animval", 5, 65));
+    EXPECT_EQ(error, test::ReadError("animval", 5, 65));
     EXPECT_EQ(channel.CountKeys(), 1);
     EXPECT_EQ(channel.CountActions(), 0);
     EXPECT_EQ(channel.ActiveAction(), nullptr);
@@ -412,7 +396,7 @@ TEST_F(AnimChannelBlockTest, OnlyTheFirstErrorOfAStreamIsKept)
     AnimVal second;
     EXPECT_FALSE(first.Load(stream, false));
     EXPECT_FALSE(second.Load(stream, false));
-    EXPECT_EQ(std::string(stream.ErrorText().Buffer()), ReadError("animval", 1, 52));
+    EXPECT_EQ(std::string(stream.ErrorText().Buffer()), test::ReadError("animval", 1, 52));
 }
 
 TEST_F(AnimChannelBlockTest, KeyFramesThatDoNotAscendAreRejected)
@@ -425,7 +409,7 @@ TEST_F(AnimChannelBlockTest, KeyFramesThatDoNotAscendAreRejected)
         AnimVal channel;
         std::string error;
         EXPECT_FALSE(Read(channel, text, error)) << text;
-        EXPECT_EQ(error, ReadError("animval", 1, 65)) << text;
+        EXPECT_EQ(error, test::ReadError("animval", 1, 65)) << text;
         EXPECT_EQ(channel.CountKeys(), 1);
     }
 }
@@ -453,7 +437,7 @@ TEST_F(AnimChannelBlockTest, NestedActionSectionsAreRefusedWithoutRecursing)
     AnimVal channel;
     std::string error;
     EXPECT_FALSE(Read(channel, text, error));
-    EXPECT_EQ(error, ReadError("animval", 1, 83));
+    EXPECT_EQ(error, test::ReadError("animval", 1, 83));
     EXPECT_EQ(channel.CountActions(), 0);
 }
 
@@ -462,7 +446,7 @@ TEST_F(AnimChannelBlockTest, AHugeKeyCountDoesNotAllocateAheadOfTheKeys)
     AnimVal channel;
     std::string error;
     EXPECT_FALSE(Read(channel, "[ keys 2000000000 0 1 0.1 0.5 0 5 1 0.1 0.5 1 ]", error));
-    EXPECT_EQ(error, ReadError("animval", 1, 65));
+    EXPECT_EQ(error, test::ReadError("animval", 1, 65));
     EXPECT_EQ(channel.CountKeys(), 1);
 }
 

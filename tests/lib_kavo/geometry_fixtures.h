@@ -39,6 +39,12 @@ inline void FillStream(QV_MemStream& stream, const std::string& text, int32_t ve
     stream.SetVersion(version);
 }
 
+// A channel block holding one key at frame 0 with the value text.
+inline std::string Block(const char* value)
+{
+    return std::string("[\nkeys 1\n0 1 0.1 0.5 ") + value + "\n]\n";
+}
+
 inline std::string ReadError(const char* file, int32_t line, int32_t site)
 {
     return "Read error at line " + std::to_string(line) + ". In code file ..\\..\\..\\lib_kavo\\" + file +

@@ -17,10 +17,7 @@ protected:
     void TearDown() override { KavoGlobals::DefaultInterp = INTERP_SMOOTH; }
 };
 
-std::string Block(const char* value)
-{
-    return std::string("[\nkeys 1\n0 1 0.1 0.5 ") + value + "\n]\n";
-}
+using test::Block;
 
 // A record as a document of the version holds it: parent 2, no control parents, length 0.5,
 // offset (0.3, 0.4), bone dynamics on, angle 1.5.

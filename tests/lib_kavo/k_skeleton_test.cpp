@@ -34,10 +34,7 @@ protected:
     K_Skeleton skeleton;
 };
 
-std::string Block(const char* value)
-{
-    return std::string("[\nkeys 1\n0 1 0.1 0.5 ") + value + "\n]\n";
-}
+using test::Block;
 
 // A current-version bone record with the given links.
 std::string BoneRecord(const char* name, int32_t parent, int32_t angleControl = -1)
