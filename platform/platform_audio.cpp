@@ -140,10 +140,11 @@ std::mutex gLibraryMutex;
 int gUseCount = 0;
 AudioBackend* gInstalled = nullptr;
 
-PortAudioBackend& SystemBackend()
+// The caller holds gLibraryMutex.
+AudioBackend& CurrentBackend()
 {
-    static PortAudioBackend backend;
-    return backend;
+    static PortAudioBackend system;
+    return gInstalled ? *gInstalled : system;
 }
 
 } // namespace
@@ -151,9 +152,7 @@ PortAudioBackend& SystemBackend()
 AudioBackend& AudioLibrary()
 {
     std::lock_guard<std::mutex> lock(gLibraryMutex);
-    if (gInstalled)
-        return *gInstalled;
-    return SystemBackend();
+    return CurrentBackend();
 }
 
 void SetAudioBackend(AudioBackend* backend)
@@ -165,7 +164,7 @@ void SetAudioBackend(AudioBackend* backend)
 bool AudioInitialize()
 {
     std::lock_guard<std::mutex> lock(gLibraryMutex);
-    AudioBackend& backend = gInstalled ? *gInstalled : SystemBackend();
+    AudioBackend& backend = CurrentBackend();
     if (gUseCount == 0 && !backend.Initialize())
         return false;
     gUseCount++;
@@ -175,7 +174,7 @@ bool AudioInitialize()
 void AudioTerminate()
 {
     std::lock_guard<std::mutex> lock(gLibraryMutex);
-    AudioBackend& backend = gInstalled ? *gInstalled : SystemBackend();
+    AudioBackend& backend = CurrentBackend();
     if (gUseCount > 0 && --gUseCount == 0)
         backend.Terminate();
 }

@@ -1,10 +1,12 @@
-// Local-only opening of media files for the movie library.
+// Local-only opening of media files for the movie library, and the container names the framework uses.
 #include "platform/platform_mediainput.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 }
+
+#include <cstring>
 
 namespace Platform {
 
@@ -15,6 +17,16 @@ int OpenLocalMediaInput(AVFormatContext** format, const char* path)
     int opened = avformat_open_input(format, path, nullptr, &options);
     av_dict_free(&options);
     return opened;
+}
+
+const char* MediaContainerName(const AVFormatContext* format)
+{
+    const char* name = format->iformat->name;
+    if (std::strcmp(name, "avi") == 0)
+        return "avi";
+    if (std::strncmp(name, "mov,", 4) == 0)
+        return "mov";
+    return name;
 }
 
 } // namespace Platform

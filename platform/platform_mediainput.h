@@ -1,4 +1,4 @@
-// Opening a media file for the movie library's demuxers, restricted to local files.
+// Opening a media file for the movie library's demuxers, restricted to local files, and naming its container.
 #pragma once
 
 struct AVFormatContext;
@@ -9,5 +9,8 @@ namespace Platform {
 // playlist inside the file may make the library read through its other protocols or the
 // network. Returns the library's result (negative on failure).
 int OpenLocalMediaInput(AVFormatContext** format, const char* path);
+
+// "avi", "mov" (also for MP4 and its kin) or the library's own name of an opened file's format.
+const char* MediaContainerName(const AVFormatContext* format);
 
 } // namespace Platform

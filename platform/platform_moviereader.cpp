@@ -10,7 +10,6 @@ extern "C" {
 }
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace Platform {
@@ -263,14 +262,7 @@ bool MovieReader::ReadFrame(int64_t index)
 
 const char* MovieReader::Container() const
 {
-    if (!fState)
-        return "";
-    const char* name = fState->format->iformat->name;
-    if (std::strcmp(name, "avi") == 0)
-        return "avi";
-    if (std::strncmp(name, "mov,", 4) == 0)
-        return "mov";
-    return name;
+    return fState ? MediaContainerName(fState->format) : "";
 }
 
 uint8_t* MovieReader::FramePixels()

@@ -108,11 +108,10 @@ private:
         fChannels = frame->ch_layout.nb_channels;
         fRate = frame->sample_rate;
         fInputFormat = frame->format;
-        if (av_channel_layout_copy(&fLayout, &frame->ch_layout) < 0)
-            return false;
-        int made = swr_alloc_set_opts2(&fResampler, &fLayout, AV_SAMPLE_FMT_S16, fRate, &fLayout,
+        // The resampler only copies the layout; this library version's signature lacks the const.
+        auto* layout = const_cast<AVChannelLayout*>(&frame->ch_layout);
+        int made = swr_alloc_set_opts2(&fResampler, layout, AV_SAMPLE_FMT_S16, fRate, layout,
                                        static_cast<AVSampleFormat>(fInputFormat), fRate, 0, nullptr);
-        av_channel_layout_uninit(&fLayout);
         return made >= 0 && swr_init(fResampler) >= 0;
     }
 
@@ -157,7 +156,6 @@ private:
     SwrContext* fResampler = nullptr;
     AVPacket* fPacket = nullptr;
     AVFrame* fFrame = nullptr;
-    AVChannelLayout fLayout{};
     int fStream = -1;
     int fChannels = 0;
     int fRate = 0;

@@ -34,15 +34,6 @@ AVCodecID SoundCodec(const SoundTrack& track)
     return av_codec_get_id(tables, static_cast<unsigned int>(track.formatTag));
 }
 
-const char* ContainerOf(const AVInputFormat* format)
-{
-    if (std::strcmp(format->name, "avi") == 0)
-        return "avi";
-    if (std::strncmp(format->name, "mov", 3) == 0)
-        return "mov";
-    return nullptr;
-}
-
 class Remuxer {
 public:
     Remuxer(const char* moviePath, const SoundTrack& track) : fPath(moviePath), fTrack(track)
@@ -66,10 +57,11 @@ public:
         if (OpenLocalMediaInput(&fInput, fPath.c_str()) < 0 ||
             avformat_find_stream_info(fInput, nullptr) < 0)
             return false;
-        const char* container = ContainerOf(fInput->iformat);
+        const char* container = MediaContainerName(fInput);
+        bool movie = std::strcmp(container, "avi") == 0 || std::strcmp(container, "mov") == 0;
         fPacket = av_packet_alloc();
         fSoundPacket = av_packet_alloc();
-        if (!container || !fPacket || !fSoundPacket || !OpenOutput(container) || !Interleave())
+        if (!movie || !fPacket || !fSoundPacket || !OpenOutput(container) || !Interleave())
             return false;
         if (av_write_trailer(fOutput) < 0 || avio_closep(&fOutput->pb) < 0)
             return false;

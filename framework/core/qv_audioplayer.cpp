@@ -5,7 +5,6 @@
 #include "framework/core/qv_soundfile.h"
 #include "platform/platform_audio.h"
 
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -14,22 +13,6 @@ namespace {
 constexpr float kNoPan = 0.000001f;
 // Voices quieter than this are skipped.
 constexpr float kSilentVolume = 0.001f;
-
-int32_t StepDown(double exact, int32_t step)
-{
-    // A time that is no number counts as the start.
-    if (std::isnan(exact))
-        exact = 0;
-    if (exact > INT_MAX)
-        exact = INT_MAX;
-    if (exact < INT_MIN + step)
-        exact = INT_MIN + step;
-    int32_t n = static_cast<int32_t>(exact);
-    int32_t remainder = n % step;
-    if (remainder < 0)
-        remainder += step;
-    return n - remainder;
-}
 
 bool Audible(const QV_SoundFile* sound)
 {
@@ -188,7 +171,8 @@ float QV_AudioPlayer::CurrentTime()
 
 int32_t QV_AudioPlayer::TimeToSample(float seconds) const
 {
-    int32_t n = StepDown(std::round(static_cast<double>(kOutputRate) * kOutputChannels * seconds), kOutputChannels);
+    double exact = std::round(static_cast<double>(kOutputRate) * kOutputChannels * seconds);
+    int32_t n = QV_SoundFile::FrameStart(exact, kOutputChannels);
     return n < 0 ? 0 : n;
 }
 
@@ -206,7 +190,7 @@ void QV_AudioPlayer::PlaceVoices(double seconds)
         int32_t position = 0;
         if (Audible(sound)) {
             double exact = (seconds - voice.fStart) * voice.fSpeed * sound->fChannels * sound->fSampleRate;
-            position = StepDown(std::round(exact), sound->fChannels);
+            position = QV_SoundFile::FrameStart(std::round(exact), sound->fChannels);
         }
         voice.fPosition = position;
         voice.fExactPosition = position;
@@ -279,7 +263,7 @@ void QV_AudioPlayer::Advance()
         return;
     fExact += kOutputChannels * fSpeed;
     if (fExact >= fCurrent + kOutputChannels) {
-        int32_t current = StepDown(std::trunc(fExact), kOutputChannels);
+        int32_t current = QV_SoundFile::FrameStart(std::trunc(fExact), kOutputChannels);
         fCurrent = current < 0 ? 0 : current;
     }
     for (int32_t i = 0; i < fVoiceCount; ++i) {
@@ -290,6 +274,6 @@ void QV_AudioPlayer::Advance()
         double speed = voice.fSpeed.load(std::memory_order_relaxed);
         voice.fExactPosition += voice.fRateRatio * fSpeed * speed * channels;
         if (voice.fExactPosition >= voice.fPosition + channels)
-            voice.fPosition = StepDown(std::trunc(voice.fExactPosition), channels);
+            voice.fPosition = QV_SoundFile::FrameStart(std::trunc(voice.fExactPosition), channels);
     }
 }

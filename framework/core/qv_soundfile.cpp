@@ -25,15 +25,6 @@ int64_t FrameLimit(int32_t channels)
     return std::min<int64_t>(QV_SoundFile::kMaxFrames, INT_MAX / channels);
 }
 
-// Steps n down (toward minus infinity) to a multiple of step.
-int64_t StepDown(int64_t n, int64_t step)
-{
-    int64_t remainder = n % step;
-    if (remainder < 0)
-        remainder += step;
-    return n - remainder;
-}
-
 } // namespace
 
 QV_SoundFile::~QV_SoundFile()
@@ -145,24 +136,32 @@ float QV_SoundFile::Duration() const
     return static_cast<float>(static_cast<double>(fFrames) / fSampleRate);
 }
 
-int32_t QV_SoundFile::TimeToSample(float seconds, bool clamp) const
+int32_t QV_SoundFile::FrameStart(double exact, int32_t channels)
 {
-    if (!fSamples || fChannels <= 0)
-        return 0;
-    double exact = std::round(static_cast<double>(fSampleRate) * fChannels * seconds);
     // A time that is no number (a script's 0 / 0) counts as the start.
     if (std::isnan(exact))
         exact = 0;
     // Far-off times only need to land outside the samples, without overflowing.
-    exact = std::max(std::min(exact, static_cast<double>(INT_MAX)), static_cast<double>(INT_MIN + fChannels));
-    int64_t n = StepDown(static_cast<int64_t>(exact), fChannels);
+    exact = std::max(std::min(exact, static_cast<double>(INT_MAX)), static_cast<double>(INT_MIN + channels));
+    int32_t n = static_cast<int32_t>(exact);
+    int32_t remainder = n % channels;
+    if (remainder < 0)
+        remainder += channels;
+    return n - remainder;
+}
+
+int32_t QV_SoundFile::TimeToSample(float seconds, bool clamp) const
+{
+    if (!fSamples || fChannels <= 0)
+        return 0;
+    int32_t n = FrameStart(std::round(static_cast<double>(fSampleRate) * fChannels * seconds), fChannels);
     if (clamp) {
         if (n < 0)
             n = 0;
         if (n > fTotalSamples - 1)
             n = fTotalSamples - 1;
     }
-    return static_cast<int32_t>(n);
+    return n;
 }
 
 bool QV_SoundFile::SampleRange(float start, float duration, int32_t& first, int32_t& last) const

@@ -29,6 +29,9 @@ public:
     // The index of the first sample of the frame playing at seconds; clamp keeps it inside
     // the samples.
     int32_t TimeToSample(float seconds, bool clamp) const;
+    // The first sample of the frame holding sample index exact: stepped down to a multiple
+    // of channels, no number counting as 0 and far-off indices kept inside 32 bits.
+    static int32_t FrameStart(double exact, int32_t channels);
 
     // Over [start, start + duration): samples beyond +-1.001 are left out of the sums but
     // still count in the divisor. 0 without samples or for a negative or empty range.
