@@ -21,17 +21,17 @@ void ForEachPixel16(const QV_PixelBuffer& buffer, Rule rule)
     }
 }
 
-// Stores solid where the colour is solid, else blends it into each 15- or 16-bit word.
-template <void (*Blend)(uint16_t*, PackedColor)>
+// Stores solid where the colour is solid, else blends it into each 15- or 16-bit word with the
+// colour's share worked out once.
+template <void (*Blend)(uint16_t*, const BlendSource&)>
 void BlendColorOver16(const QV_PixelBuffer& buffer, PackedColor color, uint16_t solid)
 {
-    const bool opaque = (color >> 24) == 255;
-    ForEachPixel16(buffer, [&](uint16_t* pixel) {
-        if (opaque)
-            *pixel = solid;
-        else
-            Blend(pixel, color);
-    });
+    if ((color >> 24) == 255) {
+        ForEachPixel16(buffer, [solid](uint16_t* pixel) { *pixel = solid; });
+        return;
+    }
+    const BlendSource share(color);
+    ForEachPixel16(buffer, [&share](uint16_t* pixel) { Blend(pixel, share); });
 }
 
 // The 256 alpha replacements of RemapImageAlpha.
@@ -76,9 +76,9 @@ void BlendColorOverImage(const QV_PixelBuffer& buffer, PackedColor color)
             pixel[2] = static_cast<uint8_t>(red + destRow[pixel[2]]);
         });
     } else if (buffer.depth == 16) {
-        BlendColorOver16<BlendPixel16>(buffer, color, PackPixel16(unpacked));
+        BlendColorOver16<BlendOver16>(buffer, color, PackPixel16(unpacked));
     } else if (buffer.depth == 15) {
-        BlendColorOver16<BlendPixel15>(buffer, color, PackPixel15(unpacked));
+        BlendColorOver16<BlendOver15>(buffer, color, PackPixel15(unpacked));
     }
 }
 

@@ -77,7 +77,7 @@ inline void ModeColor(const uint8_t* s, const uint8_t* d, uint8_t* mixed)
 {
     const uint8_t destAlpha = d[3];
     if (destAlpha == 0) {
-        mixed[0] = s[0], mixed[1] = s[1], mixed[2] = s[2];
+        CopyColor(s, mixed);
         return;
     }
     Mode::Mix(s, d, mixed);
@@ -97,14 +97,10 @@ inline void BlendOnePixel(const uint8_t* s, uint8_t* d, bool keepCoverage)
         return;
     uint8_t mixed[3];
     ModeColor<Mode>(s, d, mixed);
-    if (sourceAlpha == 255) {
-        d[0] = mixed[0], d[1] = mixed[1], d[2] = mixed[2];
-    } else {
-        const uint8_t* sourceRow = AlphaMulTable[sourceAlpha];
-        const uint8_t* destRow = AlphaMulTable[255 - sourceAlpha];
-        for (int channel = 0; channel < 3; ++channel)
-            d[channel] = static_cast<uint8_t>(sourceRow[mixed[channel]] + destRow[d[channel]]);
-    }
+    if (sourceAlpha == 255)
+        CopyColor(mixed, d);
+    else
+        MixColor(mixed, d, sourceAlpha);
     if (keepCoverage)
         d[3] = CoverageOver(sourceAlpha, d[3]);
 }

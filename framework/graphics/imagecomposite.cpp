@@ -19,23 +19,6 @@ void ForEachOverlapPixel32(const QV_PixelBuffer& source, const QV_PixelBuffer& d
         ForEachOverlapPixel(CompletedBuffer(source), CompletedBuffer(destination), x, y, rule);
 }
 
-// Blue, green and red become T[weight][source] + T[255 - weight][destination].
-inline void MixColor(const uint8_t* s, uint8_t* d, uint32_t weight)
-{
-    const uint8_t* sourceRow = AlphaMulTable[weight];
-    const uint8_t* destRow = AlphaMulTable[255 - weight];
-    d[0] = static_cast<uint8_t>(sourceRow[s[0]] + destRow[d[0]]);
-    d[1] = static_cast<uint8_t>(sourceRow[s[1]] + destRow[d[1]]);
-    d[2] = static_cast<uint8_t>(sourceRow[s[2]] + destRow[d[2]]);
-}
-
-inline void CopyColor(const uint8_t* s, uint8_t* d)
-{
-    d[0] = s[0];
-    d[1] = s[1];
-    d[2] = s[2];
-}
-
 // Same depth but not 32 bits: the blending placements fall back to a plain copy.
 bool CopiedInstead(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y)
 {

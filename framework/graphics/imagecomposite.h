@@ -19,6 +19,23 @@ inline uint8_t CoverageOver(uint8_t sourceAlpha, uint8_t destAlpha)
     return static_cast<uint8_t>(alpha > 255 ? 255 : alpha);
 }
 
+// Blue, green and red of a 32-bit pixel become T[weight][source] + T[255 - weight][destination].
+inline void MixColor(const uint8_t* s, uint8_t* d, uint32_t weight)
+{
+    const uint8_t* sourceRow = AlphaMulTable[weight];
+    const uint8_t* destRow = AlphaMulTable[255 - weight];
+    d[0] = static_cast<uint8_t>(sourceRow[s[0]] + destRow[d[0]]);
+    d[1] = static_cast<uint8_t>(sourceRow[s[1]] + destRow[d[1]]);
+    d[2] = static_cast<uint8_t>(sourceRow[s[2]] + destRow[d[2]]);
+}
+
+inline void CopyColor(const uint8_t* s, uint8_t* d)
+{
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+}
+
 // Blends each source pixel over the destination by its alpha. The destination keeps its alpha
 // unless keepCoverage is set, which makes it CoverageOver. Two buffers of the same depth other
 // than 32 bits are copied with CopyImageRect instead.

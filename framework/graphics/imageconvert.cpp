@@ -37,16 +37,6 @@ inline int32_t CappedAt255(int32_t value)
     return value > 255 ? 255 : value;
 }
 
-// Rows and columns that both buffers have.
-bool CommonSize(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t& width, int32_t& height)
-{
-    if (!HasPixels(source) || !HasPixels(destination))
-        return false;
-    width = std::min(source.width, destination.width);
-    height = std::min(source.height, destination.height);
-    return true;
-}
-
 template <typename Pack>
 void ConvertRandomDithered(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, Pack pack)
 {

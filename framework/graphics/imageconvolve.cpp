@@ -61,11 +61,7 @@ inline uint8_t ClampedByte(int32_t value)
 
 bool SameSize32(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t& width, int32_t& height)
 {
-    if (source.depth != 32 || destination.depth != 32 || !HasPixels(source) || !HasPixels(destination))
-        return false;
-    width = std::min(source.width, destination.width);
-    height = std::min(source.height, destination.height);
-    return true;
+    return source.depth == 32 && destination.depth == 32 && CommonSize(source, destination, width, height);
 }
 
 // Calls rule(destination pixel, source pixel, window sums) for every pixel both buffers have,

@@ -93,12 +93,11 @@ void FilterRow(const QV_PixelBuffer& in, const QV_PixelBuffer& out, int32_t y, i
 
 void MedianFilterImage(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t radius)
 {
-    if (source.depth != 32 || destination.depth != 32 || !HasPixels(source) || !HasPixels(destination))
+    int32_t width, height;
+    if (source.depth != 32 || destination.depth != 32 || !CommonSize(source, destination, width, height))
         return;
     radius = std::clamp(radius, 1, 255);
     const DetachedSource detached(source, destination);
-    const int32_t width = std::min(source.width, destination.width);
-    const int32_t height = std::min(source.height, destination.height);
     WindowHistograms histograms;
     for (int32_t y = 0; y < height; ++y)
         FilterRow(detached.Buffer(), destination, y, width, radius, histograms);

@@ -36,6 +36,18 @@ inline bool HasPixels(const QV_PixelBuffer& buffer)
     return buffer.pixels != nullptr && buffer.width > 0 && buffer.height > 0;
 }
 
+// The rows and columns that both buffers have, from their top-left corners; false when either
+// buffer is empty.
+inline bool CommonSize(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t& width,
+                       int32_t& height)
+{
+    if (!HasPixels(source) || !HasPixels(destination))
+        return false;
+    width = std::min(source.width, destination.width);
+    height = std::min(source.height, destination.height);
+    return true;
+}
+
 // False when the placed source misses the destination or either buffer is empty. The
 // arithmetic runs in 64 bits, so offsets far outside the destination cannot wrap around.
 inline bool FindImageOverlap(const QV_PixelBuffer& source, const QV_PixelBuffer& dest, int32_t x, int32_t y,

@@ -164,25 +164,37 @@ QV_Path FontFolder(const QV_App* app)
     return QV_Path(kDefaultFontFolder);
 }
 
-QV_Font* OpenSystemFont(const QV_App* app, const char* fileName, int32_t faceIndex)
+namespace {
+
+// The file and face that OpenSystemFont opens for fileName and faceIndex; false when none is
+// found.
+bool ResolveSystemFont(const QV_App* app, const char* fileName, std::string& path, int32_t& faceIndex)
 {
     if (!fileName || !*fileName)
-        return nullptr;
+        return false;
     QV_String folder;
     if (GetFontDir(app, folder)) {
-        QV_Path path(folder);
+        QV_Path inFolder(folder);
         if (!IsPathSeparator(folder.Buffer()[folder.Length() - 1]) && !IsPathSeparator(fileName[0]))
-            path.AppendChar('/');
-        path.Append(fileName);
-        return QV_Font::OpenTrueType(path.Buffer(), faceIndex);
+            inFolder.AppendChar('/');
+        inFolder.Append(fileName);
+        path = inFolder.Buffer();
+        return true;
     }
-    std::string path = FindFileByName(fileName);
+    path = FindFileByName(fileName);
     if (!path.empty())
-        return QV_Font::OpenTrueType(path.c_str(), faceIndex);
-    int32_t standInIndex = 0;
-    if (FindStandIn(fileName, path, standInIndex))
-        return QV_Font::OpenTrueType(path.c_str(), standInIndex);
-    return nullptr;
+        return true;
+    return FindStandIn(fileName, path, faceIndex);
+}
+
+} // namespace
+
+QV_Font* OpenSystemFont(const QV_App* app, const char* fileName, int32_t faceIndex)
+{
+    std::string path;
+    if (!ResolveSystemFont(app, fileName, path, faceIndex))
+        return nullptr;
+    return QV_Font::OpenTrueType(path.c_str(), faceIndex);
 }
 
 namespace {
@@ -203,12 +215,16 @@ void LoadInterfaceFonts(QV_App* app)
 {
     const QV_String locale(Localize("/Strings/Locale=EN"));
     const FontChoice& choice = locale == "JA" || locale == "ZH-T" ? kCjkFonts : kWesternFonts;
+    // Found once: every role opens its own faces of the same file.
+    std::string path;
+    int32_t faceIndex = choice.faceIndex;
+    const bool found = ResolveSystemFont(app, choice.fileName, path, faceIndex);
     for (int32_t role = 0; role < FONT_ROLE_COUNT; ++role) {
         const int32_t slot = role + 1;
-        if (QV_Font* font = OpenSystemFont(app, choice.fileName, choice.faceIndex)) {
+        if (QV_Font* font = found ? QV_Font::OpenTrueType(path.c_str(), faceIndex) : nullptr) {
             font->SetCharSize(choice.points[role]);
             ReplaceFontSlot(slot, font);
-            if (QV_Font* large = OpenSystemFont(app, choice.fileName, choice.faceIndex)) {
+            if (QV_Font* large = QV_Font::OpenTrueType(path.c_str(), faceIndex)) {
                 large->SetCharSize(choice.largePoints[role]);
                 ReplaceFontSlot(slot + kLargeSlotOffset, large);
             }
