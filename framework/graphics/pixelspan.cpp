@@ -19,12 +19,6 @@ struct Run {
     int32_t depth;
 };
 
-bool DrawsInto(const QV_PixelBuffer& target)
-{
-    return target.pixels && target.depth != 24 && BytesPerPixelForDepth(target.depth) != 0 &&
-           target.bytesPerPixel == BytesPerPixelForDepth(target.depth);
-}
-
 // Cuts [from, to] (either order) to [low, high]; false when nothing is left.
 bool ClipRange(int32_t& from, int32_t& to, int32_t low, int32_t high)
 {
@@ -37,7 +31,7 @@ bool ClipRange(int32_t& from, int32_t& to, int32_t low, int32_t high)
 
 bool ClipHRun(const QV_PixelBuffer& target, const QV_Rect& clip, int32_t x0, int32_t x1, int32_t y, Run& run)
 {
-    if (!DrawsInto(target))
+    if (!SpansDrawInto(target))
         return false;
     if (y < std::max(clip.top, 0) || y > std::min(clip.bottom, target.height - 1))
         return false;
@@ -49,7 +43,7 @@ bool ClipHRun(const QV_PixelBuffer& target, const QV_Rect& clip, int32_t x0, int
 
 bool ClipVRun(const QV_PixelBuffer& target, const QV_Rect& clip, int32_t x, int32_t y0, int32_t y1, Run& run)
 {
-    if (!DrawsInto(target))
+    if (!SpansDrawInto(target))
         return false;
     if (x < std::max(clip.left, 0) || x > std::min(clip.right, target.width - 1))
         return false;
@@ -141,7 +135,6 @@ void InvertRunDotted(const Run& run)
     }
 }
 
-
 // Each public run clips once and hands the run to its pixel loop.
 template <typename Work>
 void OnHRun(const QV_PixelBuffer& target, const QV_Rect& clip, int32_t x0, int32_t x1, int32_t y, Work work)
@@ -160,6 +153,12 @@ void OnVRun(const QV_PixelBuffer& target, const QV_Rect& clip, int32_t x, int32_
 }
 
 }  // namespace
+
+bool SpansDrawInto(const QV_PixelBuffer& target)
+{
+    return target.pixels && target.depth != 24 && BytesPerPixelForDepth(target.depth) != 0 &&
+           target.bytesPerPixel == BytesPerPixelForDepth(target.depth);
+}
 
 void HSpan(const QV_PixelBuffer& target, const QV_Rect& clip, uint32_t pixelForm, int32_t x0, int32_t x1,
            int32_t y)

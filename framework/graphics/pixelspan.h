@@ -13,6 +13,10 @@ class QV_Rect;
 // is drawn into 24-bit or other-depth targets. These are the pixel work of QV_Graphics' HSpan,
 // VSpan, InvertHSpanDotted and InvertVSpanDotted, which hand in their target and clip.
 
+// Whether the target has pixels of a depth the runs draw into (8, 15, 16 or 32 bits), with the
+// pixel size that depth stores.
+bool SpansDrawInto(const QV_PixelBuffer& target);
+
 // Stores pixelForm unchanged, whatever its alpha: the colour already in the target's form, a
 // palette index at 8 bits, a 5-5-5 or 5-6-5 word at 15 and 16 bits, 0xAARRGGBB at 32 bits.
 void HSpan(const QV_PixelBuffer& target, const QV_Rect& clip, uint32_t pixelForm, int32_t x0, int32_t x1,

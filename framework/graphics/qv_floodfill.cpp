@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/graphics/pixelformat.h"
+
 namespace {
 
 template <typename Word>
@@ -22,19 +24,9 @@ void WriteWord(uint8_t* pixel, Word value)
     std::memcpy(pixel, &value, sizeof value);
 }
 
-bool Inside(const QV_PixelBuffer& target, int32_t x, int32_t y)
-{
-    return target.pixels != nullptr && x >= 0 && y >= 0 && x < target.width && y < target.height;
-}
-
 rgb_color ReadColor32(const uint8_t* pixel)
 {
-    rgb_color color;
-    color.b = pixel[0];
-    color.g = pixel[1];
-    color.r = pixel[2];
-    color.a = pixel[3];
-    return color;
+    return UnpackPixel32(ReadWord<uint32_t>(pixel));
 }
 
 } // namespace
@@ -89,7 +81,7 @@ bool QV_FloodFill::Flood(int32_t x, int32_t y, Matches matches, Process process,
 
 bool QV_FloodFill::FillExact(int32_t x, int32_t y, uint32_t key, uint32_t fill)
 {
-    if (!Inside(fTarget, x, y) || key == fill || fTarget.bytesPerPixel != BytesPerPixelForDepth(fTarget.depth))
+    if (!fTarget.Contains(x, y) || key == fill || fTarget.bytesPerPixel != BytesPerPixelForDepth(fTarget.depth))
         return false;
     const QV_PixelBuffer& target = fTarget;
     auto run = [&](auto word) {
@@ -126,7 +118,7 @@ bool QV_FloodFill::ColorWithinTolerance(int32_t tolerance, const rgb_color& key,
 bool QV_FloodFill::FillWithinTolerance(int32_t x, int32_t y, int32_t tolerance, const rgb_color& key,
                                        int32_t mode, const QV_PixelBuffer* border)
 {
-    if (!Inside(fTarget, x, y) || fTarget.depth != 32 || fTarget.bytesPerPixel != 4)
+    if (!fTarget.Contains(x, y) || fTarget.depth != 32 || fTarget.bytesPerPixel != 4)
         return false;
     // Channels differ by 255 at most, so a larger tolerance matches the same and its double
     // (the border test) cannot overflow.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "framework/graphics/coordinaterounding.h"
 #include "framework/graphics/linetables.h"
 #include "framework/graphics/pixelfill.h"
 #include "framework/graphics/pixelformat.h"
@@ -43,14 +44,17 @@ QV_Graphics::~QV_Graphics() = default;
 
 int32_t QV_Graphics::RoundToPixel(double value)
 {
-    if (!(value == value))
-        return 0;
-    double rounded = std::round(value);
-    if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (rounded <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(rounded);
+    return RoundCoordinate(value);
+}
+
+QV_Rect QV_Graphics::PixelBox(int32_t left, int32_t top, int32_t right, int32_t bottom) const
+{
+    const QV_Matrix& matrix = fMatrices[fMatrixLevel];
+    QV_Vector2 first(static_cast<float>(left), static_cast<float>(top));
+    QV_Vector2 second(static_cast<float>(right), static_cast<float>(bottom));
+    matrix.Transform(first);
+    matrix.Transform(second);
+    return QV_Rect(RoundToPixel(first.x), RoundToPixel(first.y), RoundToPixel(second.x), RoundToPixel(second.y));
 }
 
 void QV_Graphics::Reset()
@@ -104,6 +108,16 @@ void QV_Graphics::SetColor(const rgb_color& color)
     fColor32 = PackPixel32(color);
 }
 
+uint32_t QV_Graphics::ColorForm() const
+{
+    switch (fTarget.depth) {
+    case 8: return fColor8;
+    case 15: return fColor15;
+    case 16: return fColor16;
+    default: return fColor32;
+    }
+}
+
 void QV_Graphics::SetColor(int32_t red, int32_t green, int32_t blue, int32_t alpha)
 {
     rgb_color color;
@@ -153,13 +167,7 @@ void QV_Graphics::SetClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     if (!HasTarget())
         return;
-    const QV_Matrix& matrix = fMatrices[fMatrixLevel];
-    QV_Vector2 first(static_cast<float>(x1), static_cast<float>(y1));
-    QV_Vector2 second(static_cast<float>(x2), static_cast<float>(y2));
-    matrix.Transform(first);
-    matrix.Transform(second);
-    SetPixelClip(QV_Rect(RoundToPixel(first.x), RoundToPixel(first.y), RoundToPixel(second.x),
-                         RoundToPixel(second.y)));
+    SetPixelClip(PixelBox(x1, y1, x2, y2));
 }
 
 void QV_Graphics::ResetClipRect()

@@ -109,6 +109,8 @@ public:
     void SetColor(const rgb_color& color);
     // Only the low 8 bits of each value count.
     void SetColor(int32_t red, int32_t green, int32_t blue, int32_t alpha = 255);
+    // The colour as the target stores it: palette index, 5-5-5 or 5-6-5 word, else 0xAARRGGBB.
+    uint32_t ColorForm() const;
     void SetPenWidth(float width);
     void SetSmoothing(bool on) { fSmoothing = on; }
     void SetBezierTolerance(float tolerance) { fBezierTolerance = tolerance; }
@@ -176,6 +178,8 @@ public:
 
     // Half away from zero; past the int32 range the ends, NaN 0.
     static int32_t RoundToPixel(double value);
+    // The pixel box of two world corners through the current matrix, each corner rounded.
+    QV_Rect PixelBox(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
 
     QV_PixelBuffer fTarget;
     QV_PixelBuffer fClipBuffer;

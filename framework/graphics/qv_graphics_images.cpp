@@ -63,11 +63,6 @@ bool ScaledPlacement(const QV_Graphics& graphics, float x, float y, float width,
     return true;
 }
 
-bool InsideTarget(const QV_PixelBuffer& target, int32_t x, int32_t y)
-{
-    return target.pixels && x >= 0 && y >= 0 && x < target.width && y < target.height;
-}
-
 } // namespace
 
 void QV_Graphics::DrawImage(const QV_PixelBuffer& image, float x, float y)
@@ -114,7 +109,7 @@ void QV_Graphics::DrawImageScaledAlpha(const QV_PixelBuffer& image, float x, flo
 
 bool QV_Graphics::FloodFill(int32_t x, int32_t y)
 {
-    if (!InsideTarget(fTarget, x, y))
+    if (!fTarget.Contains(x, y))
         return false;
     return FloodFillStep(x, y, GetImagePixel(fTarget, x, y));
 }
@@ -125,7 +120,7 @@ bool QV_Graphics::FloodFill(int32_t x, int32_t y)
 // border into neighbouring shades.
 bool QV_Graphics::FloodFillMask(int32_t x, int32_t y, int32_t tolerance, bool solid)
 {
-    if (fTarget.depth != 32 || !InsideTarget(fTarget, x, y))
+    if (fTarget.depth != 32 || !fTarget.Contains(x, y))
         return false;
     QV_PixelBuffer marks;
     if (fSelectionMask.Allocate(fTarget.width, fTarget.height, 8) != 0 || fSelectionMask.GetPixelBuffer(marks) != 0)

@@ -73,12 +73,7 @@ QV_PaintState QV_Graphics::PaintState() const
     state.target = fTarget;
     state.clip = fClipRect;
     state.color = fColor;
-    switch (fTarget.depth) {
-    case 8: state.pixelForm = fColor8; break;
-    case 15: state.pixelForm = fColor15; break;
-    case 16: state.pixelForm = fColor16; break;
-    default: state.pixelForm = fColor32; break;
-    }
+    state.pixelForm = ColorForm();
     state.penWidth = fPenWidth;
     state.smoothing = fSmoothing;
     state.antialiasedShapes = fAntialiasedShapes;

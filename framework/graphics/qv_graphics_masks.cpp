@@ -33,12 +33,6 @@ void WritePixel(uint8_t* pixel, int32_t bytesPerPixel, uint32_t value)
     }
 }
 
-bool InsideTarget(const QV_PixelBuffer& target, const QV_Point& point)
-{
-    return target.pixels != nullptr && point.x >= 0 && point.y >= 0 && point.x < target.width &&
-           point.y < target.height;
-}
-
 } // namespace
 
 void QV_Graphics::SetMaskBits()
@@ -111,7 +105,7 @@ void QV_Graphics::ClearMask()
 
 void QV_Graphics::BeginPicking(const QV_Point& point, int32_t radius)
 {
-    if (!InsideTarget(fTarget, point)) {
+    if (!fTarget.Contains(point.x, point.y)) {
         fPickPoint = QV_Point(-1, -1);
         return;
     }
@@ -155,7 +149,7 @@ bool QV_Graphics::Pick()
 
 bool QV_Graphics::IsFullWhite(const QV_Point& point) const
 {
-    if (!InsideTarget(fTarget, point))
+    if (!fTarget.Contains(point.x, point.y))
         return false;
     rgb_color color = GetImagePixel(fTarget, point.x, point.y);
     // 15- and 16-bit channels lose their low bits; white has them all set.

@@ -122,14 +122,7 @@ void FillArcs(QV_Graphics& graphics, const Arcs& arcs)
 bool BoxPixels(const QV_Graphics& graphics, int32_t left, int32_t top, int32_t right, int32_t bottom,
                QV_PixelBuffer& box)
 {
-    const QV_Matrix& matrix = graphics.fMatrices[graphics.fMatrixLevel];
-    QV_Vector2 first(static_cast<float>(left), static_cast<float>(top));
-    QV_Vector2 second(static_cast<float>(right), static_cast<float>(bottom));
-    matrix.Transform(first);
-    matrix.Transform(second);
-    const QV_Rect rect(QV_Graphics::RoundToPixel(first.x), QV_Graphics::RoundToPixel(first.y),
-                       QV_Graphics::RoundToPixel(second.x), QV_Graphics::RoundToPixel(second.y));
-    return graphics.GetTargetBufferRect(rect, box) == 0;
+    return graphics.GetTargetBufferRect(graphics.PixelBox(left, top, right, bottom), box) == 0;
 }
 
 uint32_t& Pixel32(const QV_PixelBuffer& buffer, int32_t x, int32_t y)
@@ -224,12 +217,7 @@ void QV_Graphics::FillRect(int32_t left, int32_t top, int32_t right, int32_t bot
         return;
     if (fAxisAligned && fColor.a == 255 && fMaskLevel == 0) {
         // Nothing to blend or mask: store the colour straight into the covered pixels.
-        const QV_Matrix& matrix = fMatrices[fMatrixLevel];
-        QV_Vector2 first(static_cast<float>(left), static_cast<float>(top));
-        QV_Vector2 second(static_cast<float>(right), static_cast<float>(bottom));
-        matrix.Transform(first);
-        matrix.Transform(second);
-        QV_Rect rect(RoundToPixel(first.x), RoundToPixel(first.y), RoundToPixel(second.x), RoundToPixel(second.y));
+        QV_Rect rect = PixelBox(left, top, right, bottom);
         QV_PixelBuffer part;
         if (rect.Intersect(fClipRect) && GetTargetBufferRect(rect, part) == 0)
             FillImage(part, fColor);

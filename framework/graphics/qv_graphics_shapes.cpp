@@ -265,7 +265,7 @@ bool QV_Graphics::FloodFillStep(int32_t x, int32_t y, const rgb_color& key)
 {
     if (!HasTarget())
         return false;
-    return QV_FloodFill(fTarget).FillExact(x, y, KeyForm(fTarget.depth, key), PaintState().pixelForm);
+    return QV_FloodFill(fTarget).FillExact(x, y, KeyForm(fTarget.depth, key), ColorForm());
 }
 
 bool QV_Graphics::FloodFillMaskStep(int32_t x, int32_t y, int32_t tolerance, const rgb_color& key, int32_t mode)

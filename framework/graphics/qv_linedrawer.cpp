@@ -18,12 +18,6 @@ const float kFarMargin = 16.0f;
 const int32_t kFixedShift = 20;
 const int64_t kFixedOne = int64_t(1) << kFixedShift;
 
-bool StoresInto(const QV_PixelBuffer& target)
-{
-    return target.pixels != nullptr && target.depth != 24 && BytesPerPixelForDepth(target.depth) != 0 &&
-           target.bytesPerPixel == BytesPerPixelForDepth(target.depth);
-}
-
 void StoreForm(uint8_t* pixel, int32_t bytesPerPixel, uint32_t form)
 {
     if (bytesPerPixel == 1) {
@@ -146,7 +140,7 @@ void QV_LineDrawer::PixelLineTo(int32_t x, int32_t y)
 
 void QV_LineDrawer::StoreThinLine(QV_Point a, QV_Point b)
 {
-    if (!StoresInto(fState.target))
+    if (!SpansDrawInto(fState.target))
         return;
     WalkBresenham(a, b, [this](int32_t x, int32_t y) { StorePixel(x, y); });
 }
@@ -159,7 +153,7 @@ void QV_LineDrawer::StorePixel(int32_t x, int32_t y)
 
 void QV_LineDrawer::ThickPixelLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
-    if (!StoresInto(fState.target))
+    if (!SpansDrawInto(fState.target))
         return;
     const int32_t width = fState.penWidth;
     const int32_t half = width >> 1;
@@ -273,7 +267,7 @@ void QV_LineDrawer::AntialiasedLine(float x0, float y0, float x1, float y1)
 // end, with the line extended to each, and plots three pixels across the line there.
 void QV_LineDrawer::WalkAntialiasedLine(float x0, float y0, float x1, float y1)
 {
-    if (!StoresInto(fState.target))
+    if (!SpansDrawInto(fState.target))
         return;
     const bool alongX = std::fabs(x1 - x0) > std::fabs(y1 - y0);
     const int64_t major0 = ToFixed(alongX ? x0 : y0);

@@ -28,6 +28,11 @@ struct QV_PixelBuffer {
     {
         return Row(y) + static_cast<ptrdiff_t>(x) * bytesPerPixel;
     }
+    // Whether (x, y) is one of the pixels; never while there are none.
+    bool Contains(int32_t x, int32_t y) const
+    {
+        return pixels != nullptr && x >= 0 && y >= 0 && x < width && y < height;
+    }
 };
 
 // 1 for depth 8, 2 for 15 and 16, 3 for 24, 4 for 32; 0 for any other depth.

@@ -12,18 +12,9 @@
 #include "framework/graphics/qv_shapefiller.h"
 #include "framework/graphics/qv_shapesink.h"
 #include "tests/framework/graphics/imagetestsupport.h"
+#include "tests/support/test_images.h"
 
 namespace test {
-
-inline rgb_color Rgba(int r, int g, int b, int a)
-{
-    rgb_color color;
-    color.r = static_cast<uint8_t>(r);
-    color.g = static_cast<uint8_t>(g);
-    color.b = static_cast<uint8_t>(b);
-    color.a = static_cast<uint8_t>(a);
-    return color;
-}
 
 // The colour as a target of this depth stores it.
 inline uint32_t PixelForm(int32_t depth, const rgb_color& color)

@@ -10,17 +10,13 @@
 #include "framework/core/qv_framework.h"
 #include "framework/graphics/pixelformat.h"
 #include "framework/graphics/qv_palette.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
 PackedColor Color(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
-    rgb_color color;
-    color.r = r;
-    color.g = g;
-    color.b = b;
-    color.a = a;
-    return PackColor(color);
+    return PackColor(test::ColorOf(r, g, b, a));
 }
 
 class PixelBlend : public ::testing::Test {

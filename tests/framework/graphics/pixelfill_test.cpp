@@ -9,18 +9,11 @@
 
 #include "framework/graphics/qv_baseimage.h"
 #include "framework/graphics/qv_platformimage.h"
+#include "tests/support/test_images.h"
+
+using test::ColorOf;
 
 namespace {
-
-rgb_color Color(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
-{
-    rgb_color color;
-    color.r = r;
-    color.g = g;
-    color.b = b;
-    color.a = a;
-    return color;
-}
 
 // The bytes of pixel (x, y).
 std::vector<uint8_t> PixelBytes(const QV_PixelBuffer& buffer, int32_t x, int32_t y)
@@ -39,14 +32,14 @@ TEST(FillImage, StoresTheColourInEachDepthsOwnForm)
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        { 32, Color(200, 100, 50, 128), { 50, 100, 200, 128 } },
-        { 24, Color(200, 100, 50, 128), { 50, 100, 200 } },
-        { 16, Color(255, 255, 255, 0), { 0xFF, 0xFF } },
-        { 15, Color(255, 255, 255, 7), { 0xFF, 0x7F } },
-        { 16, Color(0x87, 0x43, 0x21, 255), { 0x04, 0x82 } },  // 10000 010000 00100
-        { 15, Color(0x87, 0x43, 0x21, 255), { 0x04, 0x41 } },  // 0 10000 01000 00100
-        { 8, Color(255, 0, 0, 255), { 42 } },
-        { 8, Color(255, 255, 255, 0), { 63 } },
+        { 32, ColorOf(200, 100, 50, 128), { 50, 100, 200, 128 } },
+        { 24, ColorOf(200, 100, 50, 128), { 50, 100, 200 } },
+        { 16, ColorOf(255, 255, 255, 0), { 0xFF, 0xFF } },
+        { 15, ColorOf(255, 255, 255, 7), { 0xFF, 0x7F } },
+        { 16, ColorOf(0x87, 0x43, 0x21, 255), { 0x04, 0x82 } },  // 10000 010000 00100
+        { 15, ColorOf(0x87, 0x43, 0x21, 255), { 0x04, 0x41 } },  // 0 10000 01000 00100
+        { 8, ColorOf(255, 0, 0, 255), { 42 } },
+        { 8, ColorOf(255, 255, 255, 0), { 63 } },
     };
     for (const Case& c : cases) {
         QV_BaseImage image;
@@ -67,7 +60,7 @@ TEST(FillImage, LeavesTheRowPaddingAlone)
     QV_PixelBuffer buffer;
     image.GetPixelBuffer(buffer);
     std::memset(buffer.pixels, 0xEE, 36);
-    FillImage(buffer, Color(1, 2, 3, 4));
+    FillImage(buffer, ColorOf(1, 2, 3, 4));
     for (int32_t y = 0; y < 3; ++y) {
         EXPECT_EQ(buffer.Row(y)[8], 1);
         for (int32_t pad = 9; pad < 12; ++pad)
@@ -81,7 +74,7 @@ TEST(FillImage, LeavesEmptyAndUnknownBuffersAlone)
     empty.depth = 32;
     empty.width = 4;
     empty.height = 4;
-    FillImage(empty, Color(1, 2, 3, 4));  // no pixels: nothing to touch
+    FillImage(empty, ColorOf(1, 2, 3, 4));  // no pixels: nothing to touch
 
     uint8_t memory[16] = {};
     QV_PixelBuffer odd;
@@ -91,7 +84,7 @@ TEST(FillImage, LeavesEmptyAndUnknownBuffersAlone)
     odd.depth = 12;
     odd.bytesPerPixel = 2;
     odd.rowBytes = 8;
-    FillImage(odd, Color(1, 2, 3, 4));
+    FillImage(odd, ColorOf(1, 2, 3, 4));
     for (uint8_t byte : memory)
         EXPECT_EQ(byte, 0);
 }
@@ -102,14 +95,14 @@ TEST(FillImageRect, FillsOnlyTheClippedRectangleOfABottomUpImage)
     ASSERT_EQ(image.Allocate(4, 4, 32), 0);
     QV_PixelBuffer buffer;
     image.GetPixelBuffer(buffer);
-    FillImage(buffer, Color(0, 0, 0, 0));
-    FillImageRect(buffer, Color(9, 9, 9, 9), 5, 3, 2, -7);  // reversed, partly outside
+    FillImage(buffer, ColorOf(0, 0, 0, 0));
+    FillImageRect(buffer, ColorOf(9, 9, 9, 9), 5, 3, 2, -7);  // reversed, partly outside
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x) {
             const uint8_t expected = (x >= 2 && y <= 3) ? 9 : 0;
             EXPECT_EQ(buffer.PixelAt(x, y)[0], expected) << x << "," << y;
         }
 
-    FillImageRect(buffer, Color(7, 7, 7, 7), 10, 10, 20, 20);  // misses
+    FillImageRect(buffer, ColorOf(7, 7, 7, 7), 10, 10, 20, 20);  // misses
     EXPECT_EQ(buffer.PixelAt(3, 3)[0], 9);
 }

@@ -7,14 +7,14 @@
 #include "tests/framework/graphics/painttestsupport.h"
 
 using test::Bgra;
-using test::Rgba;
+using test::ColorOf;
 using test::TestImage;
 
 namespace {
 
 class CurveStrokerTest : public test::ImageTest {
 protected:
-    CurveStrokerTest() : image(40, 20), state(test::PaintStateFor(image, Rgba(255, 255, 255, 255))) {}
+    CurveStrokerTest() : image(40, 20), state(test::PaintStateFor(image, ColorOf(255, 255, 255, 255))) {}
 
     void Stroke(QV_ShapeSink& shapes, const QV_Vector2 p[4], float w0, float w1, float t0, float t1)
     {

@@ -9,7 +9,7 @@
 
 using test::Bgra;
 using test::Pixel;
-using test::Rgba;
+using test::ColorOf;
 using test::TestImage;
 
 namespace {
@@ -87,7 +87,7 @@ TEST(FloodFillTolerance, ClearsAWindingRegionOfThousandsOfRunsCompletely)
     TestImage image(40, 3001);
     const int region =
         test::DrawSerpentine(image, Bgra(0, 0, 250, 255), Bgra(100, 100, 100, 255), Bgra(104, 97, 100, 255));
-    EXPECT_TRUE(QV_FloodFill(image.Buffer()).FillWithinTolerance(5, 0, 8, Rgba(100, 100, 100, 255), 0, nullptr));
+    EXPECT_TRUE(QV_FloodFill(image.Buffer()).FillWithinTolerance(5, 0, 8, ColorOf(100, 100, 100, 255), 0, nullptr));
     int cleared = 0;
     for (int32_t y = 0; y < image.Height(); ++y) {
         for (int32_t x = 0; x < image.Width(); ++x)
@@ -128,12 +128,12 @@ TEST(FloodFill, FillsEightAndSixteenBitImagesByTheirStoredValues)
 
 TEST(FloodFillTolerance, MatchesColoursWithinTheToleranceThatAreStillUnprocessed)
 {
-    const rgb_color key = Rgba(100, 100, 100, 255);
-    EXPECT_TRUE(QV_FloodFill::ColorWithinTolerance(10, key, Rgba(110, 90, 100, 1), 0));
-    EXPECT_FALSE(QV_FloodFill::ColorWithinTolerance(10, key, Rgba(111, 100, 100, 255), 0));
-    EXPECT_FALSE(QV_FloodFill::ColorWithinTolerance(10, key, Rgba(100, 100, 100, 0), 0));
-    EXPECT_TRUE(QV_FloodFill::ColorWithinTolerance(10, key, Rgba(100, 100, 100, 0), 1));
-    EXPECT_FALSE(QV_FloodFill::ColorWithinTolerance(10, key, Rgba(100, 100, 100, 255), 1));
+    const rgb_color key = ColorOf(100, 100, 100, 255);
+    EXPECT_TRUE(QV_FloodFill::ColorWithinTolerance(10, key, ColorOf(110, 90, 100, 1), 0));
+    EXPECT_FALSE(QV_FloodFill::ColorWithinTolerance(10, key, ColorOf(111, 100, 100, 255), 0));
+    EXPECT_FALSE(QV_FloodFill::ColorWithinTolerance(10, key, ColorOf(100, 100, 100, 0), 0));
+    EXPECT_TRUE(QV_FloodFill::ColorWithinTolerance(10, key, ColorOf(100, 100, 100, 0), 1));
+    EXPECT_FALSE(QV_FloodFill::ColorWithinTolerance(10, key, ColorOf(100, 100, 100, 255), 1));
 }
 
 TEST(FloodFillTolerance, ClearsTheAlphaOfSimilarColoursAndMarksWhereItStopped)
@@ -147,7 +147,7 @@ TEST(FloodFillTolerance, ClearsTheAlphaOfSimilarColoursAndMarksWhereItStopped)
     image.Set(4, 2, Bgra(104, 96, 100, 255));
     TestImage border(10, 5, 8);
     const bool closed = QV_FloodFill(image.Buffer())
-                            .FillWithinTolerance(4, 1, 20, Rgba(100, 100, 100, 255), 0, &border.Buffer());
+                            .FillWithinTolerance(4, 1, 20, ColorOf(100, 100, 100, 255), 0, &border.Buffer());
     EXPECT_TRUE(closed);
     EXPECT_EQ(image.Get(4, 2).a, 0);
     EXPECT_EQ(image.Get(6, 4).a, 0);
@@ -162,17 +162,17 @@ TEST(FloodFillTolerance, ModeOneMakesPixelsOpaqueAndNeverVisitsOneTwice)
 {
     TestImage image(6, 4);
     image.Fill(Bgra(50, 50, 50, 0));
-    EXPECT_FALSE(QV_FloodFill(image.Buffer()).FillWithinTolerance(2, 2, 5, Rgba(50, 50, 50, 0), 1, nullptr));
+    EXPECT_FALSE(QV_FloodFill(image.Buffer()).FillWithinTolerance(2, 2, 5, ColorOf(50, 50, 50, 0), 1, nullptr));
     EXPECT_EQ(image.Get(0, 0).a, 255);
     EXPECT_EQ(image.Get(5, 3).a, 255);
     // Processed pixels no longer match: a second fill changes nothing.
-    EXPECT_TRUE(QV_FloodFill(image.Buffer()).FillWithinTolerance(2, 2, 5, Rgba(50, 50, 50, 0), 1, nullptr));
+    EXPECT_TRUE(QV_FloodFill(image.Buffer()).FillWithinTolerance(2, 2, 5, ColorOf(50, 50, 50, 0), 1, nullptr));
 }
 
 TEST(FloodFillTolerance, WorksOnlyOnThirtyTwoBitImages)
 {
     TestImage wide(6, 4, 16);
-    EXPECT_FALSE(QV_FloodFill(wide.Buffer()).FillWithinTolerance(1, 1, 5, Rgba(0, 0, 0, 255), 0, nullptr));
+    EXPECT_FALSE(QV_FloodFill(wide.Buffer()).FillWithinTolerance(1, 1, 5, ColorOf(0, 0, 0, 255), 0, nullptr));
     EXPECT_EQ(wide.Value(1, 1), 0u);
 }
 
@@ -184,7 +184,7 @@ TEST(FloodFillTolerance, AnyToleranceUpToTheLargestIntMatchesEveryColourAndStill
     image.Set(3, 0, Bgra(40, 40, 40, 0)); // already processed: the run stops here
     TestImage border(6, 1, 8);
     EXPECT_FALSE(QV_FloodFill(image.Buffer())
-                     .FillWithinTolerance(0, 0, std::numeric_limits<int32_t>::max(), Rgba(0, 0, 0, 255), 0,
+                     .FillWithinTolerance(0, 0, std::numeric_limits<int32_t>::max(), ColorOf(0, 0, 0, 255), 0,
                                           &border.Buffer()));
     EXPECT_EQ(image.Get(0, 0).a, 0);
     EXPECT_EQ(image.Get(2, 0).a, 0);

@@ -10,7 +10,7 @@
 
 using test::Bgra;
 using test::Pixel;
-using test::Rgba;
+using test::ColorOf;
 using test::TestImage;
 
 namespace {
@@ -156,7 +156,7 @@ void DrawRing(TestImage& image, const Pixel& ring, const Pixel& background)
 TEST_F(GraphicsImages, FloodFillPaintsTheSeedsRegionInTheColour)
 {
     DrawRing(target, Bgra(0, 0, 255, 255), Bgra(0, 0, 0, 255));
-    graphics.SetColor(Rgba(0, 255, 0, 255));
+    graphics.SetColor(ColorOf(0, 255, 0, 255));
     EXPECT_TRUE(graphics.FloodFill(7, 7));
     EXPECT_EQ(target.Get(7, 7), Bgra(0, 255, 0, 255));
     EXPECT_EQ(target.Get(4, 11), Bgra(0, 255, 0, 255));
@@ -175,7 +175,7 @@ TEST_F(GraphicsImages, FloodFillWorksOnSixteenBitTargets)
     TestImage words(8, 8, 16);
     QV_Graphics context;
     context.SetTarget(&words.Buffer());
-    context.SetColor(Rgba(255, 0, 0, 255));
+    context.SetColor(ColorOf(255, 0, 0, 255));
     for (int32_t y = 0; y < 8; ++y)
         words.SetValue(4, y, 0x001F);
     EXPECT_FALSE(context.FloodFill(1, 1));
@@ -254,12 +254,12 @@ TEST(QV_GraphicsFloods, BothFloodFillsCoverAWindingRegionOfThousandsOfRunsWhole)
 
     QV_Graphics graphics;
     graphics.SetTarget(&target.Buffer());
-    graphics.SetColor(Rgba(0, 255, 0, 255));
+    graphics.SetColor(ColorOf(0, 255, 0, 255));
     EXPECT_TRUE(graphics.FloodFill(5, 0));
     EXPECT_EQ(count([](const Pixel& p) { return p == Bgra(0, 255, 0, 255); }), region);
 
     // Back to grey, then cleared by the tolerance flood.
-    graphics.SetColor(Rgba(100, 100, 100, 255));
+    graphics.SetColor(ColorOf(100, 100, 100, 255));
     EXPECT_TRUE(graphics.FloodFill(5, 0));
     EXPECT_TRUE(graphics.FloodFillMask(5, 0, 8, false));
     EXPECT_EQ(count([](const Pixel& p) { return p.a == 0; }), region);

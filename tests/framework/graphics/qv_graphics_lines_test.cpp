@@ -9,7 +9,7 @@
 #include "tests/framework/graphics/painttestsupport.h"
 
 using test::Bgra;
-using test::Rgba;
+using test::ColorOf;
 using test::TestImage;
 
 namespace {
@@ -19,7 +19,7 @@ protected:
     GraphicsLinesTest() : image(24, 24)
     {
         graphics.SetTarget(&image.Buffer());
-        graphics.SetColor(Rgba(255, 255, 255, 255));
+        graphics.SetColor(ColorOf(255, 255, 255, 255));
     }
 
     bool Painted(int x, int y) const { return image.Get(x, y).a != 0; }
@@ -104,7 +104,7 @@ TEST_F(GraphicsLinesTest, DrawingWithoutATargetDoesNothing)
     idle.AddLine(0, 0, 10, 10);
     EXPECT_TRUE(idle.EndShape());
     idle.FillDot(5, 3, 3);
-    EXPECT_FALSE(idle.FloodFillStep(1, 1, Rgba(0, 0, 0, 0)));
+    EXPECT_FALSE(idle.FloodFillStep(1, 1, ColorOf(0, 0, 0, 0)));
 }
 
 TEST_F(GraphicsLinesTest, AThinBezierFollowsTheCurve)

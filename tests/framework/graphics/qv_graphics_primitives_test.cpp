@@ -12,7 +12,7 @@
 
 using test::Bgra;
 using test::Pixel;
-using test::Rgba;
+using test::ColorOf;
 using test::TestImage;
 
 namespace {
@@ -34,7 +34,7 @@ protected:
     explicit GraphicsPrimitives(int32_t width = 32, int32_t height = 32) : image(width, height)
     {
         graphics.SetTarget(&image.Buffer());
-        graphics.SetColor(Rgba(255, 255, 255, 255));
+        graphics.SetColor(ColorOf(255, 255, 255, 255));
     }
 
     // The painted pixels as rows of '#' and '.', for readable comparisons of small figures.
@@ -75,7 +75,7 @@ const Pixel kNone = Bgra(0, 0, 0, 0);
 
 TEST_F(GraphicsPrimitives, FillRectStoresAnOpaqueColourInExactlyTheCoveredPixelsWithoutAShape)
 {
-    graphics.SetColor(Rgba(10, 20, 30, 255));
+    graphics.SetColor(ColorOf(10, 20, 30, 255));
     graphics.FillRect(10, 10, 19, 19);
     int inside = 0, outside = 0;
     CountAround(10, 10, 19, 19, inside, outside);
@@ -89,7 +89,7 @@ TEST_F(GraphicsPrimitives, FillRectStoresAnOpaqueColourInExactlyTheCoveredPixels
 TEST_F(GraphicsPrimitives, FillRectBlendsATranslucentColourThroughAShapeOverTheSamePixels)
 {
     image.Fill(Bgra(0, 0, 200, 255));
-    graphics.SetColor(Rgba(0, 0, 255, 128));
+    graphics.SetColor(ColorOf(0, 0, 255, 128));
     graphics.FillRect(10, 10, 19, 19);
     ASSERT_EQ(graphics.fShapes, std::vector<bool>{ true });
     const Pixel blended = Bgra(test::Mul(128, 255) + test::Mul(127, 0), 0, test::Mul(127, 200), 255);
@@ -103,7 +103,7 @@ TEST_F(GraphicsPrimitives, FillRectBlendsATranslucentColourThroughAShapeOverTheS
 
 TEST_F(GraphicsPrimitives, FillRectWithATransparentColourChangesNothing)
 {
-    graphics.SetColor(Rgba(255, 255, 255, 0));
+    graphics.SetColor(ColorOf(255, 255, 255, 0));
     graphics.FillRect(0, 0, 31, 31);
     EXPECT_EQ(test::CountPainted(image), 0);
     EXPECT_TRUE(graphics.fShapes.empty());
@@ -145,12 +145,12 @@ TEST_F(GraphicsPrimitives, FillRectFillsEveryDepthInItsOwnPixelForm)
         TestImage small(8, 8, depth);
         QV_Graphics context;
         context.SetTarget(&small.Buffer());
-        context.SetColor(Rgba(255, 0, 0, 255));
+        context.SetColor(ColorOf(255, 0, 0, 255));
         context.FillRect(2, 3, 4, 5);
         for (int32_t y = 0; y < 8; ++y) {
             for (int32_t x = 0; x < 8; ++x) {
                 const bool in = x >= 2 && x <= 4 && y >= 3 && y <= 5;
-                ASSERT_EQ(small.Value(x, y), in ? test::PixelForm(depth, Rgba(255, 0, 0, 255)) : 0u);
+                ASSERT_EQ(small.Value(x, y), in ? test::PixelForm(depth, ColorOf(255, 0, 0, 255)) : 0u);
             }
         }
         EXPECT_TRUE(small.GuardsIntact());
@@ -359,7 +359,7 @@ TEST_F(GraphicsPrimitives, CurvedFiguresDrawWithoutEdgeNoiseAndLeaveItSwitchedOn
     TestImage plain(32, 32);
     QV_Graphics reference;
     reference.SetTarget(&plain.Buffer());
-    reference.SetColor(Rgba(255, 255, 255, 255));
+    reference.SetColor(ColorOf(255, 255, 255, 255));
     reference.FillCircle(10.0f, 15.0f, 15.0f);
     reference.FrameRoundRect(4.0f, 1, 1, 30, 30);
 
@@ -401,7 +401,7 @@ TEST_F(GraphicsPrimitives, AMarkerFarLeftOfTheClipIsDroppedAndOneNearItIsCut)
 TEST_F(GraphicsPrimitives, MarkersDrawThePlainColourUnblendedAndNothingBehindTheEye)
 {
     image.Fill(Bgra(0, 0, 255, 255));
-    graphics.SetColor(Rgba(0, 255, 0, 10));
+    graphics.SetColor(ColorOf(0, 255, 0, 10));
     graphics.DrawMarker(5.0f, 5.0f);
     EXPECT_EQ(image.Get(3, 3), Bgra(0, 255, 0, 10));
 
@@ -447,15 +447,15 @@ class BevelBox : public GraphicsPrimitives {
 protected:
     BevelBox() : GraphicsPrimitives(16, 16) {}
 
-    const rgb_color kFirst = Rgba(0, 100, 200, 255);
-    const rgb_color kSecond = Rgba(200, 100, 0, 40);
+    const rgb_color kFirst = ColorOf(0, 100, 200, 255);
+    const rgb_color kSecond = ColorOf(200, 100, 0, 40);
 };
 
 } // namespace
 
 TEST_F(BevelBox, AVerticalBoxRunsFromTheFirstColourOnTheTopRowToTheSecondOnTheBottom)
 {
-    graphics.SetColor(Rgba(1, 2, 3, 77));
+    graphics.SetColor(ColorOf(1, 2, 3, 77));
     graphics.DrawBevelBox(0.0f, true, kFirst, kSecond, 2, 4, 12, 8);
     EXPECT_EQ(image.Get(2, 4), Bgra(200, 100, 0, 255));
     EXPECT_EQ(image.Get(12, 6), Bgra(100, 100, 100, 255));
@@ -466,7 +466,7 @@ TEST_F(BevelBox, AVerticalBoxRunsFromTheFirstColourOnTheTopRowToTheSecondOnTheBo
     EXPECT_EQ(inside, 11 * 5);
     EXPECT_EQ(outside, 0);
     // The caller's colour and smoothing come back.
-    EXPECT_EQ(graphics.fColor32, PackPixel32(Rgba(1, 2, 3, 77)));
+    EXPECT_EQ(graphics.fColor32, PackPixel32(ColorOf(1, 2, 3, 77)));
     EXPECT_FALSE(graphics.fSmoothing);
 }
 

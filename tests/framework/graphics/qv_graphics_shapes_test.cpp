@@ -13,7 +13,7 @@
 #include "tests/framework/graphics/goldenimage.h"
 
 using test::Bgra;
-using test::Rgba;
+using test::ColorOf;
 using test::TestImage;
 
 namespace {
@@ -23,7 +23,7 @@ protected:
     explicit GraphicsShapesTest(int32_t size = 24) : image(size, size)
     {
         graphics.SetTarget(&image.Buffer());
-        graphics.SetColor(Rgba(255, 255, 255, 255));
+        graphics.SetColor(ColorOf(255, 255, 255, 255));
     }
 
     int Count() const { return test::CountPainted(image); }
@@ -228,7 +228,7 @@ TEST_F(GraphicsShapesTest, TheFloodFillStepsFillInTheCurrentColourAndMarkTheSele
 {
     for (int y = 0; y < 24; ++y)
         image.Set(10, y, Bgra(0, 0, 0, 255));
-    EXPECT_TRUE(graphics.FloodFillStep(14, 5, Rgba(0, 0, 0, 0)) == false);
+    EXPECT_TRUE(graphics.FloodFillStep(14, 5, ColorOf(0, 0, 0, 0)) == false);
     EXPECT_EQ(image.Get(20, 20), Bgra(255, 255, 255, 255));
     EXPECT_EQ(image.Get(5, 5).a, 0);
 
@@ -241,7 +241,7 @@ TEST_F(GraphicsShapesTest, TheFloodFillStepsFillInTheCurrentColourAndMarkTheSele
     for (int y = 0; y < 24; ++y)
         std::fill_n(mask.Row(y), 24, 0);
     graphics.fFloodToMask = true;
-    graphics.FloodFillMaskStep(3, 3, 15, Rgba(90, 90, 90, 255), 0);
+    graphics.FloodFillMaskStep(3, 3, 15, ColorOf(90, 90, 90, 255), 0);
     EXPECT_EQ(image.Get(5, 5).a, 0);
     EXPECT_EQ(image.Get(15, 5).a, 255);
     EXPECT_EQ(*mask.PixelAt(10, 7), 255);
@@ -250,7 +250,7 @@ TEST_F(GraphicsShapesTest, TheFloodFillStepsFillInTheCurrentColourAndMarkTheSele
 TEST_F(GraphicsShapesTest, AnAntialiasedCircleMatchesItsGolden)
 {
     graphics.SetAntialiasedShapes(true);
-    graphics.SetColor(Rgba(230, 120, 20, 255));
+    graphics.SetColor(ColorOf(230, 120, 20, 255));
     graphics.FillDot(17.3f, 11.6f, 12.2f);
     EXPECT_TRUE(test::MatchesGolden(image, "aa_circle.png"));
 }
@@ -258,7 +258,7 @@ TEST_F(GraphicsShapesTest, AnAntialiasedCircleMatchesItsGolden)
 TEST_F(GraphicsShapesTest, AnAntialiasedStarWithAHoleMatchesItsGolden)
 {
     graphics.SetAntialiasedShapes(true);
-    graphics.SetColor(Rgba(40, 90, 220, 200));
+    graphics.SetColor(ColorOf(40, 90, 220, 200));
     graphics.BeginShape();
     const double pi = 3.14159265358979323846;
     QV_Vector2 star[5];
@@ -283,7 +283,7 @@ TEST_F(GraphicsShapesTest, AnAntialiasedStarWithAHoleMatchesItsGolden)
 TEST_F(GraphicsShapesTest, AThickAntialiasedCurveStrokeMatchesItsGolden)
 {
     graphics.SetAntialiasedShapes(true);
-    graphics.SetColor(Rgba(20, 160, 60, 255));
+    graphics.SetColor(ColorOf(20, 160, 60, 255));
     graphics.StrokeBezier(QV_Vector2(2.5f, 18), QV_Vector2(6, 1), QV_Vector2(17, 25), QV_Vector2(21.5f, 5), 1.5f,
                           6.0f, -1.0f, 2.0f);
     EXPECT_TRUE(test::MatchesGolden(image, "aa_curve_stroke.png"));

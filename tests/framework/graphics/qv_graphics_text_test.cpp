@@ -13,7 +13,7 @@
 #include "tests/framework/graphics/painttestsupport.h"
 
 using test::Bgra;
-using test::Rgba;
+using test::ColorOf;
 using test::TestImage;
 
 namespace {
@@ -38,7 +38,7 @@ protected:
         font->DrawText(kColor, expected.Buffer(), text, x, baseline);
     }
 
-    const rgb_color kColor = Rgba(20, 40, 60, 255);
+    const rgb_color kColor = ColorOf(20, 40, 60, 255);
     std::unique_ptr<QV_Font> font;
     TestImage image;
     TestImage expected;

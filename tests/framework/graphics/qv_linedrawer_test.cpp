@@ -10,7 +10,7 @@
 
 using test::Bgra;
 using test::Pixel;
-using test::Rgba;
+using test::ColorOf;
 using test::TestImage;
 
 namespace {
@@ -39,7 +39,7 @@ int LevelLineWeight(int profileIndex)
 
 class LineDrawerTest : public test::ImageTest {
 protected:
-    LineDrawerTest() : image(20, 20), state(test::PaintStateFor(image, Rgba(255, 255, 255, 255))) {}
+    LineDrawerTest() : image(20, 20), state(test::PaintStateFor(image, ColorOf(255, 255, 255, 255))) {}
 
     QV_LineDrawer Drawer(QV_ShapeSink* shapes = nullptr) { return QV_LineDrawer(state, pen, shapes); }
 
@@ -94,7 +94,7 @@ TEST_F(LineDrawerTest, SlantedLinesFollowBresenhamsErrorRule)
 TEST_F(LineDrawerTest, ThinLinesStoreATranslucentColourUnblended)
 {
     image.Fill(Bgra(10, 20, 30, 255));
-    state.color = Rgba(200, 100, 50, 128);
+    state.color = ColorOf(200, 100, 50, 128);
     state.pixelForm = test::PixelForm(32, state.color);
     pen.Set(1, 1);
     Drawer().PixelLineTo(7, 4);
@@ -117,13 +117,13 @@ TEST_F(LineDrawerTest, LinesStayInsideTheClipRectangle)
 TEST_F(LineDrawerTest, ThinLinesStoreThePackedFormAtSixteenBitsAndSkipTwentyFourBits)
 {
     TestImage wide(10, 4, 16);
-    QV_PaintState wideState = test::PaintStateFor(wide, Rgba(255, 0, 0, 255));
+    QV_PaintState wideState = test::PaintStateFor(wide, ColorOf(255, 0, 0, 255));
     QV_LineDrawer(wideState, pen, nullptr).PixelLineTo(3, 2);
     EXPECT_EQ(wide.Value(0, 0), 0xF800u);
     EXPECT_EQ(wide.Value(3, 2), 0xF800u);
 
     TestImage deep(10, 4, 24);
-    QV_PaintState deepState = test::PaintStateFor(deep, Rgba(255, 0, 0, 255));
+    QV_PaintState deepState = test::PaintStateFor(deep, ColorOf(255, 0, 0, 255));
     pen.Set(0, 0);
     QV_LineDrawer(deepState, pen, nullptr).PixelLineTo(3, 2);
     EXPECT_EQ(deep.Value(1, 0), 0u);
@@ -220,13 +220,13 @@ TEST_F(LineDrawerTest, AnAntialiasedSteepLineCoversThreeColumnsPerRow)
 
 TEST_F(LineDrawerTest, AnAntialiasedLineJustBelowFullAlphaKeepsItsWholeCoverage)
 {
-    state.color = Rgba(255, 255, 255, 254);
+    state.color = ColorOf(255, 255, 255, 254);
     Drawer().AntialiasedLine(2.0f, 10.0f, 17.0f, 10.0f);
     EXPECT_NEAR(image.Get(8, 10).a, LevelLineWeight(0), 1);
     EXPECT_NEAR(image.Get(8, 9).a, LevelLineWeight(32), 1);
 
     image.Fill(Bgra(0, 0, 0, 0));
-    state.color = Rgba(255, 255, 255, 128);
+    state.color = ColorOf(255, 255, 255, 128);
     Drawer().AntialiasedLine(2.0f, 10.0f, 17.0f, 10.0f);
     EXPECT_EQ(image.Get(8, 10).a, AlphaMulTable[LevelLineWeight(0)][128]);
 }
@@ -246,7 +246,7 @@ TEST_F(LineDrawerTest, AntialiasedPixelsOutsideTheClipAreLeftOut)
 TEST_F(LineDrawerTest, AntialiasedLinesBlendAtSixteenBits)
 {
     TestImage wide(20, 20, 16);
-    QV_PaintState wideState = test::PaintStateFor(wide, Rgba(255, 255, 255, 255));
+    QV_PaintState wideState = test::PaintStateFor(wide, ColorOf(255, 255, 255, 255));
     QV_LineDrawer(wideState, pen, nullptr).AntialiasedLine(2.0f, 10.0f, 17.0f, 10.0f);
     EXPECT_NE(wide.Value(8, 10), 0u);
     EXPECT_LT(wide.Value(8, 9) >> 11, wide.Value(8, 10) >> 11);

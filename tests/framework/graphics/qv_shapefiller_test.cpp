@@ -10,14 +10,14 @@
 
 using test::Bgra;
 using test::Edge;
-using test::Rgba;
+using test::ColorOf;
 using test::TestImage;
 
 namespace {
 
 class ShapeFillerTest : public test::ImageTest {
 protected:
-    ShapeFillerTest() : image(16, 16), state(test::PaintStateFor(image, Rgba(255, 255, 255, 255))) {}
+    ShapeFillerTest() : image(16, 16), state(test::PaintStateFor(image, ColorOf(255, 255, 255, 255))) {}
 
     bool FillShape(const std::vector<Edge>& edges)
     {
@@ -144,7 +144,7 @@ TEST_F(ShapeFillerTest, ASolidColourIsStoredAndATranslucentOneBlended)
     image.Fill(Bgra(0, 0, 100, 255));
     FillShape(Rectangle(2, 2, 6, 6));
     EXPECT_EQ(image.Get(4, 4), Bgra(255, 255, 255, 255));
-    state.color = Rgba(0, 200, 0, 128);
+    state.color = ColorOf(0, 200, 0, 128);
     FillShape(Rectangle(8, 2, 12, 6));
     EXPECT_EQ(image.Get(10, 4), Bgra(0, test::Mul(128, 200), test::Mul(127, 100), 255));
 }
@@ -162,7 +162,7 @@ TEST_F(ShapeFillerTest, FillsStayInsideTheClipRectangle)
 TEST_F(ShapeFillerTest, TheStippledFillDrawsACheckerOfFourPixelSquares)
 {
     state.fillMode = 2;
-    state.color = Rgba(255, 255, 255, 100);
+    state.color = ColorOf(255, 255, 255, 100);
     state.pixelForm = test::PixelForm(32, state.color);
     OpenOutlineFlag = false;
     FillShape(Rectangle(-1, -1, 15, 16));
@@ -262,7 +262,7 @@ TEST_F(ShapeFillerTest, AntialiasedFillsFollowTheEvenOddRule)
 TEST_F(ShapeFillerTest, AntialiasedFillsBlendByTheColoursAlphaAndStayInTheClip)
 {
     state.antialiasedShapes = true;
-    state.color = Rgba(255, 255, 255, 128);
+    state.color = ColorOf(255, 255, 255, 128);
     state.clip = QV_Rect(2, 2, 7, 7);
     FillShape(Rectangle(-100, -100, 100, 100));
     EXPECT_EQ(image.Get(4, 4).a, (255 * 128 * 255) >> 16);
@@ -286,7 +286,7 @@ TEST_F(ShapeFillerTest, AntialiasedShapesLeaveTheEdgeTableAndTheMaskAlone)
 TEST_F(ShapeFillerTest, AntialiasedFillsBlendIntoSixteenBitImages)
 {
     TestImage wide(16, 16, 16);
-    QV_PaintState wideState = test::PaintStateFor(wide, Rgba(255, 0, 0, 255));
+    QV_PaintState wideState = test::PaintStateFor(wide, ColorOf(255, 0, 0, 255));
     wideState.antialiasedShapes = true;
     filler.Begin(wideState);
     for (const Edge& edge : Rectangle(2, 2.5f, 8, 8))
