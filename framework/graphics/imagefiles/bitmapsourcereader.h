@@ -31,6 +31,10 @@ protected:
     // Bytes from the current position to the end of the file.
     int64_t BytesLeft(j_compress_ptr info);
 
+    // Little-endian numbers of a header already read.
+    static uint32_t Uint16At(const uint8_t* bytes) { return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8); }
+    static uint32_t Uint32At(const uint8_t* bytes) { return Uint16At(bytes) | (Uint16At(bytes + 2) << 16); }
+
     // Refuses the file: a format the reader does not take, or a broken header.
     [[noreturn]] static void Refuse(j_compress_ptr info);
     // Refuses sizes that are zero or beyond what any reader decodes.

@@ -3,20 +3,6 @@
 
 #include "framework/graphics/imagefiles/jpegerrormanager.h"
 
-namespace {
-
-uint32_t Uint16At(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8);
-}
-
-uint32_t Uint32At(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
-}
-
-}  // namespace
-
 // One pass over the headers in file order: each field is checked where it is read, and any
 // refusal leaves through the error exit, so the checks stay beside the fields they guard.
 void BmpReader::StartInput(j_compress_ptr info)
@@ -102,7 +88,6 @@ void BmpReader::ReadWholeImage(j_compress_ptr info)
     for (JDIMENSION row = 0; row < info->image_height; ++row)
         ReadBytes(info, WholeImageRow(info, fWholeImage, row, true), fFileRowBytes);
     fLoaded = true;
-    fNextRow = 0;
 }
 
 JSAMPROW BmpReader::GetRow(j_compress_ptr info)

@@ -56,8 +56,8 @@ void GifReader::StartInput(j_compress_ptr info)
         ReadBytes(info, descriptor, sizeof descriptor);
         break;
     }
-    const JDIMENSION width = descriptor[4] | (descriptor[5] << 8);
-    const JDIMENSION height = descriptor[6] | (descriptor[7] << 8);
+    const JDIMENSION width = Uint16At(descriptor + 4);
+    const JDIMENSION height = Uint16At(descriptor + 6);
     fInterlaced = (descriptor[8] & 0x40) != 0;
     if (descriptor[8] & 0x80)
         ReadColorTable(info, 2 << (descriptor[8] & 7));

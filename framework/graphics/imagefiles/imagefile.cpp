@@ -44,9 +44,9 @@ int ReadThroughCodec(const char* mimeType, const char* path, QV_BaseImage& image
     bool hasAlpha = false;
     if (!module->BeginRead(k, path, maxSize, &handle, &width, &height, &hasAlpha))
         return -6;
+    // Pixels of this very shape are reused; a cached image lets go of a shared picture first.
+    image.Allocate(width, height, 32);
     QV_PixelBuffer buffer;
-    if (image.GetPixelBuffer(buffer) != 0 || buffer.depth != 32 || buffer.width != width || buffer.height != height)
-        image.Allocate(width, height, 32);
     if (image.GetPixelBuffer(buffer) != 0) {
         module->AbortRead(k, handle);
         return -1;

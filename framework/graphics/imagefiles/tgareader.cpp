@@ -5,15 +5,6 @@
 
 #include "framework/graphics/imagefiles/jpegerrormanager.h"
 
-namespace {
-
-uint32_t Uint16At(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8);
-}
-
-}  // namespace
-
 uint8_t TgaReader::ScaleFiveBits(int value)
 {
     return static_cast<uint8_t>((value * 255 + 15) / 31);

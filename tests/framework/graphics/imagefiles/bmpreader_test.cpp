@@ -32,16 +32,10 @@ TEST_F(BmpReader, ReadsEveryFormOf8BitFileThroughItsColourMap)
         EXPECT_EQ(FixturePicture(), LoadFixture(name)) << name;
 }
 
-// A header field patched into the 24-bit fixture.
-struct HeaderPatch {
-    const char* what;
-    size_t offset;
-    std::vector<uint8_t> bytes;
-};
-
 TEST_F(BmpReader, RefusesHeadersItDoesNotRead)
 {
-    const HeaderPatch patches[] = {
+    // Header fields patched into the 24-bit fixture.
+    const test::BytePatch patches[] = {
         { "not BM", 0, { 'B', 'A' } },
         { "info size 8", 14, { 8, 0, 0, 0 } },
         { "info size 65", 14, { 65, 0, 0, 0 } },
@@ -55,11 +49,9 @@ TEST_F(BmpReader, RefusesHeadersItDoesNotRead)
     };
     test::TempFolder folder;
     const std::vector<uint8_t> original = test::ReadBytes(test::ImageFixture("rgb24_3x2.bmp"));
-    for (const HeaderPatch& patch : patches) {
-        std::vector<uint8_t> bytes = original;
-        std::copy(patch.bytes.begin(), patch.bytes.end(), bytes.begin() + patch.offset);
+    for (const test::BytePatch& patch : patches) {
         const std::string path = folder.Join("patched.bmp");
-        test::WriteBytes(path, bytes);
+        test::WriteBytes(path, test::Patched(original, patch));
         EXPECT_EQ(-6, Load(path)) << patch.what;
     }
 }

@@ -2,6 +2,8 @@
 // read as pixels, and decodings by libpng and libjpeg themselves to compare against.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -214,6 +216,19 @@ inline Picture SavedAndLoaded(const Picture& picture, int format, const TempFold
     if (SaveImageFile(image, path.c_str(), format, 100) != 0 || LoadImageFile(path.c_str(), read, 0, false) != 0)
         return Picture();
     return PictureOf(read);
+}
+
+// Bytes written over a file's own at an offset: a header field changed for a refusal test.
+struct BytePatch {
+    const char* what;
+    size_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+inline std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, const BytePatch& patch)
+{
+    std::copy(patch.bytes.begin(), patch.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(patch.offset));
+    return bytes;
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path)

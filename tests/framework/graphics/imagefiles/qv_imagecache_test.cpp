@@ -49,6 +49,26 @@ TEST_F(ImageCache, SharesOneCopyBetweenTwoRequestsForTheSameFile)
     EXPECT_EQ(0, GetImageCache()->CountMasters());
 }
 
+TEST_F(ImageCache, LeavesTheSharedPictureAloneWhenOneUserLoadsAnotherFileOfItsSize)
+{
+    QV_CachedImage first, second;
+    ASSERT_EQ(0, GetImageCache()->LoadImage(fPath.c_str(), &first, 0));
+    ASSERT_EQ(0, GetImageCache()->LoadImage(fPath.c_str(), &second, 0));
+    const test::Picture shared = test::PictureOf(second);
+    const test::Picture other = test::VariedPicture(shared.width, shared.height);
+    test::TempFolder folder;
+    const std::string path = folder.Join("other.png");
+    QV_BaseImage image;
+    test::StorePicture(other, image);
+    ASSERT_EQ(0, SaveImageFile(image, path.c_str(), PngFormatIndex, 0));
+
+    ASSERT_EQ(0, LoadImageFile(path.c_str(), first, 0, false));
+    EXPECT_EQ(other, test::PictureOf(first));
+    EXPECT_EQ(nullptr, first.Master());
+    EXPECT_EQ(shared, test::PictureOf(second));
+    EXPECT_EQ(1, second.Master()->Users());
+}
+
 TEST_F(ImageCache, KeepsAThumbnailApartFromTheFullSizePicture)
 {
     QV_CachedImage thumbnail, full, secondFull;

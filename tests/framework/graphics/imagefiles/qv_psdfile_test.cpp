@@ -108,13 +108,8 @@ TEST_F(PsdFile, ReadsIndexedFilesAndGzipCompressedOnes)
 
 TEST_F(PsdFile, RefusesOtherColourModesVersionsAndBrokenStructure)
 {
-    struct Patch {
-        const char* what;
-        size_t offset;
-        std::vector<uint8_t> bytes;
-    };
     const std::vector<uint8_t> original = test::ReadBytes(test::ImageFixture("layers.psd"));
-    const Patch patches[] = {
+    const test::BytePatch patches[] = {
         { "signature", 0, { '8', 'B', 'P', 'X' } },
         { "version 2", 4, { 0, 2 } },
         { "colour mode 4 (CMYK)", 24, { 0, 4 } },
@@ -123,10 +118,8 @@ TEST_F(PsdFile, RefusesOtherColourModesVersionsAndBrokenStructure)
         { "resources longer than their blocks", 30, { 0, 0, 0, 13 } },
     };
     test::TempFolder folder;
-    for (const Patch& patch : patches) {
-        std::vector<uint8_t> bytes = original;
-        std::copy(patch.bytes.begin(), patch.bytes.end(), bytes.begin() + patch.offset);
-        test::WriteBytes(folder.Join("bad.psd"), bytes);
+    for (const test::BytePatch& patch : patches) {
+        test::WriteBytes(folder.Join("bad.psd"), test::Patched(original, patch));
         QV_PsdFile file;
         EXPECT_EQ(-5, file.Open(folder.Join("bad.psd").c_str())) << patch.what;
         EXPECT_EQ(0, file.CountLayers()) << patch.what;

@@ -62,41 +62,32 @@ TEST_F(TgaReader, ReadsGreyRunLengthFilesAsGrey)
     EXPECT_EQ(Bgra(100, 100, 100, 255), picture.At(2, 1));
 }
 
-struct HeaderPatch {
-    const char* what;
-    size_t offset;
-    uint8_t value;
-};
-
 TEST_F(TgaReader, RefusesHeadersItDoesNotRead)
 {
-    const HeaderPatch patches[] = {
-        { "map type 2", 1, 2 },
-        { "image type 4", 2, 4 },
-        { "pixel size 7", 16, 7 },
-        { "pixel size 12", 16, 12 },
-        { "pixel size 40", 16, 40 },
-        { "descriptor 64", 17, 64 },
-        { "zero width", 12, 0 },
-        { "grey at 24 bits", 2, 3 },
+    const test::BytePatch patches[] = {
+        { "map type 2", 1, { 2 } },
+        { "image type 4", 2, { 4 } },
+        { "pixel size 7", 16, { 7 } },
+        { "pixel size 12", 16, { 12 } },
+        { "pixel size 40", 16, { 40 } },
+        { "descriptor 64", 17, { 64 } },
+        { "zero width", 12, { 0 } },
+        { "grey at 24 bits", 2, { 3 } },
     };
     test::TempFolder folder;
     std::vector<uint8_t> original = test::ReadBytes(test::ImageFixture("rgb24_raw_bottomup.tga"));
-    for (const HeaderPatch& patch : patches) {
-        std::vector<uint8_t> bytes = original;
-        bytes[patch.offset] = patch.value;
-        test::WriteBytes(folder.Join("patched.tga"), bytes);
+    for (const test::BytePatch& patch : patches) {
+        test::WriteBytes(folder.Join("patched.tga"), test::Patched(original, patch));
         EXPECT_EQ(-6, Load(folder.Join("patched.tga"))) << patch.what;
     }
     // Colour-mapped files need map type 1, a map of at most 256 entries from entry 0, 24-bit entries.
     original = test::ReadBytes(test::ImageFixture("mapped8_topfirst.tga"));
-    const HeaderPatch mapPatches[] = {
-        { "no map type", 1, 0 }, { "first entry 1", 3, 1 }, { "16-bit entries", 7, 16 }, { "257 entries", 6, 1 },
+    const test::BytePatch mapPatches[] = {
+        { "no map type", 1, { 0 } }, { "first entry 1", 3, { 1 } }, { "16-bit entries", 7, { 16 } },
+        { "257 entries", 6, { 1 } },
     };
-    for (const HeaderPatch& patch : mapPatches) {
-        std::vector<uint8_t> bytes = original;
-        bytes[patch.offset] = patch.value;
-        test::WriteBytes(folder.Join("mapped.tga"), bytes);
+    for (const test::BytePatch& patch : mapPatches) {
+        test::WriteBytes(folder.Join("mapped.tga"), test::Patched(original, patch));
         EXPECT_EQ(-6, Load(folder.Join("mapped.tga"))) << patch.what;
     }
 }
