@@ -1,8 +1,8 @@
 // Kavo: starts and ends the application; the main window joins it later.
 #include "app/kavo.h"
 
-#include "framework/core/runapplication.h"
-#include "lib_kavo/k_brush.h"
+#include "framework/core/application/runapplication.h"
+#include "lib_kavo/styles/k_brush.h"
 
 #include <cstdio>
 

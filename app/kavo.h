@@ -1,7 +1,7 @@
 // The application object of Velmo Studio.
 #pragma once
 
-#include "framework/core/qv_app.h"
+#include "framework/core/application/qv_app.h"
 
 class Kavo : public QV_App {
 public:

@@ -1,11 +1,11 @@
 // The program's entry point: installs the start-up steps of the layers above the framework core,
 // then hands over to the framework's entry routine.
-#include "framework/core/mediaservices.h"
-#include "framework/core/qv_framework.h"
-#include "framework/graphics/fontservices.h"
+#include "framework/media/mediaservices.h"
+#include "framework/core/application/qv_framework.h"
+#include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
-#include "framework/graphics/interfacecolors.h"
-#include "framework/graphics/pixelblend.h"
+#include "framework/gui/interfacecolors.h"
+#include "framework/graphics/images/pixelblend.h"
 
 int main(int argc, char** argv)
 {

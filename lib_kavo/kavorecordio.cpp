@@ -1,8 +1,8 @@
 // KavoRecordIO: failure texts and flag words of the keyword block readers and writers.
 #include "lib_kavo/kavorecordio.h"
 
-#include "framework/core/qv_iostream.h"
-#include "framework/core/qv_string.h"
+#include "framework/core/streams/qv_iostream.h"
+#include "framework/core/text/qv_string.h"
 
 void KavoRecordIO::StoreReadError(QV_IoStream& stream, const char* sourceName, int32_t site)
 {

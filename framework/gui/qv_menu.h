@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/qv_string.h"
+#include "framework/core/text/qv_string.h"
 
 class QV_Handler;
 

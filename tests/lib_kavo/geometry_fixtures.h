@@ -1,11 +1,11 @@
 // Shared by the geometry tests: record text through memory streams, and meshes built from positions.
 #pragma once
 
-#include "framework/core/qv_memstream.h"
-#include "framework/core/qv_vector2.h"
-#include "lib_kavo/k_curve.h"
-#include "lib_kavo/k_mesh.h"
-#include "lib_kavo/k_point.h"
+#include "framework/core/streams/qv_memstream.h"
+#include "framework/core/values/qv_vector2.h"
+#include "lib_kavo/geometry/k_curve.h"
+#include "lib_kavo/geometry/k_mesh.h"
+#include "lib_kavo/geometry/k_point.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // reader must pass on them.
 #pragma once
 
-#include "framework/core/qv_filestream.h"
-#include "framework/core/qv_memstream.h"
+#include "framework/core/streams/qv_filestream.h"
+#include "framework/core/streams/qv_memstream.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/support/test_files.h"
 

@@ -1,10 +1,10 @@
 // Shared by the skeleton tests: bones placed by hand, rest and current pose alike.
 #pragma once
 
-#include "framework/core/qv_matrix.h"
-#include "framework/core/qv_vector2.h"
-#include "lib_kavo/k_bone.h"
-#include "lib_kavo/k_skeleton.h"
+#include "framework/core/values/qv_matrix.h"
+#include "framework/core/values/qv_vector2.h"
+#include "lib_kavo/geometry/k_bone.h"
+#include "lib_kavo/geometry/k_skeleton.h"
 
 #include <gtest/gtest.h>
 

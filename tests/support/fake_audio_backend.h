@@ -2,7 +2,7 @@
 // and a way to run the open stream's callback as the audio thread would.
 #pragma once
 
-#include "framework/core/qv_framework.h"
+#include "framework/core/application/qv_framework.h"
 #include "platform/platform_audio.h"
 
 #include <vector>

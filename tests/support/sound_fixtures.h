@@ -2,7 +2,7 @@
 // movie holding only a 16-bit sound track (which libsndfile cannot read) through FFmpeg.
 #pragma once
 
-#include "framework/core/qv_soundfile.h"
+#include "framework/media/qv_soundfile.h"
 
 #include <sndfile.h>
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "framework/core/rgb_color.h"
-#include "framework/graphics/pixelfill.h"
-#include "framework/graphics/qv_baseimage.h"
-#include "framework/graphics/qv_pixelbuffer.h"
+#include "framework/core/values/rgb_color.h"
+#include "framework/graphics/images/pixelfill.h"
+#include "framework/graphics/images/qv_baseimage.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
 
 namespace test {
 

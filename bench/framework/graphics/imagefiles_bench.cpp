@@ -12,8 +12,8 @@
 #include "framework/graphics/imagefiles/qv_cachedimage.h"
 #include "framework/graphics/imagefiles/qv_imagecache.h"
 #include "framework/graphics/imagefiles/qv_psdwriter.h"
-#include "framework/graphics/pixelblend.h"
-#include "framework/graphics/qv_baseimage.h"
+#include "framework/graphics/images/pixelblend.h"
+#include "framework/graphics/images/qv_baseimage.h"
 
 namespace {
 

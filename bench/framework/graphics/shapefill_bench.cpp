@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/framework/graphics/randomshapes.h"
-#include "framework/graphics/pixelblend.h"
-#include "framework/graphics/qv_baseimage.h"
-#include "framework/graphics/qv_graphics.h"
+#include "framework/graphics/images/pixelblend.h"
+#include "framework/graphics/images/qv_baseimage.h"
+#include "framework/graphics/context/qv_graphics.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "framework/graphics/qv_pixelbuffer.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
 
 // A module numbers its read types and write formats from 0 (k below). The registry copies the
 // texts into the fixed buffers when it registers the module; the operations are the module's.

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "framework/core/qv_framework.h"
+#include "framework/core/application/qv_framework.h"
 #include "framework/graphics/imagefiles/bitmapcodecmodule.h"
 #include "framework/graphics/imagefiles/imagecodecmodule.h"
 #include "framework/graphics/imagefiles/pngcodecmodule.h"

@@ -1,7 +1,7 @@
 // The table of image codec modules: registration, write formats and the process-wide format values.
 #pragma once
 
-#include "framework/core/qv_string.h"
+#include "framework/core/text/qv_string.h"
 
 struct ImageCodecModule;
 

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "framework/core/qv_path.h"
-#include "framework/graphics/imagecopy.h"
+#include "framework/core/streams/qv_path.h"
+#include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/imagefiles/imagecodecmodule.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/imagefiles/qv_psdfile.h"
-#include "framework/graphics/qv_baseimage.h"
+#include "framework/graphics/images/qv_baseimage.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "framework/graphics/qv_pixelbuffer.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
 
 class QV_BaseImage;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "framework/core/qv_string.h"
+#include "framework/core/text/qv_string.h"
 
 // Every write is checked; the first failure sticks, and Commit then answers false, removes the
 // temporary file and leaves whatever file stood at the path untouched. An output dropped

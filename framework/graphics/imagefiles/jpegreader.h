@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "framework/graphics/qv_pixelbuffer.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
 
 // The reduction for a picture of the given size and a size limit: 1, 2, 4 or 8, the largest
 // whose multiple of maxSize the longer side still reaches. No reduction without a limit.

@@ -1,7 +1,7 @@
 // Writes 32-bit images as JPEG files through the JPEG library.
 #pragma once
 
-#include "framework/graphics/qv_pixelbuffer.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
 
 // Quality takes the library's scaling (at most 0 counts as 1, above 100 as 100). False, with
 // no file made, for a buffer that is not 32-bit; false too when the library or a write fails,

@@ -1,7 +1,7 @@
 // Reads PNG files of every colour type and depth through libpng into 32-bit pixels.
 #pragma once
 
-#include "framework/graphics/qv_pixelbuffer.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
 
 // libpng expands palettes, grey and transparency chunks, strips 16-bit samples to their high
 // byte, swaps to blue, green, red and adds a solid alpha where the file has none, so every

@@ -1,7 +1,7 @@
 // Writes 32-bit images as 8-bit RGBA PNG files through libpng.
 #pragma once
 
-#include "framework/graphics/qv_pixelbuffer.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
 
 // False, with no file made, for a buffer that is not 32-bit; false too when libpng or a write
 // fails, leaving any file already at the path untouched.

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-#include "framework/core/utf_conversion.h"
+#include "framework/core/text/utf_conversion.h"
 #include "framework/graphics/imagefiles/psdinput.h"
 
 namespace {

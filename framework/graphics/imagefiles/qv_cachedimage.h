@@ -1,9 +1,9 @@
 // An image whose pixels may be shared with every other image loaded from the same file.
 #pragma once
 
-#include "framework/core/qv_locker.h"
-#include "framework/core/qv_string.h"
-#include "framework/graphics/qv_baseimage.h"
+#include "framework/core/application/qv_locker.h"
+#include "framework/core/text/qv_string.h"
+#include "framework/graphics/images/qv_baseimage.h"
 
 // A sharing image copies its master's pixel record and owns no pixel memory; the master, kept
 // by the image cache, counts its users and is deleted when the last one lets go. The cache's

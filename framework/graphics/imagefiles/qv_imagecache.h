@@ -1,8 +1,8 @@
 // The process-wide list of decoded image files that cached images share.
 #pragma once
 
-#include "framework/core/qv_arraylist.h"
-#include "framework/core/qv_locker.h"
+#include "framework/core/values/qv_arraylist.h"
+#include "framework/core/application/qv_locker.h"
 
 class QV_CachedImage;
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/graphics/imageadjust.h"
+#include "framework/graphics/filters/imageadjust.h"
 #include "framework/graphics/imagefiles/imagecodecmodule.h"
 #include "framework/graphics/imagefiles/packbits.h"
 #include "framework/graphics/imagefiles/psdinput.h"
-#include "framework/graphics/pixelfill.h"
-#include "framework/graphics/qv_baseimage.h"
+#include "framework/graphics/images/pixelfill.h"
+#include "framework/graphics/images/qv_baseimage.h"
 
 namespace {
 

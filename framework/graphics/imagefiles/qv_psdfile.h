@@ -1,7 +1,7 @@
 // A layered Photoshop file opened for reading single layers.
 #pragma once
 
-#include "framework/core/qv_rect.h"
+#include "framework/core/values/qv_rect.h"
 #include "framework/graphics/imagefiles/psdimage.h"
 
 class QV_BaseImage;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/graphics/imagefiles/imagefileoutput.h"
-#include "framework/graphics/qv_pixelbuffer.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
 
 // Calling order: Open, WriteHeader, one WriteLayerRecord per layer (the first is the bottom
 // layer), one WriteLayerPixels per layer in the same order, Finish. Lengths not known in

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/graphics/pixelblend.h"
-#include "framework/graphics/qv_pixelbuffer.h"
+#include "framework/graphics/images/pixelblend.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
 
 namespace test {
 

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/core/qv_rect.h"
-#include "framework/core/rgb_color.h"
-#include "framework/graphics/pixelformat.h"
-#include "framework/graphics/qv_paintstate.h"
-#include "framework/graphics/qv_palette.h"
-#include "framework/graphics/qv_shapefiller.h"
-#include "framework/graphics/qv_shapesink.h"
+#include "framework/core/values/qv_rect.h"
+#include "framework/core/values/rgb_color.h"
+#include "framework/graphics/images/pixelformat.h"
+#include "framework/graphics/context/qv_paintstate.h"
+#include "framework/graphics/images/qv_palette.h"
+#include "framework/graphics/shapes/qv_shapefiller.h"
+#include "framework/graphics/shapes/qv_shapesink.h"
 #include "tests/framework/graphics/imagetestsupport.h"
 #include "tests/support/test_images.h"
 

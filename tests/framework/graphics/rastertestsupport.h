@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/graphics/qv_raster.h"
+#include "framework/graphics/raster/qv_raster.h"
 
 namespace test {
 

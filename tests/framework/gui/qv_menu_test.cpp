@@ -1,7 +1,7 @@
 // Popup menus: the item list, check marks through submenus, and lookups by code.
 #include "framework/gui/qv_menu.h"
 
-#include "framework/core/qv_handler.h"
+#include "framework/core/application/qv_handler.h"
 
 #include <gtest/gtest.h>
 

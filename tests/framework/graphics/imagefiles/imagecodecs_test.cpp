@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/core/qv_framework.h"
+#include "framework/core/application/qv_framework.h"
 #include "framework/graphics/imagefiles/imagecodecmodule.h"
 #include "tests/framework/graphics/imagefiles/imagefilestestsupport.h"
 

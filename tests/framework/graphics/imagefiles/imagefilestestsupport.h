@@ -15,8 +15,8 @@
 
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/imagefiles/imagefile.h"
-#include "framework/graphics/pixelblend.h"
-#include "framework/graphics/qv_baseimage.h"
+#include "framework/graphics/images/pixelblend.h"
+#include "framework/graphics/images/qv_baseimage.h"
 #include "tests/framework/graphics/imagetestsupport.h"
 #include "tests/support/test_files.h"
 

@@ -1,0 +1,35 @@
+// The alert box entry: a modal box with an icon, texts and up to three buttons.
+#pragma once
+
+#include "framework/core/text/qv_string.h"
+
+class QV_Wnd;
+
+enum AlertKind {
+    ALERT_INFORMATION = 0,
+    ALERT_EXCLAMATION = 1,
+    ALERT_QUESTION = 2,
+};
+
+// Returns the button chosen: 0, 1 or 2.
+int Alert(QV_Wnd* parent, int kind, const char* message, const char* detail, const char* third,
+          const char* button1, const char* button2, const char* button3);
+
+// The window layer installs the real alert box here. Until one is installed, alerts are
+// recorded (and printed to standard error) and answer the first button.
+struct AlertRecord {
+    int kind;
+    QV_String message;
+    QV_String detail;
+    QV_String third;
+    QV_String button1;
+    QV_String button2;
+    QV_String button3;
+};
+using AlertHandler = int (*)(const AlertRecord& alert, QV_Wnd* parent);
+void SetAlertHandler(AlertHandler handler);
+
+// The alerts shown while no handler was installed, oldest first (for tests).
+int RecordedAlertCount();
+AlertRecord RecordedAlert(int index);
+void ClearRecordedAlerts();

@@ -1,0 +1,96 @@
+// The base of the one application object: settings, string table, folders and the message loop.
+#pragma once
+
+#include "framework/core/application/qv_handler.h"
+#include "framework/core/application/qv_locker.h"
+#include "framework/core/records/qv_message.h"
+#include "framework/core/streams/qv_path.h"
+#include "framework/core/text/qv_string.h"
+#include "framework/core/text/qv_stringtable.h"
+
+namespace Platform {
+struct Event;
+struct InstanceLock;
+} // namespace Platform
+
+class QV_App : public QV_Handler {
+public:
+    QV_App();
+    ~QV_App() override;
+
+    // Messages that reach the application are ignored.
+    void HandleMessage(QV_Message* message) override;
+    // Called once by Run after settings, strings, fonts and colours are loaded.
+    virtual void Startup(const char* documentPath);
+    // Called once by Run after the loop has ended, before the settings are saved.
+    virtual void Shutdown();
+
+    // Loads, starts, loops until the quit message, shuts down and saves the settings.
+    void Run();
+    // The loop ends at the next quit message; Run skips the loop when this came first.
+    void PostQuit();
+
+    void LoadStrings();
+    // Runs the routine that the font code, a layer above, installs; nothing without one.
+    void LoadFonts();
+    using FontLoader = void (*)(QV_App* app);
+    static void SetFontLoader(FontLoader loader);
+    // Run the routines that the interface colour code, a layer above, installs; nothing
+    // without them.
+    void LoadColors();
+    void SaveColors();
+    using ColorHandler = void (*)(QV_App* app);
+    static void SetColorHandlers(ColorHandler load, ColorHandler save);
+
+    QV_Path ProgramFolder() const;
+    QV_Path ResourcesFolder() const;
+    QV_Path PrefsFolder() const;
+    QV_Path SharedFolder() const;
+    QV_Path DocumentsFolder() const;
+    // The user's private temporary folder (see GetTempFolder); empty when none can be had.
+    QV_Path TempFolder() const;
+    QV_Path UserSettingsPath() const;
+    QV_Path AppSettingsPath() const;
+
+    // Tests run the application from a fixture folder instead of the program's own; an empty
+    // folder restores the program's.
+    static void OverrideProgramFolder(const char* folder);
+
+    // The locale code for a language as the environment names it ("ja_JP.UTF-8" gives "JA").
+    static QV_String LocaleForLanguage(const char* language);
+
+    // The window layer installs the dispatcher of the events that are not posted records.
+    using EventDispatcher = void (*)(const Platform::Event& event);
+    static void SetEventDispatcher(EventDispatcher dispatcher);
+
+    // Takes the application mutex for a message passed to the application from a window.
+    void Lock() { fAppLock.Lock(); }
+    void Unlock() { fAppLock.Unlock(); }
+
+    const QV_StringTable& Strings() const { return fStrings; }
+
+    QV_String fName;
+    QV_String fVersion;
+    bool fAlreadyRunning;
+    bool fQuitRequested;
+    QV_Message fUserSettings;
+    QV_Message fAppSettings;
+
+private:
+    void ChooseLocale();
+    void RunLoop();
+    void Deliver(const Platform::Event& event);
+    void DeleteQueuedRecords();
+
+    QV_Locker fAppLock;
+    Platform::InstanceLock* fInstanceLock;
+    QV_String fInstanceId;
+    QV_StringTable fStrings;
+    bool fEventQueueOpen;
+};
+
+// The one application object, set by its constructor; null when none exists.
+extern QV_App* gApp;
+
+// "8.2VelmoStudioDovra": the version and the application name with every blank removed.
+QV_String MakeInstanceId();

@@ -1,0 +1,52 @@
+// A stream over a file: read untranslated, written with CR LF line ends.
+#pragma once
+
+#include <cstdio>
+
+#include "framework/core/streams/qv_iostream.h"
+
+class QV_FileStream : public QV_IoStream {
+public:
+    QV_FileStream();
+    ~QV_FileStream() override;
+
+    // 0, -3 for a null path, -6 when the file cannot be opened. A file opened for writing is
+    // created or emptied.
+    int Open(const char* path, bool forReading);
+    // The UTF-8 path of the open file; empty when closed.
+    const char* Path() const { return fPath.Buffer(); }
+
+    bool IsFileStream() const override;
+    bool IsOpen() const override;
+    void Close() override;
+    void SavePosition() override;
+    void RestorePosition() override;
+    void Rewind() override;
+    int64_t Size() override;
+    int64_t Tell() override;
+    void Seek(int64_t offset) override;
+    bool AtEnd() override;
+    int32_t Read(void* destination, int32_t n) override;
+    bool SkipLine() override;
+    bool SkipPast(char byte) override;
+    bool ReadChar(char& byte) override;
+    bool ReadInt(int32_t& value) override;
+    bool ReadFloat(float& value) override;
+    bool ReadBool(bool& value) override;
+    bool ReadWord(int32_t maxSize, char* destination) override;
+    bool ReadQuoted(int32_t maxSize, char* destination) override;
+    bool ReadLine(int32_t maxSize, char* destination) override;
+    int32_t Write(const void* bytes, int32_t n) override;
+
+private:
+    // The first byte after white space, or EOF.
+    int NextNonWhiteSpace();
+    // Reads a word of up to 65534 bytes into the work buffer; returns its length or -1.
+    int32_t ReadWordToWorkBuffer();
+    void ReportWriteError();
+
+    QV_String fPath;
+    std::FILE* fFile;
+    std::fpos_t fSavedPosition;
+    bool fWriteErrorReported;
+};

@@ -1,0 +1,50 @@
+// A stream over a growable memory buffer, used to copy documents and records by writing and reading back.
+#pragma once
+
+#include "framework/core/streams/qv_iostream.h"
+
+// A memory stream is always in write mode; to read back what was written, rewind (or seek)
+// after writing: reads do not look at the mode.
+class QV_MemStream : public QV_IoStream {
+public:
+    QV_MemStream();
+    ~QV_MemStream() override;
+
+    // 0, or -1 when the buffer cannot be allocated. A size below 1 means 2048 bytes.
+    int Open(int32_t initialSize);
+    int32_t Capacity() const { return fCapacity; }
+
+    bool IsFileStream() const override;
+    bool IsOpen() const override;
+    void Close() override;
+    void SavePosition() override;
+    void RestorePosition() override;
+    void Rewind() override;
+    int64_t Size() override;
+    int64_t Tell() override;
+    void Seek(int64_t offset) override;
+    bool AtEnd() override;
+    int32_t Read(void* destination, int32_t n) override;
+    bool SkipLine() override;
+    bool SkipPast(char byte) override;
+    bool ReadChar(char& byte) override;
+    bool ReadInt(int32_t& value) override;
+    bool ReadFloat(float& value) override;
+    bool ReadBool(bool& value) override;
+    bool ReadWord(int32_t maxSize, char* destination) override;
+    bool ReadQuoted(int32_t maxSize, char* destination) override;
+    bool ReadLine(int32_t maxSize, char* destination) override;
+    // Grows the buffer by doubling; returns n, or 0 in read mode, when closed or out of memory.
+    int32_t Write(const void* bytes, int32_t n) override;
+
+private:
+    void SkipWhiteSpace();
+    // Advances over the bytes accepted by the given test (at most limit) and returns how many.
+    int32_t TakeRun(bool (*accepts)(char byte), int32_t limit);
+
+    char* fBuffer;
+    int32_t fPosition;
+    int32_t fLength;
+    int32_t fCapacity;
+    int32_t fSavedPosition;
+};

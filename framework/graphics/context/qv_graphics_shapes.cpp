@@ -1,0 +1,278 @@
+// The drawing context's shapes: edges and curves through the matrix and the eye plane into the
+// shape filler, anti-aliased curve chaining, the fills of EndShape and the flood fill steps.
+#include "framework/graphics/context/qv_graphics.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "framework/graphics/shapes/bezierflattening.h"
+#include "framework/graphics/raster/eyeplane.h"
+#include "framework/graphics/images/pixelformat.h"
+#include "framework/graphics/shapes/qv_floodfill.h"
+#include "framework/graphics/context/qv_paintstate.h"
+#include "framework/graphics/images/qv_palette.h"
+#include "framework/graphics/shapes/qv_shapefiller.h"
+
+namespace {
+
+const int32_t kFirstCurveCapacity = 32;
+const float kSamePointSquared = 0.000001f;
+const float kInFront = 0.000001f;
+
+float SquaredDistance(const QV_Vector2& a, const QV_Vector2& b)
+{
+    return (a - b).SquaredMag();
+}
+
+// Orders the curves so that each one starts where the one before it ends, turning a curve
+// round where only its end matches, so an outline reaches the rasteriser as continuous runs.
+void ChainCurves(QV_Graphics::StoredCurve* curves, int32_t count)
+{
+    for (int32_t k = 0; k + 1 < count; ++k) {
+        const QV_Vector2 end = curves[k].points[3];
+        for (int32_t j = k + 1; j < count; ++j) {
+            QV_Graphics::StoredCurve& candidate = curves[j];
+            if (SquaredDistance(candidate.points[0], end) < kSamePointSquared) {
+                std::swap(candidate, curves[k + 1]);
+                break;
+            }
+            if (SquaredDistance(candidate.points[3], end) < kSamePointSquared) {
+                std::reverse(candidate.points, candidate.points + 4);
+                std::swap(candidate, curves[k + 1]);
+                break;
+            }
+        }
+    }
+}
+
+uint32_t KeyForm(int32_t depth, const rgb_color& key)
+{
+    switch (depth) {
+    case 8: return DefaultPaletteIndex(key);
+    case 15: return PackPixel15(key);
+    case 16: return PackPixel16(key);
+    default: return PackPixel32(key);
+    }
+}
+
+// One of the shape filler's fills over the context's state, once a shape was begun.
+void FillWith(QV_Graphics& graphics, void (QV_ShapeFiller::*fill)(const QV_PaintState&))
+{
+    if (graphics.HasTarget() && graphics.fShapeFiller)
+        (graphics.fShapeFiller.get()->*fill)(graphics.PaintState());
+}
+
+} // namespace
+
+void QV_Graphics::ShapeFillerDeleter::operator()(QV_ShapeFiller* filler) const
+{
+    delete filler;
+}
+
+void QV_Graphics::BeginShape()
+{
+    if (!HasTarget())
+        return;
+    if (!fShapeFiller)
+        fShapeFiller.reset(new QV_ShapeFiller());
+    fShapeFiller->Begin(PaintState());
+    fCrossingCount = 0;
+    fShapeClipped = false;
+    if (fAntialiasedShapes) {
+        fCollectCurves = true;
+        fCurveCount = 0;
+        if (!fCurves) {
+            fCurves.reset(new StoredCurve[kFirstCurveCapacity]);
+            fCurveCapacity = kFirstCurveCapacity;
+        }
+    }
+}
+
+void QV_Graphics::AddLine(float x1, float y1, float x2, float y2)
+{
+    AddEdge(QV_Vector2(x1, y1), QV_Vector2(x2, y2));
+}
+
+void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
+{
+    if (!HasTarget())
+        return;
+    QV_Vector4 a = ProjectPoint(p1.x, p1.y);
+    QV_Vector4 b = ProjectPoint(p2.x, p2.y);
+    if (ClipValue(a) < 0.0f || ClipValue(b) < 0.0f)
+        fShapeClipped = true;
+    QV_Vector2 from, to;
+    if (!KeepVisiblePart(a, b, 0.0f) || !DivideByW(a, from) || !DivideByW(b, to))
+        return;
+    const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
+    TrackDrawnPoint(from.x, from.y, margin);
+    TrackDrawnPoint(to.x, to.y, margin);
+    AddPixelEdge(from.x, from.y, to.x, to.y);
+}
+
+void QV_Graphics::AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3)
+{
+    if (!HasTarget())
+        return;
+    if (fAntialiasedShapes && fCollectCurves) {
+        if (fCurveCount == fCurveCapacity) {
+            const int32_t capacity = std::max(fCurveCapacity * 2, kFirstCurveCapacity);
+            std::unique_ptr<StoredCurve[]> grown(new StoredCurve[capacity]);
+            std::copy(fCurves.get(), fCurves.get() + fCurveCount, grown.get());
+            fCurves = std::move(grown);
+            fCurveCapacity = capacity;
+        }
+        fCurves[fCurveCount++] = StoredCurve{{p0, p1, p2, p3}};
+        return;
+    }
+    const QV_Vector2 world[4] = {p0, p1, p2, p3};
+    QV_Vector4 projected[4];
+    bool nearEye = false;
+    for (int i = 0; i < 4; ++i) {
+        projected[i] = ProjectPoint(world[i].x, world[i].y);
+        nearEye = nearEye || projected[i].w < kInFront;
+    }
+    if (!nearEye) {
+        const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
+        QV_Vector2 pixels[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!DivideByW(projected[i], pixels[i]))
+                return;
+            TrackDrawnPoint(pixels[i].x, pixels[i].y, margin);
+        }
+        AddPixelBezier(pixels);
+        return;
+    }
+
+    // Part of the curve may lie behind the eye: fixed steps, each cut at the eye plane, with
+    // the cut points kept so EndShape can close the outline along the plane.
+    fShapeClipped = true;
+    const int32_t steps = std::max(fMaxCurveSegments, 1);
+    QV_Vector4 previous = projected[0];
+    for (int32_t k = 1; k <= steps; ++k) {
+        const QV_Vector4 current = HomogeneousBezierPoint(projected, static_cast<float>(k) / steps);
+        QV_Vector4 a = previous, b = current;
+        previous = current;
+        const float clipA = ClipValue(a), clipB = ClipValue(b);
+        if (clipA * clipB < 0.0f) {
+            const QV_Vector4 cut = CutAtEyePlane(a, clipA, b, clipB);
+            (clipA > 0.0f ? b : a) = cut;
+            QV_Vector2 crossing;
+            if (fCrossingCount < kMaxCrossings && DivideByW(cut, crossing))
+                fCrossings[fCrossingCount++] = crossing;
+        } else if (!(clipA >= kInFront && clipB >= kInFront)) {
+            continue;
+        }
+        QV_Vector2 from, to;
+        if (!DivideByW(a, from) || !DivideByW(b, to))
+            continue;
+        TrackDrawnPoint(from.x, from.y, 0.0f);
+        TrackDrawnPoint(to.x, to.y, 0.0f);
+        AddPixelEdge(from.x, from.y, to.x, to.y);
+    }
+}
+
+bool QV_Graphics::EndShape()
+{
+    if (!HasTarget() || !fShapeFiller)
+        return true;
+    bool closed = true;
+    if (fAntialiasedShapes && fCurveCount > 0) {
+        ChainCurves(fCurves.get(), fCurveCount);
+        fCollectCurves = false;
+        for (int32_t i = 0; i < fCurveCount; ++i) {
+            const QV_Vector2* p = fCurves[i].points;
+            AddBezier(p[0], p[1], p[2], p[3]);
+        }
+        if (fCrossingCount >= 2) {
+            // Cut by the eye plane: the aliased filler closes the cut outline instead.
+            const bool smoothing = fSmoothing;
+            fSmoothing = true;
+            SetAntialiasedShapes(false);
+            BeginShape();
+            for (int32_t i = 0; i < fCurveCount; ++i) {
+                const QV_Vector2* p = fCurves[i].points;
+                AddBezier(p[0], p[1], p[2], p[3]);
+            }
+            closed = EndShape();
+            SetAntialiasedShapes(true);
+            fSmoothing = smoothing;
+            return closed;
+        }
+    }
+    if (fCrossingCount >= 2) {
+        for (int32_t i = 0; i + 1 < fCrossingCount; i += 2)
+            AddPixelEdge(fCrossings[i].x, fCrossings[i].y, fCrossings[i + 1].x, fCrossings[i + 1].y);
+        fShapeClipped = true;
+    }
+    const QV_PaintState state = PaintState();
+    if (!fShapeClipped)
+        closed = fShapeFiller->OutlineClosed(state);
+    fShapeFiller->Fill(state);
+    if (fFillMode == FM_FILL && fAntialiasedShapes && fOutlineCurves && fCurveCount > 0) {
+        // Each stroke is a shape of its own and starts by forgetting the stored curves.
+        std::vector<StoredCurve> curves(fCurves.get(), fCurves.get() + fCurveCount);
+        for (const StoredCurve& curve : curves) {
+            const QV_Vector2* p = curve.points;
+            StrokeBezier(p[0], p[1], p[2], p[3], 1.0f, 1.0f, -1.0f, 2.0f);
+        }
+    }
+    return closed;
+}
+
+void QV_Graphics::AddPixelEdge(float x0, float y0, float x1, float y1)
+{
+    if (HasTarget() && fShapeFiller)
+        fShapeFiller->AddPixelEdge(PaintState(), x0, y0, x1, y1);
+}
+
+void QV_Graphics::AddPixelBezier(const QV_Vector2 points[4])
+{
+    if (!HasTarget() || !fShapeFiller)
+        return;
+    const QV_PaintState state = PaintState();
+    const int32_t pieces = BezierSegmentCount(points, fBezierTolerance, fMaxCurveSegments);
+    QV_Vector2 previous = points[0];
+    for (int32_t i = 1; i <= pieces; ++i) {
+        const QV_Vector2 point = i == pieces ? points[3] : BezierPoint(points, static_cast<float>(i) / pieces);
+        fShapeFiller->AddPixelEdge(state, previous.x, previous.y, point.x, point.y);
+        previous = point;
+    }
+}
+
+void QV_Graphics::FillEdgeTable()
+{
+    FillWith(*this, &QV_ShapeFiller::FillEdgeTable);
+}
+
+void QV_Graphics::FillEdgeTableStippled()
+{
+    FillWith(*this, &QV_ShapeFiller::FillEdgeTableStippled);
+}
+
+void QV_Graphics::FillEdgeTableIntoMask()
+{
+    FillWith(*this, &QV_ShapeFiller::FillEdgeTableIntoMask);
+}
+
+void QV_Graphics::FillEdgeTableMasked()
+{
+    FillWith(*this, &QV_ShapeFiller::FillEdgeTableMasked);
+}
+
+bool QV_Graphics::FloodFillStep(int32_t x, int32_t y, const rgb_color& key)
+{
+    if (!HasTarget())
+        return false;
+    return QV_FloodFill(fTarget).FillExact(x, y, KeyForm(fTarget.depth, key), ColorForm());
+}
+
+bool QV_Graphics::FloodFillMaskStep(int32_t x, int32_t y, int32_t tolerance, const rgb_color& key, int32_t mode)
+{
+    if (!HasTarget())
+        return false;
+    QV_PixelBuffer border;
+    const bool marks = fFloodToMask && fSelectionMask.GetPixelBuffer(border) == 0;
+    return QV_FloodFill(fTarget).FillWithinTolerance(x, y, tolerance, key, mode, marks ? &border : nullptr);
+}

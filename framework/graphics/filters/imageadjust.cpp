@@ -1,0 +1,136 @@
+// Adjusting one image's colours and alpha in place: invert, tint, set, remap and unpremultiply.
+#include "framework/graphics/filters/imageadjust.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/core/values/qv_rect.h"
+#include "framework/graphics/images/imageoverlap.h"
+#include "framework/graphics/images/pixelblend.h"
+#include "framework/graphics/images/pixelformat.h"
+
+namespace {
+
+template <typename Rule>
+void ForEachPixel16(const QV_PixelBuffer& buffer, Rule rule)
+{
+    for (int32_t row = 0; row < buffer.height; ++row) {
+        uint16_t* pixel = reinterpret_cast<uint16_t*>(buffer.Row(row));
+        for (int32_t column = 0; column < buffer.width; ++column)
+            rule(pixel + column);
+    }
+}
+
+// Stores solid where the colour is solid, else blends it into each 15- or 16-bit word with the
+// colour's share worked out once.
+template <void (*Blend)(uint16_t*, const BlendSource&)>
+void BlendColorOver16(const QV_PixelBuffer& buffer, PackedColor color, uint16_t solid)
+{
+    if ((color >> 24) == 255) {
+        ForEachPixel16(buffer, [solid](uint16_t* pixel) { *pixel = solid; });
+        return;
+    }
+    const BlendSource share(color);
+    ForEachPixel16(buffer, [&share](uint16_t* pixel) { Blend(pixel, share); });
+}
+
+// The 256 alpha replacements of RemapImageAlpha.
+void BuildAlphaRamp(int32_t low, int32_t high, int32_t top, uint8_t ramp[256])
+{
+    top = std::clamp(top, 0, 255);
+    for (int32_t alpha = 0; alpha < 256; ++alpha) {
+        if (high == low) {
+            ramp[alpha] = static_cast<uint8_t>(alpha < low ? 0 : top);
+            continue;
+        }
+        const float value = static_cast<float>(alpha - low) / static_cast<float>(high - low) * top;
+        const float clamped = std::clamp(value, 0.0f, static_cast<float>(top));
+        ramp[alpha] = static_cast<uint8_t>(std::lround(clamped));
+    }
+}
+
+} // namespace
+
+void InvertImageColors(const QV_PixelBuffer& buffer)
+{
+    ForEachPixel32(buffer, [](uint8_t* pixel) {
+        pixel[0] = static_cast<uint8_t>(255 - pixel[0]);
+        pixel[1] = static_cast<uint8_t>(255 - pixel[1]);
+        pixel[2] = static_cast<uint8_t>(255 - pixel[2]);
+    });
+}
+
+void BlendColorOverImage(const QV_PixelBuffer& buffer, PackedColor color)
+{
+    const uint8_t alpha = static_cast<uint8_t>(color >> 24);
+    if (!HasPixels(buffer) || alpha == 0)
+        return;
+    const rgb_color unpacked = UnpackColor(color);
+    if (buffer.depth == 32) {
+        const uint8_t* sourceRow = AlphaMulTable[alpha];
+        const uint8_t* destRow = AlphaMulTable[255 - alpha];
+        const uint8_t blue = sourceRow[unpacked.b], green = sourceRow[unpacked.g], red = sourceRow[unpacked.r];
+        ForEachPixel32(buffer, [&](uint8_t* pixel) {
+            pixel[0] = static_cast<uint8_t>(blue + destRow[pixel[0]]);
+            pixel[1] = static_cast<uint8_t>(green + destRow[pixel[1]]);
+            pixel[2] = static_cast<uint8_t>(red + destRow[pixel[2]]);
+        });
+    } else if (buffer.depth == 16) {
+        BlendColorOver16<BlendOver16>(buffer, color, PackPixel16(unpacked));
+    } else if (buffer.depth == 15) {
+        BlendColorOver16<BlendOver15>(buffer, color, PackPixel15(unpacked));
+    }
+}
+
+void SetImageAlpha(const QV_PixelBuffer& buffer, uint8_t value)
+{
+    ForEachPixel32(buffer, [value](uint8_t* pixel) { pixel[3] = value; });
+}
+
+void InvertImageAlpha(const QV_PixelBuffer& buffer)
+{
+    ForEachPixel32(buffer, [](uint8_t* pixel) { pixel[3] = static_cast<uint8_t>(255 - pixel[3]); });
+}
+
+void RemapImageAlpha(const QV_PixelBuffer& buffer, int32_t low, int32_t high, int32_t top)
+{
+    uint8_t ramp[256];
+    BuildAlphaRamp(low, high, top, ramp);
+    ForEachPixel32(buffer, [&ramp](uint8_t* pixel) { pixel[3] = ramp[pixel[3]]; });
+}
+
+void UnpremultiplyImage(const QV_PixelBuffer& buffer)
+{
+    ForEachPixel32(buffer, [](uint8_t* pixel) {
+        const uint8_t* divideRow = AlphaDivideTable[pixel[3]];
+        pixel[0] = divideRow[pixel[0]];
+        pixel[1] = divideRow[pixel[1]];
+        pixel[2] = divideRow[pixel[2]];
+    });
+}
+
+bool ImageAlphaBounds(QV_Rect* rect, const QV_PixelBuffer& buffer)
+{
+    if (buffer.depth != 32)
+        return true;
+    if (rect)
+        *rect = QV_Rect(buffer.width + 10, buffer.height + 10, -10, -10);
+    if (!HasPixels(buffer))
+        return false;
+    bool found = false;
+    for (int32_t row = 0; row < buffer.height; ++row) {
+        const uint8_t* pixel = buffer.Row(row);
+        for (int32_t column = 0; column < buffer.width; ++column, pixel += 4) {
+            if (pixel[3] == 0)
+                continue;
+            if (!rect)
+                return true;
+            found = true;
+            rect->left = std::min(rect->left, column);
+            rect->right = std::max(rect->right, column);
+            rect->top = std::min(rect->top, row);
+            rect->bottom = std::max(rect->bottom, row);
+        }
+    }
+    return found;
+}

@@ -1,0 +1,29 @@
+// Moving alpha between images: copying it and multiplying it by an 8-bit mask.
+#include "framework/graphics/filters/imagealpha.h"
+
+#include "framework/graphics/images/imageoverlap.h"
+#include "framework/graphics/images/pixelblend.h"
+
+void CopyImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination)
+{
+    if (source.depth != 32 || destination.depth != 32)
+        return;
+    ForEachOverlapPixel(CompletedBuffer(source), CompletedBuffer(destination), 0, 0,
+                        [](const uint8_t* s, uint8_t* d) { d[3] = s[3]; });
+}
+
+void MultiplyImageAlphaByMask(const QV_PixelBuffer& mask, const QV_PixelBuffer& destination, int32_t x,
+                              int32_t y)
+{
+    if (mask.bytesPerPixel != 1 || destination.bytesPerPixel != 4)
+        return;
+    ForEachOverlapPixel(CompletedBuffer(mask), CompletedBuffer(destination), x, y,
+                        [](const uint8_t* m, uint8_t* d) { d[3] = AlphaMulTable[*m][d[3]]; });
+}
+
+void TileAlphaMask(const QV_PixelBuffer& mask, const QV_PixelBuffer& destination, int32_t x, int32_t y)
+{
+    ForEachTile(mask, destination, x, y, [&](int32_t column, int32_t row) {
+        MultiplyImageAlphaByMask(mask, destination, column, row);
+    });
+}

@@ -1,0 +1,13 @@
+// Bilinear sampling of 32-bit images at fractional points.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/graphics/images/qv_pixelbuffer.h"
+
+// The straight (not premultiplied) colour of a 32-bit buffer at (x, y) as a pixel value
+// 0xAARRGGBB. Pixel centres sit on whole coordinates; beyond the edges the nearest pixels are
+// used, or with wrap the image repeats. A point whose interpolated top alpha and both bottom
+// corners are transparent gives 0, as does a point that is not a finite number or a buffer
+// that is empty or not 32-bit.
+uint32_t SampleImageBilinear(const QV_PixelBuffer& buffer, float x, float y, bool wrap);

@@ -1,0 +1,59 @@
+// Filling a shape from its pixel edges: the edge table with its span fills, or anti-aliased
+// coverage through the shape rasteriser.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "framework/core/values/qv_vector2.h"
+#include "framework/graphics/shapes/qv_coveragespans.h"
+#include "framework/graphics/shapes/qv_edgetable.h"
+#include "framework/graphics/shapes/qv_shaperasterizer.h"
+
+struct QV_PaintState;
+
+// Set by the stippled fill when it meets a row with an odd number of edge hits (an outline
+// that is not closed); it then draws nothing. Callers clear it before the fill they test.
+extern std::atomic<bool> OpenOutlineFlag;
+
+// Inside is decided by the even-odd rule, so a shape may hold several outlines and holes and
+// its edges may come in any order and direction. Every fill stays inside the clip rectangle.
+//
+// With state.antialiasedShapes on, edges go to the rasteriser (in 24.8 fixed point, clamped to
+// +-23000 pixels) and only FillEdgeTable draws, by sweeping it; the edge table stays empty.
+class QV_ShapeFiller {
+public:
+    // A new shape: the edge table ready for the target's rows, the rasteriser emptied.
+    void Begin(const QV_PaintState& state);
+    // One edge in fractional pixels, moved by the edge noise when that is on. Smoothed lines
+    // with fill mode bit 0 also stroke the edge anti-aliased, to soften the aliased border.
+    void AddPixelEdge(const QV_PaintState& state, float x0, float y0, float x1, float y1);
+    // False when a touched row above the target's last two was crossed an odd number of times.
+    bool OutlineClosed(const QV_PaintState& state) const;
+
+    // Runs the fills that state.fillMode asks for: mode 1 the plain fill; otherwise bit 0 the
+    // plain fill, bit 1 the stippled one, bit 2 the masked one (the plain one with bit 3
+    // too), bit 3 or 4 the mask fill.
+    void Fill(const QV_PaintState& state);
+
+    // Solid where the colour's alpha is 255, else blended; a row with an odd number of hits
+    // counts its last hit as closing.
+    void FillEdgeTable(const QV_PaintState& state);
+    // A 4 x 4 checker of the colour, stored unblended, between pairs of hits.
+    void FillEdgeTableStippled(const QV_PaintState& state);
+    // ORs the mask's set bits in (fill mode bit 3) or ANDs its clear bits (otherwise).
+    void FillEdgeTableIntoMask(const QV_PaintState& state);
+    // The plain fill only where the mask byte holds every test bit.
+    void FillEdgeTableMasked(const QV_PaintState& state);
+    // Blends the rasteriser's coverage in the colour.
+    void SweepAntialiasedShape(const QV_PaintState& state);
+
+    const QV_EdgeTable& EdgeTable() const { return fEdgeRows; }
+
+private:
+    QV_EdgeTable fEdgeRows;
+    QV_ShapeRasterizer fRasterizer;
+    QV_CoverageSpans fSpans;
+    // The last point handed to the rasteriser; a far-off value when none.
+    QV_Vector2 fLastAggPoint = QV_Vector2(-1234.0f, -1234.0f);
+};

@@ -1,0 +1,465 @@
+// K_Mesh: adding, appending, welding and removing points and segments while every reference stays whole.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/core/application/printscripterror.h"
+#include "lib_kavo/geometry/k_curve.h"
+#include "lib_kavo/geometry/k_mesh.h"
+#include "lib_kavo/geometry/k_point.h"
+#include "lib_kavo/geometry/k_pointgroup.h"
+#include "lib_kavo/geometry/k_shape.h"
+
+namespace {
+
+QV_Vector2 PositionAt(const K_Curve& curve, int32_t position)
+{
+    const K_Point* point = curve.GetPoint(position);
+    return point ? point->fPos : QV_Vector2();
+}
+
+// Removes the point's membership (curve, position) when it has it.
+void RemoveMembership(K_Point& point, int32_t curveIndex, int32_t position)
+{
+    for (int32_t m = 0; m < point.GetNumCurves(); ++m) {
+        if (point.fCurveIDs[m] == curveIndex && point.fCurvePositions[m] == position) {
+            point.DeleteCurve(m);
+            return;
+        }
+    }
+}
+
+bool HasEdgeOn(const K_Shape& shape, int32_t curveIndex)
+{
+    return std::find(shape.fEdgeCurveIDs.begin(), shape.fEdgeCurveIDs.end(), curveIndex) != shape.fEdgeCurveIDs.end();
+}
+
+} // namespace
+
+void K_Mesh::AddPoint(const QV_Vector2& position, int32_t attachIndex, int32_t frame)
+{
+    K_Point* attached = attachIndex == -1 ? nullptr : GetPoint(attachIndex);
+    K_Point* added = NewPoint(position, frame);
+    if (attached && attached->GetNumCurves() > 0) {
+        ExtendFrom(*attached, *added, position, frame);
+    } else {
+        // A new two-point curve, from the attached point when it lies on no curve.
+        K_Point* first = added;
+        QV_Vector2 at = position;
+        if (attached) {
+            DropLastPoint();
+            first = attached;
+            at = attached->fPos;
+        }
+        first->fSelected = false;
+        K_Point* second = NewPoint(at, frame);
+        K_Curve* curve = AddCurve();
+        curve->AddPoint(first, 0, frame);
+        curve->AddPoint(second, 1, frame);
+    }
+    RemoveInvalidElements();
+}
+
+// Each curve through the attached point offers two candidates, forwards and backwards; the one
+// whose direction best matches the direction to the position wins. Extending an open end scores
+// 100 so that later candidates cannot beat it, except a later open start, which resets the score.
+void K_Mesh::ExtendFrom(K_Point& attached, K_Point& added, const QV_Vector2& position, int32_t frame)
+{
+    added.fParent = attached.fParent;
+    QV_Vector2 direction = (position - attached.fPos).Norm();
+    float best = -10.0f;
+    int32_t chosen = -1;
+    int32_t insertAt = -1;
+    bool endFlag = false;
+    for (int32_t m = 0; m < attached.GetNumCurves(); ++m) {
+        int32_t curveIndex = attached.fCurveIDs[m];
+        int32_t k = attached.fCurvePositions[m];
+        const K_Curve* curve = CurveOrNull(curveIndex);
+        if (!curve || curve->GetNumPoints() == 0)
+            continue;
+        QV_Vector2 here = attached.fPos;
+        QV_Vector2 along;
+        if (k == curve->GetNumPoints() - 1 && !curve->fClosed) {
+            along = here - PositionAt(*curve, k - 1);
+            endFlag = true;
+        } else {
+            along = PositionAt(*curve, k + 1) - here;
+        }
+        float score = along.Norm().Dot(direction);
+        if (score > best) {
+            best = endFlag ? 100.0f : score;
+            chosen = curveIndex;
+            insertAt = k + 1;
+        }
+        if (k > 0 || curve->fClosed) {
+            along = PositionAt(*curve, k - 1) - here;
+        } else {
+            along = here - PositionAt(*curve, k + 1);
+            endFlag = true;
+            best = -10.0f;
+        }
+        score = along.Norm().Dot(direction);
+        if (score > best) {
+            best = endFlag ? 100.0f : score;
+            chosen = curveIndex;
+            insertAt = k;
+        }
+    }
+    if (chosen < 0)
+        return;
+    for (int32_t j = 0; j < fNumShapes; ++j)
+        fShapes[j]->AdjustEdgesForInsert(chosen, insertAt);
+    fCurves[chosen]->AddPoint(&added, insertAt, frame);
+}
+
+// A curve index or segment that names nothing makes nothing: a point without a curve would only
+// be cleaned up again, and the shapes' edges must not move for a point that never comes.
+void K_Mesh::AddPoint(const QV_Vector2& position, int32_t curveIndex, int32_t segment, int32_t frame)
+{
+    K_Curve* curve = GetCurve(curveIndex);
+    if (!curve)
+        return;
+    // Segment -1 wraps to the last one: the new point goes in at position 0, after the curve's
+    // last point.
+    int32_t count = curve->GetNumPoints();
+    if (segment < -1 || segment >= count) {
+        PrintScriptError("K_Curve:AddPoint - out of range");
+        return;
+    }
+    for (int32_t j = 0; j < fNumShapes; ++j)
+        fShapes[j]->AdjustEdgesForInsert(curveIndex, segment + 1);
+    K_Point* added = NewPoint(position, frame);
+    int32_t previousIndex = count > 0 ? curve->fPointIDs[(segment + count) % count] : -1;
+    int32_t nextIndex = count > 0 ? curve->fPointIDs[(segment + 1) % count] : -1;
+    K_Point* previous = PointOrNull(previousIndex);
+    K_Point* next = PointOrNull(nextIndex);
+    if (previous)
+        added->fParent = previous->fParent;
+    curve->AddPoint(added, segment + 1, frame);
+    if (previous && next) {
+        float width = (previous->fWidth.Value() + next->fWidth.Value()) * 0.5f;
+        added->fWidth.SetValue(frame, width < 0.0f ? -1.0f : width);
+        if (frame != 0)
+            added->fWidth.DeleteKey(0);
+    }
+    int32_t addedIndex = fNumPoints - 1;
+    for (int32_t g = 0; g < fNumGroups; ++g) {
+        K_PointGroup& group = *fGroups[g];
+        if (group.ContainsPointID(previousIndex) && group.ContainsPointID(nextIndex))
+            group.AddPointID(addedIndex);
+    }
+    RemoveInvalidElements();
+}
+
+// Appending at the end of a closed curve splits its closing segment, so the shapes' edges are
+// kept in step as for any other insertion.
+void K_Mesh::AppendPoint(const QV_Vector2& position, int32_t frame)
+{
+    if (fLonePointPending) {
+        fLonePointPending = false;
+        AddPoint(fLonePointPos, -1, frame);
+        K_Point& last = *fPoints[fNumPoints - 1];
+        last.fAnimPos.SetValue(frame, position);
+        if (frame == last.fAnimPos.GetCurFrame())
+            last.fPos = position;
+        return;
+    }
+    if (fNumCurves == 0)
+        return;
+    int32_t curveIndex = fNumCurves - 1;
+    K_Curve& curve = *fCurves[curveIndex];
+    K_Point* added = NewPoint(position, frame);
+    for (int32_t j = 0; j < fNumShapes; ++j)
+        fShapes[j]->AdjustEdgesForInsert(curveIndex, curve.GetNumPoints());
+    curve.AddPoint(added, curve.GetNumPoints(), frame);
+    RemoveInvalidElements();
+}
+
+void K_Mesh::AddLonePoint(const QV_Vector2& position, int32_t)
+{
+    fLonePointPending = true;
+    fLonePointPos = position;
+}
+
+void K_Mesh::MoveMembership(K_Point& a, int32_t k, int32_t b)
+{
+    int32_t curveIndex = a.fCurveIDs[k];
+    int32_t position = a.fCurvePositions[k];
+    K_Curve* curve = CurveOrNull(curveIndex);
+    if (curve && position >= 0 && position < curve->GetNumPoints())
+        curve->fPointIDs[position] = b;
+    fPoints[b]->fCurveIDs.push_back(curveIndex);
+    fPoints[b]->fCurvePositions.push_back(position);
+    a.DeleteCurve(k);
+}
+
+bool K_Mesh::FindOpenEnd(const K_Point& point, int32_t& curveIndex, int32_t& position) const
+{
+    for (int32_t m = 0; m < point.GetNumCurves(); ++m) {
+        const K_Curve* curve = CurveOrNull(point.fCurveIDs[m]);
+        int32_t p = point.fCurvePositions[m];
+        if (curve && !curve->fClosed && (p == 0 || p == curve->GetNumPoints() - 1)) {
+            curveIndex = point.fCurveIDs[m];
+            position = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool K_Mesh::WeldPoints(int32_t a, int32_t b, int32_t frame)
+{
+    if (a < 0 || a >= fNumPoints || b < 0 || b >= fNumPoints) {
+        PrintScriptError("K_Mesh:WeldPoints - out of range");
+        return false;
+    }
+    if (a == b) {
+        PrintScriptError("K_Mesh:WeldPoints - can't weld a point to itself");
+        return false;
+    }
+    int32_t curveA = -1, positionA = -1, curveB = -1, positionB = -1;
+    bool endA = FindOpenEnd(*fPoints[a], curveA, positionA);
+    bool endB = FindOpenEnd(*fPoints[b], curveB, positionB);
+    if (endA && endB && curveA == curveB) {
+        if (fCurves[curveA]->GetNumPoints() == 2)
+            return false;
+        WeldEndsOfOneCurve(a, b, curveA, positionA);
+    } else if (endA && endB) {
+        JoinCurves(a, b, curveA, positionA, curveB, positionB, frame);
+    } else {
+        K_Point& moving = *fPoints[a];
+        while (moving.GetNumCurves() > 0)
+            MoveMembership(moving, 0, b);
+        DeletePoint(a);
+    }
+    RemoveInvalidElements();
+    return true;
+}
+
+// The curve closes and a goes; the segments at a become the closing segment. When a is the first
+// point, the first segment is renamed first so that it becomes that closing segment.
+void K_Mesh::WeldEndsOfOneCurve(int32_t a, int32_t b, int32_t curveIndex, int32_t positionA)
+{
+    K_Curve& curve = *fCurves[curveIndex];
+    if (positionA == 0) {
+        for (int32_t j = 0; j < fNumShapes; ++j)
+            fShapes[j]->ReplaceEdge(curveIndex, 0, curveIndex, curve.GetNumPoints() - 1);
+    }
+    K_Point& moving = *fPoints[a];
+    for (int32_t k = 0; k < moving.GetNumCurves();) {
+        if (moving.fCurveIDs[k] == curveIndex && moving.fCurvePositions[k] == positionA)
+            ++k;
+        else
+            MoveMembership(moving, k, b);
+    }
+    curve.fClosed = true;
+    DeletePoint(a);
+}
+
+// One new curve takes b's curve ordered so that b comes last, then a's curve going away from a;
+// the shapes' edges follow. The joined points keep their curvature at the frame only.
+void K_Mesh::JoinCurves(int32_t a, int32_t b, int32_t curveA, int32_t positionA, int32_t curveB, int32_t positionB,
+                        int32_t frame)
+{
+    K_Point& moving = *fPoints[a];
+    while (moving.GetNumCurves() > 0)
+        MoveMembership(moving, 0, b);
+    const K_Curve& first = *fCurves[curveB];
+    const K_Curve& second = *fCurves[curveA];
+    K_Curve& joined = *AddCurve();
+    int32_t joinedIndex = fNumCurves - 1;
+    auto moveEdges = [this, joinedIndex](int32_t curveIndex, int32_t segment, int32_t joinedSegment) {
+        for (int32_t s = 0; s < fNumShapes; ++s) {
+            K_Shape& shape = *fShapes[s];
+            for (int32_t e = 0; e < shape.GetNumEdges(); ++e) {
+                if (shape.fEdgeCurveIDs[e] == curveIndex && shape.fEdgeSegmentIDs[e] == segment) {
+                    shape.fEdgeCurveIDs[e] = joinedIndex;
+                    shape.fEdgeSegmentIDs[e] = joinedSegment;
+                }
+            }
+        }
+    };
+    int32_t countB = first.GetNumPoints();
+    int32_t countA = second.GetNumPoints();
+    bool upward = positionB != 0;
+    for (int32_t v = 0; v < countB; ++v) {
+        int32_t j = upward ? v : countB - 1 - v;
+        moveEdges(curveB, upward ? j : j - 1, v);
+        AppendJoinedPoint(joined, first, j, frame);
+    }
+    bool downward = positionA != 0;
+    for (int32_t v = countB; v < countB + countA - 1; ++v) {
+        int32_t j = downward ? countA - 2 - (v - countB) : 1 + (v - countB);
+        moveEdges(curveA, downward ? j : j - 1, v - 1);
+        AppendJoinedPoint(joined, second, j, frame);
+    }
+    DeletePoint(a);
+    DeleteCurve(std::max(curveA, curveB));
+    DeleteCurve(std::min(curveA, curveB));
+}
+
+void K_Mesh::AppendJoinedPoint(K_Curve& joined, const K_Curve& source, int32_t sourcePosition, int32_t frame)
+{
+    float curvature = source.fCurvature[sourcePosition]->GetValue(frame);
+    int32_t position = joined.GetNumPoints();
+    joined.AddPoint(PointOrNull(source.fPointIDs[sourcePosition]), position, frame);
+    joined.SetCurvature(position, curvature, frame);
+}
+
+void K_Mesh::DeleteEdge(int32_t curveIndex, int32_t segment, int32_t frame)
+{
+    K_Curve* curve = CurveOrNull(curveIndex);
+    if (!curve || segment < 0 || segment >= curve->GetNumPoints()) {
+        PrintScriptError("K_Mesh:DeleteEdge - out of range");
+        return;
+    }
+    for (int32_t j = fNumShapes - 1; j >= 0; --j) {
+        if (fShapes[j]->ContainsEdge(curveIndex, segment))
+            DeleteShape(j);
+    }
+    int32_t count = curve->GetNumPoints();
+    if (segment + 1 == count) {
+        curve->fClosed = false;
+        return;
+    }
+    for (int32_t j = fNumShapes - 1; j >= 0; --j) {
+        if (HasEdgeOn(*fShapes[j], curveIndex))
+            DeleteShape(j);
+    }
+    if (curve->fClosed) {
+        RotateClosedCurve(curveIndex, segment + 1);
+        curve->fClosed = false;
+        RemoveInvalidElements();
+        return;
+    }
+    // On a two-point curve the only segment is both the first and the last: both points
+    // leave and the curve goes.
+    bool endDropped = false;
+    if (count == segment + 2) {
+        if (K_Point* last = PointOrNull(curve->fPointIDs[count - 1]))
+            RemoveMembership(*last, curveIndex, count - 1);
+        curve->DeletePoint(count - 1);
+        endDropped = true;
+    }
+    if (segment == 0) {
+        if (K_Point* first = PointOrNull(curve->fPointIDs[0]))
+            RemoveMembership(*first, curveIndex, 0);
+        curve->DeletePoint(0);
+        LowerPositionsAbove(curveIndex, 0);
+        if (curve->GetNumPoints() < 2)
+            DeleteCurve(curveIndex);
+        endDropped = true;
+    }
+    if (!endDropped)
+        SplitOpenCurve(curveIndex, segment, frame);
+    RemoveInvalidElements();
+}
+
+void K_Mesh::RotateClosedCurve(int32_t curveIndex, int32_t newStart)
+{
+    K_Curve& curve = *fCurves[curveIndex];
+    int32_t count = curve.GetNumPoints();
+    int32_t shift = newStart % count;
+    std::rotate(curve.fPointIDs.begin(), curve.fPointIDs.begin() + shift, curve.fPointIDs.begin() + count);
+    std::rotate(curve.fSegmentOn.begin(), curve.fSegmentOn.begin() + shift, curve.fSegmentOn.begin() + count);
+    std::rotate(curve.fCurvature.begin(), curve.fCurvature.begin() + shift, curve.fCurvature.begin() + count);
+    for (int32_t k = 0; k < fNumPoints; ++k) {
+        K_Point& point = *fPoints[k];
+        for (int32_t m = 0; m < point.GetNumCurves(); ++m) {
+            if (point.fCurveIDs[m] == curveIndex)
+                point.fCurvePositions[m] = (point.fCurvePositions[m] - shift + count) % count;
+        }
+    }
+    curve.InvalidateLength();
+}
+
+// The positions after the segment move to a new curve. Their curvatures keep the value at the
+// frame, keyed there alone, as the points of joined curves do: a key at the frame over a reset
+// channel would otherwise leave the value 0 at frame 0.
+void K_Mesh::SplitOpenCurve(int32_t curveIndex, int32_t segment, int32_t frame)
+{
+    K_Curve& curve = *fCurves[curveIndex];
+    K_Curve& split = *AddCurve();
+    int32_t splitIndex = fNumCurves - 1;
+    int32_t count = curve.GetNumPoints();
+    for (int32_t p = segment + 1; p < count; ++p) {
+        int32_t v = split.GetNumPoints();
+        if (v == split.Capacity())
+            split.GrowArrays(std::max(split.Capacity(), 1));
+        split.fPointIDs[v] = curve.fPointIDs[p];
+        split.fSegmentOn[v] = curve.fSegmentOn[p];
+        AnimVal& channel = *split.fCurvature[v];
+        channel.Clear(0);
+        channel.SetValue(frame, curve.fCurvature[p]->GetValue(frame));
+        if (frame != 0)
+            channel.DeleteKey(0);
+        split.fNumPoints++;
+        if (K_Point* point = PointOrNull(curve.fPointIDs[p])) {
+            for (int32_t m = 0; m < point->GetNumCurves(); ++m) {
+                if (point->fCurveIDs[m] == curveIndex && point->fCurvePositions[m] == p) {
+                    point->fCurveIDs[m] = splitIndex;
+                    point->fCurvePositions[m] = v;
+                }
+            }
+        }
+    }
+    split.InvalidateLength();
+    for (int32_t p = count - 1; p > segment; --p)
+        curve.DeletePoint(p);
+}
+
+// The first position and the last two are never removed.
+void K_Mesh::SimplifyCurve(int32_t curveIndex, float angle)
+{
+    K_Curve* curve = CurveOrNull(curveIndex);
+    if (!curve) {
+        PrintScriptError("K_Mesh:SimplifyCurve - out of range");
+        return;
+    }
+    if (curve->GetNumPoints() < 4)
+        return;
+    float threshold = std::cos(angle);
+    QV_Vector2 a = (PositionAt(*curve, 1) - PositionAt(*curve, 0)).Norm();
+    QV_Vector2 b = (PositionAt(*curve, 2) - PositionAt(*curve, 1)).Norm();
+    for (int32_t i = 3; i < curve->GetNumPoints(); ++i) {
+        QV_Vector2 c = (PositionAt(*curve, i) - PositionAt(*curve, i - 1)).Norm();
+        if (curve->fCurvature[i - 2]->Value() > 0.002f && a.Dot(b) > threshold && b.Dot(c) > threshold
+            && curve->IsSegmentSelected(i)) {
+            a = (PositionAt(*curve, i - 1) - PositionAt(*curve, i - 3)).Norm();
+            b = c;
+            DeletePoint(curve->fPointIDs[i - 2]);
+            // Deleting a junction can take the curve's neighbours along, never this curve,
+            // which keeps three points or more.
+            if (GetCurveID(curve) < 0)
+                return;
+            --i;
+        } else {
+            a = b;
+            b = c;
+        }
+    }
+}
+
+bool K_Mesh::ArePointsAdjacent(int32_t a, int32_t b) const
+{
+    if (a < 0 || a >= fNumPoints || b < 0 || b >= fNumPoints) {
+        PrintScriptError("K_Mesh:ArePointsAdjacent - out of range");
+        return false;
+    }
+    const K_Point& first = *fPoints[a];
+    const K_Point& second = *fPoints[b];
+    for (int32_t m = 0; m < first.GetNumCurves(); ++m) {
+        const K_Curve* curve = CurveOrNull(first.fCurveIDs[m]);
+        if (!curve || curve->GetNumPoints() == 0)
+            continue;
+        int32_t count = curve->GetNumPoints();
+        int32_t p = first.fCurvePositions[m];
+        for (int32_t n = 0; n < second.GetNumCurves(); ++n) {
+            if (second.fCurveIDs[n] != first.fCurveIDs[m])
+                continue;
+            int32_t q = second.fCurvePositions[n];
+            if (curve->fClosed ? ((p + 1) % count == q || (q + 1) % count == p) : (p + 1 == q || q + 1 == p))
+                return true;
+        }
+    }
+    return false;
+}

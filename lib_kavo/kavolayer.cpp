@@ -1,9 +1,0 @@
-// KavoLayer: the layer base.
-#include "lib_kavo/kavolayer.h"
-
-KavoLayer::~KavoLayer() = default;
-
-int32_t KavoLayer::LayerType() const
-{
-    return LT_UNKNOWN;
-}

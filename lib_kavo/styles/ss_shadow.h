@@ -1,0 +1,25 @@
+// SS_Shadow: a drop shadow behind the shape, away from a light.
+#pragma once
+
+#include "framework/core/values/rgb_color.h"
+#include "lib_kavo/channels/animcolor.h"
+#include "lib_kavo/channels/animval.h"
+#include "lib_kavo/styles/k_shapestyle.h"
+
+class SS_Shadow : public K_ShapeStyle {
+public:
+    SS_Shadow();
+    // The values become the channels' keys at frame 0.
+    SS_Shadow(float lightAngle, float offset, float blur, rgb_color shadowColor);
+
+    int32_t StyleType() const override;
+    bool Load(QV_IoStream& stream) override;
+    void Save(QV_IoStream& stream) override;
+
+    // Radians towards the light; the shadow falls the opposite way.
+    AnimVal fLightAngle;
+    // Lengths in frame-height units.
+    AnimVal fOffset;
+    AnimVal fBlur;
+    AnimColor fShadowColor;
+};

@@ -1,0 +1,19 @@
+// SS_Soft: a soft edge, the shape's coverage blurred.
+#pragma once
+
+#include "lib_kavo/channels/animval.h"
+#include "lib_kavo/styles/k_shapestyle.h"
+
+class SS_Soft : public K_ShapeStyle {
+public:
+    SS_Soft();
+    // The radius becomes the channel's key at frame 0.
+    explicit SS_Soft(float blurRadius);
+
+    int32_t StyleType() const override;
+    bool Load(QV_IoStream& stream) override;
+    void Save(QV_IoStream& stream) override;
+
+    // Frame-height units.
+    AnimVal fBlurRadius;
+};

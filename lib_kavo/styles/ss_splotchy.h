@@ -1,0 +1,20 @@
+// SS_Splotchy: the shape's colours mottled by smooth noise.
+#pragma once
+
+#include "lib_kavo/styles/k_shapestyle.h"
+
+// No constructor of its own: whoever creates one (the factory, its editor) sets the three
+// settings directly.
+class SS_Splotchy : public K_ShapeStyle {
+public:
+    int32_t StyleType() const override;
+    bool Load(QV_IoStream& stream) override;
+    void Save(QV_IoStream& stream) override;
+
+    // Amplitude of the colour change in 8-bit colour steps.
+    int32_t fMagnitude = 0;
+    // Size of the splotches, frame-height units.
+    float fScale = 0.0f;
+    // Lightness only, or red, green and blue separately.
+    bool fMonochrome = false;
+};

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Shows that the layering check fails on forbidden includes: each case builds a scratch tree
+# with one file and runs the check over it.
+set -u
+check="$(cd "$(dirname "$0")" && pwd)/check_layering.sh"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+# expect <pass|fail> <file> <line>
+expect() {
+  local want="$1" file="$2" line="$3"
+  rm -rf "$scratch/tree" && mkdir -p "$scratch/tree/$(dirname "$file")"
+  echo "$line" > "$scratch/tree/$file"
+  if "$check" "$scratch/tree" >/dev/null; then got=pass; else got=fail; fi
+  if [ "$got" != "$want" ]; then
+    echo "expected $want, got $got: $file with $line"; failures=$((failures + 1))
+  fi
+}
+
+expect fail lib_kavo/layers/x.h '#include "framework/gui/qv_menu.h"'
+expect fail framework/core/text/x.cpp '#include "framework/graphics/images/qv_baseimage.h"'
+expect fail framework/graphics/x.cpp '#include "framework/media/qv_soundfile.h"'
+expect fail vantor/x.cpp '#include "framework/core/text/qv_string.h"'
+expect fail app/x.cpp '#include "vantor/engine.h"'
+expect fail lib_kavo/x.cpp '#include <SDL2/SDL.h>'
+expect pass lib_kavo/x.cpp '#include "framework/media/qv_soundfile.h"'
+expect pass framework/gui/x.cpp '#include "framework/media/qv_soundfile.h"'
+expect pass app/x.cpp '#include "framework/gui/qv_menu.h"'
+expect pass vantor/x.cpp '#include "platform/platform_file.h"'
+expect pass platform/x.cpp '#include <SDL2/SDL.h>'
+exit $((failures > 0))

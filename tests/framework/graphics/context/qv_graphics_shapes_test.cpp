@@ -1,0 +1,350 @@
+// Shapes of the drawing context: edges and curves into the fills, anti-aliased curve chaining,
+// the eye-plane cut, fill modes with masks, flood fill steps and golden anti-aliased images.
+#include "framework/graphics/context/qv_graphics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/graphics/shapes/qv_shapefiller.h"
+#include "tests/framework/graphics/goldenimage.h"
+
+using test::Bgra;
+using test::ColorOf;
+using test::TestImage;
+
+namespace {
+
+class GraphicsShapesTest : public test::ImageTest {
+protected:
+    explicit GraphicsShapesTest(int32_t size = 24) : image(size, size)
+    {
+        graphics.SetTarget(&image.Buffer());
+        graphics.SetColor(ColorOf(255, 255, 255, 255));
+    }
+
+    int Count() const { return test::CountPainted(image); }
+    void Clear() { image.Fill(Bgra(0, 0, 0, 0)); }
+
+    // A circle of four quarter curves around (cx, cy).
+    std::array<std::array<QV_Vector2, 4>, 4> Circle(float cx, float cy, float r) const
+    {
+        const float k = r * 0.5523f;
+        return {{{QV_Vector2(cx + r, cy), QV_Vector2(cx + r, cy + k), QV_Vector2(cx + k, cy + r), QV_Vector2(cx, cy + r)},
+                 {QV_Vector2(cx, cy + r), QV_Vector2(cx - k, cy + r), QV_Vector2(cx - r, cy + k), QV_Vector2(cx - r, cy)},
+                 {QV_Vector2(cx - r, cy), QV_Vector2(cx - r, cy - k), QV_Vector2(cx - k, cy - r), QV_Vector2(cx, cy - r)},
+                 {QV_Vector2(cx, cy - r), QV_Vector2(cx + k, cy - r), QV_Vector2(cx + r, cy - k), QV_Vector2(cx + r, cy)}}};
+    }
+
+    // Homogeneous w = 1 - x / 10 and z = 0.5: from x = 5 on, world points lie behind the eye,
+    // and the eye plane maps to pixel x = 10.
+    void PutTheEyePlaneAtXFive()
+    {
+        QV_Matrix matrix;
+        matrix[3] = -0.1f;
+        matrix[14] = 0.5f;
+        graphics.ApplyMatrix(matrix);
+    }
+
+    // The circle as one shape, its curves in order; EndShape's answer.
+    bool FillCircle(const std::array<std::array<QV_Vector2, 4>, 4>& circle)
+    {
+        graphics.BeginShape();
+        for (const auto& curve : circle)
+            AddCurve(curve, false);
+        return graphics.EndShape();
+    }
+
+    void AddCurve(const std::array<QV_Vector2, 4>& c, bool reversed)
+    {
+        if (reversed)
+            graphics.AddBezier(c[3], c[2], c[1], c[0]);
+        else
+            graphics.AddBezier(c[0], c[1], c[2], c[3]);
+    }
+
+    TestImage image;
+    QV_Graphics graphics;
+};
+
+// Counts EndShape calls, as the program's own drawing context overrides it.
+class CountingGraphics : public QV_Graphics {
+public:
+    bool EndShape() override
+    {
+        endShapes++;
+        return QV_Graphics::EndShape();
+    }
+    int endShapes = 0;
+};
+
+} // namespace
+
+TEST_F(GraphicsShapesTest, ATriangleOfLinesInAnyOrderAndDirectionFillsTheSamePixels)
+{
+    const float lines[3][4] = {{3, 3, 20, 6}, {20, 6, 8, 21}, {8, 21, 3, 3}};
+    std::array<int, 3> order = {0, 1, 2};
+    std::vector<uint8_t> reference;
+    do {
+        for (int flips = 0; flips < 8; ++flips) {
+            Clear();
+            graphics.BeginShape();
+            for (int i = 0; i < 3; ++i) {
+                const float* l = lines[order[i]];
+                if (flips & (1 << i))
+                    graphics.AddLine(l[2], l[3], l[0], l[1]);
+                else
+                    graphics.AddLine(l[0], l[1], l[2], l[3]);
+            }
+            EXPECT_TRUE(graphics.EndShape());
+            if (reference.empty())
+                reference = test::PackedBgra(image);
+            EXPECT_EQ(test::PackedBgra(image), reference);
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    image.Fill(Bgra(0, 0, 0, 0));
+    EXPECT_GT(std::count(reference.begin(), reference.end(), 255), 4 * 80);
+}
+
+TEST_F(GraphicsShapesTest, AnOpenOutlineMakesEndShapeAnswerFalse)
+{
+    graphics.BeginShape();
+    graphics.AddLine(5, 2, 5, 20);
+    EXPECT_FALSE(graphics.EndShape());
+    graphics.BeginShape();
+    graphics.AddEdge(QV_Vector2(2, 2), QV_Vector2(20, 2));
+    graphics.AddEdge(QV_Vector2(20, 2), QV_Vector2(20, 20));
+    graphics.AddEdge(QV_Vector2(20, 20), QV_Vector2(2, 2));
+    EXPECT_TRUE(graphics.EndShape());
+}
+
+TEST_F(GraphicsShapesTest, AntialiasedCurvesInScrambledOrderAndDirectionAreChainedIntoOneOutline)
+{
+    graphics.SetAntialiasedShapes(true);
+    const auto circle = Circle(12.3f, 11.6f, 8.2f);
+    EXPECT_TRUE(FillCircle(circle));
+    const std::vector<uint8_t> reference = test::PackedBgra(image);
+    EXPECT_EQ(image.Get(12, 12).a, 255);
+    EXPECT_EQ(image.Get(1, 1).a, 0);
+
+    Clear();
+    graphics.BeginShape();
+    AddCurve(circle[2], true);
+    AddCurve(circle[0], false);
+    AddCurve(circle[3], true);
+    AddCurve(circle[1], false);
+    EXPECT_TRUE(graphics.EndShape());
+    const std::vector<uint8_t> scrambled = test::PackedBgra(image);
+    // Chained, the outline runs one way round, so only the rounding of the cells can differ,
+    // by a step or two of coverage (up to 4 where the gamma curve is steep).
+    for (size_t i = 0; i < reference.size(); ++i)
+        EXPECT_NEAR(scrambled[i], reference[i], 4) << "byte " << i;
+}
+
+TEST_F(GraphicsShapesTest, CurvesPassingBehindTheEyeAreClosedAlongTheEyePlane)
+{
+    PutTheEyePlaneAtXFive();
+    graphics.BeginShape();
+    graphics.AddBezier(QV_Vector2(2, 2), QV_Vector2(8, 2), QV_Vector2(12, 2), QV_Vector2(16, 2));
+    graphics.AddBezier(QV_Vector2(16, 2), QV_Vector2(16, 4), QV_Vector2(16, 6), QV_Vector2(16, 8));
+    graphics.AddBezier(QV_Vector2(16, 8), QV_Vector2(12, 8), QV_Vector2(8, 8), QV_Vector2(2, 8));
+    graphics.AddBezier(QV_Vector2(2, 8), QV_Vector2(2, 6), QV_Vector2(2, 4), QV_Vector2(2, 2));
+    EXPECT_EQ(graphics.fCrossingCount, 2);
+    EXPECT_TRUE(graphics.EndShape());
+    EXPECT_EQ(image.Get(4, 5).a, 255);
+    EXPECT_EQ(image.Get(9, 12).a, 255);
+    EXPECT_EQ(image.Get(1, 5).a, 0);
+    EXPECT_EQ(image.Get(11, 12).a, 0);
+}
+
+TEST_F(GraphicsShapesTest, AnAntialiasedFillIntoAMaskLevelLeavesTheMaskUnchanged)
+{
+    graphics.PushMask(false);
+    graphics.SetFillMode(FM_SET_MASK);
+    graphics.SetAntialiasedShapes(true);
+    graphics.BeginShape();
+    graphics.AddLine(2, 2, 20, 2);
+    graphics.AddLine(20, 2, 20, 20);
+    graphics.AddLine(20, 20, 2, 2);
+    graphics.EndShape();
+    const uint8_t* mask = graphics.fMask.get();
+    EXPECT_EQ(std::count(mask, mask + 24 * 24, 0), 24 * 24);
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(GraphicsShapesTest, FillModesDrawThroughAndIntoTheMask)
+{
+    graphics.PushMask(false);
+    graphics.SetFillMode(FM_SET_MASK);
+    graphics.BeginShape();
+    graphics.AddLine(0, 0, 12, 0);
+    graphics.AddLine(12, 0, 12, 24);
+    graphics.AddLine(12, 24, 0, 24);
+    graphics.AddLine(0, 24, 0, 0);
+    graphics.EndShape();
+    EXPECT_EQ(Count(), 0);
+    graphics.SetFillMode(FM_MASKED);
+    graphics.FillDot(16, 12, 12);
+    EXPECT_EQ(image.Get(8, 12).a, 255);
+    EXPECT_EQ(image.Get(16, 12).a, 0);
+}
+
+TEST_F(GraphicsShapesTest, TheCheckerFillMode)
+{
+    graphics.SetFillMode(FM_CHECKER);
+    graphics.FillDot(20, 12, 12);
+    EXPECT_EQ(image.Get(9, 9).a, 255);
+    EXPECT_EQ(image.Get(9, 13).a, 0);
+    EXPECT_EQ(image.Get(13, 13).a, 255);
+}
+
+TEST_F(GraphicsShapesTest, OutlineCurvesAddAThinStrokeAroundAnAntialiasedFill)
+{
+    graphics.SetAntialiasedShapes(true);
+    const auto circle = Circle(12, 12, 7);
+    FillCircle(circle);
+    const int plain = Count();
+    Clear();
+    graphics.fOutlineCurves = true;
+    FillCircle(circle);
+    EXPECT_GT(Count(), plain);
+}
+
+TEST_F(GraphicsShapesTest, ThickSmoothedLinesAreFilledThroughTheOverridableEndShape)
+{
+    CountingGraphics counting;
+    counting.SetTarget(&image.Buffer());
+    counting.SetSmoothing(true);
+    counting.SetPenWidth(4);
+    counting.DrawLine(3, 3, 20, 12);
+    EXPECT_EQ(counting.endShapes, 1);
+    EXPECT_GT(Count(), 40);
+}
+
+TEST_F(GraphicsShapesTest, TheFloodFillStepsFillInTheCurrentColourAndMarkTheSelectionMask)
+{
+    for (int y = 0; y < 24; ++y)
+        image.Set(10, y, Bgra(0, 0, 0, 255));
+    EXPECT_TRUE(graphics.FloodFillStep(14, 5, ColorOf(0, 0, 0, 0)) == false);
+    EXPECT_EQ(image.Get(20, 20), Bgra(255, 255, 255, 255));
+    EXPECT_EQ(image.Get(5, 5).a, 0);
+
+    image.Fill(Bgra(90, 90, 90, 255));
+    for (int y = 0; y < 24; ++y)
+        image.Set(10, y, Bgra(110, 90, 90, 255));
+    ASSERT_EQ(graphics.fSelectionMask.Allocate(24, 24, 8), 0);
+    QV_PixelBuffer mask;
+    graphics.fSelectionMask.GetPixelBuffer(mask);
+    for (int y = 0; y < 24; ++y)
+        std::fill_n(mask.Row(y), 24, 0);
+    graphics.fFloodToMask = true;
+    graphics.FloodFillMaskStep(3, 3, 15, ColorOf(90, 90, 90, 255), 0);
+    EXPECT_EQ(image.Get(5, 5).a, 0);
+    EXPECT_EQ(image.Get(15, 5).a, 255);
+    EXPECT_EQ(*mask.PixelAt(10, 7), 255);
+}
+
+TEST_F(GraphicsShapesTest, AnAntialiasedCircleMatchesItsGolden)
+{
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(ColorOf(230, 120, 20, 255));
+    graphics.FillDot(17.3f, 11.6f, 12.2f);
+    EXPECT_TRUE(test::MatchesGolden(image, "aa_circle.png"));
+}
+
+TEST_F(GraphicsShapesTest, AnAntialiasedStarWithAHoleMatchesItsGolden)
+{
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(ColorOf(40, 90, 220, 200));
+    graphics.BeginShape();
+    const double pi = 3.14159265358979323846;
+    QV_Vector2 star[5];
+    for (int i = 0; i < 5; ++i)
+        star[i] = QV_Vector2(12.0f + 10.5f * static_cast<float>(std::sin(i * 4 * pi / 5)),
+                             12.5f - 10.5f * static_cast<float>(std::cos(i * 4 * pi / 5)));
+    for (int i = 0; i < 5; ++i)
+        graphics.AddEdge(star[i], star[(i + 1) % 5]);
+    // The pentagon in the middle crosses itself twice over: even-odd leaves it empty, and a
+    // square hole in one point comes out as well.
+    graphics.AddLine(10.5f, 4.5f, 13.5f, 4.5f);
+    graphics.AddLine(13.5f, 4.5f, 13.5f, 7.0f);
+    graphics.AddLine(13.5f, 7.0f, 10.5f, 7.0f);
+    graphics.AddLine(10.5f, 7.0f, 10.5f, 4.5f);
+    graphics.EndShape();
+    EXPECT_EQ(image.Get(12, 13).a, 0);
+    EXPECT_EQ(image.Get(12, 5).a, 0);
+    EXPECT_GT(image.Get(12, 8).a, 0);
+    EXPECT_TRUE(test::MatchesGolden(image, "aa_star_hole.png"));
+}
+
+TEST_F(GraphicsShapesTest, AThickAntialiasedCurveStrokeMatchesItsGolden)
+{
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(ColorOf(20, 160, 60, 255));
+    graphics.StrokeBezier(QV_Vector2(2.5f, 18), QV_Vector2(6, 1), QV_Vector2(17, 25), QV_Vector2(21.5f, 5), 1.5f,
+                          6.0f, -1.0f, 2.0f);
+    EXPECT_TRUE(test::MatchesGolden(image, "aa_curve_stroke.png"));
+}
+
+TEST_F(GraphicsShapesTest, ShapeEdgesAndCurvesWidenTheDrawnBoundsByHalfThePenAndTheNoiseButLinesDoNot)
+{
+    graphics.fTrackBounds = true;
+    graphics.SetPenWidth(4);
+    graphics.ResetDrawnBounds();
+    graphics.DrawLine(1, 1, 22, 22);
+    graphics.FrameRect(2, 2, 20, 20);
+    EXPECT_EQ(graphics.fDrawnBounds.minX, 1000000.0f);
+    EXPECT_EQ(graphics.fDrawnBounds.maxY, -1000000.0f);
+
+    graphics.BeginShape();
+    graphics.AddLine(5, 6, 15, 6);
+    graphics.AddLine(15, 6, 10, 16);
+    graphics.AddLine(10, 16, 5, 6);
+    graphics.EndShape();
+    EXPECT_EQ(graphics.fDrawnBounds.minX, 3.0f);
+    EXPECT_EQ(graphics.fDrawnBounds.minY, 4.0f);
+    EXPECT_EQ(graphics.fDrawnBounds.maxX, 17.0f);
+    EXPECT_EQ(graphics.fDrawnBounds.maxY, 18.0f);
+
+    // A curve counts by its control points, and edge noise adds its amplitude.
+    graphics.ResetDrawnBounds();
+    graphics.SetEdgeNoise(3, 32, 0);
+    graphics.BeginShape();
+    graphics.AddBezier(QV_Vector2(8, 8), QV_Vector2(8, 2), QV_Vector2(16, 2), QV_Vector2(16, 8));
+    graphics.AddLine(16, 8, 8, 8);
+    graphics.EndShape();
+    EXPECT_EQ(graphics.fDrawnBounds.minX, 8.0f - 2 - 3);
+    EXPECT_EQ(graphics.fDrawnBounds.minY, 2.0f - 2 - 3);
+    EXPECT_EQ(graphics.fDrawnBounds.maxX, 16.0f + 2 + 3);
+    EXPECT_EQ(graphics.fDrawnBounds.maxY, 8.0f + 2 + 3);
+
+    // Nothing grows once tracking is off.
+    graphics.fTrackBounds = false;
+    graphics.ResetDrawnBounds();
+    graphics.BeginShape();
+    graphics.AddLine(5, 6, 15, 6);
+    graphics.EndShape();
+    EXPECT_EQ(graphics.fDrawnBounds.minX, 1000000.0f);
+}
+
+// Curves crossing the eye plane record at most 32 crossing points; later ones are dropped
+// and the outline is still closed pairwise along the plane.
+TEST_F(GraphicsShapesTest, CrossingsOfTheEyePlaneBeyondThirtyTwoAreDropped)
+{
+    PutTheEyePlaneAtXFive();
+    graphics.BeginShape();
+    // Twenty closed strips, each of whose top and bottom curves crosses the plane once.
+    for (int strip = 0; strip < 20; ++strip) {
+        const float top = 1.0f + strip;
+        const float bottom = top + 0.5f;
+        graphics.AddBezier(QV_Vector2(2, top), QV_Vector2(8, top), QV_Vector2(12, top), QV_Vector2(16, top));
+        graphics.AddBezier(QV_Vector2(16, top), QV_Vector2(16, top), QV_Vector2(16, bottom), QV_Vector2(16, bottom));
+        graphics.AddBezier(QV_Vector2(16, bottom), QV_Vector2(12, bottom), QV_Vector2(8, bottom), QV_Vector2(2, bottom));
+        graphics.AddLine(2, bottom, 2, top);
+    }
+    EXPECT_EQ(graphics.fCrossingCount, 32);
+    EXPECT_TRUE(graphics.EndShape());
+}

@@ -1,0 +1,184 @@
+// Tests for convolution with a kernel and for alpha erosion and dilation.
+#include "framework/graphics/filters/imageconvolve.h"
+
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "framework/graphics/filters/qv_kernel.h"
+#include "tests/framework/graphics/imagetestsupport.h"
+
+namespace {
+
+using test::Bgra;
+using test::Pixel;
+using test::TestImage;
+
+class ImageConvolve : public test::ImageTest {};
+
+QV_Kernel Disc(int32_t diameter)
+{
+    QV_Kernel kernel;
+    BuildDiscKernel(diameter, kernel);
+    return kernel;
+}
+
+// Dark, transparent image with one bright solid pixel.
+TestImage Spot(int32_t width, int32_t height, int32_t x, int32_t y)
+{
+    TestImage image(width, height);
+    image.Fill(Bgra(0, 0, 0, 0));
+    image.Set(x, y, Bgra(255, 255, 255, 255));
+    return image;
+}
+
+} // namespace
+
+TEST_F(ImageConvolve, AnEvenImageStaysEvenUpToItsBorders)
+{
+    QV_Kernel pen;
+    int32_t radius = 4;
+    BuildAngledPenKernel(radius, pen, 30);
+    for (const QV_Kernel& kernel : { Disc(1), Disc(9), pen }) {
+        TestImage source(7, 5);
+        source.Fill(Bgra(10, 120, 250, 77));
+        TestImage dest(7, 5);
+        ConvolveImage(source.Buffer(), dest.Buffer(), kernel, true, true);
+        EXPECT_TRUE(dest.SamePixels(source));
+        EXPECT_TRUE(dest.GuardsIntact());
+    }
+}
+
+TEST_F(ImageConvolve, SpreadsOnePixelByTheKernelWeights)
+{
+    TestImage source = Spot(5, 5, 2, 2);
+    TestImage dest(5, 5);
+    ConvolveImage(source.Buffer(), dest.Buffer(), Disc(1), true, true);
+    EXPECT_EQ(dest.Get(2, 2), Bgra(51, 51, 51, 51));
+    EXPECT_EQ(dest.Get(1, 1), Bgra(25, 25, 25, 25));
+    EXPECT_EQ(dest.Get(2, 3), Bgra(25, 25, 25, 25));
+    EXPECT_EQ(dest.Get(0, 0), Bgra(0, 0, 0, 0));
+}
+
+// At a corner five of the nine samples lie outside; their weights leave the total, so the
+// corner pixel's own weight 2 counts against the remaining 5.
+TEST_F(ImageConvolve, DividesByTheRemainingWeightAtTheBorders)
+{
+    TestImage source = Spot(3, 3, 0, 0);
+    TestImage dest(3, 3);
+    ConvolveImage(source.Buffer(), dest.Buffer(), Disc(1), true, true);
+    EXPECT_EQ(dest.Get(0, 0), Bgra(102, 102, 102, 102));
+    // The centre sees the whole window: 255 * 1 / 10.
+    EXPECT_EQ(dest.Get(1, 1), Bgra(25, 25, 25, 25));
+    // An edge pixel keeps six samples of weight 7.
+    EXPECT_EQ(dest.Get(1, 0), Bgra(255 / 7, 255 / 7, 255 / 7, 255 / 7));
+}
+
+TEST_F(ImageConvolve, ConvolvesOnlyTheChosenChannels)
+{
+    TestImage source = Spot(3, 3, 1, 1);
+    source.Set(0, 0, Bgra(0, 0, 0, 99));
+    TestImage colourOnly(3, 3), alphaOnly(3, 3), neither(3, 3);
+    neither.Fill(Bgra(1, 2, 3, 4));
+    ConvolveImage(source.Buffer(), colourOnly.Buffer(), Disc(1), true, false);
+    ConvolveImage(source.Buffer(), alphaOnly.Buffer(), Disc(1), false, true);
+    ConvolveImage(source.Buffer(), neither.Buffer(), Disc(1), false, false);
+    // A corner sees the spot with weight 1 of the remaining 5.
+    EXPECT_EQ(colourOnly.Get(0, 0), Bgra(51, 51, 51, 99));
+    EXPECT_EQ(colourOnly.Get(1, 1), Bgra(51, 51, 51, 255));
+    EXPECT_EQ(alphaOnly.Get(1, 1), Bgra(255, 255, 255, (2 * 255 + 99) / 10));
+    EXPECT_EQ(alphaOnly.Get(2, 2), Bgra(0, 0, 0, 51));
+    EXPECT_EQ(neither.Get(1, 1), Bgra(1, 2, 3, 4));
+}
+
+TEST_F(ImageConvolve, ReadsTheSourceWholeWhenItIsAlsoTheDestination)
+{
+    TestImage separate = Spot(6, 4, 2, 1);
+    TestImage inPlace = Spot(6, 4, 2, 1);
+    TestImage dest(6, 4);
+    ConvolveImage(separate.Buffer(), dest.Buffer(), Disc(5), true, true);
+    ConvolveImage(inPlace.Buffer(), inPlace.Buffer(), Disc(5), true, true);
+    EXPECT_TRUE(inPlace.SamePixels(dest));
+}
+
+TEST_F(ImageConvolve, ConvolveImageAddGlowsOntoTheDestinationColour)
+{
+    TestImage source = Spot(3, 3, 1, 1);
+    TestImage dest(3, 3);
+    dest.Fill(Bgra(100, 240, 0, 60));
+    ConvolveImageAdd(source.Buffer(), dest.Buffer(), Disc(1));
+    EXPECT_EQ(dest.Get(1, 1), Bgra(151, 255, 51, 60));
+    EXPECT_EQ(dest.Get(0, 0), Bgra(151, 255, 51, 60));
+    EXPECT_TRUE(dest.GuardsIntact());
+}
+
+TEST_F(ImageConvolve, ProcessesOnlyTheSizeBothBuffersHave)
+{
+    TestImage source = Spot(6, 6, 3, 3);
+    TestImage small(3, 2);
+    ConvolveImage(source.Buffer(), small.Buffer(), Disc(3), true, true);
+    ConvolveImageAdd(source.Buffer(), small.Buffer(), Disc(3));
+    ErodeImageAlpha(source.Buffer(), small.Buffer(), 2);
+    EXPECT_TRUE(small.GuardsIntact());
+}
+
+TEST_F(ImageConvolve, ErodeAndDilateTakeTheExtremeAlphaOfTheSquare)
+{
+    TestImage source(5, 5);
+    source.Fill(Bgra(9, 9, 9, 200));
+    source.Set(0, 0, Bgra(9, 9, 9, 10));
+    source.Set(3, 3, Bgra(9, 9, 9, 250));
+    TestImage eroded(5, 5), dilated(5, 5);
+    eroded.Fill(Bgra(1, 2, 3, 0));
+    dilated.Fill(Bgra(1, 2, 3, 0));
+    ErodeImageAlpha(source.Buffer(), eroded.Buffer(), 1);
+    DilateImageAlpha(source.Buffer(), dilated.Buffer(), 1);
+    for (int32_t y = 0; y < 5; ++y) {
+        for (int32_t x = 0; x < 5; ++x) {
+            const bool nearDark = x <= 1 && y <= 1;
+            const bool nearBright = x >= 2 && y >= 2;
+            EXPECT_EQ(eroded.Get(x, y), Bgra(1, 2, 3, nearDark ? 10 : 200)) << x << ", " << y;
+            EXPECT_EQ(dilated.Get(x, y), Bgra(1, 2, 3, nearBright ? 250 : 200)) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(ImageConvolve, ErodingByRadiusZeroCopiesTheAlpha)
+{
+    TestImage source(4, 3);
+    for (int32_t x = 0; x < 4; ++x)
+        source.Set(x, 1, Bgra(0, 0, 0, 60 * x));
+    TestImage dest(4, 3);
+    dest.Fill(Bgra(5, 5, 5, 255));
+    ErodeImageAlpha(source.Buffer(), dest.Buffer(), 0);
+    for (int32_t x = 0; x < 4; ++x) {
+        EXPECT_EQ(dest.Get(x, 1), Bgra(5, 5, 5, 60 * x));
+        EXPECT_EQ(dest.Get(x, 0), Bgra(5, 5, 5, 0));
+    }
+}
+
+TEST_F(ImageConvolve, DilatingWithAWideRadiusStopsAtTheImage)
+{
+    TestImage source = Spot(4, 4, 3, 0);
+    DilateImageAlpha(source.Buffer(), source.Buffer(), 100);
+    EXPECT_EQ(source.Get(0, 3).a, 255);
+    EXPECT_EQ(source.Get(0, 3).b, 0);
+    EXPECT_TRUE(source.GuardsIntact());
+}
+
+TEST_F(ImageConvolve, ErodeAndDilateTakeAnyRadiusUpToTheLargestInt)
+{
+    TestImage source(4, 3);
+    source.Fill(Bgra(0, 0, 0, 120));
+    source.Set(3, 2, Bgra(0, 0, 0, 30));
+    source.Set(0, 0, Bgra(0, 0, 0, 220));
+    TestImage eroded(4, 3), dilated(4, 3);
+    ErodeImageAlpha(source.Buffer(), eroded.Buffer(), std::numeric_limits<int32_t>::max());
+    DilateImageAlpha(source.Buffer(), dilated.Buffer(), std::numeric_limits<int32_t>::max());
+    for (int32_t y = 0; y < 3; ++y) {
+        for (int32_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(eroded.Get(x, y).a, 30) << x << ", " << y;
+            EXPECT_EQ(dilated.Get(x, y).a, 220) << x << ", " << y;
+        }
+    }
+}

@@ -1,0 +1,53 @@
+#include "framework/graphics/shapes/bezierflattening.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CountCase {
+    float span;           // the control points sit evenly along x from 0 to span
+    float segmentLength;
+    int32_t maxSegments;
+    int32_t expected;
+};
+
+class BezierSegmentCountTest : public ::testing::TestWithParam<CountCase> {};
+
+} // namespace
+
+TEST_P(BezierSegmentCountTest, FollowsTheControlPolygonLength)
+{
+    const CountCase& c = GetParam();
+    const QV_Vector2 p[4] = {QV_Vector2(0, 0), QV_Vector2(c.span / 3, 0), QV_Vector2(2 * c.span / 3, 0),
+                             QV_Vector2(c.span, 0)};
+    EXPECT_EQ(BezierSegmentCount(p, c.segmentLength, c.maxSegments), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BezierSegmentCountTest,
+                         ::testing::Values(CountCase{100, 5, 128, 20},   // one piece per 5 pixels
+                                           CountCase{2000, 5, 128, 128}, // at most the largest count
+                                           CountCase{105, 5, 128, 22},   // 21 is odd: raised by one
+                                           CountCase{3, 5, 128, 2},      // at least 2
+                                           CountCase{0, 5, 128, 2},
+                                           CountCase{100, 2, 128, 50},
+                                           CountCase{100, 5, 1, 2},      // a limit below 2 still gives 2
+                                           CountCase{100, 0, 64, 64}));  // no segment length: the limit
+
+TEST(BezierSegmentCount, GivesTheLimitForBrokenPoints)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const QV_Vector2 p[4] = {QV_Vector2(nan, 0), QV_Vector2(1, 0), QV_Vector2(2, 0), QV_Vector2(3, 0)};
+    EXPECT_EQ(BezierSegmentCount(p, 5.0f, 128), 128);
+}
+
+TEST(BezierPoint, RunsFromTheFirstToTheLastControlPoint)
+{
+    const QV_Vector2 p[4] = {QV_Vector2(0, 0), QV_Vector2(0, 10), QV_Vector2(10, 10), QV_Vector2(10, 0)};
+    EXPECT_FLOAT_EQ(BezierPoint(p, 0.0f).x, 0.0f);
+    EXPECT_FLOAT_EQ(BezierPoint(p, 1.0f).x, 10.0f);
+    EXPECT_FLOAT_EQ(BezierPoint(p, 0.5f).x, 5.0f);
+    EXPECT_FLOAT_EQ(BezierPoint(p, 0.5f).y, 7.5f);
+}
