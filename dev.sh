@@ -7,7 +7,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-jobs="$(nproc 2>/dev/null || echo 4)"
+jobs="${VELMO_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 
 packages=(
   cmake ninja-build pkg-config ccache g++
