@@ -5,6 +5,8 @@
 // pixels. Columns are blurred in strips of kStripColumns pixels, row after row so memory is
 // read in order: the first column pass runs from the image into a block as tall as the image,
 // the second from the block back, so neither pass reads a value it has already replaced.
+// The scalar passes below are the reference; the row kernels of pixelkernels.h give the same
+// bytes with 16-bit running sums many bytes at a time.
 #include "framework/graphics/filters/imageblur.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "framework/graphics/images/imageoverlap.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/filters/qv_kernel.h"
 
 namespace {
@@ -126,12 +129,65 @@ void BoxBlurColumns(const QV_PixelBuffer& image, const BoxWindow& window, const 
     }
 }
 
+// The row passes through the processor's row kernel: the line is padded as above and each
+// pass divides differences of running sums.
+void BoxBlurRowsWith(const PixelKernels& kernels, const QV_PixelBuffer& image, const BoxWindow& window,
+                     BoxDivider divide, bool alphaOnly)
+{
+    const int32_t width = image.width;
+    std::vector<uint8_t> line((static_cast<size_t>(width) + window.n) * 4);
+    std::vector<uint16_t> prefix((static_cast<size_t>(width) + window.n + 1) * 4);
+    for (int32_t y = 0; y < image.height; ++y) {
+        uint8_t* row = image.Row(y);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int32_t i = 0; i < window.before; ++i)
+                std::memcpy(line.data() + i * 4, row, 4);
+            std::memcpy(line.data() + window.before * 4, row, static_cast<size_t>(width) * 4);
+            for (int32_t i = 0; i < window.after; ++i)
+                std::memcpy(line.data() + (window.before + width + i) * 4, row + (width - 1) * 4, 4);
+            kernels.boxRowPass(line.data(), prefix.data(), row, width, window.n, divide, alphaOnly);
+        }
+    }
+}
+
+// The column passes of BoxBlurColumns through the row kernels, a whole strip row per step.
+void BoxBlurColumnsWith(const PixelKernels& kernels, const QV_PixelBuffer& image, const BoxWindow& window,
+                        BoxDivider divide, bool alphaOnly)
+{
+    const int32_t stripWidth = std::min(kStripColumns, image.width);
+    const int32_t height = image.height;
+    std::vector<uint8_t> strip(static_cast<size_t>(stripWidth) * 4 * height);
+    std::vector<uint16_t> sums(static_cast<size_t>(stripWidth) * 4);
+    for (int32_t left = 0; left < image.width; left += kStripColumns) {
+        const int32_t bytes = std::min(kStripColumns, image.width - left) * 4;
+        auto imageRow = [&](int32_t y) { return image.PixelAt(left, y); };
+        auto stripRow = [&](int32_t y) { return strip.data() + static_cast<size_t>(y) * stripWidth * 4; };
+        auto passDown = [&](auto in, auto out) {
+            std::fill(sums.begin(), sums.end(), uint16_t{ 0 });
+            for (int32_t k = -window.before; k <= window.after; ++k)
+                kernels.addRow16(sums.data(), in(std::clamp(k, 0, height - 1)), bytes);
+            for (int32_t y = 0; y < height; ++y)
+                kernels.boxStepDown(sums.data(), out(y), in(std::min(y + window.after + 1, height - 1)),
+                                    in(std::max(y - window.before, 0)), bytes, divide, alphaOnly);
+        };
+        passDown(imageRow, stripRow);
+        passDown(stripRow, imageRow);
+    }
+}
+
 template <int First>
 void BoxBlur(const QV_PixelBuffer& image, int32_t size)
 {
     if (!HasPixels(image) || image.depth != 32)
         return;
     const BoxWindow window(BoxBlurWindow(size));
+    if (ActiveKernelLevel() != KERNEL_SCALAR) {
+        const PixelKernels& kernels = ActivePixelKernels();
+        const BoxDivider divide = MakeBoxDivider(window.n);
+        BoxBlurRowsWith(kernels, image, window, divide, First == 3);
+        BoxBlurColumnsWith(kernels, image, window, divide, First == 3);
+        return;
+    }
     const WindowDivider divide(window.n);
     std::vector<uint8_t> line((static_cast<size_t>(image.width) + window.n + 1) * 4);
     for (int32_t y = 0; y < image.height; ++y)

@@ -1,0 +1,253 @@
+// The scalar row kernels (the reference every vector form must match) and the choice of table.
+#include "framework/graphics/images/pixelkernels.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/graphics/images/pixelblend.h"
+
+namespace {
+
+inline uint8_t Mul(uint32_t a, uint32_t b)
+{
+    return AlphaMulTable[a][b];
+}
+
+inline uint8_t CoverageOver(uint8_t sourceAlpha, uint8_t destAlpha)
+{
+    if (sourceAlpha == 255)
+        return 255;
+    const unsigned alpha = destAlpha + Mul(sourceAlpha, 255 - destAlpha);
+    return static_cast<uint8_t>(alpha > 255 ? 255 : alpha);
+}
+
+// The source colour m mixed over d by the source alpha, and the alpha rule.
+inline void MixOver(const uint8_t* m, uint8_t sourceAlpha, uint8_t* d, bool keepCoverage)
+{
+    if (sourceAlpha == 0)
+        return;
+    for (int channel = 0; channel < 3; ++channel)
+        d[channel] = static_cast<uint8_t>(Mul(sourceAlpha, m[channel]) + Mul(255 - sourceAlpha, d[channel]));
+    if (keepCoverage)
+        d[3] = CoverageOver(sourceAlpha, d[3]);
+}
+
+void CompositeRowScalar(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    for (int32_t i = 0; i < count; ++i, source += 4, dest += 4)
+        MixOver(source, source[3], dest, keepCoverage);
+}
+
+struct MultiplyChannel {
+    static uint8_t Apply(uint8_t s, uint8_t d) { return Mul(s, d); }
+};
+
+struct ScreenChannel {
+    static uint8_t Apply(uint8_t s, uint8_t d) { return static_cast<uint8_t>(255 - Mul(255 - s, 255 - d)); }
+};
+
+struct OverlayChannel {
+    static uint8_t Apply(uint8_t s, uint8_t d)
+    {
+        if (d < 128)
+            return static_cast<uint8_t>((s * d) >> 7);
+        return static_cast<uint8_t>(255 - (((255 - s) * (255 - d)) >> 7));
+    }
+};
+
+struct AddChannel {
+    static uint8_t Apply(uint8_t s, uint8_t d)
+    {
+        const unsigned sum = s + d;
+        return static_cast<uint8_t>(sum > 255 ? 255 : sum);
+    }
+};
+
+struct DifferenceChannel {
+    static uint8_t Apply(uint8_t s, uint8_t d) { return static_cast<uint8_t>(std::abs(s - d)); }
+};
+
+// The mode's colour weighed by the destination's coverage: a transparent destination has no
+// colour of its own to combine with, so the source colour stands in for the mode's.
+template <typename Channel>
+void BlendModeRowScalar(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    for (int32_t i = 0; i < count; ++i, source += 4, dest += 4) {
+        const uint8_t destAlpha = dest[3];
+        uint8_t mixed[3];
+        for (int channel = 0; channel < 3; ++channel) {
+            const uint8_t mode = Channel::Apply(source[channel], dest[channel]);
+            mixed[channel] = static_cast<uint8_t>(Mul(destAlpha, mode) + Mul(255 - destAlpha, source[channel]));
+        }
+        MixOver(mixed, source[3], dest, keepCoverage);
+    }
+}
+
+constexpr int32_t kFullWeight = 255 * 255;
+
+inline void BlendWeight32(uint8_t* pixel, const int32_t* channels, uint32_t value, int32_t weight)
+{
+    if (weight == kFullWeight) {
+        std::memcpy(pixel, &value, 4);
+        return;
+    }
+    for (int c = 0; c < 4; ++c) {
+        const int32_t old = pixel[c];
+        pixel[c] = static_cast<uint8_t>(((channels[c] - old) * weight + old * 65536) >> 16);
+    }
+}
+
+void ColorChannels(uint32_t value, int32_t* channels)
+{
+    channels[0] = value & 0xFF;
+    channels[1] = (value >> 8) & 0xFF;
+    channels[2] = (value >> 16) & 0xFF;
+    channels[3] = 255;
+}
+
+void CoverRun32Scalar(uint8_t* first, int32_t count, uint32_t colorValue, int32_t weight)
+{
+    int32_t channels[4];
+    ColorChannels(colorValue, channels);
+    for (int32_t i = 0; i < count; ++i, first += 4)
+        BlendWeight32(first, channels, colorValue, weight);
+}
+
+void CoverCells32Scalar(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue, int32_t alpha)
+{
+    int32_t channels[4];
+    ColorChannels(colorValue, channels);
+    for (int32_t i = 0; i < count; ++i, first += 4) {
+        if (covers[i] != 0)
+            BlendWeight32(first, channels, colorValue, alpha * covers[i]);
+    }
+}
+
+inline uint8_t Divide(uint32_t sum, BoxDivider divide)
+{
+    return static_cast<uint8_t>(((sum & 0xFFFF) * divide.multiplier) >> 16 >> divide.shift);
+}
+
+void AddRow16Scalar(uint16_t* sums, const uint8_t* row, int32_t bytes)
+{
+    for (int32_t j = 0; j < bytes; ++j)
+        sums[j] = static_cast<uint16_t>(sums[j] + row[j]);
+}
+
+void BoxStepDownScalar(uint16_t* sums, uint8_t* target, const uint8_t* entering, const uint8_t* leaving,
+                       int32_t bytes, BoxDivider divide, bool alphaOnly)
+{
+    for (int32_t j = 0; j < bytes; ++j) {
+        if (!alphaOnly || j % 4 == 3)
+            target[j] = Divide(sums[j], divide);
+        sums[j] = static_cast<uint16_t>(sums[j] + entering[j] - leaving[j]);
+    }
+}
+
+void BoxRowPassScalar(const uint8_t* line, uint16_t* prefix, uint8_t* row, int32_t width, int32_t n,
+                      BoxDivider divide, bool alphaOnly)
+{
+    // Sums of four bytes at a time from the line's start; a window is the difference of two.
+    for (int c = 0; c < 4; ++c)
+        prefix[c] = 0;
+    for (int32_t i = 0; i < width + n - 1; ++i) {
+        for (int c = 0; c < 4; ++c)
+            prefix[(i + 1) * 4 + c] = static_cast<uint16_t>(prefix[i * 4 + c] + line[i * 4 + c]);
+    }
+    for (int32_t x = 0; x < width; ++x) {
+        for (int c = alphaOnly ? 3 : 0; c < 4; ++c)
+            row[x * 4 + c] = Divide(static_cast<uint16_t>(prefix[(x + n) * 4 + c] - prefix[x * 4 + c]), divide);
+    }
+}
+
+PixelKernels MakeScalarKernels()
+{
+    PixelKernels kernels{};
+    kernels.compositeRow = CompositeRowScalar;
+    kernels.blendModeRow[KBM_MULTIPLY] = BlendModeRowScalar<MultiplyChannel>;
+    kernels.blendModeRow[KBM_SCREEN] = BlendModeRowScalar<ScreenChannel>;
+    kernels.blendModeRow[KBM_OVERLAY] = BlendModeRowScalar<OverlayChannel>;
+    kernels.blendModeRow[KBM_ADD] = BlendModeRowScalar<AddChannel>;
+    kernels.blendModeRow[KBM_DIFFERENCE] = BlendModeRowScalar<DifferenceChannel>;
+    kernels.coverRun32 = CoverRun32Scalar;
+    kernels.coverCells32 = CoverCells32Scalar;
+    kernels.addRow16 = AddRow16Scalar;
+    kernels.boxStepDown = BoxStepDownScalar;
+    kernels.boxRowPass = BoxRowPassScalar;
+    return kernels;
+}
+
+struct KernelTables {
+    PixelKernels levels[3];
+    KernelLevel best = KERNEL_SSE2;
+
+    KernelTables()
+    {
+        levels[KERNEL_SCALAR] = MakeScalarKernels();
+        levels[KERNEL_SSE2] = levels[KERNEL_SCALAR];
+        FillSse2Kernels(levels[KERNEL_SSE2]);
+        levels[KERNEL_AVX2] = levels[KERNEL_SSE2];
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) {
+            FillAvx2Kernels(levels[KERNEL_AVX2]);
+            best = KERNEL_AVX2;
+        }
+    }
+};
+
+const KernelTables& Tables()
+{
+    static const KernelTables tables;
+    return tables;
+}
+
+std::atomic<int> gLevel{ -1 };
+
+} // namespace
+
+BoxDivider MakeBoxDivider(int32_t n)
+{
+    // The smallest shift whose rounded-up multiplier fits 16 bits and divides every sum exactly.
+    for (uint32_t shift = 0; shift < 16; ++shift) {
+        const uint64_t multiplier = ((uint64_t{ 1 } << (16 + shift)) + n - 1) / static_cast<uint64_t>(n);
+        if (multiplier > 0xFFFF)
+            break;
+        const BoxDivider divide = { static_cast<uint32_t>(multiplier), shift };
+        bool exact = true;
+        for (uint32_t sum = 0; sum <= 255u * static_cast<uint32_t>(n) && exact; ++sum)
+            exact = Divide(sum, divide) == sum / static_cast<uint32_t>(n);
+        if (exact)
+            return divide;
+    }
+    // Not reached for n from 3 to 128 (the box blur's windows; checked by the tests).
+    return { 0, 0 };
+}
+
+KernelLevel BestKernelLevel()
+{
+    return Tables().best;
+}
+
+KernelLevel ActiveKernelLevel()
+{
+    const int level = gLevel.load(std::memory_order_relaxed);
+    return level < 0 ? BestKernelLevel() : static_cast<KernelLevel>(level);
+}
+
+KernelLevel SetKernelLevel(KernelLevel level)
+{
+    const KernelLevel previous = ActiveKernelLevel();
+    gLevel.store(level > BestKernelLevel() ? BestKernelLevel() : level, std::memory_order_relaxed);
+    return previous;
+}
+
+const PixelKernels& ActivePixelKernels()
+{
+    return Tables().levels[ActiveKernelLevel()];
+}
+
+const PixelKernels* PixelKernelsAt(KernelLevel level)
+{
+    return level > BestKernelLevel() ? nullptr : &Tables().levels[level];
+}

@@ -1,0 +1,166 @@
+// Tests for the row kernels: every vector level gives the scalar reference's bytes.
+#include "framework/graphics/images/pixelkernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "tests/framework/graphics/kerneltestsupport.h"
+
+namespace {
+
+using test::LevelName;
+using test::RandomAlpha;
+using test::VectorLevels;
+
+constexpr int32_t kGuardBytes = 64;
+constexpr uint8_t kGuard = 0x5A;
+
+// A row of count pixels followed by guard bytes, at a deliberately odd address.
+struct Row {
+    std::vector<uint8_t> memory;
+    uint8_t* pixels;
+
+    Row(int32_t bytes, std::mt19937& random, bool pixelAlphas)
+    {
+        memory.assign(static_cast<size_t>(bytes) + kGuardBytes + 1, kGuard);
+        pixels = memory.data() + 1;
+        uint8_t alpha = 0;
+        for (int32_t i = 0; i < bytes; ++i) {
+            if (pixelAlphas && i % 4 == 3) {
+                if (random() % 6 == 0)
+                    alpha = RandomAlpha(random);
+                pixels[i] = alpha;
+            } else {
+                pixels[i] = static_cast<uint8_t>(random());
+            }
+        }
+    }
+};
+
+class PixelKernelsTest : public test::ImageTest {};
+
+} // namespace
+
+TEST_F(PixelKernelsTest, CompositeAndBlendModeRowsMatchTheScalarRowsAtEveryLength)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    ASSERT_NE(scalar, nullptr);
+    std::mt19937 random(19);
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int kernel = -1; kernel < KBM_COUNT; ++kernel) {
+            for (int32_t count = 0; count <= 70; ++count) {
+                for (bool keepCoverage : { false, true }) {
+                    const Row source(count * 4, random, true);
+                    Row expected(count * 4, random, true);
+                    Row actual = expected;
+                    actual.pixels = actual.memory.data() + 1;
+                    if (kernel < 0) {
+                        scalar->compositeRow(source.pixels, expected.pixels, count, keepCoverage);
+                        vector->compositeRow(source.pixels, actual.pixels, count, keepCoverage);
+                    } else {
+                        scalar->blendModeRow[kernel](source.pixels, expected.pixels, count, keepCoverage);
+                        vector->blendModeRow[kernel](source.pixels, actual.pixels, count, keepCoverage);
+                    }
+                    ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " kernel " << kernel
+                                                              << " count " << count << " keep " << keepCoverage;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PixelKernelsTest, CoverageRunsAndCellsMatchTheScalarRowsForAnyColourAlphaAndCoverage)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    std::mt19937 random(1961);
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int trial = 0; trial < 3000; ++trial) {
+            const int32_t count = static_cast<int32_t>(random() % 71);
+            const uint32_t color = random();
+            const int32_t alpha = RandomAlpha(random);
+            std::vector<uint8_t> covers(static_cast<size_t>(count) + 8);
+            for (uint8_t& cover : covers)
+                cover = RandomAlpha(random);
+            if (trial % 5 == 0)
+                std::fill(covers.begin(), covers.end(), uint8_t{ 0 });
+            const int32_t weight = alpha * RandomAlpha(random);
+            Row expected(count * 4, random, true);
+            Row actual = expected;
+            actual.pixels = actual.memory.data() + 1;
+            if (trial % 2 == 0) {
+                scalar->coverRun32(expected.pixels, count, color, weight);
+                vector->coverRun32(actual.pixels, count, color, weight);
+            } else {
+                scalar->coverCells32(expected.pixels, count, covers.data(), color, alpha);
+                vector->coverCells32(actual.pixels, count, covers.data(), color, alpha);
+            }
+            ASSERT_EQ(expected.memory, actual.memory)
+                << LevelName(level) << " trial " << trial << " count " << count << " alpha " << alpha;
+        }
+    }
+}
+
+TEST_F(PixelKernelsTest, BoxDividerIsExactForEveryWindowAndSum)
+{
+    for (int32_t n = 3; n <= 128; ++n) {
+        const BoxDivider divide = MakeBoxDivider(n);
+        ASSERT_GT(divide.multiplier, 0u) << n;
+        for (uint32_t sum = 0; sum <= 255u * n; ++sum)
+            ASSERT_EQ((sum * divide.multiplier) >> 16 >> divide.shift, sum / n) << "n " << n << " sum " << sum;
+    }
+}
+
+TEST_F(PixelKernelsTest, BoxStepsMatchTheScalarSteps)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    std::mt19937 random(7);
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int32_t width : { 1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 33, 70 }) {
+            for (int32_t n : { 3, 5, 9, 63, 127 }) {
+                for (bool alphaOnly : { false, true }) {
+                    const BoxDivider divide = MakeBoxDivider(n);
+                    const Row line((width + n - 1) * 4, random, false);
+                    Row expected(width * 4, random, false);
+                    Row actual = expected;
+                    actual.pixels = actual.memory.data() + 1;
+                    std::vector<uint16_t> prefix((static_cast<size_t>(width) + n + 1) * 4);
+                    scalar->boxRowPass(line.pixels, prefix.data(), expected.pixels, width, n, divide, alphaOnly);
+                    vector->boxRowPass(line.pixels, prefix.data(), actual.pixels, width, n, divide, alphaOnly);
+                    ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " row width " << width;
+
+                    // Sums of n rows stepped down one row: the quotients and the new sums agree.
+                    const int32_t bytes = width * 4;
+                    std::vector<uint16_t> scalarSums(bytes), vectorSums(bytes);
+                    for (int32_t k = 0; k < n; ++k) {
+                        const Row in(bytes, random, false);
+                        scalar->addRow16(scalarSums.data(), in.pixels, bytes);
+                        vector->addRow16(vectorSums.data(), in.pixels, bytes);
+                    }
+                    ASSERT_EQ(scalarSums, vectorSums);
+                    const Row entering(bytes, random, false), leaving(bytes, random, false);
+                    scalar->boxStepDown(scalarSums.data(), expected.pixels, entering.pixels, leaving.pixels, bytes,
+                                        divide, alphaOnly);
+                    vector->boxStepDown(vectorSums.data(), actual.pixels, entering.pixels, leaving.pixels, bytes,
+                                        divide, alphaOnly);
+                    ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " column width " << width;
+                    ASSERT_EQ(scalarSums, vectorSums);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PixelKernelsTest, SetKernelLevelIsCappedAtWhatTheProcessorHas)
+{
+    const KernelLevel previous = SetKernelLevel(KERNEL_AVX2);
+    EXPECT_EQ(ActiveKernelLevel(), BestKernelLevel());
+    SetKernelLevel(KERNEL_SCALAR);
+    EXPECT_EQ(&ActivePixelKernels(), PixelKernelsAt(KERNEL_SCALAR));
+    SetKernelLevel(previous);
+    EXPECT_NE(PixelKernelsAt(KERNEL_SSE2), nullptr);
+}
