@@ -129,51 +129,85 @@ void BoxBlurColumns(const QV_PixelBuffer& image, const BoxWindow& window, const 
     }
 }
 
-// The row passes through the processor's row kernel: the line is padded as above and each
-// pass divides differences of running sums.
-void BoxBlurRowsWith(const PixelKernels& kernels, const QV_PixelBuffer& image, const BoxWindow& window,
-                     BoxDivider divide, bool alphaOnly)
-{
-    const int32_t width = image.width;
-    std::vector<uint8_t> line((static_cast<size_t>(width) + window.n) * 4);
-    std::vector<uint16_t> prefix((static_cast<size_t>(width) + window.n + 1) * 4);
-    for (int32_t y = 0; y < image.height; ++y) {
-        uint8_t* row = image.Row(y);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int32_t i = 0; i < window.before; ++i)
-                std::memcpy(line.data() + i * 4, row, 4);
-            std::memcpy(line.data() + window.before * 4, row, static_cast<size_t>(width) * 4);
-            for (int32_t i = 0; i < window.after; ++i)
-                std::memcpy(line.data() + (window.before + width + i) * 4, row + (width - 1) * 4, 4);
-            kernels.boxRowPass(line.data(), prefix.data(), row, width, window.n, divide, alphaOnly);
+// The same four passes through the processor's row kernels, fused into one sweep down the
+// image so that each row leaves and enters main memory once: a row is blurred along itself
+// into a ring of rows as the first column pass first needs it, the first column pass writes
+// into a second ring as the second needs it, and the second writes the image row. Each ring
+// holds n + 2 rows, the window of a column step plus the row entering it; the image row that
+// the second pass writes was read long before (the sweep reads ahead by a window and more).
+class FusedBoxBlur {
+public:
+    FusedBoxBlur(const PixelKernels& kernels, const QV_PixelBuffer& image, const BoxWindow& window, bool alphaOnly)
+        : fKernels(kernels), fImage(image), fWindow(window), fDivide(MakeBoxDivider(window.n)),
+          fAlphaOnly(alphaOnly), fBytes(image.width * 4), fRingRows(window.n + 2),
+          fAlong(static_cast<size_t>(fRingRows) * fBytes), fDown(static_cast<size_t>(fRingRows) * fBytes),
+          fPrefix((static_cast<size_t>(image.width) + window.n + 1) * 4), fAlongSums(fBytes), fDownSums(fBytes)
+    {
+    }
+
+    void Run()
+    {
+        StartSums(fDownSums, [this](int32_t y) { return DownRow(y); });
+        for (int32_t y = 0; y < fImage.height; ++y) {
+            const uint8_t* entering = DownRow(std::min(y + fWindow.after + 1, fImage.height - 1));
+            const uint8_t* leaving = DownRow(std::max(y - fWindow.before, 0));
+            fKernels.boxStepDown(fDownSums.data(), fImage.Row(y), entering, leaving, fBytes, fDivide, fAlphaOnly);
         }
     }
-}
 
-// The column passes of BoxBlurColumns through the row kernels, a whole strip row per step.
-void BoxBlurColumnsWith(const PixelKernels& kernels, const QV_PixelBuffer& image, const BoxWindow& window,
-                        BoxDivider divide, bool alphaOnly)
-{
-    const int32_t stripWidth = std::min(kStripColumns, image.width);
-    const int32_t height = image.height;
-    std::vector<uint8_t> strip(static_cast<size_t>(stripWidth) * 4 * height);
-    std::vector<uint16_t> sums(static_cast<size_t>(stripWidth) * 4);
-    for (int32_t left = 0; left < image.width; left += kStripColumns) {
-        const int32_t bytes = std::min(kStripColumns, image.width - left) * 4;
-        auto imageRow = [&](int32_t y) { return image.PixelAt(left, y); };
-        auto stripRow = [&](int32_t y) { return strip.data() + static_cast<size_t>(y) * stripWidth * 4; };
-        auto passDown = [&](auto in, auto out) {
-            std::fill(sums.begin(), sums.end(), uint16_t{ 0 });
-            for (int32_t k = -window.before; k <= window.after; ++k)
-                kernels.addRow16(sums.data(), in(std::clamp(k, 0, height - 1)), bytes);
-            for (int32_t y = 0; y < height; ++y)
-                kernels.boxStepDown(sums.data(), out(y), in(std::min(y + window.after + 1, height - 1)),
-                                    in(std::max(y - window.before, 0)), bytes, divide, alphaOnly);
-        };
-        passDown(imageRow, stripRow);
-        passDown(stripRow, imageRow);
+private:
+    template <typename RowOf>
+    void StartSums(std::vector<uint16_t>& sums, RowOf rowOf)
+    {
+        std::fill(sums.begin(), sums.end(), uint16_t{ 0 });
+        for (int32_t k = -fWindow.before; k <= fWindow.after; ++k)
+            fKernels.addRow16(sums.data(), rowOf(std::clamp(k, 0, fImage.height - 1)), fBytes);
     }
-}
+
+    uint8_t* Slot(std::vector<uint8_t>& ring, int32_t y) { return ring.data() + static_cast<size_t>(y % fRingRows) * fBytes; }
+
+    // Row y blurred along itself (rows are asked for in rising order, give or take a window).
+    const uint8_t* AlongRow(int32_t y)
+    {
+        for (; fAlongDone <= y; ++fAlongDone) {
+            uint8_t* row = Slot(fAlong, fAlongDone);
+            std::memcpy(row, fImage.Row(fAlongDone), static_cast<size_t>(fBytes));
+            for (int pass = 0; pass < 2; ++pass)
+                fKernels.boxRowPass(fPrefix.data(), row, fImage.width, fWindow.before, fWindow.after, fDivide,
+                                    fAlphaOnly);
+        }
+        return Slot(fAlong, y);
+    }
+
+    // Row y after the first column pass.
+    const uint8_t* DownRow(int32_t y)
+    {
+        for (; fDownDone <= y; ++fDownDone) {
+            if (fDownDone == 0)
+                StartSums(fAlongSums, [this](int32_t row) { return AlongRow(row); });
+            const uint8_t* entering = AlongRow(std::min(fDownDone + fWindow.after + 1, fImage.height - 1));
+            const uint8_t* leaving = AlongRow(std::max(fDownDone - fWindow.before, 0));
+            fKernels.boxStepDown(fAlongSums.data(), Slot(fDown, fDownDone), entering, leaving, fBytes, fDivide,
+                                 fAlphaOnly);
+        }
+        return Slot(fDown, y);
+    }
+
+    const PixelKernels& fKernels;
+    const QV_PixelBuffer& fImage;
+    const BoxWindow& fWindow;
+    const BoxDivider fDivide;
+    const bool fAlphaOnly;
+    const int32_t fBytes;
+    const int32_t fRingRows;
+    std::vector<uint8_t> fAlong;
+    std::vector<uint8_t> fDown;
+    std::vector<uint16_t> fPrefix;
+    std::vector<uint16_t> fAlongSums;
+    std::vector<uint16_t> fDownSums;
+    int32_t fAlongDone = 0;
+    int32_t fDownDone = 0;
+};
 
 template <int First>
 void BoxBlur(const QV_PixelBuffer& image, int32_t size)
@@ -182,10 +216,7 @@ void BoxBlur(const QV_PixelBuffer& image, int32_t size)
         return;
     const BoxWindow window(BoxBlurWindow(size));
     if (ActiveKernelLevel() != KERNEL_SCALAR) {
-        const PixelKernels& kernels = ActivePixelKernels();
-        const BoxDivider divide = MakeBoxDivider(window.n);
-        BoxBlurRowsWith(kernels, image, window, divide, First == 3);
-        BoxBlurColumnsWith(kernels, image, window, divide, First == 3);
+        FusedBoxBlur(ActivePixelKernels(), image, window, First == 3).Run();
         return;
     }
     const WindowDivider divide(window.n);

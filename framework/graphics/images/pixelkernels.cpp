@@ -145,15 +145,18 @@ void BoxStepDownScalar(uint16_t* sums, uint8_t* target, const uint8_t* entering,
     }
 }
 
-void BoxRowPassScalar(const uint8_t* line, uint16_t* prefix, uint8_t* row, int32_t width, int32_t n,
+void BoxRowPassScalar(uint16_t* prefix, uint8_t* row, int32_t width, int32_t before, int32_t after,
                       BoxDivider divide, bool alphaOnly)
 {
-    // Sums of four bytes at a time from the line's start; a window is the difference of two.
+    // Sums of four bytes at a time from the padded row's start; a window is the difference of
+    // two. They are all taken before the row is written.
+    const int32_t n = before + 1 + after;
     for (int c = 0; c < 4; ++c)
         prefix[c] = 0;
     for (int32_t i = 0; i < width + n - 1; ++i) {
+        const int32_t x = i < before ? 0 : i - before < width ? i - before : width - 1;
         for (int c = 0; c < 4; ++c)
-            prefix[(i + 1) * 4 + c] = static_cast<uint16_t>(prefix[i * 4 + c] + line[i * 4 + c]);
+            prefix[(i + 1) * 4 + c] = static_cast<uint16_t>(prefix[i * 4 + c] + row[x * 4 + c]);
     }
     for (int32_t x = 0; x < width; ++x) {
         for (int c = alphaOnly ? 3 : 0; c < 4; ++c)

@@ -39,10 +39,11 @@ struct PixelKernels {
     // target's other bytes stay.
     void (*boxStepDown)(uint16_t* sums, uint8_t* target, const uint8_t* entering, const uint8_t* leaving,
                         int32_t bytes, BoxDivider divide, bool alphaOnly);
-    // One box pass along a row: line holds the row padded with copies of its end pixels
-    // (width + n - 1 pixels), row[x] = sum of line[x .. x + n - 1] / n per byte. prefix has room
-    // for width + n pixels of four 16-bit sums.
-    void (*boxRowPass)(const uint8_t* line, uint16_t* prefix, uint8_t* row, int32_t width, int32_t n,
+    // One box pass along a row in place, window before + 1 + after pixels: the row is read as
+    // if padded with before copies of its first pixel and after copies of its last, and each
+    // byte becomes its window's sum / n. prefix has room for width + n pixels of four 16-bit
+    // sums.
+    void (*boxRowPass)(uint16_t* prefix, uint8_t* row, int32_t width, int32_t before, int32_t after,
                        BoxDivider divide, bool alphaOnly);
 };
 

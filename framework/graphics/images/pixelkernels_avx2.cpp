@@ -27,21 +27,19 @@ VELMO_AVX2 __m256i BroadcastAlpha(__m256i pixels)
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pixels, 0xFF), 0xFF);
 }
 
-VELMO_AVX2 __m256i AlphaLanes()
-{
-    return _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
-}
-
-VELMO_AVX2 __m256i Over4(__m256i s, __m256i d, __m256i m, __m256i weightMask)
+// Four pixels: colour T[sA][m] + T[255 - sA][d] in every lane. With Keep the alpha lane holds
+// T[sA][255 - dA] + dA, the "over" coverage; without it the caller puts dA back.
+template <bool Keep>
+VELMO_AVX2 __m256i Over4(__m256i s, __m256i d, __m256i m)
 {
     const __m256i c255 = _mm256_set1_epi16(255);
-    const __m256i alphaLanes = AlphaLanes();
     const __m256i alpha = BroadcastAlpha(s);
-    const __m256i sourceWeight = _mm256_and_si256(alpha, weightMask);
-    const __m256i sourceValue = _mm256_or_si256(_mm256_andnot_si256(alphaLanes, m),
-                                                _mm256_and_si256(_mm256_xor_si256(d, c255), alphaLanes));
-    const __m256i destWeight = _mm256_sub_epi16(c255, _mm256_andnot_si256(alphaLanes, alpha));
-    return _mm256_add_epi16(Div255(_mm256_mullo_epi16(sourceWeight, sourceValue)),
+    if (!Keep)
+        return _mm256_add_epi16(Div255(_mm256_mullo_epi16(alpha, m)),
+                                Div255(_mm256_mullo_epi16(_mm256_sub_epi16(c255, alpha), d)));
+    const __m256i sourceValue = _mm256_blend_epi16(m, _mm256_xor_si256(d, c255), 0x88);
+    const __m256i destWeight = _mm256_sub_epi16(c255, _mm256_blend_epi16(alpha, _mm256_setzero_si256(), 0x88));
+    return _mm256_add_epi16(Div255(_mm256_mullo_epi16(alpha, sourceValue)),
                             Div255(_mm256_mullo_epi16(destWeight, d)));
 }
 
@@ -76,25 +74,38 @@ VELMO_AVX2 __m256i SourceColor(__m256i s, __m256i d)
                             Div255(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), destAlpha), s)));
 }
 
-template <int Mode>
-VELMO_AVX2 int32_t OverRow(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+// Runs of eight transparent source pixels are skipped; eight solid ones of the plain composite
+// take the source colour at once.
+template <int Mode, bool Keep>
+VELMO_AVX2 int32_t OverRow(const uint8_t* source, uint8_t* dest, int32_t count)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i weightMask = keepCoverage ? _mm256_set1_epi16(-1) : _mm256_andnot_si256(AlphaLanes(), _mm256_set1_epi16(-1));
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
         if (_mm256_testz_si256(s, alphaBytes))
             continue;
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + i * 4));
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        if (Mode < 0 && _mm256_testc_si256(s, alphaBytes)) {
+            _mm256_storeu_si256(out, Keep ? s : _mm256_blendv_epi8(s, _mm256_loadu_si256(out), alphaBytes));
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(out);
         const __m256i sLow = _mm256_unpacklo_epi8(s, zero), sHigh = _mm256_unpackhi_epi8(s, zero);
         const __m256i dLow = _mm256_unpacklo_epi8(d, zero), dHigh = _mm256_unpackhi_epi8(d, zero);
-        const __m256i low = Over4(sLow, dLow, SourceColor<Mode>(sLow, dLow), weightMask);
-        const __m256i high = Over4(sHigh, dHigh, SourceColor<Mode>(sHigh, dHigh), weightMask);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i * 4), _mm256_packus_epi16(low, high));
+        const __m256i low = Over4<Keep>(sLow, dLow, SourceColor<Mode>(sLow, dLow));
+        const __m256i high = Over4<Keep>(sHigh, dHigh, SourceColor<Mode>(sHigh, dHigh));
+        const __m256i mixed = _mm256_packus_epi16(low, high);
+        _mm256_storeu_si256(out, Keep ? mixed : _mm256_blendv_epi8(mixed, d, alphaBytes));
     }
     return i;
+}
+
+template <int Mode>
+VELMO_AVX2 int32_t OverRow(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    return keepCoverage ? OverRow<Mode, true>(source, dest, count) : OverRow<Mode, false>(source, dest, count);
 }
 
 VELMO_AVX2_ENTRY void CompositeRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
@@ -209,6 +220,18 @@ VELMO_AVX2_ENTRY void BoxStepDownAvx2(uint16_t* sums, uint8_t* target, const uin
     const __m256i multiplier = _mm256_set1_epi16(static_cast<short>(divide.multiplier));
     const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(divide.shift));
     int32_t j = 0;
+    for (; j + 32 <= bytes; j += 32) {
+        for (int half = 0; half < 32; half += 16) {
+            __m256i* sum = reinterpret_cast<__m256i*>(sums + j + half);
+            const __m256i current = _mm256_loadu_si256(sum);
+            StoreBytes(target + j + half, DivideSums(current, multiplier, shift), alphaOnly);
+            const __m256i in =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + j + half)));
+            const __m256i out =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + j + half)));
+            _mm256_storeu_si256(sum, _mm256_sub_epi16(_mm256_add_epi16(current, in), out));
+        }
+    }
     for (; j + 16 <= bytes; j += 16) {
         __m256i* sum = reinterpret_cast<__m256i*>(sums + j);
         const __m256i current = _mm256_loadu_si256(sum);
@@ -220,27 +243,58 @@ VELMO_AVX2_ENTRY void BoxStepDownAvx2(uint16_t* sums, uint8_t* target, const uin
     gNarrow.boxStepDown(sums + j, target + j, entering + j, leaving + j, bytes - j, divide, alphaOnly);
 }
 
-VELMO_AVX2_ENTRY void BoxRowPassAvx2(const uint8_t* line, uint16_t* prefix, uint8_t* row, int32_t width,
-                                     int32_t n, BoxDivider divide, bool alphaOnly)
+VELMO_AVX2 __m128i PrefixSums(const uint8_t* pixels, int32_t step, int32_t count, uint16_t* out, __m128i carry)
+{
+    int32_t i = 0;
+    if (step == 0) {
+        int32_t one;
+        __builtin_memcpy(&one, pixels, 4);
+        const __m128i pixel = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(one));
+        const __m128i pair = _mm_unpacklo_epi64(pixel, _mm_add_epi16(pixel, pixel));
+        for (; i + 2 <= count; i += 2) {
+            const __m128i v = _mm_add_epi16(pair, carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
+            carry = _mm_unpackhi_epi64(v, v);
+        }
+    } else {
+        // Four pixels' sums are worked out apart from the running total, which then takes one
+        // add per four pixels instead of a chain through every pixel.
+        for (; i + 4 <= count; i += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+            __m128i front = _mm_cvtepu8_epi16(four);
+            __m128i back = _mm_cvtepu8_epi16(_mm_unpackhi_epi64(four, four));
+            front = _mm_add_epi16(front, _mm_slli_si128(front, 8));
+            back = _mm_add_epi16(_mm_add_epi16(back, _mm_slli_si128(back, 8)), _mm_unpackhi_epi64(front, front));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_add_epi16(front, carry));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4 + 8), _mm_add_epi16(back, carry));
+            carry = _mm_add_epi16(carry, _mm_unpackhi_epi64(back, back));
+        }
+        for (; i + 2 <= count; i += 2) {
+            __m128i v = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + i * 4)));
+            v = _mm_add_epi16(_mm_add_epi16(v, _mm_slli_si128(v, 8)), carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
+            carry = _mm_unpackhi_epi64(v, v);
+        }
+    }
+    if (i < count) {
+        int32_t one;
+        __builtin_memcpy(&one, pixels + i * step, 4);
+        carry = _mm_add_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(one)), carry);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 4), carry);
+        carry = _mm_unpacklo_epi64(carry, carry);
+    }
+    return carry;
+}
+
+VELMO_AVX2_ENTRY void BoxRowPassAvx2(uint16_t* prefix, uint8_t* row, int32_t width, int32_t before, int32_t after,
+                                     BoxDivider divide, bool alphaOnly)
 {
     // Running sums as in the SSE2 pass (they are one long dependency chain).
-    const __m128i zero = _mm_setzero_si128();
-    const int32_t total = width + n - 1;
-    __m128i carry = zero;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(prefix), zero);
-    int32_t i = 0;
-    for (; i + 2 <= total; i += 2) {
-        __m128i v = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + i * 4)));
-        v = _mm_add_epi16(_mm_add_epi16(v, _mm_slli_si128(v, 8)), carry);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + (i + 1) * 4), v);
-        carry = _mm_unpackhi_epi64(v, v);
-    }
-    if (i < total) {
-        int32_t one;
-        __builtin_memcpy(&one, line + i * 4, 4);
-        const __m128i v = _mm_add_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(one)), carry);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(prefix + (i + 1) * 4), v);
-    }
+    const int32_t n = before + 1 + after;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(prefix), _mm_setzero_si128());
+    __m128i carry = PrefixSums(row, 0, before, prefix + 4, _mm_setzero_si128());
+    carry = PrefixSums(row, 4, width, prefix + (before + 1) * 4, carry);
+    PrefixSums(row + (width - 1) * 4, 0, after, prefix + (before + width + 1) * 4, carry);
     const __m256i multiplier = _mm256_set1_epi16(static_cast<short>(divide.multiplier));
     const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(divide.shift));
     int32_t x = 0;

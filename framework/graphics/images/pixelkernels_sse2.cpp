@@ -28,17 +28,24 @@ inline __m128i BroadcastAlpha(__m128i pixels)
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, 0xFF), 0xFF);
 }
 
-// Two pixels: colour T[sA][m] + T[255 - sA][d]; alpha dA, or T[sA][255 - dA] + dA when the
-// weight mask lets the source weigh on the alpha lane (keepCoverage).
-inline __m128i Over2(__m128i s, __m128i d, __m128i m, __m128i weightMask, const Lanes& k)
+// Two pixels: colour T[sA][m] + T[255 - sA][d] in every lane. With Keep the alpha lane holds
+// T[sA][255 - dA] + dA, the "over" coverage; without it the caller puts dA back.
+template <bool Keep>
+inline __m128i Over2(__m128i s, __m128i d, __m128i m, const Lanes& k)
 {
     const __m128i alpha = BroadcastAlpha(s);
-    const __m128i sourceWeight = _mm_and_si128(alpha, weightMask);
+    if (!Keep)
+        return _mm_add_epi16(Div255(_mm_mullo_epi16(alpha, m), k),
+                             Div255(_mm_mullo_epi16(_mm_sub_epi16(k.c255, alpha), d), k));
     const __m128i sourceValue =
         _mm_or_si128(_mm_and_si128(m, k.colorLanes), _mm_and_si128(_mm_xor_si128(d, k.c255), k.alphaLanes));
     const __m128i destWeight = _mm_sub_epi16(k.c255, _mm_and_si128(alpha, k.colorLanes));
-    return _mm_add_epi16(Div255(_mm_mullo_epi16(sourceWeight, sourceValue), k),
-                         Div255(_mm_mullo_epi16(destWeight, d), k));
+    return _mm_add_epi16(Div255(_mm_mullo_epi16(alpha, sourceValue), k), Div255(_mm_mullo_epi16(destWeight, d), k));
+}
+
+inline __m128i Select(__m128i mask, __m128i whenSet, __m128i otherwise)
+{
+    return _mm_or_si128(_mm_and_si128(mask, whenSet), _mm_andnot_si128(mask, otherwise));
 }
 
 inline bool AllTransparent(__m128i s, const Lanes& k)
@@ -80,25 +87,34 @@ struct ModeColor {
     }
 };
 
-template <typename Rule>
-void OverRow(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage,
-             void (*scalarRow)(const uint8_t*, uint8_t*, int32_t, bool))
+template <typename Rule, bool Keep>
+int32_t OverRow(const uint8_t* source, uint8_t* dest, int32_t count)
 {
     const Lanes k;
-    const __m128i weightMask = keepCoverage ? _mm_set1_epi16(-1) : k.colorLanes;
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
         if (AllTransparent(s, k))
             continue;
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i * 4));
+        __m128i* out = reinterpret_cast<__m128i*>(dest + i * 4);
+        const __m128i d = _mm_loadu_si128(out);
         const __m128i sLow = _mm_unpacklo_epi8(s, k.zero), sHigh = _mm_unpackhi_epi8(s, k.zero);
         const __m128i dLow = _mm_unpacklo_epi8(d, k.zero), dHigh = _mm_unpackhi_epi8(d, k.zero);
-        const __m128i low = Over2(sLow, dLow, Rule::Color(sLow, dLow, k), weightMask, k);
-        const __m128i high = Over2(sHigh, dHigh, Rule::Color(sHigh, dHigh, k), weightMask, k);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i * 4), _mm_packus_epi16(low, high));
+        const __m128i low = Over2<Keep>(sLow, dLow, Rule::Color(sLow, dLow, k), k);
+        const __m128i high = Over2<Keep>(sHigh, dHigh, Rule::Color(sHigh, dHigh, k), k);
+        const __m128i mixed = _mm_packus_epi16(low, high);
+        _mm_storeu_si128(out, Keep ? mixed : Select(k.alphaBytes, d, mixed));
     }
-    scalarRow(source + i * 4, dest + i * 4, count - i, keepCoverage);
+    return i;
+}
+
+template <typename Rule>
+void OverRow(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage,
+             void (*scalarRow)(const uint8_t*, uint8_t*, int32_t, bool))
+{
+    const int32_t done =
+        keepCoverage ? OverRow<Rule, true>(source, dest, count) : OverRow<Rule, false>(source, dest, count);
+    scalarRow(source + done * 4, dest + done * 4, count - done, keepCoverage);
 }
 
 // The scalar table, for the few pixels past the last whole register.
@@ -237,27 +253,60 @@ void BoxStepDownSse2(uint16_t* sums, uint8_t* target, const uint8_t* entering, c
     gScalar.boxStepDown(sums + j, target + j, entering + j, leaving + j, bytes - j, divide, alphaOnly);
 }
 
-void BoxRowPassSse2(const uint8_t* line, uint16_t* prefix, uint8_t* row, int32_t width, int32_t n,
-                    BoxDivider divide, bool alphaOnly)
+// Running sums of count pixels from pixels onward (step 4 bytes, or 0 to repeat one pixel),
+// two at a time: [p, p + q] plus the sum so far in both halves. Returns the new sum so far.
+inline __m128i PrefixSums(const uint8_t* pixels, int32_t step, int32_t count, uint16_t* out, __m128i carry)
 {
     const __m128i zero = _mm_setzero_si128();
-    // Running sums, two pixels at a time: [p, p + q] plus the sum so far in both halves.
-    const int32_t total = width + n - 1;
-    __m128i carry = zero;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(prefix), zero);
     int32_t i = 0;
-    for (; i + 2 <= total; i += 2) {
-        __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + i * 4)), zero);
-        v = _mm_add_epi16(_mm_add_epi16(v, _mm_slli_si128(v, 8)), carry);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + (i + 1) * 4), v);
-        carry = _mm_unpackhi_epi64(v, v);
-    }
-    if (i < total) {
+    if (step == 0) {
         int32_t one;
-        __builtin_memcpy(&one, line + i * 4, 4);
-        const __m128i v = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(one), zero), carry);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(prefix + (i + 1) * 4), v);
+        __builtin_memcpy(&one, pixels, 4);
+        const __m128i pixel = _mm_unpacklo_epi8(_mm_cvtsi32_si128(one), zero);
+        const __m128i pair = _mm_unpacklo_epi64(pixel, _mm_add_epi16(pixel, pixel));
+        for (; i + 2 <= count; i += 2) {
+            const __m128i v = _mm_add_epi16(pair, carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
+            carry = _mm_unpackhi_epi64(v, v);
+        }
+    } else {
+        // Four pixels' sums are worked out apart from the running total, which then takes one
+        // add per four pixels instead of a chain through every pixel.
+        for (; i + 4 <= count; i += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+            __m128i front = _mm_unpacklo_epi8(four, zero);
+            __m128i back = _mm_unpackhi_epi8(four, zero);
+            front = _mm_add_epi16(front, _mm_slli_si128(front, 8));
+            back = _mm_add_epi16(_mm_add_epi16(back, _mm_slli_si128(back, 8)), _mm_unpackhi_epi64(front, front));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_add_epi16(front, carry));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4 + 8), _mm_add_epi16(back, carry));
+            carry = _mm_add_epi16(carry, _mm_unpackhi_epi64(back, back));
+        }
+        for (; i + 2 <= count; i += 2) {
+            __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + i * 4)), zero);
+            v = _mm_add_epi16(_mm_add_epi16(v, _mm_slli_si128(v, 8)), carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
+            carry = _mm_unpackhi_epi64(v, v);
+        }
     }
+    if (i < count) {
+        int32_t one;
+        __builtin_memcpy(&one, pixels + i * step, 4);
+        carry = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(one), zero), carry);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 4), carry);
+        carry = _mm_unpacklo_epi64(carry, carry);
+    }
+    return carry;
+}
+
+void BoxRowPassSse2(uint16_t* prefix, uint8_t* row, int32_t width, int32_t before, int32_t after,
+                    BoxDivider divide, bool alphaOnly)
+{
+    const int32_t n = before + 1 + after;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(prefix), _mm_setzero_si128());
+    __m128i carry = PrefixSums(row, 0, before, prefix + 4, _mm_setzero_si128());
+    carry = PrefixSums(row, 4, width, prefix + (before + 1) * 4, carry);
+    PrefixSums(row + (width - 1) * 4, 0, after, prefix + (before + width + 1) * 4, carry);
     const __m128i multiplier = _mm_set1_epi16(static_cast<short>(divide.multiplier));
     const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(divide.shift));
     int32_t x = 0;

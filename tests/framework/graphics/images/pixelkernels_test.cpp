@@ -124,13 +124,13 @@ TEST_F(PixelKernelsTest, BoxStepsMatchTheScalarSteps)
             for (int32_t n : { 3, 5, 9, 63, 127 }) {
                 for (bool alphaOnly : { false, true }) {
                     const BoxDivider divide = MakeBoxDivider(n);
-                    const Row line((width + n - 1) * 4, random, false);
                     Row expected(width * 4, random, false);
                     Row actual = expected;
                     actual.pixels = actual.memory.data() + 1;
                     std::vector<uint16_t> prefix((static_cast<size_t>(width) + n + 1) * 4);
-                    scalar->boxRowPass(line.pixels, prefix.data(), expected.pixels, width, n, divide, alphaOnly);
-                    vector->boxRowPass(line.pixels, prefix.data(), actual.pixels, width, n, divide, alphaOnly);
+                    const int32_t before = n / 2, after = n - 1 - n / 2;
+                    scalar->boxRowPass(prefix.data(), expected.pixels, width, before, after, divide, alphaOnly);
+                    vector->boxRowPass(prefix.data(), actual.pixels, width, before, after, divide, alphaOnly);
                     ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " row width " << width;
 
                     // Sums of n rows stepped down one row: the quotients and the new sums agree.
