@@ -198,7 +198,19 @@ void CoverCells32Sse2(uint8_t* first, int32_t count, const uint8_t* covers, uint
                                      _mm_cmpeq_epi16(highWeights, fullWeight), stored);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i * 4), _mm_packus_epi16(low, high));
     }
-    gScalar.coverCells32(first + i * 4, count - i, covers + i, colorValue, alpha);
+    // Edge cells come one to three at a time: the last ones one pixel per step in the low lanes.
+    for (; i < count; ++i) {
+        if (covers[i] == 0)
+            continue;
+        const int32_t weight = alpha * covers[i];
+        const __m128i weights = _mm_set1_epi16(static_cast<short>(weight));
+        int32_t pixel;
+        __builtin_memcpy(&pixel, first + i * 4, 4);
+        const __m128i moved = Toward2(_mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel), zero), color, weights,
+                                      _mm_set1_epi16(weight == 255 * 255 ? -1 : 0), stored);
+        pixel = _mm_cvtsi128_si32(_mm_packus_epi16(moved, moved));
+        __builtin_memcpy(first + i * 4, &pixel, 4);
+    }
 }
 
 void AddRow16Sse2(uint16_t* sums, const uint8_t* row, int32_t bytes)

@@ -1,0 +1,62 @@
+// Dense cover and area sums of anti-aliased outlines, swept row by row without sorting cells.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class QV_CoverageSpans;
+
+// Design: lines arrive in 24.8 fixed point (already clipped). Each is walked row by row and
+// pixel by pixel exactly as the classic cell rasteriser does (the same divisions with
+// remainders, so the same cover and area per pixel), but its contributions are added straight
+// into dense per-pixel arrays instead of being pushed as cells and sorted. The arrays cover a
+// band of rows of the lines' bounding box; a bitmask per row records which columns were
+// touched, so the sweep visits them in order and clears them as it goes, leaving the arrays
+// zero for the next band or shape. Wide, tall shapes take several bands, each walking only the
+// lines that reach it.
+//
+// The sweep gives, per row, what a walk over sorted cells gives: a touched column with area is
+// a cell of coverage |(cover * 512 - area) >> 9|, the columns up to the next touched one take
+// the accumulated cover alone, nothing is given left of the first or right of the last touched
+// column.
+class QV_CoverageGrid {
+public:
+    void Reset();
+    // The clipper's output: one line in 24.8 fixed point.
+    void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+    // Starts the sweep at the first row; false when no line was added.
+    bool Rewind();
+    // The next row with coverage, into spans, by the even-odd rule (c & 511, then 512 - c
+    // above 256, capped at 255) and then the gamma table; false after the last row.
+    bool SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma);
+
+private:
+    struct Line {
+        int32_t x1, y1, x2, y2;
+    };
+
+    void RenderBand();
+    void Walk(const Line& line);
+    void RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void Add(int32_t column, int32_t row, int32_t cover, int32_t area)
+    {
+        if (row < fBandTop || row >= fBandBottom)
+            return;
+        const int32_t x = column - fMinX;
+        const size_t at = static_cast<size_t>(row - fBandTop) * fWidth + x;
+        fCover[at] += cover;
+        fArea[at] += area;
+        fTouched[static_cast<size_t>(row - fBandTop) * fWords + (x >> 6)] |= uint64_t{ 1 } << (x & 63);
+    }
+
+    std::vector<Line> fLines;
+    int32_t fMinX = 0, fMaxX = 0, fMinY = 0, fMaxY = 0;
+    int32_t fWidth = 0, fWords = 0;
+    int32_t fBandTop = 0, fBandBottom = 0, fBandRows = 0;
+    int32_t fNextRow = 0;
+    std::vector<int32_t> fCover;
+    std::vector<int32_t> fArea;
+    std::vector<uint64_t> fTouched;
+};
