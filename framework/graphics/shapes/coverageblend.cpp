@@ -16,6 +16,22 @@
 
 namespace {
 
+// One pixel moved toward the colour (alpha toward 255) by weight 0..65025; a full weight
+// stores the colour.
+inline void BlendWeight32(uint8_t* pixel, uint32_t colorValue, int32_t weight)
+{
+    if (weight == 255 * 255) {
+        std::memcpy(pixel, &colorValue, 4);
+        return;
+    }
+    const int32_t channels[4] = { static_cast<int32_t>(colorValue & 0xFF), static_cast<int32_t>((colorValue >> 8) & 0xFF),
+                                  static_cast<int32_t>((colorValue >> 16) & 0xFF), 255 };
+    for (int c = 0; c < 4; ++c) {
+        const int32_t old = pixel[c];
+        pixel[c] = static_cast<uint8_t>(((channels[c] - old) * weight + old * 65536) >> 16);
+    }
+}
+
 void BlendSpanSmall(const QV_PixelBuffer& target, uint8_t* first, int32_t count, const uint8_t* covers,
                     uint8_t cover, PackedColor colorNoAlpha, int32_t alpha)
 {
@@ -58,11 +74,20 @@ void BlendCoverageSpans(const QV_CoverageSpans& spans, const QV_PixelBuffer& tar
             continue;
         const uint8_t* covers = span.coverIndex >= 0 ? spans.Covers() + span.coverIndex + (x0 - span.x) : nullptr;
         uint8_t* first = row + static_cast<ptrdiff_t>(x0) * target.bytesPerPixel;
-        if (depth == 32 && covers != nullptr)
-            kernels.coverCells32(first, x1 - x0 + 1, covers, color32, color.a);
-        else if (depth == 32)
-            kernels.coverRun32(first, x1 - x0 + 1, color32, color.a * span.cover);
-        else
-            BlendSpanSmall(target, first, x1 - x0 + 1, covers, span.cover, colorNoAlpha, color.a);
+        const int32_t count = x1 - x0 + 1;
+        if (depth == 32 && count < 4) {
+            // Edge cells come one to three at a time: the scalar reference is quicker than any
+            // kernel's set-up for them.
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t cover = covers != nullptr ? covers[i] : span.cover;
+                if (cover != 0)
+                    BlendWeight32(first + i * 4, color32, color.a * cover);
+            }
+        } else if (depth == 32 && covers != nullptr) {
+            kernels.coverCells32(first, count, covers, color32, color.a);
+        } else if (depth == 32) {
+            kernels.coverRun32(first, count, color32, color.a * span.cover);
+        } else
+            BlendSpanSmall(target, first, count, covers, span.cover, colorNoAlpha, color.a);
     }
 }

@@ -65,7 +65,33 @@ bool QV_CoverageGrid::Rewind()
         fTouched.assign(static_cast<size_t>(fBandRows) * fWords, 0);
     fNextRow = fMinY;
     fBandTop = fBandBottom = fMinY;
+    FindRepeatedRows();
     return true;
+}
+
+void QV_CoverageGrid::FindRepeatedRows()
+{
+    fRepeatFrom = fRepeatTo = 0;
+    const Line* verticals[2] = { nullptr, nullptr };
+    int32_t count = 0;
+    for (const Line& line : fLines) {
+        if (line.y1 == line.y2)
+            continue;  // adds nothing
+        if (line.x1 != line.x2 || count == 2)
+            return;
+        verticals[count++] = &line;
+    }
+    if (count != 2)
+        return;
+    const Line& a = *verticals[0];
+    const Line& b = *verticals[1];
+    if (std::min(a.y1, a.y2) != std::min(b.y1, b.y2) || std::max(a.y1, a.y2) != std::max(b.y1, b.y2))
+        return;
+    // Whole rows between the first and the last get +-256 cover and the same area from each.
+    fRepeatFrom = (std::min(a.y1, a.y2) >> kShift) + 1;
+    fRepeatTo = std::max(a.y1, a.y2) >> kShift;
+    if (fRepeatTo - fRepeatFrom < 2)
+        fRepeatFrom = fRepeatTo = 0;
 }
 
 void QV_CoverageGrid::RenderBand()
@@ -220,6 +246,13 @@ inline uint8_t EvenOddCoverage(int32_t value, const uint8_t* gamma)
 bool QV_CoverageGrid::SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma)
 {
     while (!fLines.empty() && fNextRow <= fMaxY) {
+        if (fNextRow > fRepeatFrom && fNextRow < fRepeatTo) {
+            const int32_t y = fNextRow++;
+            if (!fRepeatHasSpans)
+                continue;
+            spans.MoveToRow(y);
+            return true;
+        }
         if (fNextRow >= fBandBottom)
             RenderBand();
         const int32_t y = fNextRow++;
@@ -254,6 +287,8 @@ bool QV_CoverageGrid::SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma)
                 }
             }
         }
+        if (y == fRepeatFrom)
+            fRepeatHasSpans = !spans.Empty();
         if (!spans.Empty())
             return true;
     }

@@ -20,6 +20,10 @@ class QV_CoverageSpans;
 // a cell of coverage |(cover * 512 - area) >> 9|, the columns up to the next touched one take
 // the accumulated cover alone, nothing is given left of the first or right of the last touched
 // column.
+//
+// An upright rectangle (whatever the horizontal lines, two vertical lines over the same rows)
+// gives every row strictly inside the same sums: only its first two and last rows are summed
+// and swept, the rows between reuse the second row's spans.
 class QV_CoverageGrid {
 public:
     void Reset();
@@ -42,7 +46,7 @@ private:
     void RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void Add(int32_t column, int32_t row, int32_t cover, int32_t area)
     {
-        if (row < fBandTop || row >= fBandBottom)
+        if (row < fBandTop || row >= fBandBottom || (row > fRepeatFrom && row < fRepeatTo))
             return;
         const int32_t x = column - fMinX;
         const size_t at = static_cast<size_t>(row - fBandTop) * fWidth + x;
@@ -51,7 +55,13 @@ private:
         fTouched[static_cast<size_t>(row - fBandTop) * fWords + (x >> 6)] |= uint64_t{ 1 } << (x & 63);
     }
 
+    void FindRepeatedRows();
+
     std::vector<Line> fLines;
+    // Rows fRepeatFrom + 1 .. fRepeatTo - 1 get exactly the sums of row fRepeatFrom (an upright
+    // rectangle's inside rows): they are neither summed nor swept, the spans are reused.
+    int32_t fRepeatFrom = 0, fRepeatTo = 0;
+    bool fRepeatHasSpans = false;
     int32_t fMinX = 0, fMaxX = 0, fMinY = 0, fMaxY = 0;
     int32_t fWidth = 0, fWords = 0;
     int32_t fBandTop = 0, fBandBottom = 0, fBandRows = 0;

@@ -17,6 +17,8 @@ public:
     };
 
     void StartRow(int32_t y);
+    // Moves the spans as they are to another row (a row that repeats the one before).
+    void MoveToRow(int32_t y) { fRow = y; }
     // One pixel; joins the span before it when that one also varies and ends at x.
     void AddCell(int32_t x, uint8_t cover);
     void AddRun(int32_t x, int32_t length, uint8_t cover);

@@ -2,6 +2,7 @@
 // pixel of random outlines (AGG's cell rasteriser serves as that reference here only).
 #include "framework/graphics/shapes/qv_coveragegrid.h"
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -212,4 +213,32 @@ TEST(CoverageGrid, TallWideShapesSweepInBandsWithTheSameCoverage)
         covered += pixel != 0;
     EXPECT_GT(covered, 600000u);
     EXPECT_EQ(reference, GridSweep(outlines, clip));
+}
+
+TEST(CoverageGrid, UprightRectanglesReuseTheirInsideRowsWithTheSameCoverage)
+{
+    std::mt19937 random(77);
+    const QV_Rect clip(2, 3, 90, 70);
+    for (int trial = 0; trial < 400; ++trial) {
+        // Fractional corners anywhere around the clip box, either way round, sometimes empty,
+        // sometimes with a second rectangle or a stray horizontal line.
+        std::uniform_int_distribution<int32_t> coordinate(-20 * 256, 110 * 256);
+        auto rectangle = [&](bool clockwise) {
+            int32_t l = coordinate(random), t = coordinate(random), r = coordinate(random), b = coordinate(random);
+            if (trial % 7 == 0)
+                r = l + static_cast<int32_t>(random() % 300);
+            if (trial % 11 == 0)
+                b = t + static_cast<int32_t>(random() % 600);
+            std::vector<std::pair<int32_t, int32_t>> outline = { { l, t }, { r, t }, { r, b }, { l, b }, { l, t } };
+            if (!clockwise)
+                std::reverse(outline.begin(), outline.end());
+            return outline;
+        };
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> outlines = { rectangle(random() % 2 == 0) };
+        if (trial % 5 == 0)
+            outlines.push_back(rectangle(random() % 2 == 0));
+        if (trial % 6 == 0)
+            outlines.push_back({ { coordinate(random), 40 * 256 + 7 }, { coordinate(random), 40 * 256 + 7 } });
+        ASSERT_EQ(ReferenceSweep(outlines, clip), GridSweep(outlines, clip)) << "trial " << trial;
+    }
 }
