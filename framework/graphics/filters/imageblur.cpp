@@ -22,21 +22,6 @@ namespace {
 
 constexpr int32_t kStripColumns = 256;
 
-// sum / n for sums of n weighted bytes (up to 255 * n, n below a few thousand), exact: (sum +
-// 0.5) / n keeps at least 0.5 / n away from a whole number, far more than single precision
-// can lose.
-class Divider {
-public:
-    explicit Divider(int32_t n) : fReciprocal(1.0f / static_cast<float>(n)) {}
-    uint8_t operator()(int32_t sum) const
-    {
-        return static_cast<uint8_t>((static_cast<float>(sum) + 0.5f) * fReciprocal);
-    }
-
-private:
-    float fReciprocal;
-};
-
 // sum / n for a box window's sum of n bytes, by a 32-bit multiply and shift: with the
 // multiplier ceil(2^22 / n) the quotient is exact for every n up to 128 and every sum up to
 // 255 * n, and the product stays below 2^32.
@@ -241,8 +226,8 @@ int32_t DiscRow(int32_t diameter, std::vector<int32_t>& weights)
 
 // Each row's alphas, padded with radius copies of its end pixels so the taps need no edge
 // tests, filtered into the plane.
-void DiscBlurRows(const QV_PixelBuffer& image, const std::vector<int32_t>& weights, const Divider& divide,
-                  uint8_t* plane, int32_t* sums)
+void DiscBlurRows(const PixelKernels& kernels, const QV_PixelBuffer& image, const std::vector<int32_t>& weights,
+                  float reciprocal, uint8_t* plane, int32_t* sums)
 {
     const int32_t width = image.width;
     const int32_t taps = static_cast<int32_t>(weights.size());
@@ -253,21 +238,15 @@ void DiscBlurRows(const QV_PixelBuffer& image, const std::vector<int32_t>& weigh
         for (int32_t i = 0; i < width + taps - 1; ++i)
             line[i] = row[std::clamp(i - radius, 0, width - 1) * 4 + 3];
         std::fill(sums, sums + width, 0);
-        for (int32_t k = 0; k < taps; ++k) {
-            const int32_t weight = weights[k];
-            const uint8_t* samples = line.data() + k;
-            for (int32_t x = 0; x < width; ++x)
-                sums[x] += weight * samples[x];
-        }
-        uint8_t* out = plane + static_cast<size_t>(y) * width;
-        for (int32_t x = 0; x < width; ++x)
-            out[x] = divide(sums[x]);
+        for (int32_t k = 0; k < taps; ++k)
+            kernels.weightedAdd(sums, line.data() + k, width, weights[k]);
+        kernels.divideToBytes(sums, plane + static_cast<size_t>(y) * width, width, reciprocal);
     }
 }
 
 // The plane's columns, filtered a whole row at a time into the image's alpha.
-void DiscBlurColumns(const uint8_t* plane, const std::vector<int32_t>& weights, const Divider& divide,
-                     const QV_PixelBuffer& image, int32_t* sums)
+void DiscBlurColumns(const PixelKernels& kernels, const uint8_t* plane, const std::vector<int32_t>& weights,
+                     float reciprocal, const QV_PixelBuffer& image, int32_t* sums)
 {
     const int32_t width = image.width, height = image.height;
     const int32_t radius = static_cast<int32_t>(weights.size()) / 2;
@@ -275,13 +254,9 @@ void DiscBlurColumns(const uint8_t* plane, const std::vector<int32_t>& weights, 
         std::fill(sums, sums + width, 0);
         for (int32_t k = -radius; k <= radius; ++k) {
             const uint8_t* samples = plane + static_cast<size_t>(std::clamp(y + k, 0, height - 1)) * width;
-            const int32_t weight = weights[k + radius];
-            for (int32_t x = 0; x < width; ++x)
-                sums[x] += weight * samples[x];
+            kernels.weightedAdd(sums, samples, width, weights[k + radius]);
         }
-        uint8_t* row = image.Row(y);
-        for (int32_t x = 0; x < width; ++x)
-            row[x * 4 + 3] = divide(sums[x]);
+        kernels.divideToAlpha(sums, image.Row(y), width, reciprocal);
     }
 }
 
@@ -292,12 +267,16 @@ void DiscBlurImage(const QV_PixelBuffer& image, int32_t diameter)
     if (diameter < 1 || !HasPixels(image) || image.depth != 32)
         return;
     std::vector<int32_t> weights;
-    const Divider divide(DiscRow(diameter, weights));
+    // (sum + 0.5) / total in single precision is exact for sums of weighted bytes up to a few
+    // thousand weights: (sum + 0.5) / total keeps at least 0.5 / total away from a whole
+    // number, far more than single precision can lose.
+    const float reciprocal = 1.0f / static_cast<float>(DiscRow(diameter, weights));
+    const PixelKernels& kernels = ActivePixelKernels();
     // Rows into a plane of alphas, then columns from the plane back into the image.
     std::vector<uint8_t> plane(static_cast<size_t>(image.width) * image.height);
     std::vector<int32_t> sums(static_cast<size_t>(image.width));
-    DiscBlurRows(image, weights, divide, plane.data(), sums.data());
-    DiscBlurColumns(plane.data(), weights, divide, image, sums.data());
+    DiscBlurRows(kernels, image, weights, reciprocal, plane.data(), sums.data());
+    DiscBlurColumns(kernels, plane.data(), weights, reciprocal, image, sums.data());
 }
 
 void BoxBlurImage(const QV_PixelBuffer& image, int32_t size)

@@ -164,6 +164,29 @@ void BoxRowPassScalar(uint16_t* prefix, uint8_t* row, int32_t width, int32_t bef
     }
 }
 
+void WeightedAddScalar(int32_t* sums, const uint8_t* samples, int32_t count, int32_t weight)
+{
+    for (int32_t x = 0; x < count; ++x)
+        sums[x] += weight * samples[x];
+}
+
+inline uint8_t DivideSum(int32_t sum, float reciprocal)
+{
+    return static_cast<uint8_t>((static_cast<float>(sum) + 0.5f) * reciprocal);
+}
+
+void DivideToBytesScalar(const int32_t* sums, uint8_t* out, int32_t count, float reciprocal)
+{
+    for (int32_t x = 0; x < count; ++x)
+        out[x] = DivideSum(sums[x], reciprocal);
+}
+
+void DivideToAlphaScalar(const int32_t* sums, uint8_t* pixels, int32_t count, float reciprocal)
+{
+    for (int32_t x = 0; x < count; ++x)
+        pixels[x * 4 + 3] = DivideSum(sums[x], reciprocal);
+}
+
 PixelKernels MakeScalarKernels()
 {
     PixelKernels kernels{};
@@ -178,6 +201,9 @@ PixelKernels MakeScalarKernels()
     kernels.addRow16 = AddRow16Scalar;
     kernels.boxStepDown = BoxStepDownScalar;
     kernels.boxRowPass = BoxRowPassScalar;
+    kernels.weightedAdd = WeightedAddScalar;
+    kernels.divideToBytes = DivideToBytesScalar;
+    kernels.divideToAlpha = DivideToAlphaScalar;
     return kernels;
 }
 

@@ -45,6 +45,12 @@ struct PixelKernels {
     // sums.
     void (*boxRowPass)(uint16_t* prefix, uint8_t* row, int32_t width, int32_t before, int32_t after,
                        BoxDivider divide, bool alphaOnly);
+    // Disc blur steps. sums[x] += weight * samples[x] (weight 0..128).
+    void (*weightedAdd)(int32_t* sums, const uint8_t* samples, int32_t count, int32_t weight);
+    // Each sum as a byte, truncate((sum + 0.5) * reciprocal) in single precision: into bytes in
+    // a row, or into the alpha bytes of a row of 32-bit pixels.
+    void (*divideToBytes)(const int32_t* sums, uint8_t* out, int32_t count, float reciprocal);
+    void (*divideToAlpha)(const int32_t* sums, uint8_t* pixels, int32_t count, float reciprocal);
 };
 
 // The table in use; SetKernelLevel (tests, benchmarks) picks another, capped at what the

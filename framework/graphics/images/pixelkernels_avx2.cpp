@@ -311,6 +311,37 @@ VELMO_AVX2_ENTRY void BoxRowPassAvx2(uint16_t* prefix, uint8_t* row, int32_t wid
     }
 }
 
+VELMO_AVX2_ENTRY void WeightedAddAvx2(int32_t* sums, const uint8_t* samples, int32_t count, int32_t weight)
+{
+    const __m256i weights = _mm256_set1_epi32(weight);
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i in = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + x)));
+        __m256i* at = reinterpret_cast<__m256i*>(sums + x);
+        _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), _mm256_mullo_epi32(in, weights)));
+    }
+    gNarrow.weightedAdd(sums + x, samples + x, count - x, weight);
+}
+
+VELMO_AVX2 __m256i DivideEight(const int32_t* sums, __m256 reciprocal)
+{
+    const __m256 values = _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums)));
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(values, _mm256_set1_ps(0.5f)), reciprocal));
+}
+
+VELMO_AVX2_ENTRY void DivideToAlphaAvx2(const int32_t* sums, uint8_t* pixels, int32_t count, float reciprocal)
+{
+    const __m256 factor = _mm256_set1_ps(reciprocal);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256i* at = reinterpret_cast<__m256i*>(pixels + x * 4);
+        const __m256i alphas = _mm256_slli_epi32(DivideEight(sums + x, factor), 24);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), alphas, alphaBytes));
+    }
+    gNarrow.divideToAlpha(sums + x, pixels + x * 4, count - x, reciprocal);
+}
+
 } // namespace
 
 void FillAvx2Kernels(PixelKernels& kernels)
@@ -327,4 +358,6 @@ void FillAvx2Kernels(PixelKernels& kernels)
     kernels.addRow16 = AddRow16Avx2;
     kernels.boxStepDown = BoxStepDownAvx2;
     kernels.boxRowPass = BoxRowPassAvx2;
+    kernels.weightedAdd = WeightedAddAvx2;
+    kernels.divideToAlpha = DivideToAlphaAvx2;
 }

@@ -339,6 +339,54 @@ void BoxRowPassSse2(uint16_t* prefix, uint8_t* row, int32_t width, int32_t befor
     }
 }
 
+// Products of a byte and a weight up to 128 fit 16 bits; they are widened to 32 to add.
+void WeightedAddSse2(int32_t* sums, const uint8_t* samples, int32_t count, int32_t weight)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights = _mm_set1_epi16(static_cast<short>(weight));
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + x));
+        const __m128i products[2] = { _mm_mullo_epi16(_mm_unpacklo_epi8(in, zero), weights),
+                                      _mm_mullo_epi16(_mm_unpackhi_epi8(in, zero), weights) };
+        __m128i* out = reinterpret_cast<__m128i*>(sums + x);
+        for (int half = 0; half < 2; ++half) {
+            __m128i* at = out + half * 2;
+            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), _mm_unpacklo_epi16(products[half], zero)));
+            _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), _mm_unpackhi_epi16(products[half], zero)));
+        }
+    }
+    gScalar.weightedAdd(sums + x, samples + x, count - x, weight);
+}
+
+// Four sums as four 32-bit quotients 0..255.
+inline __m128i DivideFour(const int32_t* sums, __m128 reciprocal)
+{
+    const __m128 values = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums)));
+    return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(values, _mm_set1_ps(0.5f)), reciprocal));
+}
+
+void DivideToBytesSse2(const int32_t* sums, uint8_t* out, int32_t count, float reciprocal)
+{
+    const __m128 factor = _mm_set1_ps(reciprocal);
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i low = _mm_packs_epi32(DivideFour(sums + x, factor), DivideFour(sums + x + 4, factor));
+        const __m128i high = _mm_packs_epi32(DivideFour(sums + x + 8, factor), DivideFour(sums + x + 12, factor));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+    gScalar.divideToBytes(sums + x, out + x, count - x, reciprocal);
+}
+
+void DivideToAlphaSse2(const int32_t* sums, uint8_t* pixels, int32_t count, float reciprocal)
+{
+    const __m128 factor = _mm_set1_ps(reciprocal);
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4)
+        StoreBytes(pixels + x * 4, _mm_slli_epi32(DivideFour(sums + x, factor), 24), true);
+    gScalar.divideToAlpha(sums + x, pixels + x * 4, count - x, reciprocal);
+}
+
 } // namespace
 
 void FillSse2Kernels(PixelKernels& kernels)
@@ -355,4 +403,7 @@ void FillSse2Kernels(PixelKernels& kernels)
     kernels.addRow16 = AddRow16Sse2;
     kernels.boxStepDown = BoxStepDownSse2;
     kernels.boxRowPass = BoxRowPassSse2;
+    kernels.weightedAdd = WeightedAddSse2;
+    kernels.divideToBytes = DivideToBytesSse2;
+    kernels.divideToAlpha = DivideToAlphaSse2;
 }

@@ -164,3 +164,36 @@ TEST_F(PixelKernelsTest, SetKernelLevelIsCappedAtWhatTheProcessorHas)
     SetKernelLevel(previous);
     EXPECT_NE(PixelKernelsAt(KERNEL_SSE2), nullptr);
 }
+
+TEST_F(PixelKernelsTest, DiscStepsMatchTheScalarSteps)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    std::mt19937 random(31);
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int32_t count = 0; count <= 70; ++count) {
+            const Row samples(count, random, false);
+            std::vector<int32_t> expectedSums(count), actualSums(count);
+            // Up to 61 taps of weights up to 31, as the widest disc kernel has; the quotients by
+            // the total weight are bytes.
+            int32_t total = 1;
+            for (int tap = 0; tap < 61; ++tap) {
+                const int32_t weight = static_cast<int32_t>(random() % 32);
+                total += weight;
+                scalar->weightedAdd(expectedSums.data(), samples.pixels, count, weight);
+                vector->weightedAdd(actualSums.data(), samples.pixels, count, weight);
+            }
+            ASSERT_EQ(expectedSums, actualSums) << LevelName(level) << " count " << count;
+            const float reciprocal = 1.0f / static_cast<float>(total);
+            Row expected(count * 4, random, true);
+            Row actual = expected;
+            actual.pixels = actual.memory.data() + 1;
+            scalar->divideToAlpha(expectedSums.data(), expected.pixels, count, reciprocal);
+            vector->divideToAlpha(actualSums.data(), actual.pixels, count, reciprocal);
+            ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " alpha count " << count;
+            scalar->divideToBytes(expectedSums.data(), expected.pixels, count, reciprocal);
+            vector->divideToBytes(actualSums.data(), actual.pixels, count, reciprocal);
+            ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " bytes count " << count;
+        }
+    }
+}
