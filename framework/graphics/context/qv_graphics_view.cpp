@@ -1,8 +1,6 @@
 // The drawing context's view matrix, matrix stack and the mappings between world points and pixels.
 #include "framework/graphics/context/qv_graphics.h"
 
-#include <cmath>
-
 #include "framework/core/values/qv_vector3.h"
 
 namespace {
@@ -76,24 +74,6 @@ void QV_Graphics::ApplyMatrix(const QV_Matrix& matrix)
 {
     fMatrices[fMatrixLevel].Multiply(matrix);
     fAxisAligned = false;
-}
-
-QV_Vector4 QV_Graphics::ProjectPoint(float x, float y) const
-{
-    const QV_Matrix& matrix = fMatrices[fMatrixLevel];
-    // Under a plain affine matrix w stays exactly 1 for any finite point: the two moving rows
-    // and depth are worked here, in the same order of operations as the full projection, so
-    // the results are the same bits. Perspective and points at infinity take the full path.
-    if (matrix[3] == 0.0f && matrix[7] == 0.0f && matrix[11] == 0.0f && matrix[15] == 1.0f && std::isfinite(x) &&
-        std::isfinite(y)) {
-        const float z = 0.0f;
-        return {matrix[0] * x + matrix[4] * y + matrix[8] * z + matrix[12],
-                matrix[1] * x + matrix[5] * y + matrix[9] * z + matrix[13],
-                matrix[2] * x + matrix[6] * y + matrix[10] * z + matrix[14], 1.0f};
-    }
-    QV_Vector4 point = {x, y, 0.0f, 1.0f};
-    matrix.TransformVector4(point);
-    return point;
 }
 
 bool QV_Graphics::WorldToScreen(const QV_Vector2& world, QV_Point& pixel) const
