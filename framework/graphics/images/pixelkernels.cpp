@@ -86,41 +86,36 @@ void BlendModeRowScalar(const uint8_t* source, uint8_t* dest, int32_t count, boo
 
 constexpr int32_t kFullWeight = 255 * 255;
 
-inline void BlendWeight32(uint8_t* pixel, const int32_t* channels, uint32_t value, int32_t weight)
+// One word in and one out, so a vector load of the same bytes right after does not stall.
+inline void BlendWeight32(uint8_t* pixel, uint32_t colorValue, int32_t weight)
 {
     if (weight == kFullWeight) {
-        std::memcpy(pixel, &value, 4);
+        std::memcpy(pixel, &colorValue, 4);
         return;
     }
-    for (int c = 0; c < 4; ++c) {
-        const int32_t old = pixel[c];
-        pixel[c] = static_cast<uint8_t>(((channels[c] - old) * weight + old * 65536) >> 16);
+    uint32_t value;
+    std::memcpy(&value, pixel, 4);
+    const uint32_t target = colorValue | 0xFF000000u;
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int32_t old = static_cast<int32_t>((value >> shift) & 0xFF);
+        const int32_t toward = static_cast<int32_t>((target >> shift) & 0xFF);
+        result |= static_cast<uint32_t>(((toward - old) * weight + old * 65536) >> 16) << shift;
     }
-}
-
-void ColorChannels(uint32_t value, int32_t* channels)
-{
-    channels[0] = value & 0xFF;
-    channels[1] = (value >> 8) & 0xFF;
-    channels[2] = (value >> 16) & 0xFF;
-    channels[3] = 255;
+    std::memcpy(pixel, &result, 4);
 }
 
 void CoverRun32Scalar(uint8_t* first, int32_t count, uint32_t colorValue, int32_t weight)
 {
-    int32_t channels[4];
-    ColorChannels(colorValue, channels);
     for (int32_t i = 0; i < count; ++i, first += 4)
-        BlendWeight32(first, channels, colorValue, weight);
+        BlendWeight32(first, colorValue, weight);
 }
 
 void CoverCells32Scalar(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue, int32_t alpha)
 {
-    int32_t channels[4];
-    ColorChannels(colorValue, channels);
     for (int32_t i = 0; i < count; ++i, first += 4) {
         if (covers[i] != 0)
-            BlendWeight32(first, channels, colorValue, alpha * covers[i]);
+            BlendWeight32(first, colorValue, alpha * covers[i]);
     }
 }
 

@@ -17,19 +17,24 @@
 namespace {
 
 // One pixel moved toward the colour (alpha toward 255) by weight 0..65025; a full weight
-// stores the colour.
+// stores the colour. The pixel is read and written as one word: byte stores right before a
+// kernel's wide load of the same bytes would stall it.
 inline void BlendWeight32(uint8_t* pixel, uint32_t colorValue, int32_t weight)
 {
     if (weight == 255 * 255) {
         std::memcpy(pixel, &colorValue, 4);
         return;
     }
-    const int32_t channels[4] = { static_cast<int32_t>(colorValue & 0xFF), static_cast<int32_t>((colorValue >> 8) & 0xFF),
-                                  static_cast<int32_t>((colorValue >> 16) & 0xFF), 255 };
-    for (int c = 0; c < 4; ++c) {
-        const int32_t old = pixel[c];
-        pixel[c] = static_cast<uint8_t>(((channels[c] - old) * weight + old * 65536) >> 16);
+    uint32_t value;
+    std::memcpy(&value, pixel, 4);
+    const uint32_t target = colorValue | 0xFF000000u;
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int32_t old = static_cast<int32_t>((value >> shift) & 0xFF);
+        const int32_t toward = static_cast<int32_t>((target >> shift) & 0xFF);
+        result |= static_cast<uint32_t>(((toward - old) * weight + old * 65536) >> 16) << shift;
     }
+    std::memcpy(pixel, &result, 4);
 }
 
 void BlendSpanSmall(const QV_PixelBuffer& target, uint8_t* first, int32_t count, const uint8_t* covers,
