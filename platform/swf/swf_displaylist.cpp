@@ -68,11 +68,10 @@ SWFDisplayItem SwfDisplayList::Add(const std::shared_ptr<SwfCharacter>& characte
 {
     if (!character)
         return nullptr;
-    int depth = 1;
-    for (const SWFDisplayItem_s* item : fLive)
-        depth = std::max(depth, item->fDepth + 1);
+    int depth = fTopDepth + 1;
     if (depth > kMaxDepth)
         return nullptr;
+    fTopDepth = depth;
     auto item = std::make_unique<SWFDisplayItem_s>();
     item->fList = this;
     item->fCharacter = character;
@@ -94,6 +93,11 @@ bool SwfDisplayList::Remove(SWFDisplayItem item, std::vector<SwfControlEvent>& e
     }
     item->fRemoved = true;
     fLive.erase(std::find(fLive.begin(), fLive.end(), item));
+    if (item->fDepth == fTopDepth) {
+        fTopDepth = 0;
+        for (const SWFDisplayItem_s* live : fLive)
+            fTopDepth = std::max(fTopDepth, static_cast<int>(live->fDepth));
+    }
     return true;
 }
 

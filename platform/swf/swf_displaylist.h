@@ -51,4 +51,6 @@ private:
     std::vector<std::unique_ptr<SWFDisplayItem_s>> fItems;
     // The items shown or waiting to be shown, not owned.
     std::vector<SWFDisplayItem_s*> fLive;
+    // The deepest of them, 0 when there is none.
+    int fTopDepth = 0;
 };

@@ -313,12 +313,12 @@ void destroySWFShape(SWFShape shape)
     delete shape;
 }
 
-void SWFShape_setLine(SWFShape shape, unsigned short width, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+void SWFShape_setLine(SWFShape shape, int width, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     if (!Drawable(shape))
         return;
     uint32_t index = 0;
-    uint16_t twips = static_cast<uint16_t>(std::min<uint32_t>(width * 20u, 65535u));
+    uint16_t twips = static_cast<uint16_t>(std::min<int64_t>(std::max(width, 0) * int64_t(20), 65535));
     if (width > 0) {
         SwfLineStyle style;
         style.fWidth = twips;

@@ -15,8 +15,9 @@ struct SwfFillStyle;
 SWFShape newSWFShape();
 void destroySWFShape(SWFShape shape);
 
-// The line from here on: width in whole pixels (0 draws no line) and colour.
-void SWFShape_setLine(SWFShape shape, unsigned short width, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// The line from here on: width in whole pixels (0 or less draws no line; the format holds up
+// to 3276) and colour.
+void SWFShape_setLine(SWFShape shape, int width, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 // New fill styles of the shape; the caller destroys the handle (the style stays in the shape).
 // Null when the shape is ended, full, or the kind is not one of its family.
 SWFFill SWFShape_addSolidFill(SWFShape shape, uint8_t r, uint8_t g, uint8_t b, uint8_t a);

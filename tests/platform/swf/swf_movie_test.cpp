@@ -100,6 +100,10 @@ TEST_F(SwfMovieTest, HeaderCarriesSizeRateBackgroundAndOneFramePerNextFrame)
     EXPECT_EQ(dump.Int("tags[1].BackgroundColor[0]"), 10);
     EXPECT_EQ(dump.Int("tags[1].BackgroundColor[1]"), 20);
     EXPECT_EQ(dump.Int("tags[1].BackgroundColor[2]"), 30);
+    // After the frame rectangle (15-bit fields: 9 bytes), the rate and the count come
+    // FileAttributes (69, 4 bytes: no flags) and SetBackgroundColor (9, 3 bytes) in short headers.
+    const unsigned char firstTags[] = { 0x44, 0x11, 0, 0, 0, 0, 0x43, 0x02, 10, 20, 30 };
+    EXPECT_EQ(body.substr(13, sizeof firstTags), std::string(reinterpret_cast<const char*>(firstTags), sizeof firstTags));
     // The file ends with the End tag.
     EXPECT_EQ(body.substr(body.size() - 2), std::string(2, '\0'));
 }
@@ -222,6 +226,20 @@ TEST_F(SwfMovieTest, ItemsKeepTheirDepthUntilRemovedAndNewOnesGoAbove)
     EXPECT_EQ(dump.Int(removals[0] + ".Depth"), 1);
     EXPECT_EQ(dump.Int(removals[1] + ".Depth"), 2);
     EXPECT_EQ(dump.Int(removals[2] + ".Depth"), 3);
+}
+
+TEST_F(SwfMovieTest, DepthsEndAtTheFormatsLimitAndComeBackWhenFreed)
+{
+    test::SwfMoviePtr movie(newSWFMovie());
+    test::SwfShapePtr shape(Square(1));
+    SWFDisplayItem top = nullptr;
+    for (int i = 0; i < 65535; i++) {
+        top = SWFMovie_add(movie.get(), shape.get());
+        ASSERT_TRUE(top) << i;
+    }
+    EXPECT_EQ(SWFMovie_add(movie.get(), shape.get()), nullptr);
+    SWFMovie_remove(movie.get(), top);
+    EXPECT_TRUE(SWFMovie_add(movie.get(), shape.get()));
 }
 
 TEST_F(SwfMovieTest, DefinitionsAreWrittenWhenAddedSoHandlesMayGoFirst)

@@ -277,6 +277,28 @@ TEST_F(SwfShapeTest, BitmapFillsReferToJpegAndPremultipliedPngBitmaps)
     EXPECT_EQ(SWFShape_addBitmapFill(other.get(), nullptr, 0x41), nullptr);
 }
 
+TEST_F(SwfShapeTest, LineWidthsAreWholePixelsHeldToWhatTheFormatStores)
+{
+    struct Case {
+        int width;
+        long twips; // 0: no line style at all
+    } cases[] = { { 1, 20 }, { 3276, 65520 }, { 3277, 65535 }, { 1 << 30, 65535 }, { 0, 0 }, { -2, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        test::SwfShapePtr shape(newSWFShape());
+        SWFShape_setLine(shape.get(), c.width, 9, 8, 7, 6);
+        SWFShape_drawLineTo(shape.get(), 10, 0);
+        SwfDump dump = Parse(shape.get(), "width.swf");
+        ASSERT_TRUE(dump.Ok()) << dump.Error();
+        std::string shapes = dump.Tags("DefineShape3")[0] + ".Shapes";
+        EXPECT_EQ(dump.Int(shapes + ".LineStyles.LineStyleCount"), c.twips ? 1 : 0);
+        if (c.twips) {
+            EXPECT_EQ(dump.Int(shapes + ".LineStyles.LineStyles[0].Width"), c.twips);
+            EXPECT_EQ(dump.Int(shapes + ".ShapeRecords[0].LineStyle"), 1);
+        }
+    }
+}
+
 TEST_F(SwfShapeTest, FarAndBrokenCoordinatesStillGiveAValidShape)
 {
     float nan = std::nanf("");

@@ -5,6 +5,7 @@
 #include "tests/support/test_files.h"
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cmath>
 
@@ -184,6 +185,15 @@ TEST(SwfInputFiles, FilesThatAreNotPicturesOrSoundGiveNoObject)
     test::WriteFile(notMp3, std::string(5000, '\xFF'));
     std::string empty = folder.Join("empty");
     test::WriteFile(empty, "");
+    // A PNG whose header claims 70000 × 70000 pixels: refused before anything is allocated.
+    std::string hugePng = folder.Join("huge.png");
+    std::string huge = pngBytes;
+    const unsigned char size[8] = { 0, 1, 0x11, 0x70, 0, 1, 0x11, 0x70 };
+    huge.replace(16, 8, reinterpret_cast<const char*>(size), 8);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17);
+    for (int i = 0; i < 4; i++)
+        huge[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    test::WriteFile(hugePng, huge);
     std::string pipe = folder.Join("pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
@@ -204,6 +214,7 @@ TEST(SwfInputFiles, FilesThatAreNotPicturesOrSoundGiveNoObject)
     EXPECT_EQ(newSWFSoundStreamFromPath(nullptr), nullptr);
     EXPECT_EQ(newSWFJpegBitmap_fromPath(cutJpeg.c_str()), nullptr);
     EXPECT_EQ(newSWFDBLBitmapData_fromPngFile(cutPng.c_str()), nullptr);
+    EXPECT_EQ(newSWFDBLBitmapData_fromPngFile(hugePng.c_str()), nullptr);
     EXPECT_EQ(newSWFSoundStreamFromPath(cutMp3.c_str()), nullptr);
     // Each kind takes only its own files.
     EXPECT_EQ(newSWFJpegBitmap_fromPath(png.c_str()), nullptr);
