@@ -13,7 +13,8 @@
 namespace {
 
 constexpr int32_t kMaxDelta = 65535;
-constexpr std::size_t kMaxStyles = 65535;
+// The style index fields are at most 15 bits wide.
+constexpr std::size_t kMaxStyles = 32767;
 constexpr int kMaxCurveSplits = 24;
 
 bool Drawable(SWFShape shape)
@@ -246,7 +247,7 @@ void WriteRect(SwfBitWriter& out, const SwfBounds& bounds)
 void SwfBounds::Add(int64_t x, int64_t y, int64_t margin)
 {
     auto limit = [](int64_t v) {
-        return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, -(1 << 30)), 1 << 30));
+        return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, 1 - (1 << 30)), (1 << 30) - 1));
     };
     int32_t xMin = limit(x - margin), xMax = limit(x + margin);
     int32_t yMin = limit(y - margin), yMax = limit(y + margin);

@@ -299,6 +299,26 @@ TEST_F(SwfShapeTest, LineWidthsAreWholePixelsHeldToWhatTheFormatStores)
     }
 }
 
+TEST_F(SwfShapeTest, FillStylesGoUpToWhatTheIndexFieldHolds)
+{
+    test::SwfShapePtr shape(newSWFShape());
+    std::vector<test::SwfFillPtr> fills;
+    for (int i = 0; i < 32767; i++) {
+        fills.emplace_back(SWFShape_addSolidFill(shape.get(), static_cast<uint8_t>(i), 0, 0, 255));
+        ASSERT_TRUE(fills.back()) << i;
+    }
+    EXPECT_EQ(SWFShape_addSolidFill(shape.get(), 0, 0, 0, 255), nullptr);
+    SWFShape_setRightFill(shape.get(), fills.back().get());
+    SWFShape_drawLineTo(shape.get(), 5, 5);
+    SwfDump dump = Parse(shape.get(), "styles.swf");
+    ASSERT_TRUE(dump.Ok()) << dump.Error();
+    std::string shapes = dump.Tags("DefineShape3")[0] + ".Shapes";
+    EXPECT_EQ(dump.Int(shapes + ".FillStyles.FillStyleCount"), 255);
+    EXPECT_EQ(dump.Int(shapes + ".FillStyles.FillStyleCountExtended"), 32767);
+    EXPECT_EQ(dump.Int(shapes + ".NumFillBits"), 15);
+    EXPECT_EQ(dump.Int(shapes + ".ShapeRecords[0].FillStyle1"), 32767);
+}
+
 TEST_F(SwfShapeTest, FarAndBrokenCoordinatesStillGiveAValidShape)
 {
     float nan = std::nanf("");
