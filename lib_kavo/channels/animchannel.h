@@ -51,10 +51,6 @@ public:
     virtual float BlendAction(const char* name, int32_t frame, float weight);
     virtual void Grow();
 
-    // A new channel of the given type with its one key at frame 0; null for an unknown type.
-    // The caller owns it.
-    static AnimChannel* NewChannel(int32_t type);
-
     int32_t CountKeys() const;
     int32_t Duration() const;
     void Clear(int32_t frame = 0);
