@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/core/application/rangeerror.h"
+#include "framework/core/application/velmoassert.h"
 #include "lib_kavo/channels/animchannelfactory.h"
 #include "lib_kavo/document/kavoglobals.h"
 
@@ -315,6 +316,8 @@ void AnimChannel::ResizeKeyStorage(int32_t capacity)
 
 void AnimChannel::OpenKeySlot(int32_t index)
 {
+    // The caller has grown the storage to make room for the new key.
+    VELMO_ASSERT(index >= 0 && index <= fNumKeys && fNumKeys < fMaxKeys);
     std::copy_backward(fKeyWhen + index, fKeyWhen + fNumKeys, fKeyWhen + fNumKeys + 1);
     std::copy_backward(fInterp + index, fInterp + fNumKeys, fInterp + fNumKeys + 1);
     fNumKeys++;
@@ -322,6 +325,7 @@ void AnimChannel::OpenKeySlot(int32_t index)
 
 void AnimChannel::CloseKeySlot(int32_t index)
 {
+    VELMO_ASSERT(index >= 0 && index < fNumKeys);
     std::copy(fKeyWhen + index + 1, fKeyWhen + fNumKeys, fKeyWhen + index);
     std::copy(fInterp + index + 1, fInterp + fNumKeys, fInterp + index);
     fNumKeys--;

@@ -6,11 +6,12 @@
 #include <functional>
 
 #include "framework/core/application/rangeerror.h"
+#include "framework/core/application/velmoassert.h"
+#include "lib_kavo/document/kavoglobals.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_pointgroup.h"
 #include "lib_kavo/geometry/k_shape.h"
-#include "lib_kavo/document/kavoglobals.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int32_t IndexOf(const std::vector<std::unique_ptr<T>>& slots, int32_t count, con
 template <typename T>
 T* ElementAt(const std::vector<std::unique_ptr<T>>& slots, int32_t count, int32_t i, const char* where)
 {
+    VELMO_ASSERT(count <= static_cast<int32_t>(slots.size()));
     if (i < 0 || i >= count)
         return RangeError<T*>(where, nullptr);
     return slots[i].get();
@@ -50,6 +52,7 @@ void Resize(std::vector<std::unique_ptr<T>>& slots, int32_t count, int32_t n)
 template <typename T>
 void RemoveSlot(std::vector<std::unique_ptr<T>>& slots, int32_t count, int32_t i)
 {
+    VELMO_ASSERT(i >= 0 && i < count && count <= static_cast<int32_t>(slots.size()));
     slots[i].reset();
     for (int32_t k = i; k + 1 < count; ++k)
         slots[k] = std::move(slots[k + 1]);
