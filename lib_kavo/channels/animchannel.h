@@ -3,11 +3,10 @@
 
 #include <cstdint>
 
-#include "framework/core/values/qv_arraylist.h"
+#include "framework/core/forward.h"
 #include "framework/core/text/qv_string.h"
+#include "framework/core/values/qv_arraylist.h"
 #include "lib_kavo/channels/interpsetting.h"
-
-class QV_IoStream;
 
 // Channel type numbers, also the script constants.
 enum {
