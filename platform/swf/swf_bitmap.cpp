@@ -1,5 +1,6 @@
-// Bitmaps: JPEG files are checked marker by marker and embedded unchanged; PNG files are
-// decoded with libpng into premultiplied ARGB, as DefineBitsLossless2 wants, and compressed.
+// Bitmaps: baseline JPEG files are checked marker by marker and embedded unchanged; other
+// JPEG files (progressive ones, which older players do not show) are decoded with libjpeg,
+// and PNG files with libpng, into premultiplied ARGB for DefineBitsLossless2.
 #include "platform/swf/swf_bitmap.h"
 
 #include "platform/swf/swf_bitwriter.h"
@@ -9,7 +10,10 @@
 #include <zlib.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -79,6 +83,65 @@ bool DecodePng(const uint8_t* data, std::size_t size, std::vector<uint8_t>& rgba
     return true;
 }
 
+struct JpegErrors {
+    jpeg_error_mgr fManager;
+    std::jmp_buf fJump;
+};
+
+void LeaveJpeg(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->fJump, 1);
+}
+
+void IgnoreJpegMessage(j_common_ptr)
+{
+}
+
+// Decodes into 8-bit RGBA rows (alpha 255); like DecodePng, free of objects with destructors.
+bool DecodeJpeg(const uint8_t* data, std::size_t size, std::vector<uint8_t>& rgba, int& width, int& height)
+{
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.fManager);
+    errors.fManager.error_exit = LeaveJpeg;
+    errors.fManager.output_message = IgnoreJpegMessage;
+    if (setjmp(errors.fJump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxSide
+        || info.image_height > kMaxSide || uint64_t(info.image_width) * info.image_height > kMaxPixels)
+        LeaveJpeg(reinterpret_cast<j_common_ptr>(&info));
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (info.output_components != 3)
+        LeaveJpeg(reinterpret_cast<j_common_ptr>(&info));
+    std::size_t w = info.output_width;
+    rgba.assign(w * info.output_height * 4, 255);
+    while (info.output_scanline < info.output_height) {
+        uint8_t* row = rgba.data() + std::size_t(info.output_scanline) * w * 4;
+        // Each row is read into its own last three quarters, then spread out to four bytes a pixel.
+        JSAMPROW rows[1] = { row + w };
+        jpeg_read_scanlines(&info, rows, 1);
+        for (std::size_t x = 0; x < w; x++) {
+            row[x * 4] = row[w + x * 3];
+            row[x * 4 + 1] = row[w + x * 3 + 1];
+            row[x * 4 + 2] = row[w + x * 3 + 2];
+            row[x * 4 + 3] = 255;
+        }
+    }
+    jpeg_finish_decompress(&info);
+    // Damaged data only draws warnings (and grey where it breaks off); take it as unreadable.
+    bool clean = errors.fManager.num_warnings == 0;
+    width = static_cast<int>(info.output_width);
+    height = static_cast<int>(info.output_height);
+    jpeg_destroy_decompress(&info);
+    return clean;
+}
+
 // RGBA in place to ARGB with the colour multiplied by alpha.
 void PremultiplyToArgb(std::vector<uint8_t>& pixels)
 {
@@ -111,8 +174,10 @@ bool IsStartOfFrame(uint8_t marker)
 
 } // namespace
 
-bool SwfParseJpeg(const uint8_t* data, std::size_t size, int& width, int& height, std::size_t& length)
+bool SwfParseJpeg(const uint8_t* data, std::size_t size, int& width, int& height, std::size_t& length,
+                  bool& embeddable)
 {
+    embeddable = false;
     if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8)
         return false;
     std::size_t at = 2;
@@ -133,14 +198,15 @@ bool SwfParseJpeg(const uint8_t* data, std::size_t size, int& width, int& height
         if (segment < 2 || at + 2 + segment > size)
             return false;
         if (IsStartOfFrame(marker)) {
-            // Baseline, extended and progressive Huffman pictures only; the player shows no other.
-            if (marker > 0xC2 || segment < 8)
+            if (segment < 8)
                 return false;
             height = (data[at + 5] << 8) | data[at + 6];
             width = (data[at + 7] << 8) | data[at + 8];
             int components = data[at + 9];
-            if (width == 0 || height == 0 || (components != 1 && components != 3))
+            if (width == 0 || height == 0)
                 return false;
+            // Players show 8-bit baseline and extended Huffman pictures of grey or YCbCr.
+            embeddable = marker <= 0xC1 && data[at + 4] == 8 && (components == 1 || components == 3);
             frame = true;
         }
         if (marker == 0xD9 || (marker == 0xDA && !frame))
@@ -184,11 +250,21 @@ SWFJpegBitmap newSWFJpegBitmap_fromPath(const char* path)
         return nullptr;
     auto data = std::make_shared<SwfBitmapData>();
     std::size_t length = 0;
-    if (!SwfParseJpeg(bytes.data(), bytes.size(), data->fWidth, data->fHeight, length))
+    bool embeddable = false;
+    if (!SwfParseJpeg(bytes.data(), bytes.size(), data->fWidth, data->fHeight, length, embeddable))
         return nullptr;
-    bytes.resize(length);
-    data->fJpeg = true;
-    data->fData = std::move(bytes);
+    if (embeddable) {
+        bytes.resize(length);
+        data->fJpeg = true;
+        data->fData = std::move(bytes);
+    } else {
+        std::vector<uint8_t> pixels;
+        if (!DecodeJpeg(bytes.data(), length, pixels, data->fWidth, data->fHeight))
+            return nullptr;
+        PremultiplyToArgb(pixels);
+        if (!Compress(pixels, data->fData))
+            return nullptr;
+    }
     SWFJpegBitmap bitmap = new SWFJpegBitmap_s;
     bitmap->fData = data;
     return bitmap;

@@ -1,5 +1,5 @@
-// Bitmaps for bitmap fills: JPEG files kept as they are (DefineBitsJPEG2) and PNG files decoded
-// to premultiplied ARGB (DefineBitsLossless2).
+// Bitmaps for bitmap fills: baseline JPEG files kept as they are (DefineBitsJPEG2); other JPEG
+// files and PNG files decoded to premultiplied ARGB (DefineBitsLossless2).
 #pragma once
 
 #include "platform/swf/forward.h"
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-// Null when the file cannot be read or is not a JPEG picture the format can carry.
+// Null when the file cannot be read or is not a whole JPEG picture in grey or colour.
 SWFJpegBitmap newSWFJpegBitmap_fromPath(const char* path);
 // Null when the file cannot be read or is not a PNG picture.
 SWFDBLBitmapData newSWFDBLBitmapData_fromPngFile(const char* path);
@@ -38,6 +38,8 @@ struct SWFJpegBitmap_s : SWFBitmap_s {
 struct SWFDBLBitmapData_s : SWFBitmap_s {
 };
 
-// Parses JPEG markers: true for a baseline, extended or progressive picture of 1 or 3
-// components; length is set to the bytes up to and with the last end marker.
-bool SwfParseJpeg(const uint8_t* data, std::size_t size, int& width, int& height, std::size_t& length);
+// Parses JPEG markers: true for a picture with a frame header, scan data and an end marker;
+// length is set to the bytes up to and with the last end marker, embeddable to whether players
+// show it as it is (else it must be decoded).
+bool SwfParseJpeg(const uint8_t* data, std::size_t size, int& width, int& height, std::size_t& length,
+                  bool& embeddable);

@@ -2,20 +2,24 @@
 // PNG through libpng and MP3 through libsndfile's MPEG layer III encoder.
 #pragma once
 
-#include <jpeglib.h>
-#include <png.h>
-#include <sndfile.h>
-
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <png.h>
+#include <sndfile.h>
+
 namespace test {
 
-// A grey-ramp RGB JPEG of the given size.
-inline bool WriteJpegFile(const std::string& path, int width, int height)
+enum class JpegKind { BASELINE, PROGRESSIVE, CMYK };
+
+// A grey-ramp JPEG of the given size: baseline or progressive colour, or baseline CMYK.
+inline bool WriteJpegFile(const std::string& path, int width, int height, JpegKind kind = JpegKind::BASELINE)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -27,14 +31,19 @@ inline bool WriteJpegFile(const std::string& path, int width, int height)
     jpeg_stdio_dest(&info, file);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    int components = kind == JpegKind::CMYK ? 4 : 3;
+    info.input_components = components;
+    info.in_color_space = kind == JpegKind::CMYK ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (kind == JpegKind::PROGRESSIVE)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * components);
     while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < width; x++)
-            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = static_cast<uint8_t>(x * 255 / (width > 1 ? width - 1 : 1));
+        for (int x = 0; x < width; x++) {
+            for (int c = 0; c < components; c++)
+                row[x * components + c] = static_cast<uint8_t>(x * 255 / (width > 1 ? width - 1 : 1));
+        }
         JSAMPROW rows[1] = { row.data() };
         jpeg_write_scanlines(&info, rows, 1);
     }

@@ -277,6 +277,35 @@ TEST_F(SwfShapeTest, BitmapFillsReferToJpegAndPremultipliedPngBitmaps)
     EXPECT_EQ(SWFShape_addBitmapFill(other.get(), nullptr, 0x41), nullptr);
 }
 
+TEST_F(SwfShapeTest, ProgressiveJpegIsDecodedIntoALosslessBitmap)
+{
+    std::string path = fFolder.Join("progressive.jpg");
+    ASSERT_TRUE(test::WriteJpegFile(path, 16, 2, test::JpegKind::PROGRESSIVE));
+    test::SwfBitmapPtr bitmap(newSWFJpegBitmap_fromPath(path.c_str()));
+    ASSERT_TRUE(bitmap);
+    test::SwfShapePtr shape(newSWFShape());
+    test::SwfFillPtr fill(SWFShape_addBitmapFill(shape.get(), bitmap.get(), 0x41));
+    SWFShape_setRightFill(shape.get(), fill.get());
+    SWFShape_drawLineTo(shape.get(), 16, 0);
+    SwfDump dump = Parse(shape.get(), "progressive.swf");
+    ASSERT_TRUE(dump.Ok()) << dump.Error();
+
+    EXPECT_TRUE(dump.Tags("DefineBitsJPEG2").empty());
+    ASSERT_EQ(dump.Tags("DefineBitsLossless2").size(), 1u);
+    std::string tag = dump.Tags("DefineBitsLossless2")[0];
+    EXPECT_EQ(dump.Int(tag + ".BitmapWidth"), 16);
+    EXPECT_EQ(dump.Int(tag + ".BitmapHeight"), 2);
+    std::string pixels = dump.Get(tag + ".Pixels");
+    ASSERT_EQ(pixels.size(), 16u * 2 * 8);
+    // Opaque, and the grey ramp runs from black on the left to white on the right.
+    for (size_t i = 0; i < pixels.size(); i += 8)
+        EXPECT_EQ(pixels.substr(i, 2), "ff") << i;
+    EXPECT_LT(std::stoi(pixels.substr(2, 2), nullptr, 16), 30);
+    EXPECT_GT(std::stoi(pixels.substr(15 * 8 + 2, 2), nullptr, 16), 225);
+    EXPECT_EQ(dump.Int(dump.Tags("DefineShape3")[0] + ".Shapes.FillStyles.FillStyles[0].BitmapId"),
+              dump.Int(tag + ".CharacterID"));
+}
+
 TEST_F(SwfShapeTest, LineWidthsAreWholePixelsHeldToWhatTheFormatStores)
 {
     struct Case {

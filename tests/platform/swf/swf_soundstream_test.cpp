@@ -173,6 +173,15 @@ TEST(SwfInputFiles, FilesThatAreNotPicturesOrSoundGiveNoObject)
     std::string jpegBytes = test::ReadFile(jpeg);
     std::string pngBytes = test::ReadFile(png);
 
+    std::string cmyk = folder.Join("cmyk.jpg");
+    ASSERT_TRUE(test::WriteJpegFile(cmyk, 4, 4, test::JpegKind::CMYK));
+    // A progressive picture whose scans break off before its end marker: decoding it only
+    // draws warnings, which still make it unreadable.
+    std::string progressive = folder.Join("progressive.jpg");
+    ASSERT_TRUE(test::WriteJpegFile(progressive, 256, 256, test::JpegKind::PROGRESSIVE));
+    std::string progressiveBytes = test::ReadFile(progressive);
+    std::string brokenProgressive = folder.Join("broken.jpg");
+    test::WriteFile(brokenProgressive, progressiveBytes.substr(0, progressiveBytes.size() / 2) + "\xFF\xD9");
     std::string notJpeg = folder.Join("text.jpg");
     test::WriteFile(notJpeg, "this is not a picture");
     std::string cutJpeg = folder.Join("cut.jpg");
@@ -213,6 +222,10 @@ TEST(SwfInputFiles, FilesThatAreNotPicturesOrSoundGiveNoObject)
     EXPECT_EQ(newSWFDBLBitmapData_fromPngFile(nullptr), nullptr);
     EXPECT_EQ(newSWFSoundStreamFromPath(nullptr), nullptr);
     EXPECT_EQ(newSWFJpegBitmap_fromPath(cutJpeg.c_str()), nullptr);
+    EXPECT_EQ(newSWFJpegBitmap_fromPath(cmyk.c_str()), nullptr);
+    EXPECT_EQ(newSWFJpegBitmap_fromPath(brokenProgressive.c_str()), nullptr);
+    test::SwfBitmapPtr wholeProgressive(newSWFJpegBitmap_fromPath(progressive.c_str()));
+    EXPECT_TRUE(wholeProgressive);
     EXPECT_EQ(newSWFDBLBitmapData_fromPngFile(cutPng.c_str()), nullptr);
     EXPECT_EQ(newSWFDBLBitmapData_fromPngFile(hugePng.c_str()), nullptr);
     EXPECT_EQ(newSWFSoundStreamFromPath(cutMp3.c_str()), nullptr);
