@@ -245,4 +245,56 @@ TEST(SwfInputFiles, FilesThatAreNotPicturesOrSoundGiveNoObject)
     EXPECT_TRUE(shortSound);
 }
 
+TEST(SwfInputFiles, DamagedFilesNeverBreakTheWriter)
+{
+    test::TempFolder folder("swf_damaged");
+    std::string mp3 = folder.Join("tone.mp3");
+    ASSERT_TRUE(test::WriteMp3File(mp3, 22050, 1, 0.3));
+    std::string jpeg = folder.Join("baseline.jpg");
+    ASSERT_TRUE(test::WriteJpegFile(jpeg, 24, 16));
+    std::string progressive = folder.Join("progressive.jpg");
+    ASSERT_TRUE(test::WriteJpegFile(progressive, 24, 16, test::JpegKind::PROGRESSIVE));
+    std::string png = folder.Join("picture.png");
+    std::vector<uint8_t> rgba(8 * 8 * 4);
+    for (size_t i = 0; i < rgba.size(); i++)
+        rgba[i] = static_cast<uint8_t>(i * 37);
+    ASSERT_TRUE(test::WritePngFile(png, 8, 8, rgba));
+
+    enum Kind { JPEG, PNG, MP3 };
+    struct Source {
+        std::string path;
+        Kind kind;
+    } sources[] = { { jpeg, JPEG }, { progressive, JPEG }, { png, PNG }, { mp3, MP3 } };
+    std::string damaged = folder.Join("damaged");
+    srand(2024);
+    for (const Source& source : sources) {
+        std::string original = test::ReadFile(source.path);
+        for (int round = 0; round < 150; round++) {
+            std::string bytes = original;
+            if (round % 3 == 0)
+                bytes.resize(static_cast<size_t>(rand()) % bytes.size());
+            int flips = 1 + rand() % 8;
+            for (int i = 0; i < flips && !bytes.empty(); i++)
+                bytes[static_cast<size_t>(rand()) % bytes.size()] = static_cast<char>(rand() & 0xFF);
+            test::WriteFile(damaged, bytes);
+            SCOPED_TRACE(source.path + " round " + std::to_string(round));
+            test::SwfMoviePtr movie(newSWFMovie());
+            if (source.kind == MP3) {
+                test::SwfSoundPtr sound(newSWFSoundStreamFromPath(damaged.c_str()));
+                SWFMovie_setSoundStream(movie.get(), sound.get());
+            } else {
+                test::SwfBitmapPtr bitmap(source.kind == JPEG ? static_cast<SWFBitmap>(newSWFJpegBitmap_fromPath(damaged.c_str()))
+                                                              : newSWFDBLBitmapData_fromPngFile(damaged.c_str()));
+                test::SwfShapePtr shape(newSWFShape());
+                test::SwfFillPtr fill(SWFShape_addBitmapFill(shape.get(), bitmap.get(), 0x41));
+                SWFShape_setRightFill(shape.get(), fill.get());
+                SWFShape_drawLineTo(shape.get(), 10, 10);
+                SWFMovie_add(movie.get(), shape.get());
+            }
+            SWFMovie_nextFrame(movie.get());
+            EXPECT_GT(SWFMovie_save(movie.get(), folder.Join("out.swf").c_str(), 1), 0);
+        }
+    }
+}
+
 } // namespace
