@@ -4,8 +4,6 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_files.h"
 
-#include <zlib.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -31,27 +29,6 @@ uint32_t LittleEndian32(const std::string& bytes, size_t at)
 {
     return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint32_t(uint8_t(bytes[at + 2])) << 16
         | uint32_t(uint8_t(bytes[at + 3])) << 24;
-}
-
-// The file after its 8-byte header, inflated.
-std::string InflatedBody(const std::string& file)
-{
-    z_stream stream {};
-    inflateInit(&stream);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + 8));
-    stream.avail_in = static_cast<uInt>(file.size() - 8);
-    std::string out;
-    char buffer[4096];
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - stream.avail_out);
-    }
-    inflateEnd(&stream);
-    EXPECT_EQ(result, Z_STREAM_END);
-    return out;
 }
 
 class SwfMovieTest : public ::testing::Test {
@@ -80,7 +57,7 @@ TEST_F(SwfMovieTest, HeaderCarriesSizeRateBackgroundAndOneFramePerNextFrame)
     ASSERT_GT(bytes.size(), 8u);
     EXPECT_EQ(bytes.substr(0, 3), "CWS");
     EXPECT_EQ(bytes[3], 8);
-    std::string body = InflatedBody(bytes);
+    std::string body = test::SwfInflatedBody(bytes);
     EXPECT_EQ(LittleEndian32(bytes, 4), body.size() + 8);
     EXPECT_EQ(bytes.size(), static_cast<size_t>(SWFMovie_save(movie.get(), path.c_str())));
 

@@ -4,6 +4,11 @@
 #include "tests/support/swf_fixtures.h"
 #include "tests/support/test_files.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -139,6 +144,75 @@ TEST_F(SwfSoundStreamTest, StreamStartsPartWayIntoTheFileAndInTheFrameItWasSet)
     EXPECT_GT(skipped[3].samples, 0);
     EXPECT_EQ(skipped.back().samples, -1);
     EXPECT_EQ(fromStart.back().samples, -1);
+}
+
+// Decodes the sound stream of an uncompressed movie with FFmpeg's SWF reader; -1 when it cannot.
+long DecodedSamples(const std::string& path, int& rate, int& channels)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    long samples = -1;
+    int index = avformat_find_stream_info(format, nullptr) < 0
+        ? -1
+        : av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const AVCodec* decoder = index < 0 ? nullptr : avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+    AVCodecContext* context = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    if (context && avcodec_parameters_to_context(context, format->streams[index]->codecpar) >= 0
+        && avcodec_open2(context, decoder, nullptr) >= 0 && decoder->id == AV_CODEC_ID_MP3) {
+        rate = context->sample_rate;
+        channels = context->ch_layout.nb_channels;
+        samples = 0;
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        bool reading = true;
+        while (reading) {
+            reading = av_read_frame(format, packet) >= 0;
+            if (reading && packet->stream_index != index) {
+                av_packet_unref(packet);
+                continue;
+            }
+            avcodec_send_packet(context, reading ? packet : nullptr);
+            while (avcodec_receive_frame(context, frame) == 0)
+                samples += frame->nb_samples;
+            av_packet_unref(packet);
+        }
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return samples;
+}
+
+TEST_F(SwfSoundStreamTest, AnotherSwfReaderDecodesTheWholeStream)
+{
+    std::string mp3 = fFolder.Join("tone.mp3");
+    ASSERT_TRUE(test::WriteMp3File(mp3, 44100, 2, 1.5));
+    test::SwfSoundPtr stream(newSWFSoundStreamFromPath(mp3.c_str()));
+    ASSERT_TRUE(stream);
+    test::SwfMoviePtr movie(newSWFMovie());
+    SWFMovie_setRate(movie.get(), 15);
+    SWFMovie_setSoundStream(movie.get(), stream.get());
+    for (int frame = 0; frame < 30; frame++)
+        SWFMovie_nextFrame(movie.get());
+    std::string path = fFolder.Join("sound.swf");
+    SwfDump dump = test::SaveAndParse(movie.get(), path);
+    ASSERT_TRUE(dump.Ok()) << dump.Error();
+    long written = 0;
+    for (const std::string& block : dump.Tags("SoundStreamBlock"))
+        written += dump.Int(block + ".SampleCount");
+
+    // FFmpeg's reader loses the end of compressed movies, so it reads the same movie stored plainly.
+    std::string bytes = test::ReadFile(path);
+    std::string plain = fFolder.Join("plain.swf");
+    test::WriteFile(plain, "FWS" + bytes.substr(3, 5) + test::SwfInflatedBody(bytes));
+    int rate = 0, channels = 0;
+    EXPECT_EQ(DecodedSamples(plain, rate, channels), written);
+    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(channels, 2);
+    // The whole sound fits in the 2 seconds of frames.
+    EXPECT_GE(written, 66150);
 }
 
 TEST_F(SwfSoundStreamTest, OnlyTheFirstStreamPlays)

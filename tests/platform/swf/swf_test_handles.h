@@ -4,6 +4,8 @@
 #include "platform/swf/swf.h"
 #include "tests/support/swf_dump.h"
 
+#include <zlib.h>
+
 #include <memory>
 #include <string>
 
@@ -44,6 +46,29 @@ inline SwfDump SaveAndParse(SWFMovie movie, const std::string& path)
 {
     EXPECT_GT(SWFMovie_save(movie, path.c_str()), 0) << path;
     return SwfDump(path);
+}
+
+// The bytes of a compressed movie after its 8-byte header, inflated.
+inline std::string SwfInflatedBody(const std::string& file)
+{
+    std::string out;
+    if (file.size() < 8)
+        return out;
+    z_stream stream {};
+    inflateInit(&stream);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + 8));
+    stream.avail_in = static_cast<uInt>(file.size() - 8);
+    char buffer[4096];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    EXPECT_EQ(result, Z_STREAM_END);
+    return out;
 }
 
 } // namespace test
