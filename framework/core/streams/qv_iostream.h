@@ -98,6 +98,9 @@ public:
     void WritePath(const char* path);
 
 protected:
+    template <class Source>
+    friend class QV_TextLexer;
+
     static bool IsWhiteSpace(int byte);
     // Number parsing for the token readers: the longest number at the start of the text, in
     // the C locale whatever the process locale is. Integers beyond 32 bits are clamped.
