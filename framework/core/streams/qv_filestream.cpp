@@ -8,7 +8,6 @@
 #include "framework/core/text/utf_conversion.h"
 #include "platform/platform_file.h"
 
-#include <cstring>
 
 namespace {
 

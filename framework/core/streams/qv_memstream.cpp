@@ -11,16 +11,17 @@ namespace {
 
 constexpr int32_t kDefaultCapacity = 2048;
 
-// Bytes straight from the buffer; the position moves as the lexer reads.
+// Bytes straight from the buffer. The position is a copy the stream takes back after the read,
+// so that it stays in a register while the lexer writes token bytes.
 struct MemoryBytes {
     const char* data;
     int32_t length;
-    int32_t* position;
-    int Get() { return *position < length ? static_cast<unsigned char>(data[(*position)++]) : -1; }
+    int32_t position;
+    int Get() { return position < length ? static_cast<unsigned char>(data[position++]) : -1; }
     void Unget(int c)
     {
         if (c >= 0)
-            (*position)--;
+            position--;
     }
 };
 
@@ -29,9 +30,14 @@ struct MemoryBytes {
 constexpr QV_TextRules kMemoryRules = { QV_TextRules::Numbers::kNumberBytes, QV_TextRules::Flags::kWordBeginning,
                                         QV_TextRules::LongWords::kFail };
 
-QV_TextLexer<MemoryBytes> Lexer(const char* data, int32_t length, int32_t* position, char* workBuffer)
+// Runs one read of the lexer from the position and moves the position past what it took.
+template <class Read>
+bool Lexed(const char* data, int32_t length, int32_t& position, char* workBuffer, Read read)
 {
-    return QV_TextLexer<MemoryBytes>(MemoryBytes { data, length, position }, kMemoryRules, workBuffer);
+    QV_TextLexer<MemoryBytes> lexer(MemoryBytes { data, length, position }, kMemoryRules, workBuffer);
+    bool done = read(lexer);
+    position = lexer.Bytes().position;
+    return done;
 }
 
 } // namespace
@@ -138,47 +144,50 @@ int32_t QV_MemStream::Read(void* destination, int32_t n)
 
 bool QV_MemStream::SkipLine()
 {
-    return Lexer(fBuffer, fLength, &fPosition, fWorkBuffer).SkipLine();
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.SkipLine(); });
 }
 
 bool QV_MemStream::SkipPast(char byte)
 {
-    return Lexer(fBuffer, fLength, &fPosition, fWorkBuffer).SkipPast(byte);
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.SkipPast(byte); });
 }
 
 bool QV_MemStream::ReadChar(char& byte)
 {
-    return Lexer(fBuffer, fLength, &fPosition, fWorkBuffer).ReadChar(byte);
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadChar(byte); });
 }
 
 bool QV_MemStream::ReadInt(int32_t& value)
 {
-    return Lexer(fBuffer, fLength, &fPosition, fWorkBuffer).ReadInt(value);
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadInt(value); });
 }
 
 bool QV_MemStream::ReadFloat(float& value)
 {
-    return Lexer(fBuffer, fLength, &fPosition, fWorkBuffer).ReadFloat(value);
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadFloat(value); });
 }
 
 bool QV_MemStream::ReadBool(bool& value)
 {
-    return Lexer(fBuffer, fLength, &fPosition, fWorkBuffer).ReadBool(value);
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadBool(value); });
 }
 
 bool QV_MemStream::ReadWord(int32_t maxSize, char* destination)
 {
-    return Lexer(fBuffer, fLength, &fPosition, fWorkBuffer).ReadWord(maxSize, destination);
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer,
+                 [&](auto& lexer) { return lexer.ReadWord(maxSize, destination); });
 }
 
 bool QV_MemStream::ReadQuoted(int32_t maxSize, char* destination)
 {
-    return Lexer(fBuffer, fLength, &fPosition, fWorkBuffer).ReadQuoted(maxSize, destination);
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer,
+                 [&](auto& lexer) { return lexer.ReadQuoted(maxSize, destination); });
 }
 
 bool QV_MemStream::ReadLine(int32_t maxSize, char* destination)
 {
-    return Lexer(fBuffer, fLength, &fPosition, fWorkBuffer).ReadLine(maxSize, destination);
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer,
+                 [&](auto& lexer) { return lexer.ReadLine(maxSize, destination); });
 }
 
 int32_t QV_MemStream::Write(const void* bytes, int32_t n)

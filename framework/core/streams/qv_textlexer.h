@@ -50,6 +50,9 @@ public:
     QV_TextLexer(Source source, const QV_TextRules& rules, char* workBuffer)
         : fSource(source), fRules(rules), fWork(workBuffer) {}
 
+    // The source as reading left it, for a stream that keeps its position in it.
+    const Source& Bytes() const { return fSource; }
+
     bool ReadChar(char& byte)
     {
         int c = fSource.Get();
