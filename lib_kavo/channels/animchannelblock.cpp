@@ -5,6 +5,7 @@
 
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/channels/animchannel.h"
+#include "lib_kavo/channels/animchannelfactory.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
@@ -164,7 +165,7 @@ bool AnimChannelBlock::ReadActions(AnimChannel& channel, QV_IoStream& stream, co
         return false;
     }
     for (int32_t i = 0; i < count; ++i) {
-        AnimChannel* action = AnimChannel::NewChannel(channel.ChannelType());
+        AnimChannel* action = NewChannel(channel.ChannelType());
         if (!action) {
             failedSite = sites.actionBlock;
             return false;
