@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "framework/core/records/qv_nameindex.h"
 #include "framework/core/values/qv_point.h"
 #include "framework/core/values/qv_rect.h"
 #include "framework/core/text/qv_string.h"
@@ -123,4 +124,7 @@ private:
     int32_t fCapacity;
     QV_String* fNames;
     QV_MessageValue* fValues;
+    // Built once the record holds more than a few names (events and commands hold a handful
+    // and never need it), so that settings and string tables load in linear time.
+    QV_NameIndex fIndex;
 };

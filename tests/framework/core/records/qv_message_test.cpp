@@ -122,6 +122,76 @@ TEST(QV_MessageRecord, NamesAreCaseSensitive)
     EXPECT_FALSE(message.HasKey("NAME"));
 }
 
+// Large records find their names through a hash index; a plain list of pairs is the model of
+// what the record must answer: names in first-set order, unique, replaced in place, all
+// hidden by a read. Runs thousands of random steps over names that are prefixes of each
+// other, differ in case, hold blanks or are empty.
+TEST(QV_MessageRecord, ManyNamesBehaveExactlyLikeAnOrderedListOfPairs)
+{
+    std::vector<std::string> pool = { "", " ", "\t", "K", "k", "k1", "k12", "k123", "a b", "msg", "what2" };
+    for (int32_t i = 0; i < 3000; ++i)
+        pool.push_back((i % 3 ? "key" : "Key") + std::to_string(i));
+    std::vector<std::pair<std::string, std::string>> model;
+    auto modelFind = [&model](const std::string& name) -> std::string* {
+        for (auto& pair : model) {
+            if (pair.first == name)
+                return &pair.second;
+        }
+        return nullptr;
+    };
+    auto modelText = [&model]() {
+        std::string text;
+        for (const auto& pair : model)
+            text += "\"" + pair.first + "\"\t\"" + pair.second + "\"\n";
+        return text + "\"QV_Message_end\"\t\"TRUE\"\n";
+    };
+
+    QV_Message message;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (int32_t step = 0; step < 20000; ++step) {
+        if (step % 6000 == 5999) {
+            // A read hides everything; the record then grows again from what the text holds.
+            std::string text;
+            model.clear();
+            for (int32_t i = 0; i < 25; ++i) {
+                const std::string& name = pool[next(static_cast<uint32_t>(pool.size()))];
+                std::string value = "read" + std::to_string(i);
+                text += "\"" + name + "\" \"" + value + "\"\n";
+                if (std::string* found = modelFind(name))
+                    *found = value;
+                else
+                    model.emplace_back(name, value);
+            }
+            TextStream stream(text + "\"QV_Message_end\" \"TRUE\"\n");
+            ASSERT_TRUE(message.ReadFrom(stream.Stream()));
+        } else {
+            const std::string& name = pool[next(static_cast<uint32_t>(pool.size()))];
+            std::string value = "v" + std::to_string(step);
+            message.Set(name.c_str(), value.c_str());
+            if (std::string* found = modelFind(name))
+                *found = value;
+            else
+                model.emplace_back(name, value);
+        }
+        ASSERT_EQ(message.CountNames(), static_cast<int32_t>(model.size())) << "step " << step;
+        for (int32_t probe = 0; probe < 3; ++probe) {
+            const std::string& name = pool[next(static_cast<uint32_t>(pool.size()))];
+            const std::string* expected = modelFind(name);
+            ASSERT_EQ(Text(message, name.c_str()), expected ? *expected : "<absent>")
+                << "step " << step << " name '" << name << "'";
+        }
+    }
+    EXPECT_EQ(Written(message, false), modelText());
+
+    QV_Message copy;
+    copy.CopyFrom(message);
+    EXPECT_EQ(Written(copy, false), modelText());
+}
+
 TEST(QV_MessageValues, EveryTypeIsStoredInItsFixedTextFormat)
 {
     QV_Message message;
