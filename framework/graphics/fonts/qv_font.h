@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "framework/core/application/qv_locker.h"
 #include "framework/core/text/qv_string.h"
@@ -9,6 +11,7 @@
 
 struct FT_FaceRec_;
 struct QV_PixelBuffer;
+class QV_GlyphAdvanceCache;
 
 // Values of QV_Font::Kind.
 enum {
@@ -91,4 +94,8 @@ private:
     const uint8_t* fStrip;
     FT_FaceRec_* fFace;
     QV_Locker fLock;
+    // FreeType faces: advances and kerning per size, and the code points of the text being
+    // measured; both used under the lock.
+    std::unique_ptr<QV_GlyphAdvanceCache> fMeasures;
+    std::vector<char32_t> fCodePoints;
 };
