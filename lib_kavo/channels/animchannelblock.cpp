@@ -7,6 +7,7 @@
 
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/channels/animchannel.h"
+#include "lib_kavo/channels/animchannelfactory.h"
 #include "lib_kavo/kavorecordio.h"
 
 // Frames that do not ascend strictly fail at the key frame's site: every evaluation relies on
@@ -169,7 +170,7 @@ bool AnimChannelBlock::ReadActions(AnimChannel& channel, QV_IoStream& stream, co
         return false;
     }
     for (int32_t i = 0; i < count; ++i) {
-        AnimChannel* action = AnimChannel::NewChannel(channel.ChannelType());
+        AnimChannel* action = NewChannel(channel.ChannelType());
         if (!action) {
             failedSite = sites.actionBlock;
             return false;

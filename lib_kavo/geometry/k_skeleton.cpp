@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
 #include "framework/core/values/qv_matrix.h"
 #include "framework/core/streams/qv_memstream.h"
 #include "lib_kavo/geometry/flexibinding.h"
@@ -276,10 +276,8 @@ bool K_Skeleton::IsBoneParent(int32_t index, int32_t parentIndex) const
 
 int32_t K_Skeleton::CountBoneChildren(int32_t index, bool freeOnly) const
 {
-    if (index < 0 || index >= fNumBones) {
-        PrintScriptError("K_Skeleton:CountBoneChildren - out of range");
-        return 0;
-    }
+    if (index < 0 || index >= fNumBones)
+        return RangeError("K_Skeleton:CountBoneChildren", 0);
     int32_t count = 0;
     for (int32_t i = 0; i < fNumBones; ++i) {
         K_Bone* bone = fBones[i].get();
@@ -291,10 +289,8 @@ int32_t K_Skeleton::CountBoneChildren(int32_t index, bool freeOnly) const
 
 int32_t K_Skeleton::GetFirstChildBone(int32_t index, bool freeOnly) const
 {
-    if (index < 0 || index >= fNumBones) {
-        PrintScriptError("K_Skeleton:GetFirstChildBone - out of range");
-        return -1;
-    }
+    if (index < 0 || index >= fNumBones)
+        return RangeError("K_Skeleton:GetFirstChildBone", -1);
     for (int32_t i = 0; i < fNumBones; ++i) {
         K_Bone* bone = fBones[i].get();
         if (bone && bone->fParent == index && (!freeOnly || IsFree(*bone)))
@@ -307,10 +303,8 @@ bool K_Skeleton::IsAncestorSelected(int32_t index) const
 {
     K_Bone* bone = BoneAt(index);
     for (int32_t steps = 0; steps <= fNumBones; ++steps) {
-        if (!bone) {
-            PrintScriptError("K_Skeleton:IsAncestorSelected - out of range");
-            return true;
-        }
+        if (!bone)
+            return RangeError("K_Skeleton:IsAncestorSelected", true);
         if (bone->fParent < 0)
             return false;
         bone = BoneAt(bone->fParent);
@@ -407,10 +401,8 @@ void K_Skeleton::SelectConnected()
 
 void K_Skeleton::DeleteBone(int32_t index, bool deferCompaction)
 {
-    if (!BoneAt(index)) {
-        PrintScriptError("K_Skeleton:DeleteBone - out of range");
-        return;
-    }
+    if (!BoneAt(index))
+        return RangeError("K_Skeleton:DeleteBone");
     ReparentChildren(index);
     fBones[index].reset();
     if (!deferCompaction)

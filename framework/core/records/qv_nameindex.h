@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-class QV_String;
+#include "framework/core/forward.h"
 
 // An open-addressing table of entry numbers. It holds no text: the record keeps the names and
 // passes its array in for every call, so growing that array (which moves the names) leaves the
