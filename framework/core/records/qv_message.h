@@ -94,7 +94,8 @@ public:
 
     // Hides the earlier values, then reads pairs until the end token, the end of the stream
     // or the first token that is not quoted; the pairs read so far stay. "what" sets fWhat.
-    // Answers whether the end token was reached.
+    // Answers whether the end token was reached. From a file stream, CR LF inside a name or
+    // value reads as LF, undoing the file stream's writing of LF as CR LF.
     bool ReadFrom(QV_IoStream& stream);
     // Double quotes are left out of the written names and values (the record keeps them).
     void WriteTo(bool withWhat, QV_IoStream& stream) const;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -591,6 +592,70 @@ TEST(QV_MessageFiles, SaveWritesCrLfLinesWithoutWhatAndLoadReadsThemBack)
     bool large = true;
     EXPECT_TRUE(loaded.GetBool("UseLargeFonts", large));
     EXPECT_FALSE(large);
+}
+
+// The file stream writes LF as CR LF; a value must not gain a CR with every save.
+TEST(QV_MessageFiles, LineBreaksInNamesAndValuesComeBackUnchangedHoweverOftenTheyAreSaved)
+{
+    const struct {
+        const char* name;
+        const char* value;
+    } pairs[] = {
+        { "Note", "first line\nsecond line" }, { "Trailing", "ends with a line feed\n" }, { "Only", "\n" },
+        { "Windows", "kept\r\nas it was" },  { "Lone", "a\rb" },                       { "Mixed", "\r\r\n\n\r" },
+        { "Two\nlines", "name with a line feed" },
+    };
+    TempFolder folder;
+    std::string path = folder.Join("Velmo Studio Dovra8.2.user.settings");
+    QV_Message settings;
+    for (const auto& pair : pairs)
+        settings.Set(pair.name, pair.value);
+    ASSERT_TRUE(settings.Save(path.c_str()));
+    const std::string firstSave = ReadFile(path);
+    EXPECT_NE(firstSave.find("\"first line\r\nsecond line\""), std::string::npos);
+    for (int32_t save = 0; save < 4; ++save) {
+        QV_Message loaded;
+        ASSERT_TRUE(loaded.Load(path.c_str()));
+        ASSERT_EQ(loaded.CountNames(), static_cast<int32_t>(std::size(pairs)));
+        for (const auto& pair : pairs)
+            EXPECT_EQ(Text(loaded, pair.name), pair.value) << "load " << save << " of " << pair.name;
+        ASSERT_TRUE(loaded.Save(path.c_str()));
+        EXPECT_EQ(ReadFile(path), firstSave) << "save " << save;
+    }
+}
+
+TEST(QV_MessageFiles, FilesWithCrLfOrLfLineEndsBothRead)
+{
+    const struct {
+        const char* content;
+        const char* note;
+    } files[] = {
+        { "\"Locale\"\t\"DE\"\r\n\"Note\"\t\"one\r\ntwo\"\r\n\"QV_Message_end\"\t\"TRUE\"\r\n", "one\ntwo" },
+        { "\"Locale\"\t\"DE\"\n\"Note\"\t\"one\ntwo\"\n\"QV_Message_end\"\t\"TRUE\"\n", "one\ntwo" },
+        { "\"Locale\" \"DE\"\r\n\"Note\"\t\"one\ntwo\"\n\"QV_Message_end\"\r\n\"TRUE\"", "one\ntwo" },
+    };
+    for (const auto& file : files) {
+        TempFolder folder;
+        std::string path = folder.Join("written elsewhere.settings");
+        WriteFile(path, file.content);
+        QV_Message settings;
+        ASSERT_TRUE(settings.Load(path.c_str())) << file.content;
+        EXPECT_EQ(settings.CountNames(), 2);
+        EXPECT_EQ(Text(settings, "Locale"), "DE");
+        EXPECT_EQ(Text(settings, "Note"), file.note);
+    }
+}
+
+// Memory streams write bytes as they are, so copies take CR LF through unchanged.
+TEST(QV_MessageCopy, LineEndsTravelThroughACopyAsTheyAre)
+{
+    QV_Message source;
+    source.Set("Windows", "a\r\nb");
+    source.Set("Unix", "a\nb");
+    QV_Message copy;
+    copy.CopyFrom(source);
+    EXPECT_EQ(Text(copy, "Windows"), "a\r\nb");
+    EXPECT_EQ(Text(copy, "Unix"), "a\nb");
 }
 
 TEST(QV_MessageFiles, ANestedRecordComesBackAsTheTextMsgOnly)
