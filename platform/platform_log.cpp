@@ -32,17 +32,18 @@ int gMoviePrefixState = 1;
 
 std::string Formatted(const char* format, va_list arguments)
 {
+    const char* pattern = format ? format : "";
     char buffer[1024];
     va_list copy;
     va_copy(copy, arguments);
-    int length = std::vsnprintf(buffer, sizeof buffer, format ? format : "", copy);
+    int length = std::vsnprintf(buffer, sizeof buffer, pattern, copy);
     va_end(copy);
     if (length < 0)
         return std::string();
     if (static_cast<size_t>(length) < sizeof buffer)
         return std::string(buffer, static_cast<size_t>(length));
     std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
+    std::vsnprintf(text.data(), text.size(), pattern, arguments);
     text.resize(static_cast<size_t>(length));
     return text;
 }
