@@ -11,6 +11,7 @@ extern "C" {
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -80,10 +81,13 @@ void MovieLibraryMessage(void* context, int level, const char* format, va_list a
     av_log_format_line2(context, level, format, arguments, piece, sizeof piece, &gMoviePrefixState);
     gMovieLine += piece;
     size_t end = gMovieLine.rfind('\n');
+    // A line that never ends is shown in parts rather than held without limit.
+    if (end == std::string::npos && gMovieLine.size() >= sizeof piece)
+        end = gMovieLine.size();
     if (end == std::string::npos)
         return;
     LogLibraryLines("ffmpeg", gMovieLine.substr(0, end).c_str());
-    gMovieLine.erase(0, end + 1);
+    gMovieLine.erase(0, std::min(end + 1, gMovieLine.size()));
 }
 
 } // namespace
