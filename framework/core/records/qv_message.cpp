@@ -159,24 +159,6 @@ private:
     bool fComplete;
 };
 
-// A file stream writes every line feed as CR LF, the platform's line end, but reads bytes as
-// they are: a value holding a line feed came back holding CR LF and grew by one CR on every
-// save. Turning each CR LF back into LF undoes exactly what the writer did (a CR the value
-// held itself was written as CR CR LF and comes back as CR LF), and reads the values of files
-// written with CR LF line ends elsewhere as they were meant.
-void UndoWrittenLineEnds(QV_String& text)
-{
-    const char* pair = std::strstr(text.Buffer(), "\r\n");
-    if (!pair)
-        return;
-    std::string undone(text.Buffer(), static_cast<size_t>(pair - text.Buffer()));
-    for (const char* c = pair; *c; ++c) {
-        if (c[0] != '\r' || c[1] != '\n')
-            undone += *c;
-    }
-    text.Set(undone.c_str());
-}
-
 bool WriteRecord(const QV_String* names, const QV_MessageValue* values, int32_t count, int32_t what,
                  bool withWhat, QV_IoStream& stream)
 {
@@ -539,12 +521,7 @@ bool QV_Message::ReadFrom(QV_IoStream& stream)
     QV_String name;
     QV_String value;
     // ReadString stops at 65535 bytes, so an overlong token ends the record like a broken one.
-    const bool fromFile = stream.IsFileStream();
     while (stream.ReadString(name) && stream.ReadString(value)) {
-        if (fromFile) {
-            UndoWrittenLineEnds(name);
-            UndoWrittenLineEnds(value);
-        }
         if (name == kWhatToken)
             NumberScanner(value.Buffer()).NextInt(fWhat);
         else if (name == kEndToken)
