@@ -289,8 +289,10 @@ void GroupLayer::DepthSort(KavoDoc* doc)
         KavoLayer* child = fDepthLayers[i];
         depth[i] = KavoDoc::DepthOf(child, localFrame, eye, direction, fDistanceSort);
         int32_t type = child->LayerType();
-        if (type == LT_GROUP || type == LT_BONE)
-            static_cast<GroupLayer*>(child)->DepthSort(doc);
+        if (type == LT_GROUP || type == LT_BONE) {
+            if (auto* group = dynamic_cast<GroupLayer*>(child))
+                group->DepthSort(doc);
+        }
     }
     if (!fDepthSort)
         return;

@@ -111,10 +111,10 @@ void KavoLayer::DeleteParentBone(int32_t boneID)
 {
     if (!parent || parentBone < 0)
         return;
-    int32_t type = parent->LayerType();
-    if (type != LT_BONE && type != LT_SWITCH)
+    if (!parent->IsBoneType())
         return;
-    parentBone = static_cast<BoneLayer*>(parent)->fSkeleton.RemapBoneIndex(parentBone, boneID);
+    if (auto* bones = dynamic_cast<BoneLayer*>(parent))
+        parentBone = bones->fSkeleton.RemapBoneIndex(parentBone, boneID);
 }
 
 int32_t KavoLayer::CountRenderItems()
@@ -151,7 +151,8 @@ bool KavoLayer::IsAudioType() const
     int32_t type = LayerType();
     if (type == LT_AUDIO)
         return true;
-    return type == LT_IMAGE && static_cast<const AudioLayer*>(this)->LoadedSound() != nullptr;
+    auto* sound = type == LT_IMAGE ? dynamic_cast<const AudioLayer*>(this) : nullptr;
+    return sound && sound->LoadedSound() != nullptr;
 }
 
 void KavoLayer::SetName(const char* text)
@@ -222,6 +223,7 @@ void KavoLayer::RunLayerScript()
     if (scriptGlobalName.IsEmpty() || !document)
         return;
     host->CallLayerScript(scriptGlobalName.Buffer(), document, this);
-    if (IsBoneType())
-        static_cast<BoneLayer*>(this)->fSkeleton.UpdateBoneMatrix(-1);
+    // The script may have moved bones.
+    if (auto* bones = IsBoneType() ? dynamic_cast<BoneLayer*>(this) : nullptr)
+        bones->fSkeleton.UpdateBoneMatrix(-1);
 }
