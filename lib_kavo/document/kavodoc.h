@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/forward.h"
 #include "framework/core/streams/qv_path.h"
 #include "framework/core/text/qv_string.h"
 #include "framework/core/values/qv_arraylist.h"
@@ -13,10 +14,7 @@
 #include "lib_kavo/channels/animvec2.h"
 #include "lib_kavo/channels/animvec3.h"
 #include "lib_kavo/document/kavorenderstyle.h"
-
-class K_Style;
-class KavoLayer;
-class QV_Matrix;
+#include "lib_kavo/forward.h"
 
 // The scene unit makes the frame 2 units high; pixels appear only in the project size. The
 // document owns its styles and its top-level layers (each group its children); the depth list,

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
 #include "framework/core/values/qv_matrix.h"
 #include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/layers/imagelayer.h"
@@ -38,19 +38,15 @@ const std::vector<KavoLayer*>& StartOf(const std::vector<KavoLayer*>& top, KavoL
 
 KavoLayer* KavoDoc::Layer(int32_t index) const
 {
-    if (index < 0 || index >= CountLayers()) {
-        PrintScriptError("KavoDoc:Layer - out of range");
-        return nullptr;
-    }
+    if (index < 0 || index >= CountLayers())
+        return RangeError("KavoDoc:Layer", nullptr);
     return fLayers[index];
 }
 
 KavoLayer* KavoDoc::LayerByDepth(int32_t index) const
 {
-    if (index < 0 || index >= static_cast<int32_t>(fLayersByDepth.size())) {
-        PrintScriptError("KavoDoc:LayerByDepth - out of range");
-        return nullptr;
-    }
+    if (index < 0 || index >= static_cast<int32_t>(fLayersByDepth.size()))
+        return RangeError("KavoDoc:LayerByDepth", nullptr);
     return fLayersByDepth[index];
 }
 

@@ -1,9 +1,8 @@
 // A layer that places one sound on the timeline.
 #pragma once
 
+#include "framework/media/forward.h"
 #include "lib_kavo/layers/kavolayer.h"
-
-class QV_SoundFile;
 
 // So far the layer holds its sound; the sound file, volume and jump channels and the block
 // come with the layer's own work.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
 #include "framework/core/text/localize.h"
 #include "framework/core/values/qv_vector3.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -165,19 +165,15 @@ void GroupLayer::InsertLayer(KavoLayer* layer, KavoLayer* neighbour, bool after,
 
 KavoLayer* GroupLayer::Layer(int32_t i) const
 {
-    if (i < 0 || i >= CountLayers()) {
-        PrintScriptError("GroupLayer:Layer - out of range");
-        return nullptr;
-    }
+    if (i < 0 || i >= CountLayers())
+        return RangeError("GroupLayer:Layer", nullptr);
     return fLayers[i];
 }
 
 KavoLayer* GroupLayer::LayerByDepth(int32_t i) const
 {
-    if (i < 0 || i >= static_cast<int32_t>(fDepthLayers.size())) {
-        PrintScriptError("GroupLayer:LayerByDepth - out of range");
-        return nullptr;
-    }
+    if (i < 0 || i >= static_cast<int32_t>(fDepthLayers.size()))
+        return RangeError("GroupLayer:LayerByDepth", nullptr);
     return fDepthLayers[i];
 }
 

@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/qv_vector2.h"
 #include "lib_kavo/channels/animbool.h"
 #include "lib_kavo/channels/animstring.h"
 #include "lib_kavo/layers/kavolayer.h"
-
-class QV_Vector3;
 
 // Group masks.
 enum {

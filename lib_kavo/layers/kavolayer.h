@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "framework/core/forward.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/streams/qv_path.h"
 #include "framework/core/text/qv_string.h"
@@ -17,20 +18,9 @@
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/channels/animvec2.h"
 #include "lib_kavo/channels/animvec3.h"
+#include "lib_kavo/forward.h"
 #include "lib_kavo/layers/kavophysicsoptions.h"
-
-class AnimChannel;
-class GroupLayer;
-class K_Curve;
-class KavoDoc;
-class QV_IoStream;
-class SwitchLayer;
-struct KavoLayerChannel;
-
-namespace Platform {
-class PhysicsBody;
-class PhysicsRevoluteJoint;
-}
+#include "platform/physics/forward.h"
 
 // Layer type numbers.
 enum {

@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "framework/core/text/qv_string.h"
-
-class QV_BaseImage;
+#include "framework/graphics/forward.h"
 
 // An entry may stand for several channels (all shadow channels, say); the display flags are
 // only stored for the timeline and the dialogs to read.

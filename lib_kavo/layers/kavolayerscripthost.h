@@ -1,8 +1,7 @@
 // The script host as the layers see it: the calls a layer script needs, installed from above.
 #pragma once
 
-class KavoDoc;
-class KavoLayer;
+#include "lib_kavo/forward.h"
 
 // The document model does not know the interpreter; the script host installs this record
 // once it has one. Without it, layer scripts do not run.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class KavoLayer;
+#include "lib_kavo/forward.h"
 
 // Adding a kind is one line in the table and a class.
 struct LayerKind {
