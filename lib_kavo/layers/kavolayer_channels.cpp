@@ -85,6 +85,8 @@ void KavoLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     }
 }
 
+// A lookup table in code: the sixteen single entries by index, then the effect groups by
+// sub-channel, then the document's camera.
 AnimChannel* KavoLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
 {
     if (sub < 0)
