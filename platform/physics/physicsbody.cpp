@@ -112,9 +112,11 @@ float HullArea(const b2Vec2* hull, int32_t count)
 
 b2FixtureDef FixtureDef(const PhysicsShapeDef& def, const b2Shape* shape)
 {
+    // Made without density and given it afterwards, so the body's mass changes only when
+    // SetMassFromShapes asks for it.
     b2FixtureDef fixture;
     fixture.shape = shape;
-    fixture.density = def.density;
+    fixture.density = 0.0f;
     fixture.friction = def.friction;
     fixture.restitution = def.restitution;
     fixture.isSensor = def.isSensor;
@@ -122,6 +124,33 @@ b2FixtureDef FixtureDef(const PhysicsShapeDef& def, const b2Shape* shape)
     fixture.filter.maskBits = def.filter.maskBits;
     fixture.filter.groupIndex = def.filter.groupIndex;
     return fixture;
+}
+
+// The engine works a dynamic body's inertia about its centre out as the inertia about the body's
+// origin less mass times the squared distance, in single precision, and aborts when that is not
+// above 0. For a small shape far from the origin the difference drowns in rounding. Worked out
+// here the same way, leaving out one fixture that is about to go; such a body is kept from
+// turning instead, as it has next to no inertia of its own.
+void GuardRotation(b2Body* body, const b2Fixture* leaving)
+{
+    if (body->IsFixedRotation())
+        return;
+    float mass = 0.0f;
+    b2Vec2 center(0.0f, 0.0f);
+    float inertia = 0.0f;
+    for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        if (f == leaving || f->GetDensity() == 0.0f)
+            continue;
+        b2MassData data;
+        f->GetMassData(&data);
+        mass += data.mass;
+        center += data.mass * data.center;
+        inertia += data.I;
+    }
+    if (mass > 0.0f)
+        center *= 1.0f / mass;
+    if (inertia > 0.0f && !(inertia - mass * b2Dot(center, center) > 1e-6f * inertia))
+        body->SetFixedRotation(true);
 }
 
 } // namespace
@@ -135,7 +164,9 @@ PhysicsShape* PhysicsBody::CreateShape(const PhysicsPolygonDef& def)
     b2PolygonShape polygon;
     polygon.Set(hull, hullCount);
     b2FixtureDef fixture = FixtureDef(def, &polygon);
-    return reinterpret_cast<PhysicsShape*>(fBody->CreateFixture(&fixture));
+    b2Fixture* made = fBody->CreateFixture(&fixture);
+    made->SetDensity(def.density);
+    return reinterpret_cast<PhysicsShape*>(made);
 }
 
 PhysicsShape* PhysicsBody::CreateShape(const PhysicsCircleDef& def)
@@ -149,7 +180,9 @@ PhysicsShape* PhysicsBody::CreateShape(const PhysicsCircleDef& def)
     circle.m_radius = def.radius;
     circle.m_p = ToEngine(def.localPosition);
     b2FixtureDef fixture = FixtureDef(def, &circle);
-    return reinterpret_cast<PhysicsShape*>(fBody->CreateFixture(&fixture));
+    b2Fixture* made = fBody->CreateFixture(&fixture);
+    made->SetDensity(def.density);
+    return reinterpret_cast<PhysicsShape*>(made);
 }
 
 void PhysicsBody::DestroyShape(PhysicsShape* shape)
@@ -159,6 +192,8 @@ void PhysicsBody::DestroyShape(PhysicsShape* shape)
     b2Fixture* target = reinterpret_cast<b2Fixture*>(shape);
     for (b2Fixture* f = fBody->GetFixtureList(); f; f = f->GetNext()) {
         if (f == target) {
+            if (fBody->GetType() == b2_dynamicBody)
+                GuardRotation(fBody, f);
             fBody->DestroyFixture(f);
             return;
         }
@@ -170,9 +205,14 @@ void PhysicsBody::SetMassFromShapes()
     bool dense = false;
     for (const b2Fixture* f = fBody->GetFixtureList(); f && !dense; f = f->GetNext())
         dense = f->GetDensity() > 0.0f;
-    fBody->SetType(dense ? b2_dynamicBody : b2_staticBody);
-    if (dense)
-        fBody->ResetMassData();
+    if (!dense) {
+        fBody->SetType(b2_staticBody);
+        return;
+    }
+    // Checked as the dynamic body it is about to become; both calls below work its mass out.
+    GuardRotation(fBody, nullptr);
+    fBody->SetType(b2_dynamicBody);
+    fBody->ResetMassData();
 }
 
 PhysicsVec2 PhysicsBody::GetPosition() const

@@ -28,7 +28,9 @@ public:
     // 1.2e-7 with a density above 0.
     PhysicsShape* CreateShape(const PhysicsCircleDef& def);
     void DestroyShape(PhysicsShape* shape);
-    // The body moves when its shapes give it mass, else it is static.
+    // The body moves when its shapes give it mass, else it is static. Shapes made or destroyed
+    // change the mass only through this. A body whose shapes lie so far from its origin that
+    // its own inertia is lost to rounding is kept from turning.
     void SetMassFromShapes();
 
     PhysicsVec2 GetPosition() const;

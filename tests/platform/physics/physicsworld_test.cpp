@@ -271,3 +271,43 @@ TEST(PhysicsWorldTest, BodiesAndJointsThatCannotBeMadeAreRefused)
     pin.Initialize(world.GetGroundBody(), kept, {0.0f, 5.0f});
     EXPECT_NE(world.CreateJoint(pin), nullptr);
 }
+
+TEST(PhysicsWorldTest, ASmallShapeFarFromItsBodyKeepsTheProgramAliveAndFalls)
+{
+    // The engine aborts on such a body (its inertia about the centre rounds to 0 or below).
+    PhysicsWorld world({0.0f, -10.0f}, true);
+    PhysicsBody* body = world.CreateBody(PhysicsBodyDef());
+    PhysicsPolygonDef far;
+    far.vertexCount = 3;
+    far.vertices[0] = {1000.0f, 1000.0f};
+    far.vertices[1] = {1000.1f, 1000.0f};
+    far.vertices[2] = {1000.0f, 1000.1f};
+    far.density = 1.0f;
+    ASSERT_NE(body->CreateShape(far), nullptr);
+    EXPECT_EQ(body->GetMass(), 0.0f) << "no mass until asked for";
+    body->SetMassFromShapes();
+    EXPECT_FALSE(body->IsStatic());
+    EXPECT_NEAR(body->GetMass(), 0.005f, 1e-4f);
+    StepSeconds(world, 24);
+    EXPECT_LT(body->GetWorldCenter().y, 1000.0f);
+    EXPECT_EQ(body->GetAngle(), 0.0f);
+
+    // Two such shapes balance about the origin; taking one away leaves the other far off.
+    PhysicsBody* pair = world.CreateBody(PhysicsBodyDef());
+    PhysicsPolygonDef mirrored = far;
+    for (int32_t i = 0; i < 3; ++i)
+        mirrored.vertices[i] = {-far.vertices[i].x, -far.vertices[i].y};
+    PhysicsShape* one = pair->CreateShape(far);
+    ASSERT_NE(pair->CreateShape(mirrored), nullptr);
+    pair->SetMassFromShapes();
+    pair->DestroyShape(one);
+    pair->SetMassFromShapes();
+    EXPECT_NEAR(pair->GetMass(), 0.005f, 1e-4f);
+    StepSeconds(world, 2);
+
+    // A body near its shapes still turns.
+    PhysicsBody* near = AddBox(world, {0.0f, 0.0f}, 0.5f, 1.0f);
+    near->SetAngularVelocity(1.0f);
+    StepSeconds(world, 1);
+    EXPECT_GT(near->GetAngle(), 0.0f);
+}
