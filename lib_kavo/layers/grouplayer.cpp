@@ -131,7 +131,7 @@ bool GroupLayer::AddLayer(KavoLayer* layer, bool refresh)
     fLayers.push_back(layer);
     if (refresh)
         FullDepthSort(nullptr);
-    layer->SetCurFrame(curFrame - TotalTimingOffset());
+    layer->SetCurFrame(LocalFrame());
     return true;
 }
 
@@ -279,7 +279,7 @@ void GroupLayer::DepthSort(KavoDoc* doc)
     if (doc)
         doc->GetEyeAndDirection(eye, direction);
 
-    int32_t localFrame = curFrame - TotalTimingOffset();
+    int32_t localFrame = LocalFrame();
     std::vector<float> depth(fDepthLayers.size());
     for (size_t i = 0; i < fDepthLayers.size(); ++i) {
         KavoLayer* child = fDepthLayers[i];
@@ -304,7 +304,7 @@ void GroupLayer::DepthSort(KavoDoc* doc)
 bool GroupLayer::IsPhysicsEnabled(int32_t frame)
 {
     if (frame >= 0)
-        return fEnablePhysics.GetValue(frame + TotalTimingOffset());
+        return fEnablePhysics.GetValue(OffsetFrame(frame, TotalTimingOffset()));
     for (int32_t i = 0; i < fEnablePhysics.CountKeys(); ++i) {
         if (fEnablePhysics.GetValue(fEnablePhysics.GetKeyWhen(i)))
             return true;

@@ -321,6 +321,8 @@ public:
 
     // frame + offset, held inside the 32-bit range (frames and offsets come from files).
     static int32_t OffsetFrame(int32_t frame, int64_t offset);
+    // The frame the layer was given: curFrame less the total timing offset.
+    int32_t LocalFrame() const { return OffsetFrame(curFrame, -static_cast<int64_t>(TotalTimingOffset())); }
 
 private:
     // Applies the physics nudge and motor of the frame, and respawns the body when due.

@@ -57,7 +57,7 @@ void KavoLayer::SetTimingOffset(int32_t offset)
 
 void KavoLayer::UpdateCurFrame(bool stepFirst)
 {
-    int32_t frame = OffsetFrame(curFrame, -static_cast<int64_t>(TotalTimingOffset()));
+    int32_t frame = LocalFrame();
     if (stepFirst && frame > 0)
         SetCurFrame(frame - 1);
     SetCurFrame(frame);

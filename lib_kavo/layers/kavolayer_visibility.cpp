@@ -70,7 +70,7 @@ bool KavoLayer::IsVisibleAtFrame(KavoDoc* doc, bool rendering, bool ignoreSwitch
         return false;
     int32_t d = frame >= 0 ? frame : (doc ? doc->fCurFrame : 0);
     if (frame < 0 && AncestorParticleLayer())
-        d = OffsetFrame(curFrame, -static_cast<int64_t>(TotalTimingOffset()));
+        d = LocalFrame();
     int32_t layerFrame = OffsetFrame(d, TotalTimingOffset());
     if (!fVisibility.GetValue(layerFrame) || fAlpha.GetValue(layerFrame) <= 1e-6f)
         return false;

@@ -38,15 +38,15 @@ AnimChannel* SwitchLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
 
 const QV_String& SwitchLayer::GetValue(int32_t frame)
 {
-    return fSwitchKeys.GetValue(frame + TotalTimingOffset());
+    return fSwitchKeys.GetValue(OffsetFrame(frame, TotalTimingOffset()));
 }
 
 void SwitchLayer::SetValue(int32_t frame, const char* childName)
 {
     QV_String value;
     value.Set(childName ? childName : "");
-    fSwitchKeys.SetValue(frame + TotalTimingOffset(), value);
-    SetCurFrame(curFrame - TotalTimingOffset());
+    fSwitchKeys.SetValue(OffsetFrame(frame, TotalTimingOffset()), value);
+    SetCurFrame(LocalFrame());
 }
 
 KavoLayer* SwitchLayer::ActiveSwitchChild(int32_t frame)

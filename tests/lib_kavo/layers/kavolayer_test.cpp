@@ -452,3 +452,32 @@ TEST(KavoLayerTest, ParentBonesFollowABoneDeletedFromTheParentSkeleton)
     loose->DeleteParentBone(0);
     EXPECT_EQ(loose->parentBone, 3) << "only bone kinds carry layers";
 }
+
+TEST(KavoLayerTest, OffsetsAndFramesNearTheIntegerLimitsStayInRange)
+{
+    // Offsets come from files; no sum of them may overflow (the sanitizers check it).
+    KavoDoc doc;
+    SwitchLayer* switchLayer = new SwitchLayer;
+    doc.AddLayer(switchLayer);
+    GroupLayer* group = new GroupLayer;
+    switchLayer->AddLayer(group);
+    MeshLayer* layer = new MeshLayer;
+    group->AddLayer(layer);
+    switchLayer->timingOffset = INT32_MAX;
+    group->timingOffset = INT32_MAX;
+    layer->timingOffset = INT32_MIN;
+    for (int32_t frame : {INT32_MIN, -1, 0, 100, INT32_MAX}) {
+        doc.SetCurFrame(frame);
+        layer->SetCurFrame(frame);
+        layer->UpdateCurFrame(true);
+        layer->SyncCurFrame(&doc);
+        layer->IsVisibleAtFrame(&doc, true, false, frame);
+        switchLayer->SetValue(frame, "x");
+        switchLayer->GetValue(frame);
+        group->IsPhysicsEnabled(frame);
+        layer->SetTimingOffset(INT32_MAX);
+        layer->timingOffset = INT32_MIN;
+    }
+    EXPECT_GE(layer->AnimDuration(), INT32_MIN);
+    EXPECT_EQ(switchLayer->TotalTimingOffset(), INT32_MAX);
+}
