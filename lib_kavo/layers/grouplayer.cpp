@@ -132,6 +132,7 @@ bool GroupLayer::AddLayer(KavoLayer* layer, bool refresh)
     if (refresh)
         FullDepthSort(nullptr);
     layer->SetCurFrame(LocalFrame());
+    InsertIntoLayerOrdering(CountLayers() - 1);
     return true;
 }
 
@@ -154,13 +155,16 @@ void GroupLayer::InsertLayer(KavoLayer* layer, KavoLayer* neighbour, bool after,
         return;
     layer->SetDocument(document);
     int32_t index = LayerIndex(neighbour) + (after ? 1 : 0);
-    if (index < 0 || index >= CountLayers())
+    if (index < 0 || index >= CountLayers()) {
+        index = CountLayers();
         fLayers.push_back(layer);
-    else
+    } else {
         fLayers.insert(fLayers.begin() + index, layer);
+    }
     layer->SetParent(this);
     if (refresh)
         FullDepthSort(nullptr);
+    InsertIntoLayerOrdering(index);
 }
 
 KavoLayer* GroupLayer::Layer(int32_t i) const
@@ -290,8 +294,11 @@ void GroupLayer::DepthSort(KavoDoc* doc)
                 group->DepthSort(doc);
         }
     }
-    if (!fDepthSort)
+    if (!fDepthSort) {
+        if (fLayerOrderingOn)
+            ApplyLayerOrdering();
         return;
+    }
     // Insertion sort, farthest first; keys within 1e-6 of each other keep their order.
     for (size_t f = 1; f < fDepthLayers.size(); ++f) {
         for (size_t j = f; j > 0 && depth[j - 1] + 0.000001f < depth[j]; --j) {

@@ -19,8 +19,11 @@ enum {
 
 // Every child's parent link is the group and its document the group's; a layer is a child of at
 // most one group. So far the group keeps its children, passes frames and documents on to them,
-// sorts them by depth and answers the physics switches; the animated ordering, masking,
-// drawing, physics simulation and the block come with the group's own work.
+// orders them by depth or by its ordering channel and answers the physics switches; masked
+// drawing, the physics simulation and the block come with the group's own work.
+//
+// An ordering text lists child indexes, each followed by '|' ("2|0|1|"): field n names the child
+// drawn at position n.
 class GroupLayer : public KavoLayer {
 public:
     GroupLayer();
@@ -75,6 +78,17 @@ public:
     static KavoLayer* LayerByAbsoluteIDIn(const std::vector<KavoLayer*>& layers, int32_t number,
                                           int32_t& counter);
 
+    int32_t GetGroupMask() const { return fGroupMask; }
+    // Hiding all on a group without a mask makes the first-drawn child the one that adds to it.
+    void SetGroupMask(int32_t mask);
+    bool IsLayerOrderingEnabled() const { return fLayerOrderingOn; }
+    // Switching it off leaves the ordering channel one key.
+    void EnableLayerOrdering(bool on);
+    // The ordering channel decides the drawing order: on, no depth sorting, a plain group or
+    // bone layer, and a key to read.
+    bool IsLayerOrdered() const;
+    AnimString& GetLayerOrdering() { return fLayerOrdering; }
+
     bool IsExpanded() const { return fExpanded; }
     void Expand(bool on) { fExpanded = on; }
     bool IsDepthSorted() const { return fDepthSort; }
@@ -97,6 +111,13 @@ public:
     QV_Vector2 PhysicsGravity() const { return fGravity; }
     void SetPhysicsGravity(const QV_Vector2& gravity) { fGravity = gravity; }
 
+private:
+    // Renumbers every ordering key for a child that now stands at the index.
+    void InsertIntoLayerOrdering(int32_t index);
+    // The drawing order the ordering channel gives at the group's frame.
+    void ApplyLayerOrdering();
+
+public:
     // Owned; index 0 is the bottom of the stack.
     std::vector<KavoLayer*> fLayers;
     bool fExpanded = false;

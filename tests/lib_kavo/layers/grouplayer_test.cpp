@@ -1,6 +1,8 @@
 // The group's child list: adding, inserting and removing, lookups, frames passed down and depth sorting.
 #include "lib_kavo/layers/grouplayer.h"
 
+#include <string>
+
 #include "framework/core/application/printscripterror.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/meshlayer.h"
@@ -174,4 +176,120 @@ TEST(GroupLayerTest, DepthSortingPutsTheFarthestFirstAndKeepsNearTies)
     group.SetDepthSorted(false);
     for (int i = 0; i < 5; ++i)
         EXPECT_STREQ(group.LayerByDepth(i)->Name(), names[i]) << "unsorted, the stored order";
+}
+
+namespace {
+
+QV_String Text(const char* text)
+{
+    QV_String value;
+    value.Set(text);
+    return value;
+}
+
+// A group with children named 0 to count-1 and its layer ordering switched on.
+void FillOrdered(GroupLayer& group, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        group.AddLayer(Named(std::to_string(i).c_str()));
+    group.fLayerOrderingOn = true;
+}
+
+// The document sorts its groups after each frame change; a lone group is sorted by hand.
+void MoveTo(GroupLayer& group, int32_t frame)
+{
+    group.SetCurFrame(frame);
+    group.DepthSort(nullptr);
+}
+
+std::string DrawingOrder(const GroupLayer& group)
+{
+    std::string order;
+    for (KavoLayer* child : group.fDepthLayers)
+        order += child->name.Buffer();
+    return order;
+}
+
+} // namespace
+
+TEST(GroupLayerOrderingTest, AddedAndInsertedChildrenRenumberEveryOrderingKey)
+{
+    GroupLayer group;
+    FillOrdered(group, 3);
+    group.fLayerOrdering.SetValue(0, Text("2|0|1|"));
+    group.fLayerOrdering.SetValue(10, Text("0|1|2|"));
+    group.InsertLayer(Named("new"), group.Layer(1), false);
+    EXPECT_STREQ(group.fLayerOrdering.GetValue(0).Buffer(), "3|1|0|2|");
+    EXPECT_STREQ(group.fLayerOrdering.GetValue(10).Buffer(), "0|1|2|3|");
+    group.AddLayer(Named("last"));
+    EXPECT_STREQ(group.fLayerOrdering.GetValue(0).Buffer(), "3|1|0|2|4|") << "a text of exactly four fields";
+    MeshLayer stranger;
+    group.InsertLayer(Named("front"), &stranger, true);
+    EXPECT_STREQ(group.fLayerOrdering.GetValue(0).Buffer(), "0|4|2|1|3|5|") << "landed at index 0";
+
+    // Removing renumbers nothing; neither does adding while reading or with depth sorting on.
+    KavoLayer* removed = group.Layer(0);
+    group.RemoveLayer(removed);
+    delete removed;
+    EXPECT_STREQ(group.fLayerOrdering.GetValue(0).Buffer(), "0|4|2|1|3|5|");
+    group.fDepthSort = true;
+    group.AddLayer(Named("sorted"));
+    EXPECT_STREQ(group.fLayerOrdering.GetValue(0).Buffer(), "0|4|2|1|3|5|");
+}
+
+TEST(GroupLayerOrderingTest, TheOrderingTextOfTheFrameDecidesTheDrawingOrder)
+{
+    GroupLayer group;
+    FillOrdered(group, 4);
+    group.fLayerOrdering.SetValue(0, Text("3|2|1|0|"));
+    MoveTo(group, 5);
+    EXPECT_EQ(DrawingOrder(group), "0123") << "one key at frame 0: the stored order";
+
+    group.fLayerOrdering.SetValue(10, Text("2|2|9|x|"));
+    MoveTo(group, 5);
+    EXPECT_EQ(DrawingOrder(group), "3210");
+    MoveTo(group, 12);
+    // 2 once; 9 is out of range and x unreadable, so they stand for positions 2 and 3.
+    EXPECT_EQ(DrawingOrder(group), "230" "1");
+    MoveTo(group, 0);
+    EXPECT_EQ(DrawingOrder(group), "0123") << "frame 0 keeps the stored order";
+
+    group.fLayerOrdering.SetValue(20, Text("1||"));
+    MoveTo(group, 25);
+    EXPECT_EQ(DrawingOrder(group), "1023") << "unnamed children follow in stored order";
+
+    group.EnableLayerOrdering(false);
+    EXPECT_EQ(group.fLayerOrdering.CountKeys(), 1);
+    EXPECT_FALSE(group.IsLayerOrdered());
+}
+
+TEST(GroupLayerOrderingTest, HidingAllTurnsTheFirstDrawnChildIntoTheMask)
+{
+    GroupLayer empty;
+    empty.SetGroupMask(GROUP_MASK_HIDE_ALL);
+    EXPECT_EQ(empty.GetGroupMask(), GROUP_MASK_HIDE_ALL);
+
+    GroupLayer group;
+    FillOrdered(group, 2);
+    group.SetGroupMask(GROUP_MASK_HIDE_ALL);
+    EXPECT_EQ(group.Layer(0)->masking, MM_ADD_MASK);
+    EXPECT_EQ(group.Layer(1)->masking, MM_MASKED);
+    group.Layer(0)->masking = MM_MASKED;
+    group.SetGroupMask(GROUP_MASK_SHOW_ALL);
+    group.SetGroupMask(GROUP_MASK_HIDE_ALL);
+    EXPECT_EQ(group.Layer(0)->masking, MM_MASKED) << "only from no mask at all";
+}
+
+TEST(GroupLayerOrderingTest, TheDocumentsFrameChangesReorderItsGroups)
+{
+    KavoDoc doc;
+    GroupLayer* group = new GroupLayer;
+    doc.AddLayer(group);
+    FillOrdered(*group, 3);
+    group->fLayerOrdering.SetValue(0, Text("0|1|2|"));
+    group->fLayerOrdering.SetValue(10, Text("2|1|0|"));
+    doc.SetCurFrame(12);
+    EXPECT_EQ(DrawingOrder(*group), "210");
+    doc.SetCurFrame(3);
+    EXPECT_EQ(DrawingOrder(*group), "012");
 }
