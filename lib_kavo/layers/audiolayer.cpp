@@ -13,6 +13,12 @@ int32_t AudioLayer::LayerType() const
     return LT_AUDIO;
 }
 
+void AudioLayer::SetCurFrame(int32_t frame)
+{
+    KavoLayer::SetCurFrame(frame);
+    RunLayerScript();
+}
+
 float AudioLayer::PlaybackRate()
 {
     return 1.0f;

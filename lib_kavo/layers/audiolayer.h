@@ -12,6 +12,8 @@ public:
     ~AudioLayer() override;
 
     int32_t LayerType() const override;
+    // The base's frame change, then the layer script.
+    void SetCurFrame(int32_t frame) override;
     // The speed the sound plays at.
     virtual float PlaybackRate();
 

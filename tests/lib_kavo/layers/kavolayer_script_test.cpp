@@ -137,3 +137,16 @@ TEST(LayerScriptMutexTest, LayersBuiltOnManyThreadsShareOneLock)
     for (std::recursive_mutex* m : seen)
         EXPECT_EQ(m, seen[0]);
 }
+
+TEST_F(LayerScriptTest, EveryKindRunsItsScriptAfterAFrameChange)
+{
+    KavoDoc doc;
+    for (int32_t type = LT_VECTOR; type <= LT_PATCH; ++type) {
+        KavoLayer* layer = KavoLayer::CreateLayerOfType(type);
+        doc.AddLayer(layer);
+        layer->SetLayerScript("per-frame.lua");
+        int32_t before = FakeHost::calls;
+        layer->SetCurFrame(7);
+        EXPECT_GT(FakeHost::calls, before) << "type " << type;
+    }
+}
