@@ -2,7 +2,6 @@
 #include "lib_kavo/document/kavodoc.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -70,7 +69,6 @@ int32_t ReadIntegers(const char* text, int64_t values[4])
     const char* at = text;
     while (count < 4) {
         char* end = nullptr;
-        errno = 0;
         long long value = std::strtoll(at, &end, 10);
         if (end == at)
             break;

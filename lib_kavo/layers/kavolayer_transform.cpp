@@ -1,7 +1,6 @@
 // KavoLayer: the layer's matrix and the flatness test.
 #include "lib_kavo/layers/kavolayer.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "framework/core/values/qv_vector3.h"
