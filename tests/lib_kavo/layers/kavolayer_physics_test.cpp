@@ -1,6 +1,7 @@
 // A layer's body at frame changes: nudges, motors, respawns, and letting go outside a physics group.
 #include "lib_kavo/layers/kavolayer.h"
 
+#include "lib_kavo/layers/bonelayer.h"
 #include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/layers/meshlayer.h"
 #include "platform/physics/physicsbody.h"
@@ -136,4 +137,32 @@ TEST(GroupPhysicsSwitchTest, PhysicsIsOnPerFrameOrAnywhereForANegativeFrame)
     EXPECT_TRUE(group.IsPhysicsEnabled(-1));
     group.timingOffset = 10;
     EXPECT_TRUE(group.IsPhysicsEnabled(15));
+}
+
+TEST(LayerPhysicsParentTest, TheNearestUnbakedGroupRunningPhysicsAboveOnlyThroughPlainGroups)
+{
+    GroupLayer outer;
+    GroupLayer* inner = new GroupLayer;
+    MeshLayer* layer = new MeshLayer;
+    outer.AddLayer(inner);
+    inner->AddLayer(layer);
+    EXPECT_EQ(layer->PhysicsParent(0), nullptr);
+    outer.fEnablePhysics.SetValue(0, true);
+    inner->fEnablePhysics.SetValue(0, true);
+    EXPECT_EQ(layer->PhysicsParent(0), inner);
+    inner->UseBakedPhysics(true);
+    EXPECT_EQ(layer->PhysicsParent(0), &outer) << "a higher group qualifies";
+    outer.UseBakedPhysics(true);
+    EXPECT_EQ(layer->PhysicsParent(0), nullptr);
+
+    // The walk stops at the first ancestor that is not a plain group.
+    BoneLayer bones;
+    GroupLayer* below = new GroupLayer;
+    MeshLayer* carried = new MeshLayer;
+    bones.AddLayer(below);
+    below->AddLayer(carried);
+    bones.fEnablePhysics.SetValue(0, true);
+    EXPECT_EQ(carried->PhysicsParent(0), nullptr);
+    below->fEnablePhysics.SetValue(0, true);
+    EXPECT_EQ(carried->PhysicsParent(0), below);
 }
