@@ -1,6 +1,8 @@
 // Screen queries over SDL2's video subsystem, opened for the length of one query.
 #include "platform/platform_screen.h"
 
+#include "platform/platform_log.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -12,7 +14,7 @@ namespace {
 // Opening counts inside SDL, so a query made while windows are open leaves them alone.
 class VideoSession {
 public:
-    VideoSession() : fOpen(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+    VideoSession() : fOpen((RouteLibraryLogs(), SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)) {}
     ~VideoSession()
     {
         if (!fOpen)

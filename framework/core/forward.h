@@ -4,6 +4,7 @@
 class QV_App;
 class QV_Handler;
 class QV_Message;
+class QV_NameIndex;
 class QV_String;
 class QV_StringTable;
 class QV_Path;
@@ -22,6 +23,6 @@ struct QV_ColorVector;
 struct rgb_color;
 class QV_Locker;
 class QV_StopWatch;
-class QV_SoundFile;
-class QV_AudioPlayer;
-class QV_AudioRecorder;
+class QV_CRandom;
+class MersenneTwister;
+class DirectoryIterator;

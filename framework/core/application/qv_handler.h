@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class QV_Message;
+#include "framework/core/forward.h"
 
 class QV_Handler {
 public:

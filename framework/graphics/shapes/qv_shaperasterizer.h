@@ -8,8 +8,8 @@
 
 #include "framework/graphics/shapes/qv_coveragegrid.h"
 
-class QV_CoverageSpans;
-class QV_Rect;
+#include "framework/core/forward.h"
+#include "framework/graphics/forward.h"
 
 // Outlines come in as move-to and line-to in 24.8 fixed point (pixels times 256). They are
 // clipped to the clip box and summed into cover and area per pixel (QV_CoverageGrid, with no

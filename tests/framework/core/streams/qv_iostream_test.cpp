@@ -127,6 +127,19 @@ TEST_P(StreamReading, FloatsReadTheTextThatWriteFloatWrites)
     EXPECT_EQ(value, 7);
 }
 
+// A file reads the number form with its exponent; memory reads only the run of number bytes.
+TEST_P(StreamReading, EachKindReadsNumbersByItsOwnRule)
+{
+    StreamOfBytes stream(GetParam(), "1e3 +7");
+    bool file = GetParam() == FILE_STREAM;
+    float value = 0;
+    ASSERT_TRUE(stream->ReadFloat(value));
+    EXPECT_EQ(value, file ? 1000.0f : 1.0f);
+    char word[8];
+    ASSERT_TRUE(stream->ReadWord(sizeof word, word));
+    EXPECT_STREQ(word, file ? "+7" : "e3");
+}
+
 TEST_P(StreamReading, ReadLineStopsAtEitherLineEndAndReportsALineTooLong)
 {
     StreamOfBytes stream(GetParam(), "abcdef\nab\r\nlast");
@@ -157,12 +170,14 @@ TEST_P(StreamReading, ALineOfExactlyTheRoomLeftIsReportedAsTooLong)
     EXPECT_STREQ(line, "x");
 }
 
+// A file holds the platform's CR LF line ends, which its stream reads back as line feeds; a
+// memory stream holds the text as it was given.
 TEST_P(StreamReading, QuotedValuesKeepLineBreaksAndNeedTheirClosingQuote)
 {
     StreamOfBytes stream(GetParam(), "  \"first\r\nsecond\" \"\" \"open to the end");
     char value[64];
     ASSERT_TRUE(stream->ReadQuoted(sizeof value, value));
-    EXPECT_STREQ(value, "first\r\nsecond");
+    EXPECT_STREQ(value, GetParam() == FILE_STREAM ? "first\nsecond" : "first\r\nsecond");
     ASSERT_TRUE(stream->ReadQuoted(sizeof value, value));
     EXPECT_STREQ(value, "");
     EXPECT_FALSE(stream->ReadQuoted(sizeof value, value));
