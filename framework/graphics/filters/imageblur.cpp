@@ -151,15 +151,16 @@ private:
 
     uint8_t* Slot(std::vector<uint8_t>& ring, int32_t y) { return ring.data() + static_cast<size_t>(y % fRingRows) * fBytes; }
 
-    // Row y blurred along itself (rows are asked for in rising order, give or take a window).
+    // Row y blurred along itself (rows are asked for in rising order, give or take a window):
+    // the first pass reads the image row, the second works in the ring.
     const uint8_t* AlongRow(int32_t y)
     {
         for (; fAlongDone <= y; ++fAlongDone) {
             uint8_t* row = Slot(fAlong, fAlongDone);
-            std::memcpy(row, fImage.Row(fAlongDone), static_cast<size_t>(fBytes));
-            for (int pass = 0; pass < 2; ++pass)
-                fKernels.boxRowPass(fPrefix.data(), row, fImage.width, fWindow.before, fWindow.after, fDivide,
-                                    fAlphaOnly);
+            fKernels.boxRowPass(fPrefix.data(), fImage.Row(fAlongDone), row, fImage.width, fWindow.before,
+                                fWindow.after, fDivide, fAlphaOnly);
+            fKernels.boxRowPass(fPrefix.data(), row, row, fImage.width, fWindow.before, fWindow.after, fDivide,
+                                fAlphaOnly);
         }
         return Slot(fAlong, y);
     }

@@ -140,8 +140,8 @@ void BoxStepDownScalar(uint16_t* sums, uint8_t* target, const uint8_t* entering,
     }
 }
 
-void BoxRowPassScalar(uint16_t* prefix, uint8_t* row, int32_t width, int32_t before, int32_t after,
-                      BoxDivider divide, bool alphaOnly)
+void BoxRowPassScalar(uint16_t* prefix, const uint8_t* source, uint8_t* row, int32_t width, int32_t before,
+                      int32_t after, BoxDivider divide, bool alphaOnly)
 {
     // Sums of four bytes at a time from the padded row's start; a window is the difference of
     // two. They are all taken before the row is written.
@@ -151,7 +151,7 @@ void BoxRowPassScalar(uint16_t* prefix, uint8_t* row, int32_t width, int32_t bef
     for (int32_t i = 0; i < width + n - 1; ++i) {
         const int32_t x = i < before ? 0 : i - before < width ? i - before : width - 1;
         for (int c = 0; c < 4; ++c)
-            prefix[(i + 1) * 4 + c] = static_cast<uint16_t>(prefix[i * 4 + c] + row[x * 4 + c]);
+            prefix[(i + 1) * 4 + c] = static_cast<uint16_t>(prefix[i * 4 + c] + source[x * 4 + c]);
     }
     for (int32_t x = 0; x < width; ++x) {
         for (int c = alphaOnly ? 3 : 0; c < 4; ++c)
@@ -230,9 +230,11 @@ std::atomic<int> gLevel{ -1 };
 
 } // namespace
 
-BoxDivider MakeBoxDivider(int32_t n)
+namespace {
+
+// The smallest shift whose rounded-up multiplier fits 16 bits and divides every sum exactly.
+BoxDivider FindBoxDivider(int32_t n)
 {
-    // The smallest shift whose rounded-up multiplier fits 16 bits and divides every sum exactly.
     for (uint32_t shift = 0; shift < 16; ++shift) {
         const uint64_t multiplier = ((uint64_t{ 1 } << (16 + shift)) + n - 1) / static_cast<uint64_t>(n);
         if (multiplier > 0xFFFF)
@@ -246,6 +248,24 @@ BoxDivider MakeBoxDivider(int32_t n)
     }
     // Not reached for n from 3 to 128 (the box blur's windows; checked by the tests).
     return { 0, 0 };
+}
+
+struct BoxDividers {
+    BoxDivider forWindow[129];
+    BoxDividers()
+    {
+        for (int32_t n = 3; n <= 128; ++n)
+            forWindow[n] = FindBoxDivider(n);
+    }
+};
+
+} // namespace
+
+BoxDivider MakeBoxDivider(int32_t n)
+{
+    // Found once: checking every sum costs more than a small blur.
+    static const BoxDividers dividers;
+    return n >= 3 && n <= 128 ? dividers.forWindow[n] : FindBoxDivider(n);
 }
 
 KernelLevel BestKernelLevel()

@@ -39,12 +39,12 @@ struct PixelKernels {
     // target's other bytes stay.
     void (*boxStepDown)(uint16_t* sums, uint8_t* target, const uint8_t* entering, const uint8_t* leaving,
                         int32_t bytes, BoxDivider divide, bool alphaOnly);
-    // One box pass along a row in place, window before + 1 + after pixels: the row is read as
-    // if padded with before copies of its first pixel and after copies of its last, and each
-    // byte becomes its window's sum / n. prefix has room for width + n pixels of four 16-bit
-    // sums.
-    void (*boxRowPass)(uint16_t* prefix, uint8_t* row, int32_t width, int32_t before, int32_t after,
-                       BoxDivider divide, bool alphaOnly);
+    // One box pass along a row, window before + 1 + after pixels: source is read as if padded
+    // with before copies of its first pixel and after copies of its last, and each byte of row
+    // becomes its window's sum / n. source may be row itself (it is read whole first). prefix
+    // has room for width + n pixels of four 16-bit sums.
+    void (*boxRowPass)(uint16_t* prefix, const uint8_t* source, uint8_t* row, int32_t width, int32_t before,
+                       int32_t after, BoxDivider divide, bool alphaOnly);
     // Disc blur steps. sums[x] += weight * samples[x] (weight 0..128).
     void (*weightedAdd)(int32_t* sums, const uint8_t* samples, int32_t count, int32_t weight);
     // Each sum as a byte, truncate((sum + 0.5) * reciprocal) in single precision: into bytes in

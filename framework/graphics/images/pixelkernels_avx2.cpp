@@ -286,15 +286,15 @@ VELMO_AVX2 __m128i PrefixSums(const uint8_t* pixels, int32_t step, int32_t count
     return carry;
 }
 
-VELMO_AVX2_ENTRY void BoxRowPassAvx2(uint16_t* prefix, uint8_t* row, int32_t width, int32_t before, int32_t after,
-                                     BoxDivider divide, bool alphaOnly)
+VELMO_AVX2_ENTRY void BoxRowPassAvx2(uint16_t* prefix, const uint8_t* source, uint8_t* row, int32_t width, int32_t before,
+                                     int32_t after, BoxDivider divide, bool alphaOnly)
 {
     // Running sums as in the SSE2 pass (they are one long dependency chain).
     const int32_t n = before + 1 + after;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(prefix), _mm_setzero_si128());
-    __m128i carry = PrefixSums(row, 0, before, prefix + 4, _mm_setzero_si128());
-    carry = PrefixSums(row, 4, width, prefix + (before + 1) * 4, carry);
-    PrefixSums(row + (width - 1) * 4, 0, after, prefix + (before + width + 1) * 4, carry);
+    __m128i carry = PrefixSums(source, 0, before, prefix + 4, _mm_setzero_si128());
+    carry = PrefixSums(source, 4, width, prefix + (before + 1) * 4, carry);
+    PrefixSums(source + (width - 1) * 4, 0, after, prefix + (before + width + 1) * 4, carry);
     const __m256i multiplier = _mm256_set1_epi16(static_cast<short>(divide.multiplier));
     const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(divide.shift));
     int32_t x = 0;

@@ -129,8 +129,17 @@ TEST_F(PixelKernelsTest, BoxStepsMatchTheScalarSteps)
                     actual.pixels = actual.memory.data() + 1;
                     std::vector<uint16_t> prefix((static_cast<size_t>(width) + n + 1) * 4);
                     const int32_t before = n / 2, after = n - 1 - n / 2;
-                    scalar->boxRowPass(prefix.data(), expected.pixels, width, before, after, divide, alphaOnly);
-                    vector->boxRowPass(prefix.data(), actual.pixels, width, before, after, divide, alphaOnly);
+                    scalar->boxRowPass(prefix.data(), expected.pixels, expected.pixels, width, before, after, divide,
+                                       alphaOnly);
+                    vector->boxRowPass(prefix.data(), actual.pixels, actual.pixels, width, before, after, divide,
+                                       alphaOnly);
+                    ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " row width " << width;
+                    // From another row into this one.
+                    const Row source(width * 4, random, false);
+                    scalar->boxRowPass(prefix.data(), source.pixels, expected.pixels, width, before, after, divide,
+                                       alphaOnly);
+                    vector->boxRowPass(prefix.data(), source.pixels, actual.pixels, width, before, after, divide,
+                                       alphaOnly);
                     ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " row width " << width;
 
                     // Sums of n rows stepped down one row: the quotients and the new sums agree.
