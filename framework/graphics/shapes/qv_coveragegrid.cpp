@@ -33,20 +33,6 @@ void QV_CoverageGrid::Reset()
     fBandTop = fBandBottom = 0;
 }
 
-void QV_CoverageGrid::line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-{
-    const int32_t ex1 = x1 >> kShift, ex2 = x2 >> kShift, ey1 = y1 >> kShift, ey2 = y2 >> kShift;
-    if (fLines.empty()) {
-        fMinX = fMaxX = ex1;
-        fMinY = fMaxY = ey1;
-    }
-    fMinX = std::min({ fMinX, ex1, ex2 });
-    fMaxX = std::max({ fMaxX, ex1, ex2 });
-    fMinY = std::min({ fMinY, ey1, ey2 });
-    fMaxY = std::max({ fMaxY, ey1, ey2 });
-    fLines.push_back(Line{ x1, y1, x2, y2 });
-}
-
 bool QV_CoverageGrid::Rewind()
 {
     if (fLines.empty())

@@ -1,6 +1,7 @@
 // Dense cover and area sums of anti-aliased outlines, swept row by row without sorting cells.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,8 +28,21 @@ class QV_CoverageSpans;
 class QV_CoverageGrid {
 public:
     void Reset();
-    // The clipper's output: one line in 24.8 fixed point.
-    void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // The clipper's output: one line in 24.8 fixed point, kept for the sweep. Inline: every
+    // edge piece comes through here.
+    void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        const int32_t ex1 = x1 >> 8, ex2 = x2 >> 8, ey1 = y1 >> 8, ey2 = y2 >> 8;
+        if (fLines.empty()) {
+            fMinX = fMaxX = ex1;
+            fMinY = fMaxY = ey1;
+        }
+        fMinX = std::min(fMinX, std::min(ex1, ex2));
+        fMaxX = std::max(fMaxX, std::max(ex1, ex2));
+        fMinY = std::min(fMinY, std::min(ey1, ey2));
+        fMaxY = std::max(fMaxY, std::max(ey1, ey2));
+        fLines.push_back(Line{ x1, y1, x2, y2 });
+    }
 
     // Starts the sweep at the first row; false when no line was added.
     bool Rewind();
