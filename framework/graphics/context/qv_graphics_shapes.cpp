@@ -237,16 +237,22 @@ void QV_Graphics::AddPixelBezier(const QV_Vector2 points[4])
 {
     if (!HasTarget() || !fShapeFiller)
         return;
-    const bool direct = fAntialiasedShapes && !fEdgeNoise;
-    const QV_PaintState state = direct ? QV_PaintState() : PaintState();
     const int32_t pieces = BezierSegmentCount(points, fBezierTolerance, fMaxCurveSegments);
+    if (fAntialiasedShapes && !fEdgeNoise) {
+        // Straight to the rasteriser, as AddPixelEdge does.
+        QV_Vector2 previous = points[0];
+        for (int32_t i = 1; i <= pieces; ++i) {
+            const QV_Vector2 point = i == pieces ? points[3] : BezierPoint(points, static_cast<float>(i) / pieces);
+            fShapeFiller->AddAntialiasedEdge(previous.x, previous.y, point.x, point.y);
+            previous = point;
+        }
+        return;
+    }
+    const QV_PaintState state = PaintState();
     QV_Vector2 previous = points[0];
     for (int32_t i = 1; i <= pieces; ++i) {
         const QV_Vector2 point = i == pieces ? points[3] : BezierPoint(points, static_cast<float>(i) / pieces);
-        if (direct)
-            fShapeFiller->AddAntialiasedEdge(previous.x, previous.y, point.x, point.y);
-        else
-            fShapeFiller->AddPixelEdge(state, previous.x, previous.y, point.x, point.y);
+        fShapeFiller->AddPixelEdge(state, previous.x, previous.y, point.x, point.y);
         previous = point;
     }
 }
