@@ -39,5 +39,7 @@ class SS_Splotchy;
 class SS_Spots;
 class SS_Texture2;
 class SS_Texture;
+class TexturedPolygonFiller;
+class XGraphics;
 struct InterpSetting;
 struct KavoGlobals;
