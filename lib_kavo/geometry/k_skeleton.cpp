@@ -13,6 +13,7 @@
 #include "lib_kavo/geometry/iksolver.h"
 #include "lib_kavo/geometry/k_bone.h"
 #include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
 namespace {
@@ -122,14 +123,13 @@ bool K_Skeleton::Load(QV_IoStream& stream)
     int32_t firstIndex = fNumBones;
     int32_t count = 0;
     bool bonesRead = false;
-    std::unique_ptr<char[]> word(new char[QV_IoStream::kWorkBufferSize]);
+    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd);
     int32_t failedSite = kSiteWord;
     for (;;) {
-        if (!stream.ReadWord(QV_IoStream::kWorkBufferSize, word.get()))
+        KavoBlockReader::Next next = words.NextKeyword();
+        if (next == KavoBlockReader::Next::kNoWord)
             break;
-        if (std::strcmp(word.get(), "[") == 0)
-            continue;
-        if (word[0] == 0 || std::strcmp(word.get(), "]") == 0) {
+        if (next == KavoBlockReader::Next::kBlockEnd) {
             fNumBones = firstIndex + count;
             if (LinksValid(firstIndex))
                 return true;
@@ -137,14 +137,12 @@ bool K_Skeleton::Load(QV_IoStream& stream)
             failedSite = kSiteBoneRecord;
             break;
         }
-        if (word[0] == '#') {
-            stream.SkipLine();
-        } else if (std::strcmp(word.get(), "binding_mode") == 0) {
+        if (words.Is("binding_mode")) {
             if (!stream.ReadInt(fBindingMode)) {
                 failedSite = kSiteBindingMode;
                 break;
             }
-        } else if (std::strcmp(word.get(), "bones") == 0) {
+        } else if (words.Is("bones")) {
             // A second count would replace bones already read; a file never holds one.
             if (bonesRead || !stream.ReadInt(count) || count < 0) {
                 failedSite = kSiteBoneCount;
@@ -156,7 +154,7 @@ bool K_Skeleton::Load(QV_IoStream& stream)
                 break;
             }
         } else {
-            KavoRecordIO::StoreUnknownKeyword(stream, word.get());
+            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
             failedSite = -1;
             break;
         }
