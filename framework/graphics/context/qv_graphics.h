@@ -130,8 +130,11 @@ public:
     void MoveTo(int32_t x, int32_t y);
     void SetFillMode(int32_t mode);
     void SetEdgeNoise(int32_t amplitude, int32_t scale, int32_t seed);
-    // Whether EndShape fills through the anti-aliasing rasteriser (even-odd rule) or the edge table.
+    // Whether EndShape fills through the anti-aliasing rasteriser or the edge table; switching
+    // sets the rasteriser's rule back to even-odd.
     void SetAntialiasedShapes(bool on);
+    // The anti-aliasing rasteriser's rule: non-zero winding, or even-odd.
+    void SetNonZeroWinding(bool on) { fNonZeroWinding = on; }
 
     // Runs in pixels, both ends included in either order, cut to the clip rectangle. HSpan and
     // VSpan store the current colour in the target's form unblended; the dotted forms invert
@@ -241,6 +244,7 @@ public:
     uint8_t fMaskTestBits = 0;
 
     bool fAntialiasedShapes = false;
+    bool fNonZeroWinding = false;
     bool fOutlineCurves = false;
     // 8 bits, the target's size: where the tolerance flood met its border.
     QV_BaseImage fSelectionMask;
