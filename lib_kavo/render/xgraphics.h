@@ -76,8 +76,16 @@ public:
     void FillMeshPolygon(MeshPolygon& polygon, bool inViewUnits);
 
     // Curves with a profile: a second curve repeated along the path shapes the line. Segments
-    // are addressed by percents along the path; a null profile follows the path itself.
+    // are addressed by percents along the path (on a closed path a percent above 1 goes round
+    // again from the start); a null profile follows the path itself. Widths are pixels and
+    // run from the start width to the end width by smoothstep. Nothing is drawn for percents
+    // less than 0.000001 apart.
     //
+    // The segment as pen lines.
+    void DrawProfiledCurve(K_Curve* path, K_Curve* profile, int32_t repeat, float startPercent, float endPercent);
+    // The part of the segment inside the range as one filled outline of varying width.
+    void StrokeCurveSegment(K_Curve* path, K_Curve* profile, int32_t repeat, float startPercent, float endPercent,
+                            float startWidth, float endWidth, float rangeFrom, float rangeTo);
     // Adds a segment to the open shape, as a record while an anti-aliased shape collects its
     // pieces (EndShape replays it here), else as edges from sample to sample.
     void AddCurveSegmentEdges(K_Curve* path, K_Curve* profile, int32_t repeat, float startPercent,
@@ -86,11 +94,26 @@ public:
     float EstimateSegmentPixels(K_Curve* profile, K_Curve* path, int32_t repeat, float startPercent,
                                 float endPercent) const;
     // The point at a percent of the path, displaced by the profile across the path's direction
-    // (the angle of its tangent at that percent).
-    static QV_Vector2 ProfiledPoint(K_Curve* path, K_Curve* profile, int32_t repeat, float percent);
+    // (the angle of its tangent at that percent, given back through angle when asked).
+    static QV_Vector2 ProfiledPoint(K_Curve* path, K_Curve* profile, int32_t repeat, float percent,
+                                    float* angle = nullptr);
     // How many straight pieces a segment of that many pixels is cut into: about one per
     // flattening length, even, 2 to 256 (2048 while anti-aliased shapes are on).
     int32_t FlatteningCount(float pixels) const;
+
+    // Brush dabs: squares of the texture 1.25 times the width across, stamped along a stroke
+    // every spacing x width / 2 pixels (at most the step limit per stroke). Align turns the
+    // brush's top along the stroke; jitter (radians, full range) turns each dab at random, one
+    // generator draw per dab position, stamped or not. Only dabs inside the range are stamped.
+    void StampBrushAlongCurve(K_Curve* profile, K_Curve* path, int32_t repeat, float startPercent, float endPercent,
+                              float startWidth, float endWidth, bool align, float jitter, float spacing,
+                              float rangeFrom, float rangeTo);
+    // Along a cubic Bezier in world coordinates; parts behind the eye get no dabs.
+    void StampBrush(const QV_Vector2 points[4], float startWidth, float endWidth, bool align, float jitter,
+                    float spacing, float rangeFrom, float rangeTo);
+    // Along a cubic Bezier in target pixels.
+    void StampBrushScreenBezier(const QV_Vector2 points[4], float startWidth, float endWidth, bool align,
+                                float jitter, float spacing, float rangeFrom, float rangeTo);
 
     float CenterX() const { return fCenterX; }
     float CenterY() const { return fCenterY; }
@@ -103,6 +126,13 @@ public:
     bool fBilinearFilter = false;
 
 private:
+    // One dab of the texture centred on a pixel point, width pixels wide, turned by angle.
+    void StampDab(const QV_Vector2& center, float width, float angle);
+    // The jitter of one dab position; draws from the generator.
+    float JitterAngle(float jitter);
+    // A pixel point moved by the edge noise when it is on.
+    QV_Vector2 WithEdgeNoise(const QV_Vector2& point) const;
+
     QV_PixelBuffer fTexture;
     std::unique_ptr<uint8_t*[]> fTextureRows;
     float fCenterX = 0.0f;
