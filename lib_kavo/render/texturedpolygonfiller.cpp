@@ -40,8 +40,11 @@ void StepEdge(EdgeStepper& edge)
     edge.v = AddSaturating(edge.v, edge.stepV);
 }
 
+// Spans keep their texels inside the texture, so the division is rarely needed.
 int32_t Wrap(int32_t value, int32_t size)
 {
+    if (value >= 0 && value < size)
+        return value;
     const int32_t rest = value % size;
     return rest < 0 ? rest + size : rest;
 }
@@ -131,6 +134,36 @@ void AverageTexel(uint8_t* pixel, uint32_t texel)
     const uint32_t colour = ((texel >> 1) & 0x007F7F7Fu) + ((value >> 1) & 0x007F7F7Fu);
     const uint32_t alpha = std::min<uint32_t>(255, (value >> 24) + 128);
     Store32(pixel, colour | (alpha << 24));
+}
+
+// The bilinear texel at (u, v) in 16.16 as a 0xAARRGGBB word, wrapping at the edges. Exact in
+// integers: the mix along a row is scaled by 2^16, the mix of the rows by 2^32, and the result
+// rounded once, half away from zero.
+inline uint32_t BilinearTexel(uint8_t* const* rows, int32_t width, int32_t height, int32_t u, int32_t v)
+{
+    const int32_t s = u & 0xFFFF;
+    const int64_t t = v & 0xFFFF;
+    const int32_t c0 = Wrap(u >> 16, width), c1 = c0 + 1 == width ? 0 : c0 + 1;
+    const int32_t r0 = Wrap(v >> 16, height), r1 = r0 + 1 == height ? 0 : r0 + 1;
+    const uint32_t topLeft = Load32(rows[r0] + c0 * 4), topRight = Load32(rows[r0] + c1 * 4);
+    const uint32_t bottomLeft = Load32(rows[r1] + c0 * 4), bottomRight = Load32(rows[r1] + c1 * 4);
+    if (((topLeft | topRight | bottomLeft | bottomRight) >> 24) == 0)
+        return 0;
+    const auto mix = [s](uint32_t left, uint32_t right, int32_t shift) {
+        const int32_t a = static_cast<int32_t>((left >> shift) & 0xFF);
+        const int32_t b = static_cast<int32_t>((right >> shift) & 0xFF);
+        return a * 65536 + s * (b - a);
+    };
+    if (mix(topLeft, topRight, 24) == 0 && (bottomLeft >> 24) == 0 && (bottomRight >> 24) == 0)
+        return 0;
+    uint32_t result = 0;
+    for (int32_t shift = 0; shift < 32; shift += 8) {
+        const int64_t top = mix(topLeft, topRight, shift);
+        const int64_t bottom = mix(bottomLeft, bottomRight, shift);
+        const int64_t value = top * 65536 + t * (bottom - top);
+        result |= static_cast<uint32_t>(std::min<int64_t>((value + (int64_t(1) << 31)) >> 32, 255)) << shift;
+    }
+    return result;
 }
 
 } // namespace
@@ -308,13 +341,15 @@ void TexturedPolygonFiller::DrawTexturedSpan(const Span& span, int32_t kind) con
     } else if (state.bilinear) {
         uint8_t* pixel = state.target.PixelAt(span.first, span.row);
         uint32_t u = static_cast<uint32_t>(span.u), v = static_cast<uint32_t>(span.v);
+        const int32_t width = state.texture.width, height = state.texture.height;
         for (int32_t x = span.first; x <= span.last; ++x, pixel += 4) {
-            const rgb_color sample = SampleTextureBilinear(state.texture, state.textureRows, static_cast<int32_t>(u),
-                                                           static_cast<int32_t>(v));
-            if (sample.a == 255 || (sample.a != 0 && (Load32(pixel) >> 24) == 0))
-                Store32(pixel, PackPixel32(sample));
-            else if (sample.a != 0)
-                BlendPixel32(pixel, PackColor(sample));
+            const uint32_t sample = BilinearTexel(state.textureRows, width, height, static_cast<int32_t>(u),
+                                                  static_cast<int32_t>(v));
+            const uint32_t alpha = sample >> 24;
+            if (alpha == 255 || (alpha != 0 && (Load32(pixel) >> 24) == 0))
+                Store32(pixel, sample);
+            else if (alpha != 0)
+                BlendPixel32(pixel, SwapRedBlue(sample));
             u += static_cast<uint32_t>(span.du);
             v += static_cast<uint32_t>(span.dv);
         }
@@ -400,36 +435,10 @@ void TexturedPolygonFiller::WriteTexturedSpanToMask(const Span& span) const
     }
 }
 
-// Exact in integers: each mix is scaled by 2^16, the second by 2^32, and rounded once at the end.
 rgb_color TexturedPolygonFiller::SampleTextureBilinear(const QV_PixelBuffer& texture, uint8_t* const* rows, int32_t u,
                                                        int32_t v)
 {
-    rgb_color result;
     if (!rows || texture.width <= 0 || texture.height <= 0 || texture.bytesPerPixel != 4)
-        return result;
-    const int32_t column = u >> 16, row = v >> 16;
-    const int64_t s = u & 0xFFFF, t = v & 0xFFFF;
-    const int32_t c0 = Wrap(column, texture.width), c1 = Wrap(column == INT32_MAX ? 0 : column + 1, texture.width);
-    const uint8_t* topRow = rows[Wrap(row, texture.height)];
-    const uint8_t* bottomRow = rows[Wrap(row == INT32_MAX ? 0 : row + 1, texture.height)];
-    const uint32_t topLeft = Load32(topRow + c0 * 4), topRight = Load32(topRow + c1 * 4);
-    const uint32_t bottomLeft = Load32(bottomRow + c0 * 4), bottomRight = Load32(bottomRow + c1 * 4);
-    const auto channel = [](uint32_t texel, int32_t shift) { return static_cast<int64_t>((texel >> shift) & 0xFF); };
-    const auto mix = [s](int64_t a, int64_t b) { return a * 65536 + s * (b - a); };
-    if (mix(channel(topLeft, 24), channel(topRight, 24)) == 0 && channel(bottomLeft, 24) == 0 &&
-        channel(bottomRight, 24) == 0)
-        return result;
-    uint8_t bytes[4];
-    for (int32_t i = 0; i < 4; ++i) {
-        const int32_t shift = i * 8;
-        const int64_t top = mix(channel(topLeft, shift), channel(topRight, shift));
-        const int64_t bottom = mix(channel(bottomLeft, shift), channel(bottomRight, shift));
-        const int64_t value = top * 65536 + t * (bottom - top);
-        bytes[i] = static_cast<uint8_t>(std::min<int64_t>((value + (int64_t(1) << 31)) >> 32, 255));
-    }
-    result.b = bytes[0];
-    result.g = bytes[1];
-    result.r = bytes[2];
-    result.a = bytes[3];
-    return result;
+        return rgb_color();
+    return UnpackPixel32(BilinearTexel(rows, texture.width, texture.height, u, v));
 }
