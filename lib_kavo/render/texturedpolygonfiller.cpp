@@ -161,7 +161,8 @@ inline uint32_t BilinearTexel(uint8_t* const* rows, int32_t width, int32_t heigh
         const int64_t top = mix(topLeft, topRight, shift);
         const int64_t bottom = mix(bottomLeft, bottomRight, shift);
         const int64_t value = top * 65536 + t * (bottom - top);
-        result |= static_cast<uint32_t>(std::min<int64_t>((value + (int64_t(1) << 31)) >> 32, 255)) << shift;
+        // Mixes of bytes stay within 0 .. 255 x 2^32.
+        result |= static_cast<uint32_t>((value + (int64_t(1) << 31)) >> 32) << shift;
     }
     return result;
 }
@@ -178,6 +179,8 @@ bool TexturedPolygonFiller::Usable() const
            (bytes == 1 || bytes == 2 || bytes == 4);
 }
 
+// One sweep from the top vertex down; it reads as one piece because the two edge walks share
+// the row counter and the count of edges still to take.
 void TexturedPolygonFiller::Fill(MeshPolygon& polygon) const
 {
     const int32_t kind = polygon.mode;

@@ -270,3 +270,16 @@ TEST_F(XGraphicsBrushTest, EdgeNoiseMovesTheDabs)
     EXPECT_GT(plain->CountOthers(), 0);
     EXPECT_FALSE(plain->SamePixels(*image));
 }
+
+TEST_F(XGraphicsBrushTest, AStrokeOfNoLengthEndsAfterItsDabPositions)
+{
+    const QV_Vector2 points[4] = {QV_Vector2(20, 20), QV_Vector2(20, 20), QV_Vector2(20, 20), QV_Vector2(20, 20)};
+    // Spacing and width divided by no length: one position, the next one beyond the end.
+    graphics.Random().Seed(4);
+    graphics.StampBrushScreenBezier(points, 16.0f, 16.0f, false, 0.0f, 1.0f, 0.0f, 1e30f);
+    EXPECT_EQ(DrawsSince(4), 1);
+    // Nothing over nothing: the steps fall back to the step limit's share.
+    graphics.Random().Seed(4);
+    graphics.StampBrushScreenBezier(points, 0.0f, 0.0f, false, 0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(DrawsSince(4), 64);
+}

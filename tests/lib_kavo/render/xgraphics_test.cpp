@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -388,4 +389,13 @@ TEST_F(XGraphicsTest, TheGroundGridDrawsItsLinesFromTheTruncatedQuotients)
     EXPECT_FALSE(Painted(13, 14));
     EXPECT_FALSE(Painted(13, 116));
     EXPECT_FALSE(Painted(11, 63));
+}
+
+TEST_F(XGraphicsTest, AGroundGridWithoutAUsableSpacingDrawsNothingAndReturns)
+{
+    Target(40, 40);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float spacing : {0.0f, -1.0f, nan, 1e-9f})
+        graphics.DrawGroundGrid(spacing);
+    EXPECT_EQ(image->CountOthers(), 0);
 }
