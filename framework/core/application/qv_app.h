@@ -79,6 +79,7 @@ public:
     // Takes the application mutex for a message passed to the application from a window.
     void Lock() { fAppLock.Lock(); }
     void Unlock() { fAppLock.Unlock(); }
+    bool IsLockedByCurrentThread() const { return fAppLock.IsLockedByCurrentThread(); }
 
     const QV_StringTable& Strings() const { return fStrings; }
 
