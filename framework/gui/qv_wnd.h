@@ -109,6 +109,7 @@ public:
     void Lock() { fLock.Lock(); }
     // Releases the window's mutex once.
     void ReleaseLock() { fLock.Unlock(); }
+    bool IsLockedByCurrentThread() const { return fLock.IsLockedByCurrentThread(); }
     // The framework code of a platform key number, 0 for keys that are characters.
     static int32_t KeyCode(int32_t platformKey);
 
