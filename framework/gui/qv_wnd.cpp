@@ -215,7 +215,7 @@ QV_Wnd::~QV_Wnd()
 
 void QV_Wnd::HandleMessage(QV_Message* message)
 {
-    if (fOwner) {
+    if (fOwner && IsLiveWindow(fOwner)) {
         fOwner->HandleMessage(message);
         return;
     }
@@ -526,6 +526,16 @@ void QV_Wnd::DestroyWindow()
 
 void QV_Wnd::DestroyNow()
 {
+    // Owned windows go first, as native owned windows do; one busy with its own message goes
+    // when that message is done, and no longer reaches this window meanwhile.
+    for (int32_t i = CountWindows() - 1; i >= 0; --i) {
+        QV_Wnd* window = WindowAt(i);
+        if (!window || window == this || window->fOwner != this)
+            continue;
+        if (window->fProcedureDepth > 0)
+            window->fOwner = nullptr;
+        window->DestroyWindow();
+    }
     OnDestroy();
     delete this;
 }

@@ -146,3 +146,38 @@ TEST_F(ModalLoop, TheQuitMessageEndsTheLoopAndStaysForTheOuterLoop)
         result = Platform::GetEvent(&event);
     EXPECT_EQ(result, 0) << "the outer loop still sees the quit message";
 }
+
+TEST_F(ModalLoop, DestroyingAnOwnerDestroysItsOwnedWindowsFirst)
+{
+    class Noting : public QV_Wnd {
+    public:
+        Noting(QV_Wnd* owner, std::vector<std::string>* log, const char* name)
+            : QV_Wnd(5, name, false, owner, QV_Rect(0, 0, 99, 99)), fLog(log), fName(name)
+        {
+        }
+        void OnDestroy() override
+        {
+            fLog->push_back(fName + (Owner() && QV_Wnd::IsLiveWindow(Owner()) ? " (owner alive)" : ""));
+        }
+        std::vector<std::string>* fLog;
+        std::string fName;
+    };
+    std::vector<std::string> log;
+    Noting* main = new Noting(nullptr, &log, "main");
+    Noting* palette = new Noting(main, &log, "palette");
+    new Noting(palette, &log, "popup");
+    main->DestroyWindow();
+    EXPECT_EQ(log, (std::vector<std::string> { "popup (owner alive)", "palette (owner alive)", "main" }));
+    EXPECT_EQ(QV_Wnd::CountWindows(), 0);
+}
+
+TEST_F(ModalLoop, AWindowClosedInsideItsOwnMessageIsDeletedWhenTheMessageIsDone)
+{
+    QV_Wnd* window = MakeWindow();
+    ProbeLayer* layer = new ProbeLayer(&fLog, "content", QV_Rect(0, 0, 199, 149));
+    layer->fOnDown = [window](ProbeLayer&) { window->DestroyWindow(); };
+    window->AddLayer(layer);
+    // The rest of the press still runs on the live window; the sanitizer reports otherwise.
+    window->WindowProcedure(Mouse(Platform::NATIVE_MOUSE_DOWN, 10, 10));
+    EXPECT_FALSE(QV_Wnd::IsLiveWindow(window));
+}
