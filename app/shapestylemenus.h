@@ -1,7 +1,7 @@
 // The style palette's two menus of shape effects, one for fills and one for lines.
 #pragma once
 
-class QV_Menu;
+#include "framework/gui/forward.h"
 
 // "<plain>" (checked), a separator, then the effects the palette offers. The caller owns the
 // menu.

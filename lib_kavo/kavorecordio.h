@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class QV_IoStream;
+#include "framework/core/forward.h"
 
 class KavoRecordIO {
 public:

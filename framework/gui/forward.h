@@ -2,3 +2,4 @@
 #pragma once
 
 class QV_Menu;
+class QV_Cursor;

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/rgb_color.h"
-
-class QV_Message;
 
 // In the order the settings store them.
 enum InterfaceColorIndex {

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "framework/graphics/forward.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-
-class QV_BaseImage;
 
 namespace Platform {
 struct Cursor;

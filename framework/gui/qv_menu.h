@@ -5,9 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/forward.h"
 #include "framework/core/text/qv_string.h"
-
-class QV_Handler;
 
 // Items are kept in the order they were added. An item with an empty label is a separator: it
 // can never be chosen. Submenus are owned by the item that opens them.

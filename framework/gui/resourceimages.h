@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class QV_BaseImage;
+#include "framework/graphics/forward.h"
 
 // The picture "<Resources folder>/<name>.png", loaded on its first request; never null, and
 // the same image for every later request of the same name (compared byte for byte). A picture

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-class QV_SoundFile;
+#include "framework/media/forward.h"
 
 // The player's mixer reads volume, pan and speed while the owner may change them from the
 // interface thread, so those are atomic. The positions belong to the player: they change only

@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "framework/media/audiovoice.h"
+#include "framework/media/forward.h"
 
-class QV_SoundFile;
 namespace Platform {
 class AudioStream;
 }

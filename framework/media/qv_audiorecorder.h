@@ -7,7 +7,8 @@
 #include <mutex>
 #include <thread>
 
-class QV_SoundFile;
+#include "framework/media/forward.h"
+
 namespace Platform {
 class AudioStream;
 struct AudioDeviceInfo;

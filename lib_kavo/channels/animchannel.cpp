@@ -4,13 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/core/application/printscripterror.h"
-#include "lib_kavo/channels/animbool.h"
-#include "lib_kavo/channels/animcolor.h"
-#include "lib_kavo/channels/animstring.h"
-#include "lib_kavo/channels/animval.h"
-#include "lib_kavo/channels/animvec2.h"
-#include "lib_kavo/channels/animvec3.h"
+#include "framework/core/application/rangeerror.h"
+#include "framework/core/application/velmoassert.h"
+#include "lib_kavo/channels/animchannelfactory.h"
 #include "lib_kavo/document/kavoglobals.h"
 
 namespace {
@@ -86,26 +82,6 @@ void AnimChannel::Grow()
         fActiveAction->Grow();
     else
         GrowKeys();
-}
-
-AnimChannel* AnimChannel::NewChannel(int32_t type)
-{
-    switch (type) {
-    case CHANNEL_VAL:
-        return new AnimVal();
-    case CHANNEL_VEC2:
-        return new AnimVec2();
-    case CHANNEL_COLOR:
-        return new AnimColor();
-    case CHANNEL_BOOL:
-        return new AnimBool();
-    case CHANNEL_STRING:
-        return new AnimString();
-    case CHANNEL_VEC3:
-        return new AnimVec3();
-    default:
-        return nullptr;
-    }
 }
 
 int32_t AnimChannel::ClampFrame(int64_t frame)
@@ -230,20 +206,16 @@ int32_t AnimChannel::GetClosestKeyID(int32_t frame) const
 int32_t AnimChannel::GetKeyWhen(int32_t id) const
 {
     const AnimChannel* owner = KeyOwner();
-    if (id < 0 || id >= owner->fNumKeys) {
-        PrintScriptError("AnimChannel:GetKeyWhen - out of range");
-        return 0;
-    }
+    if (id < 0 || id >= owner->fNumKeys)
+        return RangeError("AnimChannel:GetKeyWhen", 0);
     return owner->fKeyWhen[id];
 }
 
 void AnimChannel::SetKeyWhen(int32_t id, int32_t frame)
 {
     AnimChannel* owner = KeyOwner();
-    if (id < 0 || id >= owner->fNumKeys) {
-        PrintScriptError("AnimChannel:SetKeyWhen - out of range");
-        return;
-    }
+    if (id < 0 || id >= owner->fNumKeys)
+        return RangeError("AnimChannel:SetKeyWhen");
     if (id > 0 && frame <= owner->fKeyWhen[id - 1])
         return;
     if (id < owner->fNumKeys - 1 && frame >= owner->fKeyWhen[id + 1])
@@ -267,10 +239,8 @@ void AnimChannel::SetKeyInterp(int32_t frame, const InterpSetting& setting)
 void AnimChannel::SetKeyInterpByID(int32_t id, int32_t mode, float val1, float val2)
 {
     AnimChannel* owner = KeyOwner();
-    if (id < 0 || id >= owner->fNumKeys) {
-        PrintScriptError("AnimChannel:SetKeyInterpByID - out of range");
-        return;
-    }
+    if (id < 0 || id >= owner->fNumKeys)
+        return RangeError("AnimChannel:SetKeyInterpByID");
     owner->fInterp[id] = InterpSetting{mode, val1, val2};
 }
 
@@ -284,20 +254,16 @@ void AnimChannel::GetKeyInterp(int32_t frame, InterpSetting& setting) const
 void AnimChannel::ReadKeyInterpByID(int32_t id, InterpSetting& setting) const
 {
     const AnimChannel* owner = KeyOwner();
-    if (id < 0 || id >= owner->fNumKeys) {
-        PrintScriptError("AnimChannel:GetKeyInterpByID - out of range");
-        return;
-    }
+    if (id < 0 || id >= owner->fNumKeys)
+        return RangeError("AnimChannel:GetKeyInterpByID");
     setting = owner->fInterp[id];
 }
 
 void AnimChannel::GetKeyInterpByID(int32_t id, int32_t* mode, float* val1, float* val2) const
 {
     const AnimChannel* owner = KeyOwner();
-    if (id < 0 || id >= owner->fNumKeys) {
-        PrintScriptError("AnimChannel:GetKeyInterpByID - out of range");
-        return;
-    }
+    if (id < 0 || id >= owner->fNumKeys)
+        return RangeError("AnimChannel:GetKeyInterpByID");
     const InterpSetting& setting = owner->fInterp[id];
     if (mode)
         *mode = setting.interpMode;
@@ -317,10 +283,8 @@ int32_t AnimChannel::GetKeyInterpMode(int32_t frame) const
 int32_t AnimChannel::GetKeyInterpModeByID(int32_t id) const
 {
     const AnimChannel* owner = KeyOwner();
-    if (id < 0 || id >= owner->fNumKeys) {
-        PrintScriptError("AnimChannel:GetKeyInterpModeByID - out of range");
-        return 1;
-    }
+    if (id < 0 || id >= owner->fNumKeys)
+        return RangeError("AnimChannel:GetKeyInterpModeByID", 1);
     return owner->fInterp[id].interpMode;
 }
 
@@ -352,6 +316,8 @@ void AnimChannel::ResizeKeyStorage(int32_t capacity)
 
 void AnimChannel::OpenKeySlot(int32_t index)
 {
+    // The caller has grown the storage to make room for the new key.
+    VELMO_ASSERT(index >= 0 && index <= fNumKeys && fNumKeys < fMaxKeys);
     std::copy_backward(fKeyWhen + index, fKeyWhen + fNumKeys, fKeyWhen + fNumKeys + 1);
     std::copy_backward(fInterp + index, fInterp + fNumKeys, fInterp + fNumKeys + 1);
     fNumKeys++;
@@ -359,6 +325,7 @@ void AnimChannel::OpenKeySlot(int32_t index)
 
 void AnimChannel::CloseKeySlot(int32_t index)
 {
+    VELMO_ASSERT(index >= 0 && index < fNumKeys);
     std::copy(fKeyWhen + index + 1, fKeyWhen + fNumKeys, fKeyWhen + index);
     std::copy(fInterp + index + 1, fInterp + fNumKeys, fInterp + index);
     fNumKeys--;

@@ -3,11 +3,10 @@
 
 #include <cstdint>
 
-#include "framework/core/values/qv_arraylist.h"
+#include "framework/core/forward.h"
 #include "framework/core/text/qv_string.h"
+#include "framework/core/values/qv_arraylist.h"
 #include "lib_kavo/channels/interpsetting.h"
-
-class QV_IoStream;
 
 // Channel type numbers, also the script constants.
 enum {
@@ -50,10 +49,6 @@ public:
     virtual void InsertAction(const char* name, int32_t frame);
     virtual float BlendAction(const char* name, int32_t frame, float weight);
     virtual void Grow();
-
-    // A new channel of the given type with its one key at frame 0; null for an unknown type.
-    // The caller owns it.
-    static AnimChannel* NewChannel(int32_t type);
 
     int32_t CountKeys() const;
     int32_t Duration() const;

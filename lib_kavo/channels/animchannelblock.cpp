@@ -2,11 +2,11 @@
 #include "lib_kavo/channels/animchannelblock.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/channels/animchannel.h"
+#include "lib_kavo/channels/animchannelfactory.h"
+#include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
 // Frames that do not ascend strictly fail at the key frame's site: every evaluation relies on
@@ -49,9 +49,6 @@ const AnimBlockSites& SitesFor(int32_t channelType)
     return kSites[0];
 }
 
-// Words longer than this are still consumed whole by the stream; only their text is cut.
-constexpr int32_t kWordSize = QV_IoStream::kWorkBufferSize;
-
 // A broken key count must not allocate before the keys are really there: beyond this many the
 // arrays grow by doubling as key lines arrive, up to exactly the count.
 constexpr int32_t kKeysAllocatedAhead = 4096;
@@ -73,24 +70,23 @@ bool AnimChannelBlock::ReadBlock(AnimChannel& channel, QV_IoStream& stream, cons
 {
     channel.fNumKeys = 1;
     channel.ClearActions();
-    std::unique_ptr<char[]> word(new char[kWordSize]);
+    KavoBlockReader words(stream, KavoBlockReader::Comments::kNone);
     int32_t failedSite = kNoSite;
     for (;;) {
-        if (!stream.ReadWord(kWordSize, word.get())) {
+        KavoBlockReader::Next next = words.NextKeyword();
+        if (next == KavoBlockReader::Next::kNoWord) {
             failedSite = sites.word;
             break;
         }
-        if (std::strcmp(word.get(), "[") == 0)
-            continue;
-        if (std::strcmp(word.get(), "]") == 0 || word[0] == 0) {
+        if (next == KavoBlockReader::Next::kBlockEnd) {
             channel.CopyFirstValueToActions();
             channel.SetCurFrame(channel.fCurFrame);
             return true;
         }
-        if (std::strcmp(word.get(), "keys") == 0) {
+        if (words.Is("keys")) {
             if (!ReadKeys(channel, stream, sites, failedSite))
                 break;
-        } else if (std::strcmp(word.get(), "actions") == 0) {
+        } else if (words.Is("actions")) {
             if (isAction) {
                 failedSite = sites.actionCount;
                 break;
@@ -98,7 +94,7 @@ bool AnimChannelBlock::ReadBlock(AnimChannel& channel, QV_IoStream& stream, cons
             if (!ReadActions(channel, stream, sites, failedSite))
                 break;
         } else if (!sites.skipUnknownWords) {
-            KavoRecordIO::StoreUnknownKeyword(stream, word.get());
+            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
             break;
         }
     }
@@ -169,7 +165,7 @@ bool AnimChannelBlock::ReadActions(AnimChannel& channel, QV_IoStream& stream, co
         return false;
     }
     for (int32_t i = 0; i < count; ++i) {
-        AnimChannel* action = AnimChannel::NewChannel(channel.ChannelType());
+        AnimChannel* action = NewChannel(channel.ChannelType());
         if (!action) {
             failedSite = sites.actionBlock;
             return false;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-class AnimChannel;
-class QV_IoStream;
+#include "framework/core/forward.h"
+#include "lib_kavo/forward.h"
 
 // Where each kind's reader reports its failures, by channel type.
 struct AnimBlockSites;

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "lib_kavo/forward.h"
 #include "lib_kavo/layers/grouplayer.h"
-
-class KavoLayer;
 
 // So far a document only holds its top-level layers and finds and numbers the layers of its
 // tree; the top level is walked exactly like a group's children.

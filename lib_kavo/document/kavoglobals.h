@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "framework/core/values/rgb_color.h"
-
-class K_Shape;
+#include "lib_kavo/forward.h"
 
 // The application sets these at start-up from its preferences and writes them back at
 // shut-down; the document model only reads them (and clears NewShapeProperties when it

@@ -1,10 +1,8 @@
 // How points bound to a skeleton as a whole follow its bones: flexible and region binding.
 #pragma once
 
-class K_Bone;
-class K_Skeleton;
-class QV_Matrix;
-class QV_Vector2;
+#include "framework/core/forward.h"
+#include "lib_kavo/forward.h"
 
 // Every bone pulls a point (given in rest-pose coordinates) by its point matrix, with a
 // weight that falls off with the point's distance from the bone's rest segment:

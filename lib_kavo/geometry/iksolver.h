@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-class K_Bone;
-class K_Skeleton;
-class QV_Vector2;
+#include "framework/core/forward.h"
+#include "lib_kavo/forward.h"
 
 // The chain rises from the end bone while the parent exists, is free and has no other free
 // child, up to 32 bones. Each pass turns every chain bone, from the end up, so that the

@@ -4,15 +4,14 @@
 
 #include <cstdint>
 
-#include "framework/core/values/qv_matrix.h"
+#include "framework/core/forward.h"
 #include "framework/core/text/qv_string.h"
+#include "framework/core/values/qv_matrix.h"
 #include "framework/core/values/qv_vector2.h"
 #include "lib_kavo/channels/animbool.h"
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/channels/animvec2.h"
-
-class K_Skeleton;
-class QV_IoStream;
+#include "lib_kavo/forward.h"
 
 // Bone indices refer to the owning skeleton's bone array, -1 for none. Angles are radians,
 // counter-clockwise; positions lie in the parent bone's moved frame. The rest value of a

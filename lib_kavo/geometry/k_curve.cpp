@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "framework/core/values/curvemath.h"
-#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
@@ -110,55 +110,43 @@ K_Point* K_Curve::PointAt(int32_t position) const
 
 K_Point* K_Curve::GetPoint(int32_t i) const
 {
-    if (fNumPoints <= 0) {
-        PrintScriptError("K_Curve:Point - out of range");
-        return nullptr;
-    }
+    if (fNumPoints <= 0)
+        return RangeError("K_Curve:Point", nullptr);
     return fMesh ? fMesh->GetPoint(fPointIDs[WrapIndex(i, fNumPoints)]) : nullptr;
 }
 
 AnimVal* K_Curve::GetCurvature(int32_t i) const
 {
-    if (fNumPoints <= 0) {
-        PrintScriptError("K_Curve:Curvature - out of range");
-        return nullptr;
-    }
+    if (fNumPoints <= 0)
+        return RangeError("K_Curve:Curvature", nullptr);
     return fCurvature[WrapIndex(i, fNumPoints)].get();
 }
 
 float K_Curve::GetCurvature(int32_t i, int32_t frame) const
 {
-    if (i < 0 || i >= fNumPoints) {
-        PrintScriptError("K_Curve:GetCurvature - out of range");
-        return SMOOTH;
-    }
+    if (i < 0 || i >= fNumPoints)
+        return RangeError("K_Curve:GetCurvature", SMOOTH);
     return fCurvature[i]->GetValue(frame, -1.0f);
 }
 
 void K_Curve::SetCurvature(int32_t i, float value, int32_t frame)
 {
-    if (i < 0 || i >= fNumPoints) {
-        PrintScriptError("K_Curve:SetCurvature - out of range");
-        return;
-    }
+    if (i < 0 || i >= fNumPoints)
+        return RangeError("K_Curve:SetCurvature");
     fCurvature[i]->SetValue(frame, value);
 }
 
 bool K_Curve::IsSegmentOn(int32_t i) const
 {
-    if (i < 0 || i >= fNumPoints) {
-        PrintScriptError("K_Curve:IsSegmentOn - out of range");
-        return false;
-    }
+    if (i < 0 || i >= fNumPoints)
+        return RangeError("K_Curve:IsSegmentOn", false);
     return fSegmentOn[i] != 0;
 }
 
 void K_Curve::SetSegmentOn(int32_t i, bool on)
 {
-    if (i < 0 || i >= fNumPoints) {
-        PrintScriptError("K_Curve:SetSegmentOn - out of range");
-        return;
-    }
+    if (i < 0 || i >= fNumPoints)
+        return RangeError("K_Curve:SetSegmentOn");
     fSegmentOn[i] = on ? 1 : 0;
 }
 
@@ -314,10 +302,8 @@ void K_Curve::ApplyControlRule(int32_t segment, const QV_Vector2 positions[4], Q
 void K_Curve::GetControlPoints(int32_t segment, QV_Vector2& p0, QV_Vector2& c1, QV_Vector2& c2, QV_Vector2& p3,
                                bool) const
 {
-    if (segment < 0 || segment >= fNumPoints) {
-        PrintScriptError("K_Curve:GetControlPoints - out of range");
-        return;
-    }
+    if (segment < 0 || segment >= fNumPoints)
+        return RangeError("K_Curve:GetControlPoints");
     QV_Vector2 control[4];
     CalcControlPoints(segment, control, false);
     p0 = control[0];
@@ -353,10 +339,8 @@ QV_Vector2 K_Curve::ClosestPointOnSegment(int32_t segment, const QV_Vector2& tar
 // Four chords over the editing form, cached per segment until the next invalidation.
 float K_Curve::SegmentLength(int32_t segment)
 {
-    if (segment < 0 || segment >= GetNumSegments()) {
-        PrintScriptError("K_Curve:SegmentLength - out of range");
-        return 0.0f;
-    }
+    if (segment < 0 || segment >= GetNumSegments())
+        return RangeError("K_Curve:SegmentLength", 0.0f);
     if (fCachedLength >= 0.0f)
         return fSegmentLengths[segment];
     QV_Vector2 control[4];
@@ -437,10 +421,8 @@ void K_Curve::GetSegmentRange(int32_t segment, float& start, float& end)
 
 void K_Curve::AddPoint(K_Point* point, int32_t position, int32_t frame)
 {
-    if (position < 0 || position > fNumPoints) {
-        PrintScriptError("K_Curve:AddPoint - out of range");
-        return;
-    }
+    if (position < 0 || position > fNumPoints)
+        return RangeError("K_Curve:AddPoint");
     if (!point)
         return;
     if (fNumPoints == Capacity())
@@ -481,10 +463,8 @@ void K_Curve::AddPoint(K_Point* point, int32_t position, int32_t frame)
 
 void K_Curve::DeletePoint(int32_t position)
 {
-    if (position < 0 || position >= fNumPoints) {
-        PrintScriptError("K_Curve:DeletePoint - out of range");
-        return;
-    }
+    if (position < 0 || position >= fNumPoints)
+        return RangeError("K_Curve:DeletePoint");
     std::copy(fPointIDs.begin() + position + 1, fPointIDs.begin() + fNumPoints, fPointIDs.begin() + position);
     std::copy(fSegmentOn.begin() + position + 1, fSegmentOn.begin() + fNumPoints, fSegmentOn.begin() + position);
     fCurvature[position]->Clear(0);

@@ -6,14 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/qv_vector2.h"
 #include "lib_kavo/channels/animval.h"
-
-class K_Mesh;
-class K_Point;
-class KavoDoc;
-class KavoLayer;
-class QV_IoStream;
+#include "lib_kavo/forward.h"
 
 // The control-point rule a mesh uses (K_Mesh::CurveInterpretation).
 enum {

@@ -5,12 +5,13 @@
 #include <array>
 #include <functional>
 
-#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
+#include "framework/core/application/velmoassert.h"
+#include "lib_kavo/document/kavoglobals.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_pointgroup.h"
 #include "lib_kavo/geometry/k_shape.h"
-#include "lib_kavo/document/kavoglobals.h"
 
 namespace {
 
@@ -30,12 +31,11 @@ int32_t IndexOf(const std::vector<std::unique_ptr<T>>& slots, int32_t count, con
 }
 
 template <typename T>
-T* ElementAt(const std::vector<std::unique_ptr<T>>& slots, int32_t count, int32_t i, const char* message)
+T* ElementAt(const std::vector<std::unique_ptr<T>>& slots, int32_t count, int32_t i, const char* where)
 {
-    if (i < 0 || i >= count) {
-        PrintScriptError(message);
-        return nullptr;
-    }
+    VELMO_ASSERT(count <= static_cast<int32_t>(slots.size()));
+    if (i < 0 || i >= count)
+        return RangeError<T*>(where, nullptr);
     return slots[i].get();
 }
 
@@ -52,6 +52,7 @@ void Resize(std::vector<std::unique_ptr<T>>& slots, int32_t count, int32_t n)
 template <typename T>
 void RemoveSlot(std::vector<std::unique_ptr<T>>& slots, int32_t count, int32_t i)
 {
+    VELMO_ASSERT(i >= 0 && i < count && count <= static_cast<int32_t>(slots.size()));
     slots[i].reset();
     for (int32_t k = i; k + 1 < count; ++k)
         slots[k] = std::move(slots[k + 1]);
@@ -132,15 +133,15 @@ void K_Mesh::Empty()
     fNumPoints = 0;
 }
 
-K_Point* K_Mesh::GetPoint(int32_t i) const { return ElementAt(fPoints, fNumPoints, i, "K_Mesh:Point - out of range"); }
+K_Point* K_Mesh::GetPoint(int32_t i) const { return ElementAt(fPoints, fNumPoints, i, "K_Mesh:Point"); }
 
-K_Curve* K_Mesh::GetCurve(int32_t i) const { return ElementAt(fCurves, fNumCurves, i, "K_Mesh:Curve - out of range"); }
+K_Curve* K_Mesh::GetCurve(int32_t i) const { return ElementAt(fCurves, fNumCurves, i, "K_Mesh:Curve"); }
 
-K_Shape* K_Mesh::GetShape(int32_t i) const { return ElementAt(fShapes, fNumShapes, i, "K_Mesh:Shape - out of range"); }
+K_Shape* K_Mesh::GetShape(int32_t i) const { return ElementAt(fShapes, fNumShapes, i, "K_Mesh:Shape"); }
 
 K_PointGroup* K_Mesh::GetGroup(int32_t i) const
 {
-    return ElementAt(fGroups, fNumGroups, i, "K_Mesh:Group - out of range");
+    return ElementAt(fGroups, fNumGroups, i, "K_Mesh:Group");
 }
 
 K_Point* K_Mesh::PointOrNull(int32_t i) const { return i >= 0 && i < fNumPoints ? fPoints[i].get() : nullptr; }
@@ -223,10 +224,8 @@ void K_Mesh::AddShape(K_Shape* shape)
 
 void K_Mesh::DeleteShape(int32_t i)
 {
-    if (i < 0 || i >= fNumShapes) {
-        PrintScriptError("K_Mesh:DeleteShape - out of range");
-        return;
-    }
+    if (i < 0 || i >= fNumShapes)
+        return RangeError("K_Mesh:DeleteShape");
     if (KavoGlobals::NewShapeProperties == fShapes[i].get())
         KavoGlobals::NewShapeProperties = nullptr;
     RemoveSlot(fShapes, fNumShapes, i);
@@ -235,10 +234,8 @@ void K_Mesh::DeleteShape(int32_t i)
 
 void K_Mesh::DeletePoint(int32_t i)
 {
-    if (i < 0 || i >= fNumPoints) {
-        PrintScriptError("K_Mesh:DeletePoint - out of range");
-        return;
-    }
+    if (i < 0 || i >= fNumPoints)
+        return RangeError("K_Mesh:DeletePoint");
     K_Point* point = fPoints[i].get();
     // Deleting a junction removes the filled regions around it.
     if (point->GetNumCurves() > 1) {
@@ -313,10 +310,8 @@ void K_Mesh::LowerPositionsAbove(int32_t curveIndex, int32_t position)
 
 void K_Mesh::DeleteCurve(int32_t c)
 {
-    if (c < 0 || c >= fNumCurves) {
-        PrintScriptError("K_Mesh:DeleteCurve - out of range");
-        return;
-    }
+    if (c < 0 || c >= fNumCurves)
+        return RangeError("K_Mesh:DeleteCurve");
     for (int32_t j = 0; j < fNumShapes;) {
         K_Shape* shape = fShapes[j].get();
         for (int32_t e = shape->GetNumEdges() - 1; e >= 0; --e) {

@@ -6,14 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/qv_vector2.h"
-
-class K_Curve;
-class K_Point;
-class K_PointGroup;
-class K_Shape;
-class KavoDoc;
-class QV_IoStream;
+#include "lib_kavo/forward.h"
 
 // Elements refer to each other only by their index in these arrays: curves hold point indices,
 // points hold curve indices and positions, shapes hold curve and segment indices, groups hold

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
@@ -121,10 +122,8 @@ void K_Mesh::AddPoint(const QV_Vector2& position, int32_t curveIndex, int32_t se
     // Segment -1 wraps to the last one: the new point goes in at position 0, after the curve's
     // last point.
     int32_t count = curve->GetNumPoints();
-    if (segment < -1 || segment >= count) {
-        PrintScriptError("K_Curve:AddPoint - out of range");
-        return;
-    }
+    if (segment < -1 || segment >= count)
+        return RangeError("K_Curve:AddPoint");
     for (int32_t j = 0; j < fNumShapes; ++j)
         fShapes[j]->AdjustEdgesForInsert(curveIndex, segment + 1);
     K_Point* added = NewPoint(position, frame);
@@ -208,10 +207,8 @@ bool K_Mesh::FindOpenEnd(const K_Point& point, int32_t& curveIndex, int32_t& pos
 
 bool K_Mesh::WeldPoints(int32_t a, int32_t b, int32_t frame)
 {
-    if (a < 0 || a >= fNumPoints || b < 0 || b >= fNumPoints) {
-        PrintScriptError("K_Mesh:WeldPoints - out of range");
-        return false;
-    }
+    if (a < 0 || a >= fNumPoints || b < 0 || b >= fNumPoints)
+        return RangeError("K_Mesh:WeldPoints", false);
     if (a == b) {
         PrintScriptError("K_Mesh:WeldPoints - can't weld a point to itself");
         return false;
@@ -308,10 +305,8 @@ void K_Mesh::AppendJoinedPoint(K_Curve& joined, const K_Curve& source, int32_t s
 void K_Mesh::DeleteEdge(int32_t curveIndex, int32_t segment, int32_t frame)
 {
     K_Curve* curve = CurveOrNull(curveIndex);
-    if (!curve || segment < 0 || segment >= curve->GetNumPoints()) {
-        PrintScriptError("K_Mesh:DeleteEdge - out of range");
-        return;
-    }
+    if (!curve || segment < 0 || segment >= curve->GetNumPoints())
+        return RangeError("K_Mesh:DeleteEdge");
     for (int32_t j = fNumShapes - 1; j >= 0; --j) {
         if (fShapes[j]->ContainsEdge(curveIndex, segment))
             DeleteShape(j);
@@ -411,10 +406,8 @@ void K_Mesh::SplitOpenCurve(int32_t curveIndex, int32_t segment, int32_t frame)
 void K_Mesh::SimplifyCurve(int32_t curveIndex, float angle)
 {
     K_Curve* curve = CurveOrNull(curveIndex);
-    if (!curve) {
-        PrintScriptError("K_Mesh:SimplifyCurve - out of range");
-        return;
-    }
+    if (!curve)
+        return RangeError("K_Mesh:SimplifyCurve");
     if (curve->GetNumPoints() < 4)
         return;
     float threshold = std::cos(angle);
@@ -441,10 +434,8 @@ void K_Mesh::SimplifyCurve(int32_t curveIndex, float angle)
 
 bool K_Mesh::ArePointsAdjacent(int32_t a, int32_t b) const
 {
-    if (a < 0 || a >= fNumPoints || b < 0 || b >= fNumPoints) {
-        PrintScriptError("K_Mesh:ArePointsAdjacent - out of range");
-        return false;
-    }
+    if (a < 0 || a >= fNumPoints || b < 0 || b >= fNumPoints)
+        return RangeError("K_Mesh:ArePointsAdjacent", false);
     const K_Point& first = *fPoints[a];
     const K_Point& second = *fPoints[b];
     for (int32_t m = 0; m < first.GetNumCurves(); ++m) {

@@ -10,6 +10,7 @@
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_pointgroup.h"
 #include "lib_kavo/geometry/k_shape.h"
+#include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
 namespace {
@@ -80,20 +81,17 @@ bool K_Mesh::Load(QV_IoStream& stream, bool skipCleanup)
     if (stream.IsFileStream())
         fCurveInterp = CURVE_INTERP_LEGACY;
     BlockCounts read;
-    std::unique_ptr<char[]> word(new char[QV_IoStream::kWorkBufferSize]);
+    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd);
     for (;;) {
-        if (!stream.ReadWord(QV_IoStream::kWorkBufferSize, word.get())) {
+        KavoBlockReader::Next next = words.NextKeyword();
+        if (next == KavoBlockReader::Next::kNoWord) {
             KavoRecordIO::StoreReadError(stream, kSourceName, SITE_WORD);
             return false;
         }
-        const char* keyword = word.get();
-        if (std::strcmp(keyword, "[") == 0)
-            continue;
-        if (keyword[0] == 0 || std::strcmp(keyword, "]") == 0)
+        if (next == KavoBlockReader::Next::kBlockEnd)
             break;
-        if (keyword[0] == '#') {
-            stream.SkipLine();
-        } else if (std::strcmp(keyword, "curve_interpretation") == 0) {
+        const char* keyword = words.Keyword();
+        if (std::strcmp(keyword, "curve_interpretation") == 0) {
             if (!stream.ReadInt(fCurveInterp)) {
                 KavoRecordIO::StoreReadError(stream, kSourceName, SITE_CURVE_INTERPRETATION);
                 return false;

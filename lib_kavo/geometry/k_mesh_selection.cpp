@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
 #include "framework/core/values/qv_boundingbox.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
@@ -159,10 +159,8 @@ void K_Mesh::TransformPoints(const QV_Vector2& offset, float scaleX, float scale
 
 void K_Mesh::LowerShape(int32_t i, bool toBottom)
 {
-    if (i < 0 || i >= fNumShapes) {
-        PrintScriptError("K_Mesh:LowerShape - out of range");
-        return;
-    }
+    if (i < 0 || i >= fNumShapes)
+        return RangeError("K_Mesh:LowerShape");
     if (i == 0)
         return;
     if (toBottom)
@@ -173,10 +171,8 @@ void K_Mesh::LowerShape(int32_t i, bool toBottom)
 
 void K_Mesh::RaiseShape(int32_t i, bool toTop)
 {
-    if (i < 0 || i >= fNumShapes) {
-        PrintScriptError("K_Mesh:RaiseShape - out of range");
-        return;
-    }
+    if (i < 0 || i >= fNumShapes)
+        return RangeError("K_Mesh:RaiseShape");
     if (i == fNumShapes - 1)
         return;
     if (toTop)
@@ -220,10 +216,8 @@ void K_Mesh::SelectGroup(const char* name)
 
 void K_Mesh::SelectGroupAt(int32_t i)
 {
-    if (i < 0 || i >= fNumGroups) {
-        PrintScriptError("K_Mesh:SelectGroup - out of range");
-        return;
-    }
+    if (i < 0 || i >= fNumGroups)
+        return RangeError("K_Mesh:SelectGroup");
     for (int32_t id : fGroups[i]->fPointIDs) {
         if (K_Point* point = PointOrNull(id))
             point->fSelected = true;
@@ -243,9 +237,7 @@ void K_Mesh::DeleteGroup(const char* name)
 
 void K_Mesh::DeleteGroupAt(int32_t i)
 {
-    if (i < 0 || i >= fNumGroups) {
-        PrintScriptError("K_Mesh:DeleteGroup - out of range");
-        return;
-    }
+    if (i < 0 || i >= fNumGroups)
+        return RangeError("K_Mesh:DeleteGroup");
     RemoveGroup(i);
 }

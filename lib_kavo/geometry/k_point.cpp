@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
@@ -56,10 +56,8 @@ K_Curve* K_Point::MembershipCurve(int32_t i) const
 K_Curve* K_Point::GetCurve(int32_t i, int32_t& position) const
 {
     int32_t count = GetNumCurves();
-    if (count == 0) {
-        PrintScriptError("K_Point:Curve - out of range");
-        return nullptr;
-    }
+    if (count == 0)
+        return RangeError("K_Point:Curve", nullptr);
     int32_t index = WrapIndex(i, count);
     position = fCurvePositions[index];
     return fMesh ? fMesh->GetCurve(fCurveIDs[index]) : nullptr;
@@ -123,10 +121,8 @@ void K_Point::AddCurve(const K_Curve* curve, int32_t position)
 
 void K_Point::DeleteCurve(int32_t i)
 {
-    if (i < 0 || i >= GetNumCurves()) {
-        PrintScriptError("K_Point:DeleteCurve - out of range");
-        return;
-    }
+    if (i < 0 || i >= GetNumCurves())
+        return RangeError("K_Point:DeleteCurve");
     fCurveIDs.erase(fCurveIDs.begin() + i);
     fCurvePositions.erase(fCurvePositions.begin() + i);
 }

@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/qv_vector2.h"
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/channels/animvec2.h"
-
-class K_Curve;
-class K_Mesh;
-class QV_IoStream;
+#include "lib_kavo/forward.h"
 
 // The mesh owns its points and refers to them by index. A point remembers each curve it lies
 // on as a membership: the curve's index in the mesh and the point's position in that curve.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/kavorecordio.h"
@@ -19,10 +19,8 @@ K_PointGroup::K_PointGroup() : fMesh(nullptr) {}
 
 K_Point* K_PointGroup::GetPoint(int32_t i) const
 {
-    if (i < 0 || i >= GetNumPoints()) {
-        PrintScriptError("K_PointGroup:Point - out of range");
-        return nullptr;
-    }
+    if (i < 0 || i >= GetNumPoints())
+        return RangeError("K_PointGroup:Point", nullptr);
     return fMesh ? fMesh->GetPoint(fPointIDs[i]) : nullptr;
 }
 

@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/forward.h"
 #include "framework/core/text/qv_string.h"
-
-class K_Mesh;
-class K_Point;
-class QV_IoStream;
+#include "lib_kavo/forward.h"
 
 class K_PointGroup {
 public:

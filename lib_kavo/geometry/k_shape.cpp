@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
 #include "framework/core/values/qv_boundingbox.h"
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/streams/qv_memstream.h"
@@ -91,10 +91,8 @@ void K_Shape::SetName(const char* name)
 
 void K_Shape::GetEdge(int32_t i, int32_t& curve, int32_t& segment) const
 {
-    if (i < 0 || i >= GetNumEdges()) {
-        PrintScriptError("K_Shape::GetEdge - out of range");
-        return;
-    }
+    if (i < 0 || i >= GetNumEdges())
+        return RangeError("K_Shape::GetEdge");
     curve = fEdgeCurveIDs[i];
     segment = fEdgeSegmentIDs[i];
 }
@@ -110,10 +108,8 @@ void K_Shape::AppendEdge(int32_t curve, int32_t segment, uint8_t flags)
 
 void K_Shape::DeleteEdge(int32_t i)
 {
-    if (i < 0 || i >= GetNumEdges()) {
-        PrintScriptError("K_Shape:DeleteEdge - out of range");
-        return;
-    }
+    if (i < 0 || i >= GetNumEdges())
+        return RangeError("K_Shape:DeleteEdge");
     fEdgeCurveIDs.erase(fEdgeCurveIDs.begin() + i);
     fEdgeSegmentIDs.erase(fEdgeSegmentIDs.begin() + i);
     fEdgeFlags.erase(fEdgeFlags.begin() + i);

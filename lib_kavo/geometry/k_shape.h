@@ -4,16 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/forward.h"
 #include "framework/core/text/qv_string.h"
 #include "framework/core/values/qv_vector2.h"
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/channels/animvec2.h"
+#include "lib_kavo/forward.h"
 #include "lib_kavo/styles/k_style.h"
-
-class K_Curve;
-class K_Mesh;
-class K_Point;
-class QV_IoStream;
 
 // An edge is one segment of one curve of the mesh, named by the curve's index and the segment's
 // index in it; its flags byte has bit 0 set when the edge touches a loose point. The mesh keeps

@@ -6,13 +6,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
 #include "framework/core/values/qv_matrix.h"
 #include "framework/core/streams/qv_memstream.h"
 #include "lib_kavo/geometry/flexibinding.h"
 #include "lib_kavo/geometry/iksolver.h"
 #include "lib_kavo/geometry/k_bone.h"
 #include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
 namespace {
@@ -122,14 +123,13 @@ bool K_Skeleton::Load(QV_IoStream& stream)
     int32_t firstIndex = fNumBones;
     int32_t count = 0;
     bool bonesRead = false;
-    std::unique_ptr<char[]> word(new char[QV_IoStream::kWorkBufferSize]);
+    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd);
     int32_t failedSite = kSiteWord;
     for (;;) {
-        if (!stream.ReadWord(QV_IoStream::kWorkBufferSize, word.get()))
+        KavoBlockReader::Next next = words.NextKeyword();
+        if (next == KavoBlockReader::Next::kNoWord)
             break;
-        if (std::strcmp(word.get(), "[") == 0)
-            continue;
-        if (word[0] == 0 || std::strcmp(word.get(), "]") == 0) {
+        if (next == KavoBlockReader::Next::kBlockEnd) {
             fNumBones = firstIndex + count;
             if (LinksValid(firstIndex))
                 return true;
@@ -137,14 +137,12 @@ bool K_Skeleton::Load(QV_IoStream& stream)
             failedSite = kSiteBoneRecord;
             break;
         }
-        if (word[0] == '#') {
-            stream.SkipLine();
-        } else if (std::strcmp(word.get(), "binding_mode") == 0) {
+        if (words.Is("binding_mode")) {
             if (!stream.ReadInt(fBindingMode)) {
                 failedSite = kSiteBindingMode;
                 break;
             }
-        } else if (std::strcmp(word.get(), "bones") == 0) {
+        } else if (words.Is("bones")) {
             // A second count would replace bones already read; a file never holds one.
             if (bonesRead || !stream.ReadInt(count) || count < 0) {
                 failedSite = kSiteBoneCount;
@@ -156,7 +154,7 @@ bool K_Skeleton::Load(QV_IoStream& stream)
                 break;
             }
         } else {
-            KavoRecordIO::StoreUnknownKeyword(stream, word.get());
+            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
             failedSite = -1;
             break;
         }
@@ -276,10 +274,8 @@ bool K_Skeleton::IsBoneParent(int32_t index, int32_t parentIndex) const
 
 int32_t K_Skeleton::CountBoneChildren(int32_t index, bool freeOnly) const
 {
-    if (index < 0 || index >= fNumBones) {
-        PrintScriptError("K_Skeleton:CountBoneChildren - out of range");
-        return 0;
-    }
+    if (index < 0 || index >= fNumBones)
+        return RangeError("K_Skeleton:CountBoneChildren", 0);
     int32_t count = 0;
     for (int32_t i = 0; i < fNumBones; ++i) {
         K_Bone* bone = fBones[i].get();
@@ -291,10 +287,8 @@ int32_t K_Skeleton::CountBoneChildren(int32_t index, bool freeOnly) const
 
 int32_t K_Skeleton::GetFirstChildBone(int32_t index, bool freeOnly) const
 {
-    if (index < 0 || index >= fNumBones) {
-        PrintScriptError("K_Skeleton:GetFirstChildBone - out of range");
-        return -1;
-    }
+    if (index < 0 || index >= fNumBones)
+        return RangeError("K_Skeleton:GetFirstChildBone", -1);
     for (int32_t i = 0; i < fNumBones; ++i) {
         K_Bone* bone = fBones[i].get();
         if (bone && bone->fParent == index && (!freeOnly || IsFree(*bone)))
@@ -307,10 +301,8 @@ bool K_Skeleton::IsAncestorSelected(int32_t index) const
 {
     K_Bone* bone = BoneAt(index);
     for (int32_t steps = 0; steps <= fNumBones; ++steps) {
-        if (!bone) {
-            PrintScriptError("K_Skeleton:IsAncestorSelected - out of range");
-            return true;
-        }
+        if (!bone)
+            return RangeError("K_Skeleton:IsAncestorSelected", true);
         if (bone->fParent < 0)
             return false;
         bone = BoneAt(bone->fParent);
@@ -407,10 +399,8 @@ void K_Skeleton::SelectConnected()
 
 void K_Skeleton::DeleteBone(int32_t index, bool deferCompaction)
 {
-    if (!BoneAt(index)) {
-        PrintScriptError("K_Skeleton:DeleteBone - out of range");
-        return;
-    }
+    if (!BoneAt(index))
+        return RangeError("K_Skeleton:DeleteBone");
     ReparentChildren(index);
     fBones[index].reset();
     if (!deferCompaction)

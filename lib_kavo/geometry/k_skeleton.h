@@ -6,12 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/qv_vector2.h"
-
-class K_Bone;
-class QV_IoStream;
-class QV_Matrix;
-class QV_MemStream;
+#include "lib_kavo/forward.h"
 
 // How points bound to the skeleton as a whole follow it (any other mode: they do not move).
 enum {

@@ -1,7 +1,7 @@
 // GroupLayer: child storage and the walks over a group's subtree.
 #include "lib_kavo/layers/grouplayer.h"
 
-#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/rangeerror.h"
 
 namespace {
 
@@ -40,10 +40,8 @@ bool GroupLayer::AddLayer(KavoLayer* layer)
 
 KavoLayer* GroupLayer::Layer(int32_t i) const
 {
-    if (i < 0 || i >= CountLayers()) {
-        PrintScriptError("GroupLayer:Layer - out of range");
-        return nullptr;
-    }
+    if (i < 0 || i >= CountLayers())
+        return RangeError("GroupLayer:Layer", nullptr);
     return fLayers[i];
 }
 

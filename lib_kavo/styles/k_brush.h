@@ -1,12 +1,11 @@
 // A brush: a picture the stroke renderer stamps along curves, with its default settings.
 #pragma once
 
-#include "framework/core/values/qv_arraylist.h"
+#include "framework/core/forward.h"
 #include "framework/core/text/qv_string.h"
+#include "framework/core/values/qv_arraylist.h"
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/qv_baseimage.h"
-
-class QV_Path;
 
 // Brushes are the pictures of the folder "brushes" beside the program. A file name can carry
 // the settings the brush dialog offers: "Brush002_1_30_50.png" is align on, a jitter of 30

@@ -3,18 +3,11 @@
 
 #include <cstdint>
 
-class AnimChannel;
-class AnimColor;
-class AnimVal;
-class KavoDoc;
-class KavoLayer;
-class K_Shape;
-class QV_BoundingBox;
-class QV_IoStream;
-class QV_Path;
-class QV_Rect;
+#include "framework/core/forward.h"
+#include "framework/graphics/forward.h"
+#include "lib_kavo/forward.h"
+
 class XGraphics;
-struct QV_PixelBuffer;
 
 // Effect type numbers: the number a style record stores for each effect class.
 enum {

@@ -3,14 +3,12 @@
 
 #include <cstdint>
 
+#include "framework/core/forward.h"
 #include "framework/core/text/qv_string.h"
 #include "framework/core/values/rgb_color.h"
+#include "framework/graphics/forward.h"
 #include "lib_kavo/channels/animcolor.h"
-
-class K_Brush;
-class K_ShapeStyle;
-class QV_BaseImage;
-class QV_IoStream;
+#include "lib_kavo/forward.h"
 
 // Only the parts a style defines count when a shape combines its own style with the styles it
 // inherits. A new or reset style takes the application's default colours and line width.

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-class QV_Handler;
+#include "framework/core/forward.h"
+
 class QV_Wnd;
 
 // The code of the folder dialog's answer.

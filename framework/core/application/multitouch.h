@@ -2,13 +2,11 @@
 // (code -1014), queued and handed to the main window one at a time by a worker thread.
 #pragma once
 
-#include "platform/platform_touch.h"
-
 #include <atomic>
 #include <cstdint>
 
-class QV_Handler;
-class QV_Message;
+#include "framework/core/forward.h"
+#include "platform/platform_touch.h"
 
 // The window that receives the events; the main window sets itself while it exists. Without a
 // target no event is made and the worker waits.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class QV_Message;
+#include "framework/core/forward.h"
 
 // Every handler is listed as live from its construction to its destruction, so that a record
 // posted from another thread, or a timer tick, whose receiver has gone since is dropped instead

@@ -3,15 +3,13 @@
 
 #include <cstdint>
 
+#include "framework/core/forward.h"
+#include "framework/core/text/qv_string.h"
 #include "framework/core/values/qv_point.h"
 #include "framework/core/values/qv_rect.h"
-#include "framework/core/text/qv_string.h"
 #include "framework/core/values/qv_vector2.h"
 #include "framework/core/values/qv_vector3.h"
 #include "framework/core/values/rgb_color.h"
-
-class QV_IoStream;
-class QV_Message;
 
 // The value of one name: its text, optionally a nested record (owned) and, only when set by
 // QV_Message::SetPtr, a pointer. The pointer lives in its own slot so that no text, whether

@@ -1,57 +1,35 @@
-// QV_FileStream: token reads byte by byte over C stdio, writes through the platform's CR LF writer.
+// QV_FileStream: token reads through the shared lexer byte by byte over C stdio, writes through the platform's CR LF writer.
 #include "framework/core/streams/qv_filestream.h"
+
+#include "framework/core/streams/qv_textlexer.h"
 
 #include "framework/core/application/alert.h"
 #include "framework/core/text/localize.h"
 #include "framework/core/text/utf_conversion.h"
 #include "platform/platform_file.h"
 
-#include <cstring>
 
 namespace {
 
-bool IsDigit(int byte)
-{
-    return byte >= '0' && byte <= '9';
-}
-
-// Collects token bytes, starting with the byte already read, into a fixed buffer, always
-// leaving room for the terminating zero.
-class TokenCollector {
-public:
-    TokenCollector(std::FILE* file, int first, char* buffer, int32_t size)
-        : fFile(file), fBuffer(buffer), fLimit(size - 1), fLength(0), fNext(first) {}
-
-    int Next() const { return fNext; }
-    int32_t Length() const { return fLength; }
-    bool Take()
+// Bytes straight from stdio; the byte after a token is given back, as scanf does.
+struct FileBytes {
+    std::FILE* file;
+    int Get() { return std::getc(file); }
+    void Unget(int c)
     {
-        if (fLength >= fLimit)
-            return false;
-        fBuffer[fLength++] = static_cast<char>(fNext);
-        fNext = std::getc(fFile);
-        return true;
+        if (c != EOF)
+            std::ungetc(c, file);
     }
-    void TakeDigits()
-    {
-        while (IsDigit(fNext) && Take()) {
-        }
-    }
-    // Gives back the byte after the token, as scanf does, and ends the text.
-    void Finish()
-    {
-        if (fNext != EOF)
-            std::ungetc(fNext, fFile);
-        fBuffer[fLength] = 0;
-    }
-
-private:
-    std::FILE* fFile;
-    char* fBuffer;
-    int32_t fLimit;
-    int32_t fLength;
-    int fNext;
 };
+
+// Words are whole here and a word longer than the work buffer is cut.
+constexpr QV_TextRules kFileRules = { QV_TextRules::Numbers::kNumberForm, QV_TextRules::Flags::kWholeWord,
+                                      QV_TextRules::LongWords::kCut };
+
+QV_TextLexer<FileBytes> Lexer(std::FILE* file, char* workBuffer)
+{
+    return QV_TextLexer<FileBytes>(FileBytes { file }, kFileRules, workBuffer);
+}
 
 } // namespace
 
@@ -176,173 +154,69 @@ bool QV_FileStream::SkipLine()
 {
     if (!fFile)
         return false;
-    for (int c = std::getc(fFile); c != EOF; c = std::getc(fFile)) {
-        if (c == '\r' || c == '\n')
-            return true;
-    }
-    return false;
+    return Lexer(fFile, fWorkBuffer).SkipLine();
 }
 
 bool QV_FileStream::SkipPast(char byte)
 {
     if (!fFile)
         return false;
-    for (int c = std::getc(fFile); c != EOF; c = std::getc(fFile)) {
-        if (c == static_cast<unsigned char>(byte))
-            return true;
-    }
-    return false;
+    return Lexer(fFile, fWorkBuffer).SkipPast(byte);
 }
 
 bool QV_FileStream::ReadChar(char& byte)
 {
     if (!fFile)
         return false;
-    int c = std::getc(fFile);
-    if (c == EOF)
-        return false;
-    byte = static_cast<char>(c);
-    return true;
+    return Lexer(fFile, fWorkBuffer).ReadChar(byte);
 }
 
 bool QV_FileStream::ReadInt(int32_t& value)
 {
     if (!fFile)
         return false;
-    TokenCollector token(fFile, NextNonWhiteSpace(), fWorkBuffer, kWorkBufferSize);
-    if (token.Next() == '-' || token.Next() == '+')
-        token.Take();
-    token.TakeDigits();
-    token.Finish();
-    return ParseInt(fWorkBuffer, token.Length(), value);
+    return Lexer(fFile, fWorkBuffer).ReadInt(value);
 }
 
 bool QV_FileStream::ReadFloat(float& value)
 {
     if (!fFile)
         return false;
-    TokenCollector token(fFile, NextNonWhiteSpace(), fWorkBuffer, kWorkBufferSize);
-    if (token.Next() == '-' || token.Next() == '+')
-        token.Take();
-    token.TakeDigits();
-    if (token.Next() == '.' && token.Take())
-        token.TakeDigits();
-    if ((token.Next() == 'e' || token.Next() == 'E') && token.Take()) {
-        if (token.Next() == '-' || token.Next() == '+')
-            token.Take();
-        token.TakeDigits();
-    }
-    token.Finish();
-    return ParseFloat(fWorkBuffer, token.Length(), value);
-}
-
-int QV_FileStream::NextNonWhiteSpace()
-{
-    int c = std::getc(fFile);
-    while (IsWhiteSpace(c))
-        c = std::getc(fFile);
-    return c;
-}
-
-int32_t QV_FileStream::ReadWordToWorkBuffer()
-{
-    if (!fFile)
-        return -1;
-    int c = NextNonWhiteSpace();
-    if (c == EOF)
-        return -1;
-    int32_t length = 0;
-    for (;;) {
-        fWorkBuffer[length++] = static_cast<char>(c);
-        if (length == kWorkBufferSize - 2)
-            break;
-        c = std::getc(fFile);
-        if (c == EOF)
-            break;
-        if (IsWhiteSpace(c)) {
-            std::ungetc(c, fFile);
-            break;
-        }
-    }
-    fWorkBuffer[length] = 0;
-    return length;
+    return Lexer(fFile, fWorkBuffer).ReadFloat(value);
 }
 
 bool QV_FileStream::ReadBool(bool& value)
 {
-    if (ReadWordToWorkBuffer() < 0)
+    if (!fFile)
         return false;
-    if (std::strcmp(fWorkBuffer, "true") == 0 || std::strcmp(fWorkBuffer, "1") == 0) {
-        value = true;
-        return true;
-    }
-    if (std::strcmp(fWorkBuffer, "false") == 0 || std::strcmp(fWorkBuffer, "0") == 0) {
-        value = false;
-        return true;
-    }
-    return false;
+    return Lexer(fFile, fWorkBuffer).ReadBool(value);
 }
 
 bool QV_FileStream::ReadWord(int32_t maxSize, char* destination)
 {
-    if (!destination || maxSize < 1)
+    if (!fFile)
         return false;
-    int32_t length = ReadWordToWorkBuffer();
-    if (length < 0)
-        return false;
-    if (maxSize < kWorkBufferSize && length > maxSize - 1)
-        length = maxSize - 1;
-    std::memcpy(destination, fWorkBuffer, static_cast<size_t>(length));
-    destination[length] = 0;
-    return true;
+    return Lexer(fFile, fWorkBuffer).ReadWord(maxSize, destination);
 }
 
 bool QV_FileStream::ReadQuoted(int32_t maxSize, char* destination)
 {
-    if (!destination || maxSize < 1)
-        return false;
-    destination[0] = 0;
-    if (!fFile)
-        return false;
-    int c = NextNonWhiteSpace();
-    if (c != '"') {
-        if (c != EOF)
-            std::ungetc(c, fFile);
+    if (!fFile) {
+        if (destination && maxSize >= 1)
+            destination[0] = 0;
         return false;
     }
-    int32_t length = 0;
-    while (length < maxSize - 1) {
-        c = std::getc(fFile);
-        if (c == EOF || c == '"') {
-            destination[length] = 0;
-            return c == '"';
-        }
-        destination[length++] = static_cast<char>(c);
-    }
-    destination[length] = 0;
-    return false;
+    return Lexer(fFile, fWorkBuffer).ReadQuoted(maxSize, destination);
 }
 
 bool QV_FileStream::ReadLine(int32_t maxSize, char* destination)
 {
-    if (!destination || maxSize < 1)
+    if (!fFile) {
+        if (destination && maxSize >= 1)
+            destination[0] = 0;
         return false;
-    destination[0] = 0;
-    if (!fFile)
-        return false;
-    int32_t length = 0;
-    for (;;) {
-        if (length == maxSize - 1) {
-            destination[length] = 0;
-            return false;
-        }
-        int c = std::getc(fFile);
-        if (c == EOF || c == '\r' || c == '\n') {
-            destination[length] = 0;
-            return c != EOF || length > 0;
-        }
-        destination[length++] = static_cast<char>(c);
     }
+    return Lexer(fFile, fWorkBuffer).ReadLine(maxSize, destination);
 }
 
 int32_t QV_FileStream::Write(const void* bytes, int32_t n)

@@ -39,10 +39,6 @@ public:
     int32_t Write(const void* bytes, int32_t n) override;
 
 private:
-    // The first byte after white space, or EOF.
-    int NextNonWhiteSpace();
-    // Reads a word of up to 65534 bytes into the work buffer; returns its length or -1.
-    int32_t ReadWordToWorkBuffer();
     void ReportWriteError();
 
     QV_String fPath;

@@ -15,8 +15,9 @@ struct rgb_color;
 
 // Readers are token based: they skip white space (blank, tab, CR, LF, VT, FF) between tokens,
 // so CR and LF are both line ends. A maximum size counts the terminating zero: a destination
-// of size m receives at most m - 1 bytes. The base class does nothing: reads fail, writes
-// write nothing.
+// of size m receives at most m - 1 bytes. The token rules are QV_TextLexer's; a stream supplies
+// its bytes and picks the rules where the kinds differ. The base class does nothing: reads fail,
+// writes write nothing.
 class QV_IoStream {
 public:
     static constexpr int32_t kWorkBufferSize = 65536;
@@ -98,6 +99,9 @@ public:
     void WritePath(const char* path);
 
 protected:
+    template <class Source>
+    friend class QV_TextLexer;
+
     static bool IsWhiteSpace(int byte);
     // Number parsing for the token readers: the longest number at the start of the text, in
     // the C locale whatever the process locale is. Integers beyond 32 bits are clamped.

@@ -1,5 +1,7 @@
-// QV_MemStream: the token reads work directly on the buffer, which grows by doubling.
+// QV_MemStream: the shared lexer reads straight from the buffer, which grows by doubling.
 #include "framework/core/streams/qv_memstream.h"
+
+#include "framework/core/streams/qv_textlexer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,30 +10,34 @@
 namespace {
 
 constexpr int32_t kDefaultCapacity = 2048;
-// Longest run of number characters a number read collects.
-constexpr int32_t kNumberLimit = QV_IoStream::kWorkBufferSize - 1;
-// Longest word a word read accepts.
-constexpr int32_t kWordLimit = QV_IoStream::kWorkBufferSize - 2;
 
-bool IsIntegerByte(char byte)
-{
-    return (byte >= '0' && byte <= '9') || byte == '-';
-}
+// Bytes straight from the buffer. The position is a copy the stream takes back after the read,
+// so that it stays in a register while the lexer writes token bytes.
+struct MemoryBytes {
+    const char* data;
+    int32_t length;
+    int32_t position;
+    int Get() { return position < length ? static_cast<unsigned char>(data[position++]) : -1; }
+    void Unget(int c)
+    {
+        if (c >= 0)
+            position--;
+    }
+};
 
-bool IsFloatByte(char byte)
-{
-    return IsIntegerByte(byte) || byte == '.';
-}
+// Numbers are runs of number bytes, flags are recognised by the beginning of the word ("1x"
+// reads as true) and a word longer than the work buffer fails.
+constexpr QV_TextRules kMemoryRules = { QV_TextRules::Numbers::kNumberBytes, QV_TextRules::Flags::kWordBeginning,
+                                        QV_TextRules::LongWords::kFail };
 
-bool IsWordByte(char byte)
+// Runs one read of the lexer from the position and moves the position past what it took.
+template <class Read>
+bool Lexed(const char* data, int32_t length, int32_t& position, char* workBuffer, Read read)
 {
-    return !(byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\v' || byte == '\f');
-}
-
-bool StartsWith(const char* word, int32_t length, const char* prefix)
-{
-    int32_t prefixLength = static_cast<int32_t>(std::strlen(prefix));
-    return length >= prefixLength && std::memcmp(word, prefix, prefixLength) == 0;
+    QV_TextLexer<MemoryBytes> lexer(MemoryBytes { data, length, position }, kMemoryRules, workBuffer);
+    bool done = read(lexer);
+    position = lexer.Bytes().position;
+    return done;
 }
 
 } // namespace
@@ -138,150 +144,50 @@ int32_t QV_MemStream::Read(void* destination, int32_t n)
 
 bool QV_MemStream::SkipLine()
 {
-    while (fPosition < fLength) {
-        char c = fBuffer[fPosition++];
-        if (c == '\r' || c == '\n')
-            return true;
-    }
-    return false;
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.SkipLine(); });
 }
 
 bool QV_MemStream::SkipPast(char byte)
 {
-    while (fPosition < fLength) {
-        if (fBuffer[fPosition++] == byte)
-            return true;
-    }
-    return false;
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.SkipPast(byte); });
 }
 
 bool QV_MemStream::ReadChar(char& byte)
 {
-    if (fPosition >= fLength)
-        return false;
-    byte = fBuffer[fPosition++];
-    return true;
-}
-
-void QV_MemStream::SkipWhiteSpace()
-{
-    while (fPosition < fLength && IsWhiteSpace(static_cast<unsigned char>(fBuffer[fPosition])))
-        fPosition++;
-}
-
-int32_t QV_MemStream::TakeRun(bool (*accepts)(char byte), int32_t limit)
-{
-    int32_t start = fPosition;
-    while (fPosition < fLength && fPosition - start < limit && accepts(fBuffer[fPosition]))
-        fPosition++;
-    return fPosition - start;
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadChar(byte); });
 }
 
 bool QV_MemStream::ReadInt(int32_t& value)
 {
-    if (!fBuffer)
-        return false;
-    SkipWhiteSpace();
-    int32_t start = fPosition;
-    int32_t length = TakeRun(IsIntegerByte, kNumberLimit);
-    return length > 0 && ParseInt(fBuffer + start, length, value);
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadInt(value); });
 }
 
 bool QV_MemStream::ReadFloat(float& value)
 {
-    if (!fBuffer)
-        return false;
-    SkipWhiteSpace();
-    int32_t start = fPosition;
-    int32_t length = TakeRun(IsFloatByte, kNumberLimit);
-    return length > 0 && ParseFloat(fBuffer + start, length, value);
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadFloat(value); });
 }
 
-// Words are compared by their beginning here, unlike on file streams: "1x" reads as true.
 bool QV_MemStream::ReadBool(bool& value)
 {
-    if (!fBuffer)
-        return false;
-    SkipWhiteSpace();
-    const char* word = fBuffer + fPosition;
-    int32_t length = TakeRun(IsWordByte, INT32_MAX);
-    if (length > 0 && (StartsWith(word, length, "true") || StartsWith(word, length, "1"))) {
-        value = true;
-        return true;
-    }
-    if (length > 0 && (StartsWith(word, length, "false") || StartsWith(word, length, "0"))) {
-        value = false;
-        return true;
-    }
-    return false;
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadBool(value); });
 }
 
 bool QV_MemStream::ReadWord(int32_t maxSize, char* destination)
 {
-    if (!destination || maxSize < 1 || !fBuffer)
-        return false;
-    SkipWhiteSpace();
-    const char* word = fBuffer + fPosition;
-    int32_t length = TakeRun(IsWordByte, kWordLimit + 1);
-    if (length == 0 || length > kWordLimit)
-        return false;
-    if (maxSize < kWorkBufferSize && length > maxSize - 1)
-        length = maxSize - 1;
-    std::memcpy(destination, word, static_cast<size_t>(length));
-    destination[length] = 0;
-    return true;
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer,
+                 [&](auto& lexer) { return lexer.ReadWord(maxSize, destination); });
 }
 
 bool QV_MemStream::ReadQuoted(int32_t maxSize, char* destination)
 {
-    if (!destination || maxSize < 1)
-        return false;
-    destination[0] = 0;
-    SkipWhiteSpace();
-    if (fPosition >= fLength || fBuffer[fPosition] != '"')
-        return false;
-    fPosition++;
-    int32_t length = 0;
-    while (length < maxSize - 1) {
-        if (fPosition >= fLength) {
-            destination[length] = 0;
-            return false;
-        }
-        char c = fBuffer[fPosition++];
-        if (c == '"') {
-            destination[length] = 0;
-            return true;
-        }
-        destination[length++] = c;
-    }
-    destination[length] = 0;
-    return false;
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer,
+                 [&](auto& lexer) { return lexer.ReadQuoted(maxSize, destination); });
 }
 
 bool QV_MemStream::ReadLine(int32_t maxSize, char* destination)
 {
-    if (!destination || maxSize < 1)
-        return false;
-    destination[0] = 0;
-    if (fPosition >= fLength)
-        return false;
-    int32_t length = 0;
-    for (;;) {
-        if (length == maxSize - 1) {
-            destination[length] = 0;
-            return false;
-        }
-        if (fPosition >= fLength) {
-            destination[length] = 0;
-            return true;
-        }
-        char c = fBuffer[fPosition++];
-        if (c == '\r' || c == '\n') {
-            destination[length] = 0;
-            return true;
-        }
-        destination[length++] = c;
-    }
+    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer,
+                 [&](auto& lexer) { return lexer.ReadLine(maxSize, destination); });
 }
 
 int32_t QV_MemStream::Write(const void* bytes, int32_t n)

@@ -38,10 +38,6 @@ public:
     int32_t Write(const void* bytes, int32_t n) override;
 
 private:
-    void SkipWhiteSpace();
-    // Advances over the bytes accepted by the given test (at most limit) and returns how many.
-    int32_t TakeRun(bool (*accepts)(char byte), int32_t limit);
-
     char* fBuffer;
     int32_t fPosition;
     int32_t fLength;

@@ -1,7 +1,7 @@
 // Looks up a localised literal "key path=default text" in the installed string table.
 #pragma once
 
-class QV_StringTable;
+#include "framework/core/forward.h"
 
 // The application installs its table once it is loaded (null to remove it, before the table
 // is destroyed). Until then every literal answers its default text.

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/qv_vector3.h"
-
-class QV_Vector2;
 
 // The reset box is inside out (lower corner 1000000, upper corner -1000000 on every
 // axis), so the first point included becomes both corners.

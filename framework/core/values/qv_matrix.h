@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-class QV_Vector2;
-class QV_Vector3;
+#include "framework/core/forward.h"
 
 // A homogeneous point x, y, z, w; the argument record of QV_Matrix::TransformVector4.
 struct QV_Vector4 {

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/qv_point.h"
-
-class QV_Vector2;
 
 // left, top, right and bottom are all inclusive: left == right is one column of pixels.
 // Only Normalize and Intersect reorder the fields; everything else takes them as they stand.

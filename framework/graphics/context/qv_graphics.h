@@ -4,18 +4,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/qv_matrix.h"
 #include "framework/core/values/qv_point.h"
 #include "framework/core/values/qv_rect.h"
 #include "framework/core/values/qv_vector2.h"
 #include "framework/core/values/rgb_color.h"
+#include "framework/graphics/forward.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-
-class QV_Font;
-class QV_Vector3;
-class QV_ShapeFiller;
-struct QV_PaintState;
 
 // The anti-aliasing rasteriser lives behind a pointer, so only the files that feed or sweep it
 // include Anti-Grain Geometry.

@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-
-class QV_Rect;
 
 // Every operation here works on 32-bit buffers unless it names other depths, and leaves other
 // buffers alone.

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "framework/graphics/forward.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-
-class QV_Palette;
 
 // The converters walk the rows and columns that both buffers have (callers pass buffers of the
 // same size), each stepped by its own rowBytes, and do nothing for the wrong depths.

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "framework/graphics/forward.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-
-struct QV_Kernel;
 
 // Source and destination are 32-bit buffers of the same size; the rows and columns they have in
 // common are processed. When both describe the same pixels the source is read from a copy.

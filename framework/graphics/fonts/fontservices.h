@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-class QV_Font;
+#include "framework/graphics/forward.h"
+
 struct FT_FaceRec_;
 
 // The framework's FreeType step. Stopping while faces are still open defers releasing the

@@ -6,9 +6,9 @@
 #include "framework/core/application/qv_locker.h"
 #include "framework/core/text/qv_string.h"
 #include "framework/core/values/rgb_color.h"
+#include "framework/graphics/forward.h"
 
 struct FT_FaceRec_;
-struct QV_PixelBuffer;
 
 // Values of QV_Font::Kind.
 enum {

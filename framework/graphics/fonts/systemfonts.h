@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
+#include "framework/core/forward.h"
 #include "framework/core/streams/qv_path.h"
-
-class QV_App;
-class QV_Font;
+#include "framework/graphics/forward.h"
 
 // The application's per-user setting "FontDir" when it has one; else the first font folder that
 // fontconfig knows; else "/usr/share/fonts". A null application has no settings.

@@ -2,8 +2,7 @@
 #pragma once
 
 #include "framework/core/text/qv_string.h"
-
-struct ImageCodecModule;
+#include "framework/graphics/imagefiles/forward.h"
 
 // Filled at framework start-up (the image codecs service) and emptied at shut-down; read-only
 // in between, so readers and writers may run on any thread.

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "framework/graphics/forward.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-
-class QV_BaseImage;
 
 // Result codes: 0 done; -1 out of memory; -5 the content cannot be decoded (or the Photoshop
 // layer cannot be read); -6 the file cannot be opened or its header is refused; -7 the writer

@@ -1,10 +1,9 @@
 // The process-wide list of decoded image files that cached images share.
 #pragma once
 
-#include "framework/core/values/qv_arraylist.h"
 #include "framework/core/application/qv_locker.h"
-
-class QV_CachedImage;
+#include "framework/core/values/qv_arraylist.h"
+#include "framework/graphics/imagefiles/forward.h"
 
 // Each master is one file decoded at one size limit. The cache owns its masters (it deletes
 // them when their last user lets go and when the framework shuts down); masters own their pixels.

@@ -2,9 +2,8 @@
 #pragma once
 
 #include "framework/core/values/qv_rect.h"
+#include "framework/graphics/forward.h"
 #include "framework/graphics/imagefiles/psdimage.h"
-
-class QV_BaseImage;
 
 // Reads through zlib's gzip functions, which read plain files as they are.
 class QV_PsdFile {

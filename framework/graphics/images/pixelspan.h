@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-
-class QV_Rect;
 
 // Every run includes both end points, which may come in either order, and is cut to the
 // inclusive clip rectangle and to the target; a run wholly outside draws nothing, and nothing

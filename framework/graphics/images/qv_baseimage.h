@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "framework/core/forward.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-
-class QV_Rect;
 
 // Rows are width * bytesPerPixel rounded up to a multiple of 4 bytes, top row first.
 // fStorage is what this image allocated; fBuffer.pixels may point into memory owned by

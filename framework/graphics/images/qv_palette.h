@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "framework/core/values/rgb_color.h"
-
-struct QV_PixelBuffer;
+#include "framework/graphics/forward.h"
 
 // Colours are 32-bit pixel values 0xAARRGGBB. Once built, fColors always has 256 entries;
 // those from fCount on are filler. The nearest table is indexed by

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "framework/core/application/velmoassert.h"
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/qv_palette.h"
 
@@ -51,6 +52,7 @@ int PixelBufferRect(int32_t left, int32_t top, int32_t right, int32_t bottom, bo
 
 rgb_color GetImagePixel(const QV_PixelBuffer& buffer, int32_t x, int32_t y)
 {
+    VELMO_ASSERT(buffer.Contains(x, y));
     const uint8_t* pixel = buffer.PixelAt(x, y);
     switch (buffer.depth) {
     case 8: {

@@ -5,9 +5,8 @@
 #include <memory>
 
 #include "framework/core/values/rgb_color.h"
+#include "framework/graphics/forward.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-
-class QV_Palette;
 
 // Design note. A polygon arrives in normalised device space (y up, the target height spanning
 // -1 .. 1) and is converted in place to pixels. Rows are sampled at pixel centres: a row is

@@ -1,11 +1,10 @@
 // Blending a row of anti-aliased coverage spans of one colour into an image.
 #pragma once
 
+#include "framework/core/forward.h"
 #include "framework/core/values/rgb_color.h"
+#include "framework/graphics/forward.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-
-class QV_CoverageSpans;
-class QV_Rect;
 
 // Rows and pixels outside the clip rectangle (inclusive) or the target are dropped. At 32 bits
 // the weight of a pixel is the colour's alpha times its coverage (0..65025): a full weight

@@ -3,9 +3,7 @@
 
 #include "framework/core/values/qv_vector2.h"
 #include "framework/graphics/context/qv_paintstate.h"
-
-class QV_LineDrawer;
-class QV_ShapeSink;
+#include "framework/graphics/forward.h"
 
 // Control points are in pixels. A curve is flattened by the rule of bezierflattening.h with the
 // state's segment length and largest segment count.

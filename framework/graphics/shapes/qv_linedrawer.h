@@ -5,8 +5,7 @@
 
 #include "framework/core/values/qv_point.h"
 #include "framework/graphics/context/qv_paintstate.h"
-
-class QV_ShapeSink;
+#include "framework/graphics/forward.h"
 
 // Made for one drawing call over a snapshot of the context. Integer lines store the colour as
 // it is (alpha byte included, no blending); anti-aliased lines blend it with a per-pixel

@@ -6,11 +6,10 @@
 #include <cstdint>
 
 #include "framework/core/values/qv_vector2.h"
+#include "framework/graphics/forward.h"
 #include "framework/graphics/shapes/qv_coveragespans.h"
 #include "framework/graphics/shapes/qv_edgetable.h"
 #include "framework/graphics/shapes/qv_shaperasterizer.h"
-
-struct QV_PaintState;
 
 // Set by the stippled fill when it meets a row with an odd number of edge hits (an outline
 // that is not closed); it then draws nothing. Callers clear it before the fill they test.

@@ -5,8 +5,8 @@
 
 #include <agg2/agg_rasterizer_scanline_aa_nogamma.h>
 
-class QV_CoverageSpans;
-class QV_Rect;
+#include "framework/core/forward.h"
+#include "framework/graphics/forward.h"
 
 // Outlines come in as move-to and line-to in 24.8 fixed point (pixels times 256). AGG's cell
 // rasteriser clips them to the clip box, splits them into cells (cover and area per pixel) and

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-class QV_Message;
+#include "framework/core/forward.h"
+
 class QV_Wnd;
 
 // A four-character code as QuickTime packs it: the first character in the high byte.

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-struct QV_PixelBuffer;
+#include "framework/graphics/forward.h"
+
 namespace Platform {
 class MovieReader;
 }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/graphics/forward.h"
 #include "framework/graphics/images/qv_platformimage.h"
 
 class QV_Wnd;
-struct QV_PixelBuffer;
 namespace Platform {
 class MovieWriter;
 }

@@ -4,10 +4,8 @@
 #include <cstdint>
 
 #include "framework/core/text/qv_string.h"
-
-class QV_AviReader;
-class QV_QtReader;
-struct QV_PixelBuffer;
+#include "framework/graphics/forward.h"
+#include "framework/media/moviefiles/forward.h"
 
 // Movie kinds, stored and compared by export and render code.
 enum MovieKind {

@@ -3,11 +3,10 @@
 
 #include <cstdint>
 
-class QV_AviWriter;
-class QV_PlatformImage;
-class QV_QtWriter;
+#include "framework/graphics/forward.h"
+#include "framework/media/moviefiles/forward.h"
+
 class QV_Wnd;
-struct QV_PixelBuffer;
 
 // At most one writer is set, from a successful Open to Close.
 class QV_MovieWriter {

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-struct QV_PixelBuffer;
+#include "framework/graphics/forward.h"
+
 namespace Platform {
 class MovieWriter;
 }

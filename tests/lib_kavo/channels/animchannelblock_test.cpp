@@ -1,5 +1,6 @@
 // Channel blocks: the written text, reading it back, the older-version conversion and read errors.
 #include "lib_kavo/channels/animchannelblock.h"
+#include "lib_kavo/channels/animchannelfactory.h"
 
 #include "framework/core/streams/qv_filestream.h"
 #include "framework/core/streams/qv_memstream.h"
@@ -101,7 +102,7 @@ TEST_F(AnimChannelBlockTest, EveryKindRoundTripsByteIdenticalThroughMemoryAndFil
 {
     test::TempFolder folder;
     for (const Kind& kind : kKinds) {
-        std::unique_ptr<AnimChannel> channel(AnimChannel::NewChannel(kind.type));
+        std::unique_ptr<AnimChannel> channel(NewChannel(kind.type));
         ASSERT_NE(channel, nullptr);
         EXPECT_EQ(channel->ChannelType(), kind.type);
         std::string text = KindBlock(kind);
@@ -118,7 +119,7 @@ TEST_F(AnimChannelBlockTest, EveryKindRoundTripsByteIdenticalThroughMemoryAndFil
             channel->Save(out, true);
         }
         std::string written = test::ReadFile(path);
-        std::unique_ptr<AnimChannel> copy(AnimChannel::NewChannel(kind.type));
+        std::unique_ptr<AnimChannel> copy(NewChannel(kind.type));
         {
             QV_FileStream in;
             ASSERT_EQ(in.Open(path.c_str(), true), 0);
@@ -156,7 +157,7 @@ TEST_F(AnimChannelBlockTest, EveryKindReportsItsOwnSites)
             {key + " actions 1 wave", kind.actionCountSite + 5},
         };
         for (const Case& c : cases) {
-            std::unique_ptr<AnimChannel> channel(AnimChannel::NewChannel(kind.type));
+            std::unique_ptr<AnimChannel> channel(NewChannel(kind.type));
             std::string error;
             EXPECT_FALSE(Read(*channel, c.text, error)) << c.text;
             EXPECT_EQ(error, test::ReadError(kind.sourceFile, 1, c.site)) << c.text;

@@ -2,6 +2,7 @@
 // actions, then read back cut, with absurd numbers, broken brackets and random edits. Each read
 // ends with true or false, leaves a failure text when false, and the channel reads again.
 #include "lib_kavo/channels/animchannelblock.h"
+#include "lib_kavo/channels/animchannelfactory.h"
 
 #include "framework/core/values/qv_colorvector.h"
 #include "framework/core/values/qv_vector2.h"
@@ -60,7 +61,7 @@ void BuildChannel(Channel& channel, const T& a, const T& b, const T& c)
 
 std::unique_ptr<AnimChannel> Fixture(int32_t type)
 {
-    std::unique_ptr<AnimChannel> channel(AnimChannel::NewChannel(type));
+    std::unique_ptr<AnimChannel> channel(NewChannel(type));
     switch (type) {
     case CHANNEL_VAL:
         BuildChannel(static_cast<AnimVal&>(*channel), 0.5f, -2.0f, 7.25f);
@@ -111,7 +112,7 @@ void UseChannel(AnimChannel& channel)
 test::HostileReader<AnimChannel> ChannelReader(int32_t type, bool widthRule)
 {
     return {[type, widthRule] {
-                std::unique_ptr<AnimChannel> channel(AnimChannel::NewChannel(type));
+                std::unique_ptr<AnimChannel> channel(NewChannel(type));
                 if (widthRule)
                     static_cast<AnimVal&>(*channel).SetWidthFlag(true);
                 return channel;
@@ -156,7 +157,7 @@ TEST_F(HostileChannelBlocks, CorruptedBlocksThroughAFileEndCleanly)
     ASSERT_NE(text.find("\r\n"), std::string::npos);
     test::ExpectEveryCorruptionReadsCleanlyFromAFile(
         path, test::Corruptions(text, 99, 300, 40, 150), true, [](QV_IoStream& stream) {
-            std::unique_ptr<AnimChannel> channel(AnimChannel::NewChannel(CHANNEL_STRING));
+            std::unique_ptr<AnimChannel> channel(NewChannel(CHANNEL_STRING));
             if (!channel->Load(stream, false))
                 return false;
             UseChannel(*channel);

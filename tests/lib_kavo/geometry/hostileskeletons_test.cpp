@@ -146,6 +146,23 @@ TEST_F(HostileSkeletons, CorruptedSkeletonBlocksReadBehindBonesEndCleanly)
     test::ExpectEveryCorruptionReadsCleanly(reader, block, test::Corruptions(block, 711, 200, 20, 150));
 }
 
+// The file stream reads numbers, flags and long words by its own rules and ends lines with CR LF.
+TEST_F(HostileSkeletons, CorruptedSkeletonBlocksThroughAFileEndCleanly)
+{
+    test::TempFolder folder;
+    const std::string path = folder.Join("skeleton.txt");
+    const std::string text = test::WrittenToFile(path, [this](QV_IoStream& stream) { fSkeleton.Save(stream); });
+    ASSERT_NE(text.find("bones 5\r\n"), std::string::npos) << text;
+    test::ExpectEveryCorruptionReadsCleanlyFromAFile(path, test::Corruptions(text, 712, 300, 40, 150), true,
+                                                     [](QV_IoStream& stream) {
+                                                         K_Skeleton skeleton;
+                                                         if (!skeleton.Load(stream))
+                                                             return false;
+                                                         UseSkeleton(skeleton);
+                                                         return true;
+                                                     });
+}
+
 TEST_F(HostileSkeletons, ParentLinksAreCheckedBeforeAnyWalkUpFollowsThem)
 {
     struct Case {

@@ -127,6 +127,19 @@ TEST_P(StreamReading, FloatsReadTheTextThatWriteFloatWrites)
     EXPECT_EQ(value, 7);
 }
 
+// A file reads the number form with its exponent; memory reads only the run of number bytes.
+TEST_P(StreamReading, EachKindReadsNumbersByItsOwnRule)
+{
+    StreamOfBytes stream(GetParam(), "1e3 +7");
+    bool file = GetParam() == FILE_STREAM;
+    float value = 0;
+    ASSERT_TRUE(stream->ReadFloat(value));
+    EXPECT_EQ(value, file ? 1000.0f : 1.0f);
+    char word[8];
+    ASSERT_TRUE(stream->ReadWord(sizeof word, word));
+    EXPECT_STREQ(word, file ? "+7" : "e3");
+}
+
 TEST_P(StreamReading, ReadLineStopsAtEitherLineEndAndReportsALineTooLong)
 {
     StreamOfBytes stream(GetParam(), "abcdef\nab\r\nlast");

@@ -131,3 +131,13 @@ TEST(GetImagePixel, GivesTransparentBlackForAnUnknownDepth)
     const rgb_color color = GetImagePixel(block.buffer, 0, 0);
     EXPECT_EQ(PackColor(color), 0u);
 }
+
+TEST(GetImagePixelDeathTest, AReadOutsideTheBufferStopsTheTestBuild)
+{
+#ifndef VELMO_ASSERTS
+    GTEST_SKIP() << "invariant checks are off in this build";
+#endif
+    Block block(2, 2, 32, 8);
+    EXPECT_DEATH(GetImagePixel(block.buffer, 2, 0), "invariant broken");
+    EXPECT_DEATH(GetImagePixel(block.buffer, 0, -1), "invariant broken");
+}

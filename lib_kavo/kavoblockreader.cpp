@@ -1,0 +1,29 @@
+// KavoBlockReader: the keyword loop every block reader shares.
+#include "lib_kavo/kavoblockreader.h"
+
+#include "framework/core/streams/qv_iostream.h"
+
+KavoBlockReader::KavoBlockReader(QV_IoStream& stream, Comments comments)
+    : fStream(stream)
+    , fComments(comments)
+    , fWord(new char[QV_IoStream::kWorkBufferSize])
+{
+    fWord[0] = 0;
+}
+
+KavoBlockReader::Next KavoBlockReader::NextKeyword()
+{
+    for (;;) {
+        if (!fStream.ReadWord(QV_IoStream::kWorkBufferSize, fWord.get()))
+            return Next::kNoWord;
+        if (Is("["))
+            continue;
+        if (fWord[0] == 0 || Is("]"))
+            return Next::kBlockEnd;
+        if (fComments == Comments::kToLineEnd && fWord[0] == '#') {
+            fStream.SkipLine();
+            continue;
+        }
+        return Next::kKeyword;
+    }
+}
