@@ -26,8 +26,10 @@ QV_Layer::QV_Layer(int32_t followFlags)
 
 QV_Layer::~QV_Layer()
 {
-    // The window's owner takes the layer off first (RemoveLayer); a window must never keep a
-    // layer that is gone.
+    // Owners take a layer off its window before deleting it; one that is deleted while still on
+    // a window is taken off here, so the window never keeps a pointer to it.
+    if (fWindow)
+        fWindow->RemoveLayer(this);
     fMouseTarget = nullptr;
     fFocusView = nullptr;
     fBackImage.Free();

@@ -27,6 +27,7 @@ enum LayerFollowFlag {
 class QV_Layer : public QV_Handler {
 public:
     explicit QV_Layer(int32_t followFlags = FOLLOW_LEFT | FOLLOW_TOP);
+    // Takes the layer off its window when it is still on one.
     ~QV_Layer() override;
 
     // Passes the message to the window's HandleMessage; dropped without a window.

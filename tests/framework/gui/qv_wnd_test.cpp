@@ -168,6 +168,22 @@ TEST_F(WindowLayers, ALayerBacksOntoAnImageFilledWithTheWindowBackground)
     layer.QV_Layer::HandleMessage(&message);
 }
 
+TEST_F(WindowLayers, ALayerDeletedWhileOnAWindowLeavesTheStack)
+{
+    QV_Wnd* window = MakeWindow();
+    window->AddLayer(new ProbeLayer(&fLog, "bottom", QV_Rect(0, 0, 199, 149)));
+    ProbeLayer* menu = new ProbeLayer(&fLog, "menu", QV_Rect(10, 10, 59, 59));
+    menu->fPopup = true;
+    window->AddLayer(menu);
+    window->WindowProcedure(Mouse(Platform::NATIVE_MOUSE_DOWN, 20, 20));
+    delete menu;
+    EXPECT_EQ(window->CountLayers(), 1);
+    EXPECT_EQ(window->CapturedLayer(), nullptr);
+    // The sanitizer reports any use of the deleted layer.
+    window->WindowProcedure(Mouse(Platform::NATIVE_MOUSE_UP, 20, 20));
+    window->WindowProcedure(Mouse(Platform::NATIVE_MOUSE_DOWN, 20, 20));
+}
+
 using WindowResizes = WindowTest;
 
 TEST_F(WindowResizes, LayersFollowTheirFlags)
