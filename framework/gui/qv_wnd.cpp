@@ -1,10 +1,7 @@
-// QV_Wnd: creation, the layer stack, placement, the modal loop, the clipboard and routing.
+// QV_Wnd: creation and destruction, the layer stack and its drawing, the modal loop and routing.
 #include "framework/gui/qv_wnd.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "framework/core/application/multitouch.h"
@@ -13,13 +10,10 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/images/pixelfill.h"
-#include "framework/graphics/images/qv_platformimage.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/qv_cursor.h"
 #include "framework/gui/qv_layer.h"
-#include "framework/gui/screenquery.h"
 #include "framework/gui/shellstate.h"
-#include "platform/platform_clipboard.h"
 #include "platform/platform_cursor.h"
 #include "platform/platform_events.h"
 #include "platform/platform_keyboard.h"
@@ -38,9 +32,6 @@ bool gEventsInstalled = false;
 const int32_t kMinimumWidth = 64;
 const int32_t kMinimumHeight = 8;
 const int32_t kMaximumSize = 8192;
-// How far a window pulled back onto the screen stays inside its right and bottom edges.
-const int32_t kOnScreenMargin = 128;
-const int32_t kBitmapHeaderSize = 40;
 
 void DispatchWindowEvent(Platform::Event& event);
 
@@ -78,26 +69,6 @@ int32_t RecordedKind(int32_t kind)
     if (kind == 6 || kind == 7)
         return 5;
     return kind;
-}
-
-bool ReadTwoIntegers(const QV_Message& settings, const QV_String& key, int32_t* first, int32_t* second)
-{
-    const char* text = nullptr;
-    if (!settings.GetString(key.Buffer(), text) || !text)
-        return false;
-    int a = 0, b = 0;
-    if (std::sscanf(text, "%d %d", &a, &b) != 2)
-        return false;
-    *first = a;
-    *second = b;
-    return true;
-}
-
-void WriteTwoIntegers(QV_Message& settings, const QV_String& key, int32_t first, int32_t second)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%d %d", static_cast<int>(first), static_cast<int>(second));
-    settings.Set(key.Buffer(), text);
 }
 
 // Cuts b out of a: what remains is up to four rectangles.
@@ -207,6 +178,10 @@ QV_Wnd::~QV_Wnd()
     fLayerCount = 0;
     fCapturedLayer = nullptr;
     SaveLocation();
+    if (fNativeWindow) {
+        gAllWindows.Remove(fNativeWindow);
+        Platform::SetNativeWindowData(fNativeWindow, nullptr);
+    }
     if (MainWindow == this)
         MainWindow = nullptr;
     Platform::DestroyNativeWindow(fNativeWindow);
@@ -405,114 +380,9 @@ void QV_Wnd::ApplySizeLimits()
     Platform::SetNativeSizeLimits(fNativeWindow, minimum.x, minimum.y, maximum.x, maximum.y);
 }
 
-void QV_Wnd::Show()
-{
-    if (fFirstShow) {
-        fFirstShow = false;
-        RestorePlacement();
-        Lock();
-        Startup();
-        ReleaseLock();
-    }
-    ApplySizeLimits();
-    PullOntoScreen();
-    Platform::ShowNativeWindow(fNativeWindow);
-    Platform::RaiseNativeWindow(fNativeWindow);
-}
-
-void QV_Wnd::RestorePlacement()
-{
-    if (!gApp || !fNativeWindow)
-        return;
-    int32_t first = 0, second = 0;
-    if (!fLocationKeyName.IsEmpty() &&
-        ReadTwoIntegers(gApp->fUserSettings, fLocationKeyName + "_location", &first, &second)) {
-        int32_t top = 0, left = 0;
-        Platform::NativeFrameSize(fNativeWindow, &top, &left, nullptr, nullptr);
-        Platform::SetNativeClientPosition(fNativeWindow, first + left, second + top);
-    }
-    if (!fShapeKeyName.IsEmpty() && ReadTwoIntegers(gApp->fUserSettings, fShapeKeyName + "_shape", &first, &second))
-        SetClientSize(first, second);
-}
-
-void QV_Wnd::PullOntoScreen()
-{
-    if (!fNativeWindow)
-        return;
-    const QV_Rect usable = GetVirtualScreenRect();
-    if (usable.right < usable.left || usable.bottom < usable.top)
-        return;
-    int32_t clientX = 0, clientY = 0, top = 0, left = 0;
-    Platform::NativeClientPosition(fNativeWindow, &clientX, &clientY);
-    Platform::NativeFrameSize(fNativeWindow, &top, &left, nullptr, nullptr);
-    int32_t x = clientX - left;
-    int32_t y = clientY - top;
-    if (usable.Contains(QV_Point(x, y)))
-        return;
-    x = x < usable.left ? usable.left : std::min(x, usable.right - kOnScreenMargin);
-    y = y < usable.top ? usable.top : std::min(y, usable.bottom - kOnScreenMargin);
-    Platform::SetNativeClientPosition(fNativeWindow, x + left, y + top);
-}
-
-void QV_Wnd::SaveLocation()
-{
-    if (fNativeWindow && gApp) {
-        if (!fLocationKeyName.IsEmpty()) {
-            int32_t clientX = 0, clientY = 0, top = 0, left = 0;
-            Platform::NativeClientPosition(fNativeWindow, &clientX, &clientY);
-            Platform::NativeFrameSize(fNativeWindow, &top, &left, nullptr, nullptr);
-            WriteTwoIntegers(gApp->fUserSettings, fLocationKeyName + "_location", clientX - left, clientY - top);
-        }
-        QV_Rect client = ClientRect();
-        if (!fShapeKeyName.IsEmpty() && client.right >= client.left && client.bottom >= client.top)
-            WriteTwoIntegers(gApp->fUserSettings, fShapeKeyName + "_shape", client.right - client.left + 1,
-                             client.bottom - client.top + 1);
-    }
-    if (fNativeWindow) {
-        gAllWindows.Remove(fNativeWindow);
-        Platform::SetNativeWindowData(fNativeWindow, nullptr);
-    }
-}
-
-void QV_Wnd::Center()
-{
-    const QV_Rect usable = GetScreenRect();
-    if (!fNativeWindow || usable.right < usable.left)
-        return;
-    int32_t width = 0, height = 0, top = 0, left = 0;
-    Platform::NativeClientSize(fNativeWindow, &width, &height);
-    Platform::NativeFrameSize(fNativeWindow, &top, &left, nullptr, nullptr);
-    const int32_t x = usable.left + (usable.right - usable.left + 1 - width) / 2;
-    const int32_t y = usable.top + (usable.bottom - usable.top + 1 - height) / 2;
-    Platform::SetNativeClientPosition(fNativeWindow, x + left, y + top);
-}
-
-void QV_Wnd::SetClientSize(int32_t width, int32_t height)
-{
-    if (!fNativeWindow || width <= 0 || height <= 0)
-        return;
-    Platform::SetNativeClientSize(fNativeWindow, width, height);
-    // The system reports the new size later; the window follows at once, as a synchronous
-    // size message would make it.
-    Platform::NativeClientSize(fNativeWindow, &width, &height);
-    Lock();
-    HandleSize(width, height);
-    ReleaseLock();
-}
-
 void QV_Wnd::SetTitle(const char* title)
 {
     Platform::SetNativeWindowTitle(fNativeWindow, title);
-}
-
-QV_Rect QV_Wnd::ClientRect()
-{
-    int32_t width = 0, height = 0;
-    if (fNativeWindow)
-        Platform::NativeClientSize(fNativeWindow, &width, &height);
-    if (width > 0 && height > 0)
-        fLastClientRect = QV_Rect(0, 0, width - 1, height - 1);
-    return fLastClientRect;
 }
 
 void QV_Wnd::DestroyWindow()
@@ -595,47 +465,6 @@ void QV_Wnd::EndModal(bool destroy, int32_t result)
     wake.kind = Platform::NATIVE_WAKE;
     wake.window = Platform::NativeWindowId(fNativeWindow);
     Platform::InjectNativeEvent(wake);
-}
-
-void QV_Wnd::CopyTextToClipboard(const char* utf8)
-{
-    Platform::SetClipboardText(utf8);
-}
-
-void QV_Wnd::CopyImageToClipboard(const QV_PlatformImage& image)
-{
-    const uint8_t* rows = image.SectionBits();
-    QV_PixelBuffer pixels;
-    if (!rows || image.GetPixelBuffer(pixels) != 0 || pixels.width <= 0 || pixels.height <= 0)
-        return;
-    const int32_t width = pixels.width;
-    const int32_t height = pixels.height;
-    const int32_t depth = pixels.depth;
-    const int64_t rowBytes = pixels.rowBytes < 0 ? -int64_t(pixels.rowBytes) : int64_t(pixels.rowBytes);
-    const int64_t imageBytes = rowBytes * height;
-    std::vector<uint8_t> bytes(static_cast<size_t>(kBitmapHeaderSize + imageBytes), 0);
-    auto put32 = [&bytes](size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    put32(0, kBitmapHeaderSize);
-    put32(4, static_cast<uint32_t>(width));
-    // A positive height: the rows lie bottom-up, as the section keeps them.
-    put32(8, static_cast<uint32_t>(height));
-    bytes[12] = 1;
-    bytes[14] = static_cast<uint8_t>(depth);
-    put32(20, static_cast<uint32_t>(imageBytes));
-    std::memcpy(bytes.data() + kBitmapHeaderSize, rows, static_cast<size_t>(imageBytes));
-    Platform::SetClipboardImage(bytes.data(), bytes.size());
-}
-
-const char* QV_Wnd::ClipboardText()
-{
-    std::string text;
-    if (!Platform::GetClipboardText(&text))
-        return nullptr;
-    fClipboardText.Set(text.c_str());
-    return fClipboardText.Buffer();
 }
 
 void QV_Wnd::UpdateCursor()
