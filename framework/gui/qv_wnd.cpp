@@ -485,6 +485,16 @@ void QV_Wnd::SetDrag(intptr_t value)
     fDragValue = value;
 }
 
+uint32_t QV_Wnd::NativeId() const
+{
+    return Platform::NativeWindowId(fNativeWindow);
+}
+
+bool QV_Wnd::PostRecord(uint32_t windowId, QV_Message* record)
+{
+    return windowId != 0 && Platform::PostRecord(record, windowId);
+}
+
 QV_Wnd* QV_Wnd::FromNativeId(uint32_t id)
 {
     Platform::NativeWindow* native = Platform::NativeWindowFromId(id);

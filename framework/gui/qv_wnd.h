@@ -137,6 +137,14 @@ public:
     int32_t Kind() const { return fKind; }
     QV_Wnd* Owner() const { return fOwner; }
     Platform::NativeWindow* NativeHandle() const { return fNativeWindow; }
+    // The number that names this window in posted records; workers keep it instead of the
+    // window, which may close before they are done. 0 without a native window.
+    uint32_t NativeId() const;
+    // Any thread: queues a record made on the heap for the window of that number. Its pointer
+    // value "handler" names the receiver (a window, layer or view); without it the window
+    // receives it. The record is deleted after dispatch, or undelivered when the window or the
+    // handler has gone. False when it could not be queued: the record stays the caller's.
+    static bool PostRecord(uint32_t windowId, QV_Message* record);
     // The window an event or a posted record names; null when it is gone.
     static QV_Wnd* FromNativeId(uint32_t id);
     // Whether the pointer names a framework window that still lives.

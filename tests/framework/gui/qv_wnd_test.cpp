@@ -359,25 +359,25 @@ TEST_F(WindowRouting, RecordsFromOtherThreadsReachLiveReceiversOnlyAndAreDeleted
     window->AddLayer(layer);
     QV_Wnd* exportWindow = MakeWindow(5);
     RecordingHandler* gone = new RecordingHandler;
-    const uint32_t windowId = Platform::NativeWindowId(window->NativeHandle());
-    const uint32_t exportId = Platform::NativeWindowId(exportWindow->NativeHandle());
+    const uint32_t windowId = window->NativeId();
+    const uint32_t exportId = exportWindow->NativeId();
 
     std::thread worker([&] {
         QV_Message* toLayer = new QV_Message(11);
         toLayer->SetPtr("handler", layer);
-        EXPECT_TRUE(Platform::PostRecord(toLayer, windowId));
+        EXPECT_TRUE(QV_Wnd::PostRecord(windowId, toLayer));
         // Without "handler" the window itself receives it: it passes it to the application.
-        EXPECT_TRUE(Platform::PostRecord(new QV_Message(12), windowId));
+        EXPECT_TRUE(QV_Wnd::PostRecord(windowId, new QV_Message(12)));
         QV_Message* toGone = new QV_Message(13);
         toGone->SetPtr("handler", gone);
-        EXPECT_TRUE(Platform::PostRecord(toGone, windowId));
+        EXPECT_TRUE(QV_Wnd::PostRecord(windowId, toGone));
         // The export window closes before its worker's last record arrives.
-        EXPECT_TRUE(Platform::PostRecord(new QV_Message(14), exportId));
+        EXPECT_TRUE(QV_Wnd::PostRecord(exportId, new QV_Message(14)));
         MultiTouchPending = true;
         QV_Message* touch = new QV_Message(-1014);
         touch->Set("DeviceType", "Wacom Multitouch");
         touch->SetPtr("handler", layer);
-        EXPECT_TRUE(Platform::PostRecord(touch, windowId));
+        EXPECT_TRUE(QV_Wnd::PostRecord(windowId, touch));
     });
     worker.join();
     delete gone;
@@ -387,8 +387,10 @@ TEST_F(WindowRouting, RecordsFromOtherThreadsReachLiveReceiversOnlyAndAreDeleted
 
     std::vector<int32_t> layerWhats;
     for (const Call& call : fLog) {
-        if (call.what == "message")
-            layerWhats.push_back(call.x);
+        if (call.what != "message")
+            continue;
+        layerWhats.push_back(call.x);
+        EXPECT_EQ(call.button, 1) << "delivered under the window's mutex";
     }
     EXPECT_EQ(layerWhats, (std::vector<int32_t> { 11, -1014 }));
     EXPECT_EQ(fApp.fWhats, (std::vector<int32_t> { 12 }));

@@ -122,7 +122,8 @@ public:
     }
     void HandleMessage(QV_Message* message) override
     {
-        Log("message", message->fWhat, 0, 0, 0, nullptr);
+        // The button field notes whether the window's mutex was held.
+        Log("message", message->fWhat, 0, Window() && Window()->IsLockedByCurrentThread(), 0, nullptr);
         if (fPassMessages)
             QV_Layer::HandleMessage(message);
     }
