@@ -181,3 +181,19 @@ TEST_F(ModalLoop, AWindowClosedInsideItsOwnMessageIsDeletedWhenTheMessageIsDone)
     window->WindowProcedure(Mouse(Platform::NATIVE_MOUSE_DOWN, 10, 10));
     EXPECT_FALSE(QV_Wnd::IsLiveWindow(window));
 }
+
+TEST_F(ModalLoop, TheRegisteredFirstTextFieldIsFocusedWhenTheLoopStarts)
+{
+    static std::vector<void*> sFocused;
+    sFocused.clear();
+    int field = 0;
+    QV_Wnd::SetFirstTextField(&field, [](void* which) { sFocused.push_back(which); });
+    QV_Wnd* dialog = MakeWindow(2);
+    Ender ender(dialog, true, 3);
+    QV_Message* end = new QV_Message(1);
+    end->SetPtr("handler", &ender);
+    ASSERT_TRUE(QV_Wnd::PostRecord(dialog->NativeId(), end));
+    EXPECT_EQ(dialog->RunModal(), 3);
+    QV_Wnd::SetFirstTextField(nullptr, nullptr);
+    EXPECT_EQ(sFocused, (std::vector<void*> { &field }));
+}
