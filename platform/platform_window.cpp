@@ -54,11 +54,29 @@ bool PrepareTexture(NativeWindow* window, int32_t width, int32_t height)
     return true;
 }
 
+const int kVideoAttempts = 3;
+
 } // namespace
+
+bool StartVideo()
+{
+    for (int attempt = 0; attempt < kVideoAttempts; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+    }
+    return false;
+}
+
+void StopVideo()
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
+}
 
 NativeWindow* CreateNativeWindow(const NativeWindowSpec& spec)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!StartVideo())
         return nullptr;
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (spec.resizable)
@@ -73,7 +91,7 @@ NativeWindow* CreateNativeWindow(const NativeWindowSpec& spec)
     const int height = spec.height > 0 ? spec.height : 1;
     SDL_Window* sdl = SDL_CreateWindow(spec.title ? spec.title : "", spec.x, spec.y, width, height, flags);
     if (!sdl) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        StopVideo();
         return nullptr;
     }
     NativeWindow* window = new NativeWindow;
@@ -100,9 +118,7 @@ void DestroyNativeWindow(NativeWindow* window)
         SDL_DestroyRenderer(window->renderer);
     SDL_DestroyWindow(window->sdl);
     delete window;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-        SDL_Quit();
+    StopVideo();
 }
 
 uint32_t NativeWindowId(const NativeWindow* window)

@@ -8,6 +8,13 @@ namespace Platform {
 
 struct NativeWindow;
 
+// Opens the window system's video part (counted: every true answer needs one StopVideo). The
+// display connection can fail now and then when it was closed just before (seen with Xvfb);
+// a few attempts are made.
+bool StartVideo();
+// Closes one count; the last one of everything SDL keeps open also releases SDL itself.
+void StopVideo();
+
 // How the window looks; the framework's window kinds choose one.
 enum NativeWindowStyle {
     NATIVE_STYLE_DECORATED = 0,   // caption and frame (main windows, dialogs)
