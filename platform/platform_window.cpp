@@ -2,6 +2,8 @@
 // (B, G, R, A in memory on little-endian machines, the client image's own bytes).
 #include "platform/platform_window.h"
 
+#include "platform/platform_log.h"
+
 #include <SDL.h>
 
 #include <cstring>
@@ -60,6 +62,7 @@ const int kVideoAttempts = 3;
 
 bool StartVideo()
 {
+    RouteLibraryLogs();
     for (int attempt = 0; attempt < kVideoAttempts; ++attempt) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;

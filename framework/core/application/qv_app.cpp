@@ -5,6 +5,7 @@
 #include "framework/core/application/multitouch.h"
 #include "framework/core/application/printscripterror.h"
 #include "framework/core/application/qv_framework.h"
+#include "framework/core/application/tempfilepath.h"
 #include "framework/core/records/deletemessage.h"
 #include "platform/platform_events.h"
 #include "platform/platform_file.h"
@@ -96,6 +97,8 @@ void QV_App::Run()
     fUserSettings.Load(UserSettingsPath().Buffer());
     fAppSettings.Load(AppSettingsPath().Buffer());
     ChooseLocale();
+    // Runs that crashed or were killed left their temporary files behind.
+    RemoveStaleTempFiles();
 
     LoadStrings();
     LoadFonts();
@@ -109,6 +112,7 @@ void QV_App::Run()
     SaveColors();
     fUserSettings.Save(UserSettingsPath().Buffer());
     fAppSettings.Save(AppSettingsPath().Buffer());
+    RemoveTempFiles();
 }
 
 void QV_App::PostQuit()

@@ -25,7 +25,8 @@ public:
     // Called once by Run after the loop has ended, before the settings are saved.
     virtual void Shutdown();
 
-    // Loads, starts, loops until the quit message, shuts down and saves the settings.
+    // Loads, starts, loops until the quit message, shuts down and saves the settings. Stale
+    // temporary files of earlier runs go at the start, this run's own at the end.
     void Run();
     // The loop ends at the next quit message; Run skips the loop when this came first.
     void PostQuit();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "framework/core/streams/qv_filestream.h"
@@ -18,6 +19,8 @@ constexpr const char* kEndToken = "QV_Message_end";
 constexpr const char* kWhatToken = "what";
 constexpr const char* kNestedText = "msg";
 constexpr int32_t kCopyStreamSize = 128;
+// Up to this many names a plain search is as fast as hashing and needs no table.
+constexpr int32_t kIndexedCount = 16;
 
 // Number texts are always in the C locale, whatever the process locale says, so that a
 // settings file reads the same everywhere.
@@ -156,6 +159,24 @@ private:
     bool fComplete;
 };
 
+// A file stream writes every line feed as CR LF, the platform's line end, but reads bytes as
+// they are: a value holding a line feed came back holding CR LF and grew by one CR on every
+// save. Turning each CR LF back into LF undoes exactly what the writer did (a CR the value
+// held itself was written as CR CR LF and comes back as CR LF), and reads the values of files
+// written with CR LF line ends elsewhere as they were meant.
+void UndoWrittenLineEnds(QV_String& text)
+{
+    const char* pair = std::strstr(text.Buffer(), "\r\n");
+    if (!pair)
+        return;
+    std::string undone(text.Buffer(), static_cast<size_t>(pair - text.Buffer()));
+    for (const char* c = pair; *c; ++c) {
+        if (c[0] != '\r' || c[1] != '\n')
+            undone += *c;
+    }
+    text.Set(undone.c_str());
+}
+
 bool WriteRecord(const QV_String* names, const QV_MessageValue* values, int32_t count, int32_t what,
                  bool withWhat, QV_IoStream& stream)
 {
@@ -227,11 +248,15 @@ void QV_Message::Grow()
 int32_t QV_Message::IndexOf(const char* name) const
 {
     const char* wanted = name ? name : "";
-    for (int32_t i = 0; i < fCount; ++i) {
-        if (std::strcmp(fNames[i].Buffer(), wanted) == 0)
-            return i;
+    if (fCount <= kIndexedCount) {
+        for (int32_t i = 0; i < fCount; ++i) {
+            if (std::strcmp(fNames[i].Buffer(), wanted) == 0)
+                return i;
+        }
+        return -1;
     }
-    return -1;
+    const size_t length = std::strlen(wanted);
+    return fIndex.Find(fNames, wanted, length, QV_NameIndex::Hash(wanted, length));
 }
 
 const QV_MessageValue* QV_Message::Find(const char* name) const
@@ -257,6 +282,12 @@ QV_MessageValue& QV_Message::Store(const char* name, const char* text)
     if (index < 0) {
         index = fCount++;
         fNames[index].Set(name ? name : "");
+        if (fCount > kIndexedCount) {
+            if (fIndex.IsEmpty())
+                fIndex.Build(fNames, fCount);
+            else
+                fIndex.Add(fNames, index);
+        }
         // The slot may still hold a value hidden by ReadFrom: none of it may show again.
         delete std::exchange(fValues[index].fMessage, nullptr);
     }
@@ -274,6 +305,7 @@ void QV_Message::Swap(QV_Message& other)
     std::swap(fCapacity, other.fCapacity);
     std::swap(fNames, other.fNames);
     std::swap(fValues, other.fValues);
+    std::swap(fIndex, other.fIndex);
 }
 
 void QV_Message::Set(const char* name, const char* text)
@@ -503,10 +535,16 @@ bool QV_Message::GetMessage(const char* name, const QV_Message*& nested) const
 bool QV_Message::ReadFrom(QV_IoStream& stream)
 {
     fCount = 0;
+    fIndex.Clear();
     QV_String name;
     QV_String value;
     // ReadString stops at 65535 bytes, so an overlong token ends the record like a broken one.
+    const bool fromFile = stream.IsFileStream();
     while (stream.ReadString(name) && stream.ReadString(value)) {
+        if (fromFile) {
+            UndoWrittenLineEnds(name);
+            UndoWrittenLineEnds(value);
+        }
         if (name == kWhatToken)
             NumberScanner(value.Buffer()).NextInt(fWhat);
         else if (name == kEndToken)
