@@ -17,7 +17,7 @@ packages=(
   libglew-dev libftgl-dev libglu1-mesa-dev libosmesa6-dev libsdl2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   librubberband-dev libxi-dev libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev
-  xvfb xauth fonts-dejavu-core python3-yaswfp
+  xvfb xauth fonts-dejavu-core python3-yaswfp xdg-utils
 )
 
 install_packages() {

@@ -1,7 +1,8 @@
 // PortAudio v19 behind the device and stream calls the framework was written against.
 #include "platform/platform_audio.h"
 
-#include <alsa/asoundlib.h>
+#include "platform/platform_log.h"
+
 #include <portaudio.h>
 
 #include <climits>
@@ -74,17 +75,13 @@ private:
 // so the usual rates are tried one by one.
 const double kStandardRates[] = { 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 192000 };
 
-// ALSA reports every device it fails to find on standard error, dozens of lines on a machine
-// without sound; the framework reports missing audio through its own flag instead.
-void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...)
-{
-}
-
 class PortAudioBackend : public AudioBackend {
 public:
     bool Initialize() override
     {
-        snd_lib_error_set_handler(IgnoreAlsaMessage);
+        // ALSA and JACK report every device and server they fail to find, dozens of lines on
+        // a machine without sound; the framework reports missing audio through its own flag.
+        RouteLibraryLogs();
         return Pa_Initialize() == paNoError;
     }
     void Terminate() override { Pa_Terminate(); }

@@ -23,13 +23,14 @@ std::FILE* OpenFile(const char* path, const char* mode)
         return std::fopen(path, mode);
     // Opening a named pipe for reading waits until something writes to it, so a path taken
     // from a document could stop the program for good: open without waiting and refuse pipes.
-    // A folder opens for reading on Linux; the original platform refused it.
+    // A folder opens for reading on Linux; the original platform refused it. Devices such as
+    // /dev/zero never end, so a reader would loop for good: only regular files are read.
     int descriptor = open(path, O_RDONLY | O_NONBLOCK);
     if (descriptor < 0)
         return nullptr;
     struct stat info;
     int flags = fcntl(descriptor, F_GETFL);
-    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || flags < 0
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0
         || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(descriptor);
         return nullptr;

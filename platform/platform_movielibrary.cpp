@@ -1,6 +1,8 @@
 // The movie library's start-up check: FFmpeg with the containers and codecs the writers use.
 #include "platform/platform_movielibrary.h"
 
+#include "platform/platform_log.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -11,7 +13,7 @@ namespace Platform {
 
 bool MovieLibraryReady()
 {
-    av_log_set_level(AV_LOG_FATAL);
+    RouteLibraryLogs();
     const AVCodecID codecs[] = { AV_CODEC_ID_QTRLE, AV_CODEC_ID_MJPEG, AV_CODEC_ID_PNG, AV_CODEC_ID_PCM_S16LE };
     for (AVCodecID codec : codecs) {
         if (!avcodec_find_encoder(codec) || !avcodec_find_decoder(codec))

@@ -1,11 +1,13 @@
 // Private temporary folder and exclusive temporary files over mkdir, lstat and mkostemp.
 #include "platform/platform_tempfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace Platform {
@@ -67,6 +69,34 @@ std::string CreateTempFile(const char* folder, const char* prefix)
         return std::string();
     close(fd);
     return std::string(name.data());
+}
+
+// Works relative to the opened folder, so a folder swapped for a link while the listing runs
+// cannot lead the removal elsewhere.
+int RemoveFolderFiles(const char* folder, const std::function<bool(const char* name, int64_t ageSeconds)>& choose)
+{
+    if (!folder || !*folder || !choose)
+        return 0;
+    int folderFd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return 0;
+    DIR* listing = fdopendir(folderFd);
+    if (!listing) {
+        close(folderFd);
+        return 0;
+    }
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    int removed = 0;
+    while (const dirent* entry = readdir(listing)) {
+        struct stat info;
+        if (fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (choose(entry->d_name, now - static_cast<int64_t>(info.st_mtime))
+            && unlinkat(folderFd, entry->d_name, 0) == 0)
+            removed++;
+    }
+    closedir(listing);
+    return removed;
 }
 
 } // namespace Platform

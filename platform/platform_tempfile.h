@@ -1,6 +1,8 @@
 // Temporary files: made exclusively, under unpredictable names, in a folder only this user can enter.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Platform {
@@ -15,5 +17,11 @@ std::string PrivateTempFolder(const char* fallbackParent);
 // rather than opening a file that already exists; its access is for this user only. Answers
 // its path, or empty when it cannot be made.
 std::string CreateTempFile(const char* folder, const char* prefix);
+
+// Removes the regular files directly inside folder that choose accepts, given each one's name
+// and the seconds since it last changed (negative when that lies in the future). Links,
+// folders and anything else are never removed, nothing below or outside the folder is
+// looked at, and a folder that is itself a link is not entered. Answers how many went.
+int RemoveFolderFiles(const char* folder, const std::function<bool(const char* name, int64_t ageSeconds)>& choose);
 
 } // namespace Platform

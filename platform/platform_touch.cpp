@@ -5,6 +5,7 @@
 // So nothing here calls SDL_AddEventWatch or SDL_DelEventWatch while holding gMutex.
 #include "platform/platform_touch.h"
 
+#include "platform/platform_log.h"
 #include "platform/platform_touchtracker.h"
 
 #include <SDL.h>
@@ -104,6 +105,7 @@ int Initialize(int)
             return 0;
         // Touch devices are known to the video subsystem; without one, or without a display,
         // there is nothing to read.
+        RouteLibraryLogs();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return 1;
         if (SDL_GetNumTouchDevices() <= 0) {

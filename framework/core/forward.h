@@ -4,6 +4,7 @@
 class QV_App;
 class QV_Handler;
 class QV_Message;
+class QV_NameIndex;
 class QV_String;
 class QV_StringTable;
 class QV_Path;

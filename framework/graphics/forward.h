@@ -8,6 +8,7 @@ class QV_Palette;
 class QV_Graphics;
 struct QV_Kernel;
 class QV_Font;
+class QV_GlyphAdvanceCache;
 class QV_Raster;
 class QV_Raster3D;
 class QV_LineDrawer;

@@ -1,36 +1,217 @@
-// The document: its tree of layers, and the numbering that records use to name a layer.
+// The document: project settings, camera, styles, the layer tree, selection, frame and outside views.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "framework/core/forward.h"
+#include "framework/core/streams/qv_path.h"
+#include "framework/core/text/qv_string.h"
+#include "framework/core/values/qv_arraylist.h"
+#include "framework/core/values/qv_vector3.h"
+#include "framework/core/values/rgb_color.h"
+#include "lib_kavo/channels/animval.h"
+#include "lib_kavo/channels/animvec2.h"
+#include "lib_kavo/channels/animvec3.h"
+#include "lib_kavo/document/kavorenderstyle.h"
 #include "lib_kavo/forward.h"
-#include "lib_kavo/layers/grouplayer.h"
 
-// So far a document only holds its top-level layers and finds and numbers the layers of its
-// tree; the top level is walked exactly like a group's children.
+// The scene unit makes the frame 2 units high; pixels appear only in the project size. The
+// document owns its styles and its top-level layers (each group its children); the depth list,
+// the selected-layers list and the selected layer only point at layers.
 class KavoDoc {
 public:
-    KavoDoc() = default;
+    KavoDoc();
+    ~KavoDoc();
     KavoDoc(const KavoDoc&) = delete;
     KavoDoc& operator=(const KavoDoc&) = delete;
 
-    // Appends a top-level layer; the document owns it from then on.
-    bool AddLayer(KavoLayer* layer);
-    int32_t CountLayers() const { return fLayers.CountLayers(); }
+    // What a new document holds.
+    void Init();
 
+    const QV_Path& Path() const { return fPath; }
+    const QV_Path& Name() const { return fName; }
+    // Also makes the file-name part the display name.
+    void SetPath(const char* path);
+    void SetDirty() { fDirty = true; }
+
+    int32_t Width() const { return fWidth; }
+    int32_t Height() const { return fHeight; }
+    void SetShape(int32_t width, int32_t height);
+    float AspectRatio() const;
+    int32_t StartFrame() const { return fStartFrame; }
+    void SetStartFrame(int32_t frame) { fStartFrame = frame; }
+    int32_t EndFrame() const { return fEndFrame; }
+    void SetEndFrame(int32_t frame) { fEndFrame = frame; }
+    float Fps() const { return fFps; }
+    void SetFps(float fps) { fFps = fps; }
+    rgb_color BackCol() const { return fBackColor; }
+    void SetBackCol(const rgb_color& color) { fBackColor = color; }
+    int32_t NoiseGrain() const { return fNoiseGrain; }
+    void SetNoiseGrain(int32_t grain) { fNoiseGrain = grain; }
+    bool Allow3D() const { return fAllow3D; }
+    void SetAllow3D(bool on) { fAllow3D = on; }
+    float StereoSeparation() const { return fStereoSeparation; }
+    void SetStereoSeparation(float separation) { fStereoSeparation = separation; }
+    KavoRenderStyle& GlobalRenderStyle() { return fRenderStyle; }
+    // Copies the depth-of-field preferences into the document.
+    void ApplyDofDefaults();
+
+    // Moves the camera, the styles' colours and every shown top-level layer to the frame.
+    void SetCurFrame(int32_t frame);
+    // The last key of any top-level layer or camera channel; 0 for an empty document.
+    int32_t AnimDuration();
+    // The end frame, or the animation's length when no end is set.
+    int32_t EffectiveEndFrame();
+    void ClearAnimation();
+    // "hh:mm:ss:ff" at the document's frame rate.
+    void FrameToTimecode(int32_t frame, QV_String& text) const;
+    // Reads h:m:s:f, m:s:f, s:f or f; -1 when nothing can be read.
+    int32_t TimecodeToFrame(const char* text) const;
+
+    // The camera's projection and placement at the frame.
+    void GetCameraMatrix(int32_t frame, QV_Matrix& matrix);
+    // The way the camera looks at the present frame.
+    void GetCameraDirection(QV_Vector3& direction) const;
+    // Chooses the slot of the editing view; a fifth view frees all four slots and takes slot 0.
+    void SetCurrentView(int32_t viewID);
+    // Turns the current view's own camera on (framing every layer) or off; never with 3D off.
+    void SetOutsideView(bool on);
+    bool GetOutsideView(QV_Vector3& center, float& tilt, float& pan, float& distance) const;
+    bool IsOutsideViewEnabled() const { return fOutsideView[fCurView]; }
+    void GetOutsideViewMatrix(QV_Matrix& matrix) const;
+
+    int32_t CountStyles() const { return static_cast<int32_t>(fStyles.size()); }
+    // Null outside the list, without a message.
+    K_Style* Style(int32_t index) const;
+    // The first style of exactly that name; null when none.
+    K_Style* Style(const char* name) const;
+    // The document owns the style from then on; its index.
+    int32_t AddStyle(K_Style* style);
+    // Takes every shape's reference to the style away, then the style out of the list; the
+    // caller owns it again. Without a layer, every top-level layer is walked.
+    void RemoveStyle(K_Style* style, KavoLayer* layer = nullptr);
+    // Every shape at any depth looks its inherited style names up again.
+    void RelinkStyles(KavoLayer* layer = nullptr);
+    // Renames the inherited style references of every shape at any depth, then relinks.
+    void RenameStyle(const char* oldName, const char* newName, KavoLayer* layer = nullptr);
+    bool IsStyleUsed(const K_Style* style, KavoLayer* layer = nullptr) const;
+
+    int32_t CountLayers() const { return static_cast<int32_t>(fLayers.size()); }
+    // A top-level layer; null with a message outside the list.
+    KavoLayer* Layer(int32_t index) const;
+    // An entry of the drawing order; null with a message outside the list.
+    KavoLayer* LayerByDepth(int32_t index) const;
+    // The first top-level layer of exactly that name; groups are not searched.
+    KavoLayer* LayerByName(const char* name) const;
     // The layer is a top-level layer or lies, at any depth, under a group-type one.
     bool IsLayerValid(const KavoLayer* layer) const;
+    // Index in the top-level list, or -1.
+    int32_t LayerID(const KavoLayer* layer) const;
     // The layer's number in a depth-first walk from 0, each layer before its children;
     // -1 when it is not in the tree.
     int32_t LayerAbsoluteID(const KavoLayer* layer) const;
     // The layer with that number; null when none.
     KavoLayer* LayerByAbsoluteID(int32_t number) const;
+    // Appends a top-level layer, which the document owns from then on, and brings it to the
+    // present frame; false for a null layer.
+    bool AddLayer(KavoLayer* layer);
+    // Inserts before the neighbour (after it, with after); a neighbour that is not a top-level
+    // layer gives index -1 (+1), and an index outside the list appends.
+    void InsertLayer(KavoLayer* neighbour, KavoLayer* layer, bool after, bool rebuild);
+    // The drawing order becomes the stored order, then DepthSort.
+    void RebuildLayerList();
+    // Rebuilds and sorts the drawing order of the document and of every group kind in it.
+    void FullDepthSort(KavoLayer* group = nullptr);
+    // Orders the top-level layers farthest first when depth sorting is on; camera-immune layers
+    // keep their places.
+    void DepthSort();
+
+    // Leaves the old layer's action and enters the new one's only when their names differ;
+    // nothing for null.
+    void SetSelLayer(KavoLayer* layer);
+    void ClearSecondarySelection(KavoLayer* group = nullptr);
+    // Rebuilds the selected-layers list; its size from 2 on, else 1 with a selected layer, else 0.
+    int32_t CountSelectedLayers(KavoLayer* group = nullptr);
+    KavoLayer* GetSelectedLayer(int32_t index) const;
+    // Each empties the list first and searches every depth; entries are KavoLayer pointers.
+    void CountAudioLayers(QV_ArrayList& list);
+    void CollectMovieLayers(QV_ArrayList& list);
+    void Collect3DLayers(QV_ArrayList& list);
+    // Some group kind runs physics at the frame without baked keys.
+    bool HasActivePhysics(int32_t frame);
+    void UseBakedPhysics(bool on);
+
+    // The eye and the normalised direction depth is measured from: the outside view of the
+    // current slot when it is on, else the camera.
+    void GetEyeAndDirection(QV_Vector3& eye, QV_Vector3& direction) const;
+    // Multiplies the camera part of a top-level layer's matrix; translation is the layer's,
+    // read by the flat camera's parallax.
+    void MultiplyCamera(int32_t frame, const QV_Vector3& translation, bool use3D, QV_Matrix& matrix);
+    // The sort key of a layer's origin at the frame: its distance from the eye, or its depth
+    // along the direction.
+    static float DepthOf(KavoLayer* layer, int32_t frame, const QV_Vector3& eye, const QV_Vector3& direction,
+                         bool distance);
 
     // The document being written, set by its writer for the whole of the writing and null at
     // other times; records that name layers number them in it.
     static KavoDoc* WritingDocument;
 
-private:
-    // The top-level layers, owned.
-    GroupLayer fLayers;
+    AnimVec3 fCameraTrack;
+    // The field of view is (pi/3) / zoom.
+    AnimVal fCameraZoom;
+    AnimVal fCameraRoll;
+    // x turns about the X axis (tilt), y about the Y axis (pan).
+    AnimVec2 fCameraPanTilt;
+    int32_t fWidth;
+    int32_t fHeight;
+    // An end of 0 or less runs to the end of the animation.
+    int32_t fStartFrame;
+    int32_t fEndFrame;
+    float fFps;
+    rgb_color fBackColor;
+    int32_t fNoiseGrain;
+    bool fAllow3D;
+    bool fDepthSort;
+    bool fDistanceSort;
+    bool fDofEnabled;
+    float fDofDistance;
+    float fDofRange;
+    float fDofBlur;
+    // 0 off, 1 red/cyan, 2 side by side, 3 side by side crossed.
+    int32_t fStereoMode;
+    // 0 or less means no stereo.
+    float fStereoSeparation;
+    bool fExtraSwfFrame;
+    KavoRenderStyle fRenderStyle;
+    QV_Path fSoundtrack;
+    // Owned.
+    std::vector<K_Style*> fStyles;
+    // Owned; the first is the bottom of the stored order.
+    std::vector<KavoLayer*> fLayers;
+    bool fReadError;
+    int32_t fFileVersion;
+    bool fDirty;
+    int32_t fCurFrame;
+    QV_Path fPath;
+    QV_Path fName;
+    QV_String fCurrentTool;
+    // At any depth; not owned.
+    KavoLayer* fSelLayer;
+    // The top-level layers in drawing order; not owned.
+    std::vector<KavoLayer*> fLayersByDepth;
+    // Not owned.
+    std::vector<KavoLayer*> fSelectedLayers;
+    // 0 none, 1 left, 2 right.
+    int32_t fStereoEye;
+    int32_t fCurViewID;
+    int32_t fCurView;
+    int32_t fViewIDs[4];
+    bool fOutsideView[4];
+    float fOutsideTilt[4];
+    float fOutsidePan[4];
+    float fOutsideDistance[4];
+    QV_Vector3 fOutsideCenter[4];
+    // QV_String pointers in pairs (source path, gathered name), owned.
+    QV_ArrayList fGatheredFiles;
 };

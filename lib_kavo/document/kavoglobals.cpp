@@ -1,4 +1,4 @@
-// The application-wide preferences, holding their start-up defaults until the application sets them.
+// The application-wide editor settings, holding their start-up defaults until the application sets them.
 #include "lib_kavo/document/kavoglobals.h"
 
 int32_t KavoGlobals::DefaultInterp = 1;
@@ -8,3 +8,17 @@ K_Shape* KavoGlobals::NewShapeProperties = nullptr;
 rgb_color KavoGlobals::FillCol = {255, 255, 255, 255};
 rgb_color KavoGlobals::LineCol = {0, 0, 0, 255};
 float KavoGlobals::LineWidth = 0.0082304525f;
+
+int32_t KavoGlobals::QualityFlags = 1646;
+rgb_color KavoGlobals::ElemCol = {51, 102, 102, 255};
+rgb_color KavoGlobals::SelCol = {255, 0, 0, 255};
+rgb_color KavoGlobals::InacCol = {203, 152, 152, 255};
+bool KavoGlobals::ConstructionCurvesOn = false;
+bool KavoGlobals::GapFilling = false;
+int32_t KavoGlobals::ImageSamplingMode = 1;
+bool KavoGlobals::ProjDofEnabled = false;
+float KavoGlobals::ProjDofDistance = 2.0f;
+float KavoGlobals::ProjDofRange = 1.0f;
+float KavoGlobals::ProjDofBlur = 0.05f;
+bool KavoGlobals::AutoLockKeys = true;
+bool KavoGlobals::HideControlledBones = false;

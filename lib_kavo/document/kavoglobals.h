@@ -1,4 +1,4 @@
-// The application-wide preferences that channels, meshes, skeletons and styles read.
+// The application-wide editor settings that the document model reads.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +20,31 @@ struct KavoGlobals {
     static K_Shape* NewShapeProperties;
     static rgb_color FillCol;
     static rgb_color LineCol;
+    // Line width of new styles.
     static float LineWidth;
+
+    // Display options of the view. A layer draws a feature only when its bit is set both here
+    // and in the layer's own quality flags: 0x2 editing overlay, 0x4 fills, 0x8 strokes, 0x40
+    // masking while editing, 0x80 transparency, 0x100 smooth lines, 0x200 brushes, 0x400
+    // effect previews. Start-up's preference rule turns the default into 1662.
+    static int32_t QualityFlags;
+    // Editor colours: elements of the selected layer, selected points, inactive elements.
+    static rgb_color ElemCol;
+    static rgb_color SelCol;
+    static rgb_color InacCol;
+    // When off, a new vector layer hides its construction curves.
+    static bool ConstructionCurvesOn;
+    // Gap filling of new vector layers (and of vector layers from documents before version 14).
+    static bool GapFilling;
+    // Sampling mode of new image layers.
+    static int32_t ImageSamplingMode;
+    // Depth-of-field defaults that a new document copies.
+    static bool ProjDofEnabled;
+    static float ProjDofDistance;
+    static float ProjDofRange;
+    static float ProjDofBlur;
+    // Stepping onto a frame where a bone's lock switches on keys the bone's angle.
+    static bool AutoLockKeys;
+    // The bone layer leaves controlled bones out of the editing view.
+    static bool HideControlledBones;
 };

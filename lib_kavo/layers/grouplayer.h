@@ -1,26 +1,67 @@
-// A layer that holds child layers, and the depth-first numbering of its subtree.
+// A layer that holds child layers, in stored order and in drawing order.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/forward.h"
+#include "framework/core/values/qv_vector2.h"
+#include "lib_kavo/channels/animbool.h"
+#include "lib_kavo/channels/animstring.h"
 #include "lib_kavo/layers/kavolayer.h"
 
-// So far a group only holds its children in stored order and finds and numbers layers
-// in its subtree.
+// Group masks.
+enum {
+    GROUP_MASK_NONE = 0,
+    GROUP_MASK_SHOW_ALL = 1,
+    GROUP_MASK_HIDE_ALL = 2
+};
+
+// Every child's parent link is the group and its document the group's; a layer is a child of at
+// most one group. So far the group keeps its children, passes frames and documents on to them,
+// orders them by depth or by its ordering channel and answers the physics switches; masked
+// drawing, the physics simulation and the block come with the group's own work.
+//
+// An ordering text lists child indexes, each followed by '|' ("2|0|1|"): field n names the child
+// drawn at position n.
 class GroupLayer : public KavoLayer {
 public:
-    GroupLayer() = default;
+    GroupLayer();
     // Deletes the children, from the last to the first.
     ~GroupLayer() override;
 
     int32_t LayerType() const override;
+    // Also remembered for depth sorting, here and in every group below.
+    void SetDocument(KavoDoc* doc) override;
+    // Moves every child that is visible for editing at the frame to the same local frame (every
+    // child, inside a particle layer).
+    void SetCurFrame(int32_t frame) override;
+    bool IsMyChild(const KavoLayer* layer) const override;
+    int32_t CountRenderItems() override;
+    int32_t AnimDuration() override;
+    // The layer ordering and the physics switch lead; the base channels follow, shifted by two.
+    int32_t NumChannels() override;
+    void GetChannelInfo(int32_t id, KavoLayerChannel& info) override;
+    AnimChannel* Channel(int32_t id, int32_t sub, KavoDoc* doc) override;
 
-    // Appends the child; the group owns it from then on.
-    bool AddLayer(KavoLayer* layer);
+    // Appends the child, which the group owns from then on, and brings it to the group's local
+    // frame; false for a null layer.
+    virtual bool AddLayer(KavoLayer* layer, bool refresh = true);
+    // Takes the child out (not deleted; its document link stays).
+    virtual void RemoveLayer(KavoLayer* layer, bool refresh = true);
+    // Inserts the child before the neighbour, or after it; a neighbour that is no child gives
+    // index -1 (+1), and an index outside the list appends.
+    virtual void InsertLayer(KavoLayer* layer, KavoLayer* neighbour, bool after, bool refresh = true);
+
     int32_t CountLayers() const { return static_cast<int32_t>(fLayers.size()); }
     // Child i in stored order; null with a message outside 0 to count-1.
     KavoLayer* Layer(int32_t i) const;
+    // Entry i of the drawing order; null with a message outside the list.
+    KavoLayer* LayerByDepth(int32_t i) const;
+    // The first direct child of that exact name; null when none.
+    KavoLayer* LayerByName(const char* name) const;
+    // Index of a direct child, -1 for any other layer.
+    int32_t LayerIndex(const KavoLayer* layer) const;
 
     // The layer is a child or lies, at any depth, under a group-type child.
     bool IsLayerValid(const KavoLayer* layer) const;
@@ -30,7 +71,67 @@ public:
     // The layer the same walk gives that number; null when none.
     KavoLayer* LayerByAbsoluteID(int32_t number, int32_t& counter) const;
 
+    // The same walks over any list of layers, for the document's top level.
+    static bool IsLayerValidIn(const std::vector<KavoLayer*>& layers, const KavoLayer* layer);
+    static int32_t LayerAbsoluteIDIn(const std::vector<KavoLayer*>& layers, const KavoLayer* layer,
+                                     int32_t& counter);
+    static KavoLayer* LayerByAbsoluteIDIn(const std::vector<KavoLayer*>& layers, int32_t number,
+                                          int32_t& counter);
+
+    int32_t GetGroupMask() const { return fGroupMask; }
+    // Hiding all on a group without a mask makes the first-drawn child the one that adds to it.
+    void SetGroupMask(int32_t mask);
+    bool IsLayerOrderingEnabled() const { return fLayerOrderingOn; }
+    // Switching it off leaves the ordering channel one key.
+    void EnableLayerOrdering(bool on);
+    // The ordering channel decides the drawing order: on, no depth sorting, a plain group or
+    // bone layer, and a key to read.
+    bool IsLayerOrdered() const;
+    AnimString& GetLayerOrdering() { return fLayerOrdering; }
+
+    bool IsExpanded() const { return fExpanded; }
+    void Expand(bool on) { fExpanded = on; }
+    bool IsDepthSorted() const { return fDepthSort; }
+    // Also sorts again.
+    void SetDepthSorted(bool on);
+    bool IsDistanceSorted() const { return fDistanceSort; }
+    void SetDistanceSorted(bool on) { fDistanceSort = on; }
+    // Rebuilds the drawing order from the stored order, then sorts it. A null document means
+    // the one remembered.
+    void FullDepthSort(KavoDoc* doc);
+    // Orders the children farthest first when depth sorting is on; plain groups and bone layers
+    // below sort their own children.
+    void DepthSort(KavoDoc* doc);
+
+    // For frames from 0 on, the switch at frame + total timing offset; for a negative frame,
+    // whether any key turns physics on.
+    bool IsPhysicsEnabled(int32_t frame);
+    bool UsingBakedPhysics() const { return fUseBakedPhysics; }
+    void UseBakedPhysics(bool on) { fUseBakedPhysics = on; }
+    QV_Vector2 PhysicsGravity() const { return fGravity; }
+    void SetPhysicsGravity(const QV_Vector2& gravity) { fGravity = gravity; }
+
 private:
-    // Owned.
+    // Renumbers every ordering key for a child that now stands at the index.
+    void InsertIntoLayerOrdering(int32_t index);
+    // The drawing order the ordering channel gives at the group's frame.
+    void ApplyLayerOrdering();
+
+public:
+    // Owned; index 0 is the bottom of the stack.
     std::vector<KavoLayer*> fLayers;
+    bool fExpanded = false;
+    int32_t fGroupMask = GROUP_MASK_NONE;
+    bool fDepthSort = false;
+    bool fDistanceSort = false;
+    bool fLayerOrderingOn = false;
+    AnimString fLayerOrdering;
+    AnimBool fEnablePhysics;
+    QV_Vector2 fGravity;
+    bool fUseBakedPhysics = false;
+    // The children in drawing order, first drawn first; not owned.
+    std::vector<KavoLayer*> fDepthLayers;
+    // The document remembered for depth sorting; not owned.
+    KavoDoc* fSortDocument = nullptr;
+    bool fLoading = false;
 };

@@ -1,9 +1,229 @@
-// KavoLayer: the layer base.
+// KavoLayer: construction with the channel defaults, the factory, names, flags and the layer script.
 #include "lib_kavo/layers/kavolayer.h"
 
-KavoLayer::~KavoLayer() = default;
+#include <cinttypes>
+#include <cstdio>
+
+#include "framework/core/values/qv_crandom.h"
+#include "lib_kavo/layers/audiolayer.h"
+#include "lib_kavo/layers/bonelayer.h"
+#include "lib_kavo/layers/kavolayerscripthost.h"
+#include "lib_kavo/layers/layerkinds.h"
+
+const KavoLayerScriptHost* KavoLayerScriptHost::Installed = nullptr;
+
+KavoLayer::KavoLayer()
+    : actionKeys(),
+      qualityFlags(2046),
+      animatedLayerEffects(false),
+      parentBone(-2),
+      visible(true),
+      renderOnly(false),
+      editOnly(false),
+      scaleCompensation(true),
+      rotateToFollow(false),
+      faceCamera(false),
+      masking(MM_MASKED),
+      maskExpansion(false),
+      blendMode(BM_NORMAL),
+      cameraImmune(false),
+      dofImmune(false),
+      timingOffset(0),
+      followLayerID(-1),
+      followCurveID(-1),
+      followBending(false),
+      randomNum(QV_Rand()),
+      locked(false),
+      scriptLoaded(false),
+      document(nullptr),
+      secondarySelection(false),
+      curFrame(0),
+      parent(nullptr),
+      inMotionBlurPass(false),
+      inPerspectiveShadowPass(false),
+      followLayer(nullptr),
+      followCurve(nullptr),
+      physicsBody(nullptr),
+      physicsJoint(nullptr),
+      lastRespawnFrame(0)
+{
+    const rgb_color halfBlack = {0, 0, 0, 128};
+    fScale.SetValue(0, QV_Vector3(1.0f, 1.0f, 1.0f));
+    fVisibility.SetValue(0, true);
+    fAlpha.SetValue(0, 1.0f);
+    fShadowAngle.SetValue(0, 5.497787f);
+    fShadowOffset.SetValue(0, 1.0f / 30.0f);
+    fShadowBlur.SetValue(0, 1.0f / 60.0f);
+    fShadowColor.SetValue(0, halfBlack);
+    fShadowNoiseScale.SetValue(0, 64.0f);
+    fShadingAngle.SetValue(0, 5.497787f);
+    fShadingOffset.SetValue(0, 1.0f / 30.0f);
+    fShadingBlur.SetValue(0, 1.0f / 15.0f);
+    fShadingColor.SetValue(0, halfBlack);
+    fShadingNoiseScale.SetValue(0, 64.0f);
+    fPerspectiveBlur.SetValue(0, 1.0f / 60.0f);
+    fPerspectiveScale.SetValue(0, 1.0f);
+    fPerspectiveColor.SetValue(0, halfBlack);
+    fMotionBlurFrames.SetValue(0, 2.0f);
+    fMotionBlurSkip.SetValue(0, 1.0f);
+    fMotionBlurAlphaStart.SetValue(0, 0.3f);
+    fMotionBlurAlphaEnd.SetValue(0, 0.1f);
+    fMotionBlurRadius.SetValue(0, 1.0f / 120.0f);
+    fOutlineWidth.SetValue(0, 1.0f / 243.0f);
+    fOutlineColor.SetValue(0, rgb_color{0, 0, 0, 255});
+    actions.SetCapacity(4);
+    // Created here, once, so that two threads building their first layers cannot race for it.
+    LayerScriptMutex();
+}
+
+KavoLayer::~KavoLayer()
+{
+    ClearPoses();
+}
 
 int32_t KavoLayer::LayerType() const
 {
     return LT_UNKNOWN;
+}
+
+void KavoLayer::Save(QV_IoStream&) {}
+
+void KavoLayer::RefreshMedia() {}
+
+void KavoLayer::ExportHTML5(QV_IoStream&, int32_t, QV_Message*) {}
+
+void KavoLayer::SetDocument(KavoDoc* doc)
+{
+    document = doc;
+}
+
+const char* KavoLayer::Name() const
+{
+    return name.Buffer();
+}
+
+bool KavoLayer::IsMyChild(const KavoLayer*) const
+{
+    return false;
+}
+
+void KavoLayer::DeleteParentBone(int32_t boneID)
+{
+    if (!parent || parentBone < 0)
+        return;
+    if (!parent->IsBoneType())
+        return;
+    if (auto* bones = dynamic_cast<BoneLayer*>(parent))
+        parentBone = bones->fSkeleton.RemapBoneIndex(parentBone, boneID);
+}
+
+int32_t KavoLayer::CountRenderItems()
+{
+    return 0;
+}
+
+int32_t KavoLayer::LayerDuration()
+{
+    return -1;
+}
+
+void KavoLayer::CreatePhysicsBodies() {}
+
+void KavoLayer::ResetPhysics()
+{
+    physicsBody = nullptr;
+    physicsJoint = nullptr;
+}
+
+KavoLayer* KavoLayer::CreateLayerOfType(int32_t type)
+{
+    return FindLayerKind(type).factory();
+}
+
+bool KavoLayer::IsBoneType() const
+{
+    int32_t type = LayerType();
+    return type == LT_BONE || type == LT_SWITCH;
+}
+
+bool KavoLayer::IsAudioType() const
+{
+    int32_t type = LayerType();
+    if (type == LT_AUDIO)
+        return true;
+    auto* sound = type == LT_IMAGE ? dynamic_cast<const AudioLayer*>(this) : nullptr;
+    return sound && sound->LoadedSound() != nullptr;
+}
+
+void KavoLayer::SetName(const char* text)
+{
+    QV_String cleaned;
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (*c != '"')
+            cleaned.AppendChar(*c);
+    }
+    name = cleaned;
+}
+
+void KavoLayer::ShowConstructionCurves(bool on)
+{
+    if (on)
+        qualityFlags |= 0x2;
+    else
+        qualityFlags &= ~0x2;
+}
+
+void KavoLayer::SetHsvImage(const char* path)
+{
+    hsvImage.Set(path ? path : "");
+    hsvImageCache.Free();
+}
+
+void KavoLayer::SetLayerScript(const char* path)
+{
+    layerScript.Set(path ? path : "");
+    scriptLoaded = false;
+    scriptGlobalName.Set("");
+}
+
+void KavoLayer::ClearPoses()
+{
+    for (int32_t i = 0; i < actions.CountItems(); ++i)
+        delete static_cast<QV_String*>(actions.ItemAt(i));
+    actions.fCount = 0;
+    currentAction.Set("");
+    for (int32_t& key : actionKeys)
+        key = 0;
+}
+
+std::recursive_mutex& KavoLayer::LayerScriptMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+void KavoLayer::RunLayerScript()
+{
+    std::lock_guard<std::recursive_mutex> lock(LayerScriptMutex());
+    const KavoLayerScriptHost* host = KavoLayerScriptHost::Installed;
+    if (layerScript.IsEmpty() || !host)
+        return;
+    if (!scriptLoaded) {
+        // Marked loaded either way, so a failing script is not retried until its path is set again.
+        scriptLoaded = true;
+        scriptGlobalName.Set("");
+        if (host->RunFile(layerScript.Buffer()) == 0) {
+            // The whole address, so that no two live layers share a name.
+            char globalName[32];
+            std::snprintf(globalName, sizeof globalName, "LS_%" PRIuPTR, reinterpret_cast<uintptr_t>(this));
+            if (host->BindLayerScript(globalName) == 0)
+                scriptGlobalName.Set(globalName);
+        }
+    }
+    if (scriptGlobalName.IsEmpty() || !document)
+        return;
+    host->CallLayerScript(scriptGlobalName.Buffer(), document, this);
+    // The script may have moved bones.
+    if (auto* bones = IsBoneType() ? dynamic_cast<BoneLayer*>(this) : nullptr)
+        bones->fSkeleton.UpdateBoneMatrix(-1);
 }

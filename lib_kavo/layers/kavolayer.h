@@ -2,6 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+
+#include "framework/core/forward.h"
+#include "framework/core/records/qv_message.h"
+#include "framework/core/streams/qv_path.h"
+#include "framework/core/text/qv_string.h"
+#include "framework/core/values/qv_arraylist.h"
+#include "framework/core/values/qv_matrix.h"
+#include "framework/core/values/qv_vector2.h"
+#include "framework/graphics/filters/imageblendmodes.h"
+#include "framework/graphics/imagefiles/qv_cachedimage.h"
+#include "lib_kavo/channels/animbool.h"
+#include "lib_kavo/channels/animcolor.h"
+#include "lib_kavo/channels/animval.h"
+#include "lib_kavo/channels/animvec2.h"
+#include "lib_kavo/channels/animvec3.h"
+#include "lib_kavo/forward.h"
+#include "lib_kavo/layers/kavophysicsoptions.h"
+#include "platform/physics/forward.h"
 
 // Layer type numbers.
 enum {
@@ -18,17 +37,294 @@ enum {
     LT_PATCH = 10
 };
 
-// So far a layer only tells its type; the layer kinds that hold children (types 3 to 6)
-// all derive from GroupLayer.
+// Masking modes; the base only stores the mode, the group applies it.
+enum {
+    MM_MASKED = 0,
+    MM_NOTMASKED = 1,
+    MM_ADD_MASK = 2,
+    MM_SUB_MASK = 3,
+    MM_ADD_MASK_INVIS = 4,
+    MM_SUB_MASK_INVIS = 5,
+    MM_CLEAR_ADD_MASK = 6,
+    MM_CLEAR_ADD_MASK_INVIS = 7
+};
+
+// Everything a layer has whatever its kind: name, transform and effect channels, physics
+// settings, actions, timing offset, layer script, flags, and the links to its document and
+// parent. Every channel keeps a key at frame 0 with its default.
+//
+// Frames: the document hands a layer a document frame; the layer adds its total timing offset
+// (its own and its ancestors', 0 while an action is edited) and keeps the result in curFrame.
+//
+// Physics units are layer units times 5.
 class KavoLayer {
 public:
-    KavoLayer() = default;
+    KavoLayer();
     virtual ~KavoLayer();
     KavoLayer(const KavoLayer&) = delete;
     KavoLayer& operator=(const KavoLayer&) = delete;
 
+    // Virtual operations, in the order every kind keeps.
     virtual int32_t LayerType() const;
+    // The block writer of each kind; the base writes nothing.
+    virtual void Save(QV_IoStream& stream);
+    // Kinds with outside media reload it; the base has none.
+    virtual void RefreshMedia();
+    // Scene export: kind 1 Wavefront OBJ, 2 POV-Ray, 3 HTML5 drawing code; the values are shared
+    // by all layers of one export. The base writes nothing.
+    virtual void ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message* values);
+    // Not owned; a group passes it on to its children.
+    virtual void SetDocument(KavoDoc* doc);
+    virtual const char* Name() const;
+    // Moves every channel to frame + TotalTimingOffset, which becomes curFrame.
+    virtual void SetCurFrame(int32_t frame);
+    // SetCurFrame at the document's frame, only when the layer is not there yet.
+    virtual void SyncCurFrame(KavoDoc* doc);
+    // Whether the layer lies somewhere below this one; only group kinds have children.
+    virtual bool IsMyChild(const KavoLayer* layer) const;
+    // Renumbers parentBone after bone boneID of the parent bone layer is deleted.
+    virtual void DeleteParentBone(int32_t boneID);
+    virtual int32_t CountRenderItems();
+    // The last key frame of any channel, less the total timing offset.
+    virtual int32_t AnimDuration();
+    // The length of the layer's own media; -1 for none.
+    virtual int32_t LayerDuration();
+    // Drawn without any 3D effect.
+    virtual bool IsFlat();
+    virtual int32_t NumChannels();
+    virtual void GetChannelInfo(int32_t id, KavoLayerChannel& info);
+    // The channel of an entry's sub-channel; camera entries need the document. Null otherwise.
+    virtual AnimChannel* Channel(int32_t id, int32_t sub, KavoDoc* doc);
+    // Vector and bone layers build bodies, groups recurse; the base has none.
+    virtual void CreatePhysicsBodies();
+    // Forgets the body and the joint (the group's world owns them).
+    virtual void ResetPhysics();
 
+    // A new layer of the kind the type number names; 1 and every unknown number give a vector
+    // layer. The caller owns it.
+    static KavoLayer* CreateLayerOfType(int32_t type);
     // Types 3 to 6: group, bone, switch and particle layers.
     static bool IsGroupType(int32_t type) { return type >= LT_GROUP && type <= LT_PARTICLE; }
+    bool IsGroupType() const { return IsGroupType(LayerType()); }
+    // Types 4 and 5.
+    bool IsBoneType() const;
+    // Audio layers, and image layers whose movie brought sound.
+    bool IsAudioType() const;
+
+    // Every double quote is dropped, so the name can always be written between quotes.
+    void SetName(const char* text);
+
+    bool SecondarySelection() const { return secondarySelection; }
+    void SetSecondarySelection(bool on) { secondarySelection = on; }
+    // Bit value 2 of qualityFlags.
+    void ShowConstructionCurves(bool on);
+    int32_t CurFrame() const { return curFrame; }
+    bool HasAnimatedLayerEffects() const { return animatedLayerEffects; }
+    // Turning the flag off collapses every effect channel to its value at curFrame.
+    void SetAnimatedLayerEffects(bool on);
+    QV_Vector2 Origin() const { return origin; }
+    void SetOrigin(const QV_Vector2& point) { origin = point; }
+    KavoLayer* Parent() const { return parent; }
+    void SetParent(KavoLayer* layer) { parent = layer; }
+    KavoDoc* Document() const { return document; }
+    int32_t LayerParentBone() const { return parentBone; }
+    void SetLayerParentBone(int32_t bone) { parentBone = bone; }
+    bool IsVisible() const { return visible; }
+    void SetVisible(bool on) { visible = on; }
+    bool IsRenderOnly() const { return renderOnly; }
+    void SetRenderOnly(bool on) { renderOnly = on; }
+    bool IsEditOnly() const { return editOnly; }
+    void SetEditOnly(bool on) { editOnly = on; }
+    bool HasScaleCompensation() const { return scaleCompensation; }
+    void SetScaleCompensation(bool on) { scaleCompensation = on; }
+    bool DoesRotateToFollow() const { return rotateToFollow; }
+    void SetRotateToFollow(bool on) { rotateToFollow = on; }
+    bool DoesFaceCamera() const { return faceCamera; }
+    void SetFaceCamera(bool on) { faceCamera = on; }
+    int32_t MaskingMode() const { return masking; }
+    void SetMaskingMode(int32_t mode) { masking = mode; }
+    bool MaskExpansion() const { return maskExpansion; }
+    void SetMaskExpansion(bool on) { maskExpansion = on; }
+    int32_t BlendingMode() const { return blendMode; }
+    void SetBlendingMode(int32_t mode) { blendMode = mode; }
+    bool IsImmuneToCamera() const { return cameraImmune; }
+    void SetImmuneToCamera(bool on) { cameraImmune = on; }
+    bool IsImmuneToDof() const { return dofImmune; }
+    void SetImmuneToDof(bool on) { dofImmune = on; }
+    const QV_Path& HsvImage() const { return hsvImage; }
+    // Also frees the cached picture, so the new one is loaded.
+    void SetHsvImage(const char* path);
+    // 0 while an action is being edited.
+    int32_t TimingOffset() const;
+    // Keeps the layer at the same document frame with the new offset; ignored while an action
+    // is being edited.
+    void SetTimingOffset(int32_t offset);
+    // The layer's and all its ancestors' offsets; 0 while an action is being edited.
+    int32_t TotalTimingOffset() const;
+    const QV_Path& LayerScript() const { return layerScript; }
+    // Stores the path and forgets the loaded script, so it is loaded again.
+    void SetLayerScript(const char* path);
+    bool IsLocked() const { return locked; }
+    void SetLocked(bool on) { locked = on; }
+    QV_Message& Metadata() { return metadata; }
+    KavoPhysicsOptions& PhysicsOptions() { return physicsOptions; }
+
+    // Steps from the previous frame first when stepFirst is set and the layer is past frame 0.
+    void UpdateCurFrame(bool stepFirst);
+
+    // The nearest switch layer above, or null.
+    SwitchLayer* AncestorSwitchLayer() const;
+    // Walking up, the layer whose parent is a switch layer (this one included); null when no
+    // ancestor is a switch.
+    KavoLayer* AncestorSwitchChild() const;
+    // The nearest particle layer above, or null.
+    KavoLayer* AncestorParticleLayer() const;
+    bool IsVisibleWithAncestors() const;
+    // Whether the layer shows its editing overlay.
+    bool IsSelectedForEditing() const;
+    // Whether the layer is shown: rendering tests editOnly, editing renderOnly; a frame below 0
+    // means the document's. With ignoreSwitch, switch layers above are followed strictly by
+    // their keys; without, the selected layer and its surroundings stay visible.
+    bool IsVisibleAtFrame(KavoDoc* doc, bool rendering, bool ignoreSwitch, int32_t frame);
+
+    // The group layer that runs the physics this layer takes part in at the frame, or null.
+    GroupLayer* PhysicsParent(int32_t frame);
+
+    // The layer's own matrix at a document frame, and the whole chain down from the top.
+    void GetLayerTransform(int32_t frame, QV_Matrix& matrix, KavoDoc* doc);
+    void GetFullTransform(int32_t frame, QV_Matrix& matrix, KavoDoc* doc);
+
+    bool HasPose(const char* name) const;
+    // The name's index in actions, -1 when absent.
+    int32_t GetPoseID(const char* name) const;
+    // Makes the action current for editing in every channel (and every child's); a null or
+    // empty name returns to the main timeline. An unknown name is added only with create.
+    void ActivatePose(const char* name, bool create);
+    // Frees the action names, leaves the edited action and zeroes the action keys.
+    void ClearPoses();
+    // Every channel keeps one key, after the total timing offset; with recurse, children too.
+    void ClearAnimation(bool recurse);
+
+    // Runs the layer script's function for the present frame (see KavoLayerScriptHost).
+    void RunLayerScript();
+    // The process-wide lock that serialises layer scripts. Recursive, because a script that sets
+    // a frame runs layer scripts again on the same thread.
+    static std::recursive_mutex& LayerScriptMutex();
+
+    // Fields, as the layer kinds, the document and the script bindings use them.
+    AnimVec3 fTranslation;
+    AnimVec3 fScale;
+    AnimVal fRotationX;
+    AnimVal fRotationY;
+    AnimVal fRotationZ;
+    AnimBool fFlipH;
+    AnimBool fFlipV;
+    AnimVec3 fShear;
+    AnimVal fFollowing;
+    AnimVec2 fPhysicsNudge;
+    AnimBool fVisibility;
+    AnimVal fBlur;
+    AnimVal fAlpha;
+    // Not visible to scripts.
+    AnimVal ambientOcclusion;
+    AnimBool fLayerShadow;
+    AnimVal fShadowAngle;
+    AnimVal fShadowOffset;
+    AnimVal fShadowBlur;
+    AnimVal fShadowExpansion;
+    AnimColor fShadowColor;
+    AnimVal fShadowNoiseAmp;
+    AnimVal fShadowNoiseScale;
+    AnimBool fLayerShading;
+    AnimVal fShadingAngle;
+    AnimVal fShadingOffset;
+    AnimVal fShadingBlur;
+    AnimVal fShadingContraction;
+    AnimColor fShadingColor;
+    AnimVal fShadingNoiseAmp;
+    AnimVal fShadingNoiseScale;
+    AnimBool fPerspectiveShadow;
+    AnimVal fPerspectiveBlur;
+    AnimVal fPerspectiveScale;
+    AnimVal fPerspectiveShear;
+    AnimColor fPerspectiveColor;
+    AnimBool fMotionBlur;
+    AnimVal fMotionBlurFrames;
+    AnimVal fMotionBlurSkip;
+    AnimVal fMotionBlurAlphaStart;
+    AnimVal fMotionBlurAlphaEnd;
+    AnimVal fMotionBlurRadius;
+    AnimBool fLayerOutline;
+    AnimVal fOutlineWidth;
+    AnimColor fOutlineColor;
+    // Between the parent's transform and the layer's own; the particle layer sets it.
+    QV_Matrix extraMatrix;
+    // The action being edited; empty on the main timeline.
+    QV_String currentAction;
+    // QV_String pointers, owned: freed by ClearPoses.
+    QV_ArrayList actions;
+    // One key code per action, parallel to actions.
+    int32_t actionKeys[128];
+    QV_String name;
+    int32_t qualityFlags;
+    bool animatedLayerEffects;
+    // Pivot of rotation and scale, in layer coordinates.
+    QV_Vector2 origin;
+    // A bone of the parent bone layer, -1 none, -2 flexible binding.
+    int32_t parentBone;
+    bool visible;
+    bool renderOnly;
+    bool editOnly;
+    bool scaleCompensation;
+    bool rotateToFollow;
+    bool faceCamera;
+    int32_t masking;
+    bool maskExpansion;
+    int32_t blendMode;
+    bool cameraImmune;
+    bool dofImmune;
+    QV_Path hsvImage;
+    int32_t timingOffset;
+    // Absolute number of the followed layer and its curve; -1 none.
+    int32_t followLayerID;
+    int32_t followCurveID;
+    bool followBending;
+    // From the C library's generator at construction; stored so random effects stay the same.
+    int32_t randomNum;
+    bool locked;
+    KavoPhysicsOptions physicsOptions;
+    QV_Path layerScript;
+    bool scriptLoaded;
+    // "LS_" and a number, the global the script's function is bound to.
+    QV_String scriptGlobalName;
+    QV_Message metadata;
+    // Not owned.
+    KavoDoc* document;
+    bool secondarySelection;
+    int32_t curFrame;
+    // A group kind, null at top level; not owned.
+    KavoLayer* parent;
+    bool inMotionBlurPass;
+    bool inPerspectiveShadowPass;
+    QV_CachedImage hsvImageCache;
+    // Resolved from followLayerID and followCurveID; not owned.
+    KavoLayer* followLayer;
+    K_Curve* followCurve;
+    // Made by the group's physics world, which owns them.
+    Platform::PhysicsBody* physicsBody;
+    Platform::PhysicsRevoluteJoint* physicsJoint;
+    // In physics units.
+    QV_Vector2 physicsSpawnPos;
+    QV_Matrix physicsLayerMatrix;
+    QV_Matrix physicsMatrix;
+    int32_t lastRespawnFrame;
+
+    // frame + offset, held inside the 32-bit range (frames and offsets come from files).
+    static int32_t OffsetFrame(int32_t frame, int64_t offset);
+    // The frame the layer was given: curFrame less the total timing offset.
+    int32_t LocalFrame() const { return OffsetFrame(curFrame, -static_cast<int64_t>(TotalTimingOffset())); }
+
+private:
+    // Applies the physics nudge and motor of the frame, and respawns the body when due.
+    void UpdatePhysicsBody(int32_t frame);
 };

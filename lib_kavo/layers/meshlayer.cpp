@@ -9,8 +9,10 @@ int32_t MeshLayer::LayerType() const
 }
 
 // Points move with the frame, so no cached length may survive it.
-void MeshLayer::SetCurFrame(int32_t)
+void MeshLayer::SetCurFrame(int32_t frame)
 {
+    KavoLayer::SetCurFrame(frame);
     for (int32_t i = 0; i < fMesh.GetNumCurves(); ++i)
         fMesh.GetCurve(i)->InvalidateLength();
+    RunLayerScript();
 }

@@ -5,9 +5,12 @@
 #include "tests/support/test_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -66,6 +69,20 @@ TEST_F(DesktopOpener, AnOpenerThatStaysWithTheProgramItStartedHasManaged)
 {
     InstallOpener("sleep 3\n");
     EXPECT_TRUE(Platform::OpenWithDesktop("/x.txt"));
+}
+
+// The opener is no library the build links, so only the install line of dev.sh brings it to
+// a fresh machine; without it no file or address opens.
+TEST(DesktopOpenerInstalled, TheOpenerIsOnThePathOfAMachineSetUpByDevSh)
+{
+    const char* path = std::getenv("PATH");
+    ASSERT_NE(path, nullptr);
+    std::stringstream folders(path);
+    std::string folder;
+    bool found = false;
+    while (!found && std::getline(folders, folder, ':'))
+        found = !folder.empty() && access((folder + "/xdg-open").c_str(), X_OK) == 0;
+    EXPECT_TRUE(found) << "xdg-open (package xdg-utils) is not installed";
 }
 
 TEST(ResolvePath, FollowsLinksToWhatThePathFinallyNames)

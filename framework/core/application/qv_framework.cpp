@@ -4,6 +4,7 @@
 #include "framework/core/application/multitouch.h"
 #include "framework/core/values/qv_crandom.h"
 #include "framework/core/text/qv_string.h"
+#include "platform/platform_log.h"
 #include "platform/platform_process.h"
 #include "platform/platform_tablet.h"
 
@@ -159,6 +160,8 @@ void StopFramework()
 
 int RunEntryRoutine(int argc, char** argv, void (*runApplication)())
 {
+    // Before any library starts: their own log lines go into the program's log.
+    Platform::RouteLibraryLogs();
     SetCommandLine(argc, argv);
     SetTabletPresent(Platform::TabletInterfacePresent());
     StartFramework();

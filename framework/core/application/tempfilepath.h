@@ -5,10 +5,21 @@
 
 // Creates a new empty file "qv_temp_" plus six random characters in the temporary folder and
 // answers its path; the caller writes it (or a name made by adding an extension to it) and
-// removes it. Empty when no private temporary folder can be had.
+// removes it. Empty when no private temporary folder can be had. The run remembers the file,
+// so that RemoveTempFiles can take away what the caller left.
 QV_String MakeTempFilePath();
 
 // The temporary folder: "velmo-studio-<user id>" under $TMPDIR (else /tmp), private to the
 // user; when that cannot be trusted, the folder "Temp" in the per-user settings folder. Never
 // the program's folder. Empty when neither can be had.
 QV_String GetTempFolder();
+
+// Removes the files MakeTempFilePath made in this run and the files named after one of them
+// with an extension added ("qv_temp_x1Yz2Q.png"), as far as they are still regular files in
+// the folder they were made in. The application calls it when it ends normally.
+void RemoveTempFiles();
+
+// Removes what earlier runs that did not end normally left: the files "qv_temp_..." in the
+// temporary folder that last changed more than a day ago. Only regular files directly in
+// that folder go, never a link or anything outside it. The application calls it at start-up.
+void RemoveStaleTempFiles();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "framework/core/streams/qv_filestream.h"
@@ -18,6 +19,8 @@ constexpr const char* kEndToken = "QV_Message_end";
 constexpr const char* kWhatToken = "what";
 constexpr const char* kNestedText = "msg";
 constexpr int32_t kCopyStreamSize = 128;
+// Up to this many names a plain search is as fast as hashing and needs no table.
+constexpr int32_t kIndexedCount = 16;
 
 // Number texts are always in the C locale, whatever the process locale says, so that a
 // settings file reads the same everywhere.
@@ -227,11 +230,15 @@ void QV_Message::Grow()
 int32_t QV_Message::IndexOf(const char* name) const
 {
     const char* wanted = name ? name : "";
-    for (int32_t i = 0; i < fCount; ++i) {
-        if (std::strcmp(fNames[i].Buffer(), wanted) == 0)
-            return i;
+    if (fCount <= kIndexedCount) {
+        for (int32_t i = 0; i < fCount; ++i) {
+            if (std::strcmp(fNames[i].Buffer(), wanted) == 0)
+                return i;
+        }
+        return -1;
     }
-    return -1;
+    const size_t length = std::strlen(wanted);
+    return fIndex.Find(fNames, wanted, length, QV_NameIndex::Hash(wanted, length));
 }
 
 const QV_MessageValue* QV_Message::Find(const char* name) const
@@ -257,6 +264,12 @@ QV_MessageValue& QV_Message::Store(const char* name, const char* text)
     if (index < 0) {
         index = fCount++;
         fNames[index].Set(name ? name : "");
+        if (fCount > kIndexedCount) {
+            if (fIndex.IsEmpty())
+                fIndex.Build(fNames, fCount);
+            else
+                fIndex.Add(fNames, index);
+        }
         // The slot may still hold a value hidden by ReadFrom: none of it may show again.
         delete std::exchange(fValues[index].fMessage, nullptr);
     }
@@ -274,6 +287,7 @@ void QV_Message::Swap(QV_Message& other)
     std::swap(fCapacity, other.fCapacity);
     std::swap(fNames, other.fNames);
     std::swap(fValues, other.fValues);
+    std::swap(fIndex, other.fIndex);
 }
 
 void QV_Message::Set(const char* name, const char* text)
@@ -503,6 +517,7 @@ bool QV_Message::GetMessage(const char* name, const QV_Message*& nested) const
 bool QV_Message::ReadFrom(QV_IoStream& stream)
 {
     fCount = 0;
+    fIndex.Clear();
     QV_String name;
     QV_String value;
     // ReadString stops at 65535 bytes, so an overlong token ends the record like a broken one.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/core/forward.h"
+#include "framework/core/records/qv_nameindex.h"
 #include "framework/core/text/qv_string.h"
 #include "framework/core/values/qv_point.h"
 #include "framework/core/values/qv_rect.h"
@@ -93,7 +94,8 @@ public:
 
     // Hides the earlier values, then reads pairs until the end token, the end of the stream
     // or the first token that is not quoted; the pairs read so far stay. "what" sets fWhat.
-    // Answers whether the end token was reached.
+    // Answers whether the end token was reached. From a file stream, CR LF inside a name or
+    // value reads as LF, undoing the file stream's writing of LF as CR LF.
     bool ReadFrom(QV_IoStream& stream);
     // Double quotes are left out of the written names and values (the record keeps them).
     void WriteTo(bool withWhat, QV_IoStream& stream) const;
@@ -121,4 +123,7 @@ private:
     int32_t fCapacity;
     QV_String* fNames;
     QV_MessageValue* fValues;
+    // Built once the record holds more than a few names (events and commands hold a handful
+    // and never need it), so that settings and string tables load in linear time.
+    QV_NameIndex fIndex;
 };

@@ -2,12 +2,12 @@
 #include "framework/core/streams/qv_filestream.h"
 
 #include "framework/core/streams/qv_textlexer.h"
-
 #include "framework/core/application/alert.h"
 #include "framework/core/text/localize.h"
 #include "framework/core/text/utf_conversion.h"
 #include "platform/platform_file.h"
 
+#include <cstring>
 
 namespace {
 
@@ -199,6 +199,27 @@ bool QV_FileStream::ReadWord(int32_t maxSize, char* destination)
     return Lexer(fFile, fWorkBuffer).ReadWord(maxSize, destination);
 }
 
+namespace {
+
+// The writer turns every line feed into CR LF, the platform's line end, but the reader takes
+// bytes as they are: a quoted text holding a line feed came back holding CR LF and grew by one
+// CR on every save. Turning each CR LF back into LF undoes exactly what the writer did (a CR the
+// text held itself was written as CR CR LF and comes back as CR LF), and reads texts of files
+// written with CR LF line ends elsewhere as they were meant.
+void UndoWrittenLineEnds(char* text)
+{
+    char* write = std::strstr(text, "\r\n");
+    if (!write)
+        return;
+    for (const char* read = write; *read; ++read) {
+        if (read[0] != '\r' || read[1] != '\n')
+            *write++ = *read;
+    }
+    *write = 0;
+}
+
+} // namespace
+
 bool QV_FileStream::ReadQuoted(int32_t maxSize, char* destination)
 {
     if (!fFile) {
@@ -206,7 +227,10 @@ bool QV_FileStream::ReadQuoted(int32_t maxSize, char* destination)
             destination[0] = 0;
         return false;
     }
-    return Lexer(fFile, fWorkBuffer).ReadQuoted(maxSize, destination);
+    if (!Lexer(fFile, fWorkBuffer).ReadQuoted(maxSize, destination))
+        return false;
+    UndoWrittenLineEnds(destination);
+    return true;
 }
 
 bool QV_FileStream::ReadLine(int32_t maxSize, char* destination)

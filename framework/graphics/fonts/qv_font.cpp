@@ -12,6 +12,7 @@
 #include "framework/core/text/utf_conversion.h"
 #include "framework/graphics/fonts/builtinfontdata.h"
 #include "framework/graphics/fonts/fontservices.h"
+#include "framework/graphics/fonts/qv_glyphadvancecache.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelformat.h"
 #include "framework/graphics/images/qv_palette.h"
@@ -84,17 +85,6 @@ bool ToCodePoints(const char* text, std::vector<char32_t>& codePoints)
     return true;
 }
 
-// The kerning of a glyph pair in whole pixels, 0 without kerning or without both glyphs.
-int32_t PairKerning(FT_Face face, FT_UInt previous, FT_UInt glyph)
-{
-    if (!FT_HAS_KERNING(face) || previous == 0 || glyph == 0)
-        return 0;
-    FT_Vector delta;
-    if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) != 0)
-        return 0;
-    return static_cast<int32_t>(delta.x / 64);
-}
-
 // Selects the last Unicode character map, or the first map when none is Unicode.
 void ChooseCharacterMap(FT_Face face)
 {
@@ -155,6 +145,7 @@ QV_Font* QV_Font::OpenTrueType(const char* path, int32_t faceIndex)
     QV_Font* font = new QV_Font;
     font->fKind = FONT_KIND_FREETYPE;
     font->fFace = face;
+    font->fMeasures = std::make_unique<QV_GlyphAdvanceCache>();
     FontLock lock(font->fLock);
     ChooseCharacterMap(face);
     FT_Set_Pixel_Sizes(face, 0, 12);
@@ -206,20 +197,9 @@ int32_t QV_Font::BitmapTextWidth(const char* text) const
 int32_t QV_Font::FaceTextWidth(const char* text)
 {
     FontLock lock(fLock);
-    std::vector<char32_t> codePoints;
-    if (!ToCodePoints(text, codePoints))
+    if (!ToCodePoints(text, fCodePoints))
         return 0;
-    int32_t width = 0;
-    FT_UInt previous = 0;
-    for (char32_t codePoint : codePoints) {
-        const FT_UInt glyph = FT_Get_Char_Index(fFace, codePoint);
-        width += PairKerning(fFace, previous, glyph);
-        if (FT_Load_Glyph(fFace, glyph, FT_LOAD_DEFAULT) == 0) {
-            width += static_cast<int32_t>(fFace->glyph->advance.x / 64);
-            previous = glyph;
-        }
-    }
-    return width;
+    return fMeasures->TextWidth(fFace, fCodePoints.data(), fCodePoints.size());
 }
 
 int32_t QV_Font::Ascent()
@@ -299,14 +279,13 @@ void QV_Font::DrawFaceText(const rgb_color& color, const QV_PixelBuffer& image, 
                            int32_t baselineY)
 {
     FontLock lock(fLock);
-    std::vector<char32_t> codePoints;
-    if (!ToCodePoints(text, codePoints))
+    if (!ToCodePoints(text, fCodePoints))
         return;
     int64_t pen = x;
     FT_UInt previous = 0;
-    for (char32_t codePoint : codePoints) {
+    for (char32_t codePoint : fCodePoints) {
         const FT_UInt glyph = FT_Get_Char_Index(fFace, codePoint);
-        pen += PairKerning(fFace, previous, glyph);
+        pen += fMeasures->Kerning(fFace, previous, glyph);
         if (FT_Load_Glyph(fFace, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
             continue;
         const FT_GlyphSlot slot = fFace->glyph;

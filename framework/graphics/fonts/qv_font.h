@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "framework/core/application/qv_locker.h"
 #include "framework/core/text/qv_string.h"
@@ -91,4 +93,8 @@ private:
     const uint8_t* fStrip;
     FT_FaceRec_* fFace;
     QV_Locker fLock;
+    // FreeType faces: advances and kerning per size, and the code points of the text being
+    // measured; both used under the lock.
+    std::unique_ptr<QV_GlyphAdvanceCache> fMeasures;
+    std::vector<char32_t> fCodePoints;
 };

@@ -3,6 +3,7 @@
 #include "framework/core/application/printscripterror.h"
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
+#include "framework/core/application/tempfilepath.h"
 #include "framework/core/records/qv_message.h"
 #include "platform/platform_events.h"
 #include "platform/platform_process.h"
@@ -10,7 +11,11 @@
 #include <gtest/gtest.h>
 #include "tests/support/test_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -71,7 +76,7 @@ class AppRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* folder : { "/cfg", "/sys", "/run", "/program/Resources/Strings" })
+        for (const char* folder : { "/cfg", "/sys", "/run", "/tmp", "/program/Resources/Strings" })
             fs::create_directories(fRoot + folder);
         WriteFile(Strings("EN"), "/Strings/OK=OK\n");
         WriteFile(Strings("JA"), "/Strings/Locale=JA\n/Strings/OK=\xe3\x81\xaf\xe3\x81\x84\n");
@@ -80,6 +85,7 @@ protected:
         fEnv.emplace_back(new ScopedEnv("XDG_CONFIG_HOME", (fRoot + "/cfg").c_str()));
         fEnv.emplace_back(new ScopedEnv("XDG_CONFIG_DIRS", (fRoot + "/sys:/etc/xdg").c_str()));
         fEnv.emplace_back(new ScopedEnv("XDG_RUNTIME_DIR", (fRoot + "/run").c_str()));
+        fEnv.emplace_back(new ScopedEnv("TMPDIR", (fRoot + "/tmp").c_str()));
         fEnv.emplace_back(new ScopedEnv("LC_ALL", nullptr));
         fEnv.emplace_back(new ScopedEnv("LC_MESSAGES", nullptr));
         fEnv.emplace_back(new ScopedEnv("LANG", "en_US.UTF-8"));
@@ -428,6 +434,72 @@ TEST_F(AppRun, RecordsStillQueuedWhenTheApplicationEndsAreFreed)
     EXPECT_TRUE(recorder.fWhats.empty());
 }
 
+TEST_F(AppRun, ARecordWhoseHandlerWasDeletedBeforeItArrivedIsFreedUndelivered)
+{
+    // The worker posts to a handler that is gone by the time the loop runs, as an export window
+    // that closed before its worker's last record arrived; the address sanitizer would report
+    // a dispatch to it.
+    RecordingHandler survivor;
+    TestApp app;
+    app.fQuitOnMessage = true;
+    app.fOnStartup = [&survivor](TestApp&) {
+        RecordingHandler* closed = new RecordingHandler;
+        QV_Message* toClosed = new QV_Message(7);
+        toClosed->SetPtr("handler", closed);
+        QV_Message* toSurvivor = new QV_Message(8);
+        toSurvivor->SetPtr("handler", &survivor);
+        ASSERT_TRUE(Platform::PostRecord(toClosed));
+        ASSERT_TRUE(Platform::PostRecord(toSurvivor));
+        ASSERT_TRUE(Platform::PostRecord(new QV_Message(9)));
+        delete closed;
+    };
+    app.Run();
+    EXPECT_EQ(survivor.fWhats, (std::vector<int32_t> { 8 }));
+    EXPECT_EQ(app.fLog, (std::vector<std::string> { "startup ", "app 9", "shutdown" }));
+}
+
+TEST_F(AppRun, TheLoopSendsDueTimerTicksAndWaitsNoLongerThanTheNextOne)
+{
+    static int sTicks = 0;
+    static int32_t sWait = 0;
+    sTicks = 0;
+    TestApp app;
+    QV_App::SetTimerHandlers([]() -> int32_t { return sWait; },
+                             [] {
+                                 // The third tick ends the loop; nothing else is ever queued,
+                                 // so only the timer wait can have woken the loop.
+                                 if (++sTicks == 3 && gApp)
+                                     gApp->PostQuit();
+                             });
+    app.Run();
+    QV_App::SetTimerHandlers(nullptr, nullptr);
+    EXPECT_GE(sTicks, 3);
+}
+
+TEST_F(AppRun, ARecordAddressedToAWindowIsFreedWhenNoWindowLayerListens)
+{
+    TestApp app;
+    app.fOnStartup = [](TestApp& self) {
+        ASSERT_TRUE(Platform::PostRecord(new QV_Message(4), 77));
+        self.PostQuit();
+    };
+    app.Run();
+    // The sanitizer build fails on the record if it leaked.
+    EXPECT_EQ(app.fLog, (std::vector<std::string> { "startup ", "shutdown" }));
+}
+
+TEST(QV_Handler, AHandlerIsLiveFromItsConstructionToItsDestruction)
+{
+    QV_Handler* handler = new QV_Handler;
+    const void* address = handler;
+    EXPECT_TRUE(QV_Handler::IsLive(address));
+    delete handler;
+    EXPECT_FALSE(QV_Handler::IsLive(address));
+    EXPECT_FALSE(QV_Handler::IsLive(nullptr));
+    int notAHandler = 0;
+    EXPECT_FALSE(QV_Handler::IsLive(&notAHandler));
+}
+
 TEST_F(AppRun, AFailingMessageQueueEndsTheLoopThroughTheNormalShutdown)
 {
     TestApp app;
@@ -475,4 +547,33 @@ TEST_F(AppRun, WithoutARuntimeFolderTheInstanceLockLivesInThePerUserFolder)
     };
     app.Run();
     EXPECT_FALSE(app.fAlreadyRunning);
+}
+
+TEST_F(AppRun, StaleTemporaryFilesGoBeforeStartupAndTheRunsOwnAfterTheSettingsAreSaved)
+{
+    std::string folder = GetTempFolder().Buffer();
+    ASSERT_FALSE(folder.empty());
+    const std::string crashed = folder + "/qv_temp_crashedRun";
+    const std::string recent = folder + "/qv_temp_otherInstance";
+    WriteFile(crashed, "left by a run that crashed two days ago");
+    WriteFile(recent, "in use by another instance");
+    struct timespec twoDaysAgo[2] = { { time(nullptr) - 48 * 3600, 0 }, { time(nullptr) - 48 * 3600, 0 } };
+    ASSERT_EQ(utimensat(AT_FDCWD, crashed.c_str(), twoDaysAgo, 0), 0);
+
+    std::string made;
+    {
+        TestApp app;
+        app.fOnStartup = [&](TestApp& self) {
+            EXPECT_FALSE(fs::exists(crashed));
+            made = MakeTempFilePath().Buffer();
+            WriteFile(made + ".wav", "a sound written for this run");
+            self.PostQuit();
+        };
+        app.Run();
+        EXPECT_TRUE(fs::exists(UserFile()));
+    }
+    ASSERT_FALSE(made.empty());
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_FALSE(fs::exists(made + ".wav"));
+    EXPECT_TRUE(fs::exists(recent));
 }

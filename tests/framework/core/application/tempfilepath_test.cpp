@@ -2,10 +2,15 @@
 #include "framework/core/application/tempfilepath.h"
 
 #include "framework/core/application/qv_app.h"
+#include "platform/platform_tempfile.h"
 
 #include <gtest/gtest.h>
 #include "tests/support/test_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -72,4 +77,103 @@ TEST_F(TempPaths, AnUntrustworthyFolderFallsBackToTheSettingsFolderAndNeverToThe
     }
     QV_App::OverrideProgramFolder("");
     EXPECT_TRUE(fProgram.Entries().empty());
+}
+
+namespace {
+
+// Sets a file's (or, for a link, the link's own) last change to some hours ago.
+void SetAgeHours(const std::string& path, double hours)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time(nullptr) - static_cast<time_t>(hours * 3600);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ignored;
+    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
+}
+
+} // namespace
+
+TEST_F(TempPaths, TheFilesOfThisRunAndTheirExtendedNamesGoAtTheEndAndNothingElse)
+{
+    std::string folder = GetTempFolder().Buffer();
+    std::string first = MakeTempFilePath().Buffer();
+    std::string second = MakeTempFilePath().Buffer();
+    ASSERT_FALSE(first.empty());
+    test::WriteFile(first, "written by the caller");
+    test::WriteFile(second + ".png", "a name made from the path");
+    test::WriteFile(second + ".movie.part", "and another");
+    const std::string others[] = { folder + "/qv_temp_ofAnotherRun", folder + "/notes.txt", second + "x",
+                                   fTmp.Join("qv_temp_outside") };
+    for (const std::string& other : others)
+        test::WriteFile(other, "kept");
+    // A link under a made name is not the file that was made.
+    std::string third = MakeTempFilePath().Buffer();
+    fs::remove(third);
+    fs::create_symlink(fTmp.Join("qv_temp_outside"), third);
+
+    RemoveTempFiles();
+    for (const std::string& gone : { first, second, second + ".png", second + ".movie.part" })
+        EXPECT_FALSE(Exists(gone)) << gone;
+    for (const std::string& other : others)
+        EXPECT_EQ(test::ReadFile(other), "kept") << other;
+    EXPECT_TRUE(Exists(third));
+
+    // Only files made since are removed by the next call.
+    std::string later = MakeTempFilePath().Buffer();
+    test::WriteFile(first, "a new file under an old name");
+    RemoveTempFiles();
+    EXPECT_FALSE(Exists(later));
+    EXPECT_TRUE(Exists(first));
+}
+
+TEST_F(TempPaths, StaleLeftoversOlderThanADayGoButNoLinkFolderOrOtherFile)
+{
+    std::string folder = GetTempFolder().Buffer();
+    std::string outside = fTmp.Join("qv_temp_outside");
+    test::WriteFile(outside, "outside");
+    fs::create_directory(folder + "/qv_temp_folder");
+    test::WriteFile(folder + "/qv_temp_folder/qv_temp_inner", "below");
+    fs::create_symlink(outside, folder + "/qv_temp_link");
+    fs::create_symlink(folder + "/qv_temp_young", folder + "/qv_temp_linkToYoung");
+    const struct {
+        const char* name;
+        double hours;
+        bool removed;
+    } files[] = {
+        { "qv_temp_crashed", 25, true },        { "qv_temp_crashed.png", 200, true },
+        { "qv_temp_young", 23, false },         { "qv_temp_fromTheFuture", -48, false },
+        { "other_program_file", 100, false },   { "qv_temp_folder/qv_temp_inner", 100, false },
+        { "qv_temp_link", 100, false },         { "qv_temp_linkToYoung", 100, false },
+    };
+    for (const auto& file : files) {
+        std::string path = folder + "/" + file.name;
+        if (!Exists(path))
+            test::WriteFile(path, "left");
+        SetAgeHours(path, file.hours);
+    }
+    SetAgeHours(outside, 100);
+    SetAgeHours(folder + "/qv_temp_folder", 100);
+
+    RemoveStaleTempFiles();
+    for (const auto& file : files)
+        EXPECT_EQ(Exists(folder + "/" + file.name), !file.removed) << file.name;
+    EXPECT_EQ(test::ReadFile(outside), "outside");
+    EXPECT_TRUE(fs::is_directory(folder + "/qv_temp_folder"));
+}
+
+TEST_F(TempPaths, AFolderThatIsALinkIsNotEntered)
+{
+    TempFolder elsewhere { "velmo_elsewhere" };
+    std::string victim = elsewhere.Join("qv_temp_victim");
+    test::WriteFile(victim, "not ours");
+    SetAgeHours(victim, 100);
+    std::string link = fTmp.Join("linked");
+    fs::create_directory_symlink(elsewhere.Path(), link);
+    EXPECT_EQ(Platform::RemoveFolderFiles(link.c_str(), [](const char*, int64_t) { return true; }), 0);
+    EXPECT_TRUE(Exists(victim));
 }

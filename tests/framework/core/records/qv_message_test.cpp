@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,76 @@ TEST(QV_MessageRecord, NamesAreCaseSensitive)
     EXPECT_EQ(Text(message, "Name"), "upper");
     EXPECT_EQ(Text(message, "name"), "lower");
     EXPECT_FALSE(message.HasKey("NAME"));
+}
+
+// Large records find their names through a hash index; a plain list of pairs is the model of
+// what the record must answer: names in first-set order, unique, replaced in place, all
+// hidden by a read. Runs thousands of random steps over names that are prefixes of each
+// other, differ in case, hold blanks or are empty.
+TEST(QV_MessageRecord, ManyNamesBehaveExactlyLikeAnOrderedListOfPairs)
+{
+    std::vector<std::string> pool = { "", " ", "\t", "K", "k", "k1", "k12", "k123", "a b", "msg", "what2" };
+    for (int32_t i = 0; i < 3000; ++i)
+        pool.push_back((i % 3 ? "key" : "Key") + std::to_string(i));
+    std::vector<std::pair<std::string, std::string>> model;
+    auto modelFind = [&model](const std::string& name) -> std::string* {
+        for (auto& pair : model) {
+            if (pair.first == name)
+                return &pair.second;
+        }
+        return nullptr;
+    };
+    auto modelText = [&model]() {
+        std::string text;
+        for (const auto& pair : model)
+            text += "\"" + pair.first + "\"\t\"" + pair.second + "\"\n";
+        return text + "\"QV_Message_end\"\t\"TRUE\"\n";
+    };
+
+    QV_Message message;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (int32_t step = 0; step < 20000; ++step) {
+        if (step % 6000 == 5999) {
+            // A read hides everything; the record then grows again from what the text holds.
+            std::string text;
+            model.clear();
+            for (int32_t i = 0; i < 25; ++i) {
+                const std::string& name = pool[next(static_cast<uint32_t>(pool.size()))];
+                std::string value = "read" + std::to_string(i);
+                text += "\"" + name + "\" \"" + value + "\"\n";
+                if (std::string* found = modelFind(name))
+                    *found = value;
+                else
+                    model.emplace_back(name, value);
+            }
+            TextStream stream(text + "\"QV_Message_end\" \"TRUE\"\n");
+            ASSERT_TRUE(message.ReadFrom(stream.Stream()));
+        } else {
+            const std::string& name = pool[next(static_cast<uint32_t>(pool.size()))];
+            std::string value = "v" + std::to_string(step);
+            message.Set(name.c_str(), value.c_str());
+            if (std::string* found = modelFind(name))
+                *found = value;
+            else
+                model.emplace_back(name, value);
+        }
+        ASSERT_EQ(message.CountNames(), static_cast<int32_t>(model.size())) << "step " << step;
+        for (int32_t probe = 0; probe < 3; ++probe) {
+            const std::string& name = pool[next(static_cast<uint32_t>(pool.size()))];
+            const std::string* expected = modelFind(name);
+            ASSERT_EQ(Text(message, name.c_str()), expected ? *expected : "<absent>")
+                << "step " << step << " name '" << name << "'";
+        }
+    }
+    EXPECT_EQ(Written(message, false), modelText());
+
+    QV_Message copy;
+    copy.CopyFrom(message);
+    EXPECT_EQ(Written(copy, false), modelText());
 }
 
 TEST(QV_MessageValues, EveryTypeIsStoredInItsFixedTextFormat)
@@ -521,6 +592,70 @@ TEST(QV_MessageFiles, SaveWritesCrLfLinesWithoutWhatAndLoadReadsThemBack)
     bool large = true;
     EXPECT_TRUE(loaded.GetBool("UseLargeFonts", large));
     EXPECT_FALSE(large);
+}
+
+// The file stream writes LF as CR LF; a value must not gain a CR with every save.
+TEST(QV_MessageFiles, LineBreaksInNamesAndValuesComeBackUnchangedHoweverOftenTheyAreSaved)
+{
+    const struct {
+        const char* name;
+        const char* value;
+    } pairs[] = {
+        { "Note", "first line\nsecond line" }, { "Trailing", "ends with a line feed\n" }, { "Only", "\n" },
+        { "Windows", "kept\r\nas it was" },  { "Lone", "a\rb" },                       { "Mixed", "\r\r\n\n\r" },
+        { "Two\nlines", "name with a line feed" },
+    };
+    TempFolder folder;
+    std::string path = folder.Join("Velmo Studio Dovra8.2.user.settings");
+    QV_Message settings;
+    for (const auto& pair : pairs)
+        settings.Set(pair.name, pair.value);
+    ASSERT_TRUE(settings.Save(path.c_str()));
+    const std::string firstSave = ReadFile(path);
+    EXPECT_NE(firstSave.find("\"first line\r\nsecond line\""), std::string::npos);
+    for (int32_t save = 0; save < 4; ++save) {
+        QV_Message loaded;
+        ASSERT_TRUE(loaded.Load(path.c_str()));
+        ASSERT_EQ(loaded.CountNames(), static_cast<int32_t>(std::size(pairs)));
+        for (const auto& pair : pairs)
+            EXPECT_EQ(Text(loaded, pair.name), pair.value) << "load " << save << " of " << pair.name;
+        ASSERT_TRUE(loaded.Save(path.c_str()));
+        EXPECT_EQ(ReadFile(path), firstSave) << "save " << save;
+    }
+}
+
+TEST(QV_MessageFiles, FilesWithCrLfOrLfLineEndsBothRead)
+{
+    const struct {
+        const char* content;
+        const char* note;
+    } files[] = {
+        { "\"Locale\"\t\"DE\"\r\n\"Note\"\t\"one\r\ntwo\"\r\n\"QV_Message_end\"\t\"TRUE\"\r\n", "one\ntwo" },
+        { "\"Locale\"\t\"DE\"\n\"Note\"\t\"one\ntwo\"\n\"QV_Message_end\"\t\"TRUE\"\n", "one\ntwo" },
+        { "\"Locale\" \"DE\"\r\n\"Note\"\t\"one\ntwo\"\n\"QV_Message_end\"\r\n\"TRUE\"", "one\ntwo" },
+    };
+    for (const auto& file : files) {
+        TempFolder folder;
+        std::string path = folder.Join("written elsewhere.settings");
+        WriteFile(path, file.content);
+        QV_Message settings;
+        ASSERT_TRUE(settings.Load(path.c_str())) << file.content;
+        EXPECT_EQ(settings.CountNames(), 2);
+        EXPECT_EQ(Text(settings, "Locale"), "DE");
+        EXPECT_EQ(Text(settings, "Note"), file.note);
+    }
+}
+
+// Memory streams write bytes as they are, so copies take CR LF through unchanged.
+TEST(QV_MessageCopy, LineEndsTravelThroughACopyAsTheyAre)
+{
+    QV_Message source;
+    source.Set("Windows", "a\r\nb");
+    source.Set("Unix", "a\nb");
+    QV_Message copy;
+    copy.CopyFrom(source);
+    EXPECT_EQ(Text(copy, "Windows"), "a\r\nb");
+    EXPECT_EQ(Text(copy, "Unix"), "a\nb");
 }
 
 TEST(QV_MessageFiles, ANestedRecordComesBackAsTheTextMsgOnly)

@@ -319,6 +319,37 @@ TEST_F(QV_FileStreamTest, ANameHoldingADoubleQuoteSavesAndTheFileStaysReadable)
     EXPECT_EQ(next, 12);
 }
 
+// Quoted texts (string keys, action names, settings values) are written with the platform's
+// CR LF line ends; each save and reload must give the same text, not one more CR per round.
+TEST_F(QV_FileStreamTest, QuotedTextsHoldingLineEndsSurviveEverySaveUnchanged)
+{
+    const std::vector<std::string> texts = { "two\nlines", "dos\r\nline", "lone\rcr", "\n\n", "cr\r\r\nlf" };
+    for (const std::string& original : texts) {
+        SCOPED_TRACE(original);
+        std::string text = original;
+        for (int round = 0; round < 3; ++round) {
+            {
+                QV_FileStream out;
+                ASSERT_EQ(out.Open(Join("quoted.txt").c_str(), false), 0);
+                out.WriteQuoted(text.c_str());
+            }
+            QV_FileStream in;
+            ASSERT_EQ(in.Open(Join("quoted.txt").c_str(), true), 0);
+            QV_String read;
+            ASSERT_TRUE(in.ReadString(read));
+            text = read.Buffer();
+            EXPECT_EQ(text, original);
+        }
+    }
+    // A file written elsewhere with CR LF line ends reads its quoted texts with plain line feeds.
+    Put("foreign.txt", "\"a\r\nb\"");
+    QV_FileStream in;
+    ASSERT_EQ(in.Open(Join("foreign.txt").c_str(), true), 0);
+    QV_String read;
+    ASSERT_TRUE(in.ReadString(read));
+    EXPECT_EQ(read, "a\nb");
+}
+
 TEST_F(QV_FileStreamTest, AShortWriteIsReportedOncePerStream)
 {
     if (!fs::exists("/dev/full"))

@@ -170,12 +170,14 @@ TEST_P(StreamReading, ALineOfExactlyTheRoomLeftIsReportedAsTooLong)
     EXPECT_STREQ(line, "x");
 }
 
+// A file holds the platform's CR LF line ends, which its stream reads back as line feeds; a
+// memory stream holds the text as it was given.
 TEST_P(StreamReading, QuotedValuesKeepLineBreaksAndNeedTheirClosingQuote)
 {
     StreamOfBytes stream(GetParam(), "  \"first\r\nsecond\" \"\" \"open to the end");
     char value[64];
     ASSERT_TRUE(stream->ReadQuoted(sizeof value, value));
-    EXPECT_STREQ(value, "first\r\nsecond");
+    EXPECT_STREQ(value, GetParam() == FILE_STREAM ? "first\nsecond" : "first\r\nsecond");
     ASSERT_TRUE(stream->ReadQuoted(sizeof value, value));
     EXPECT_STREQ(value, "");
     EXPECT_FALSE(stream->ReadQuoted(sizeof value, value));

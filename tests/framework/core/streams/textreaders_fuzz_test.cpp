@@ -606,3 +606,17 @@ TEST(HostilePaths, APathNamingAPipeIsNoFileToAnyReader)
     EXPECT_EQ(std::string(first.Buffer()), pipe);
     EXPECT_EQ(std::string(second.Buffer()), pipe);
 }
+
+// A device such as /dev/zero never ends: a document naming one would keep a reader busy for good.
+TEST(HostilePaths, ADeviceThatNeverEndsIsNoFileToAnyReader)
+{
+    for (const char* device : { "/dev/zero", "/dev/urandom", "/dev/null" }) {
+        SCOPED_TRACE(device);
+        QV_FileStream stream;
+        EXPECT_EQ(stream.Open(device, true), -6);
+        QV_Message settings;
+        EXPECT_FALSE(settings.Load(device));
+        QV_StringTable table;
+        EXPECT_FALSE(table.Load(device));
+    }
+}

@@ -2,6 +2,8 @@
 #include "framework/core/text/localize.h"
 #include "framework/core/text/qv_stringtable.h"
 
+#include "framework/core/streams/qv_memstream.h"
+
 #include <gtest/gtest.h>
 #include "tests/support/test_files.h"
 
@@ -114,6 +116,53 @@ TEST(QV_StringTableLoading, KeyPathComponentsFollowTheSlashes)
         TableFromText loaded(c.content);
         ASSERT_TRUE(loaded.Loaded());
         EXPECT_STREQ(loaded.Table().Lookup(c.literal), c.expected) << c.content << " / " << c.literal;
+    }
+}
+
+// Records of many names are searched through a hash index; the key path rules must come out
+// as for a small table: later lines replace earlier ones, a text outlives a later child record
+// of the same name, first-seen order is kept, and CR LF files read the same as LF files.
+TEST(QV_StringTableLoading, TablesOfThousandsOfEntriesFollowTheSameRules)
+{
+    for (const char* lineEnd : { "\n", "\r\n" }) {
+        std::string content;
+        for (int32_t i = 0; i < 3000; ++i)
+            content += "/Strings/Key" + std::to_string(i) + "=first " + std::to_string(i) + lineEnd;
+        for (int32_t i = 0; i < 3000; i += 3)
+            content += "/Strings/Key" + std::to_string(i) + "=second " + std::to_string(i) + lineEnd;
+        for (int32_t i = 0; i < 200; ++i) {
+            std::string name = "/Menus/Menu" + std::to_string(i);
+            content += name + "=title " + std::to_string(i) + lineEnd;
+            content += name + "/Item=item " + std::to_string(i) + lineEnd;
+        }
+        TableFromText loaded(content);
+        ASSERT_TRUE(loaded.Loaded());
+        const QV_StringTable& table = loaded.Table();
+        for (int32_t i = 0; i < 3000; ++i) {
+            std::string literal = "/Strings/Key" + std::to_string(i) + "=default";
+            std::string expected = (i % 3 == 0 ? "second " : "first ") + std::to_string(i);
+            ASSERT_STREQ(table.Lookup(literal.c_str()), expected.c_str()) << i;
+        }
+        for (int32_t i = 0; i < 200; ++i) {
+            std::string name = "/Menus/Menu" + std::to_string(i);
+            ASSERT_STREQ(table.Lookup((name + "=default").c_str()), ("title " + std::to_string(i)).c_str());
+            ASSERT_STREQ(table.Lookup((name + "/Item=default").c_str()), ("item " + std::to_string(i)).c_str());
+        }
+        EXPECT_STREQ(table.Lookup("/Strings/Key3000=default"), "default");
+        EXPECT_STREQ(table.Lookup("/Strings/key1=default"), "default");
+        EXPECT_STREQ(table.Lookup("/Menus/Menu7/Other=default"), "default");
+
+        const QV_Message* strings = nullptr;
+        ASSERT_TRUE(table.Table().GetMessage("Strings", strings));
+        EXPECT_EQ(strings->CountNames(), 3000);
+        QV_MemStream written;
+        written.Open(0);
+        strings->WriteTo(false, written);
+        std::string text(static_cast<size_t>(written.Size()), '\0');
+        written.Rewind();
+        written.Read(text.data(), static_cast<int32_t>(text.size()));
+        const std::string firstLines = "\"Key0\"\t\"second 0\"\n\"Key1\"\t\"first 1\"\n\"Key2\"\t\"first 2\"\n";
+        EXPECT_EQ(text.substr(0, firstLines.size()), firstLines);
     }
 }
 

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "framework/core/text/utf_conversion.h"
 #include "framework/graphics/fonts/builtinfontdata.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/images/pixelblend.h"
@@ -367,6 +372,81 @@ TEST_F(FontTest, LongFaceTextsAreCutAtACharacterBoundary)
     for (int32_t i = 0; i < 3000; ++i)
         text += "\xC3\xA9"; // é
     EXPECT_EQ(font->TextWidth(text.c_str()), 2047 * font->TextWidth("\xC3\xA9"));
+}
+
+// Measuring by loading every glyph, as the font did before it kept advances: the cached
+// measure must give exactly this. The caller holds the font's lock.
+int32_t WidthByLoadingEveryGlyph(FT_Face face, const std::string& text)
+{
+    std::vector<char32_t> codePoints(text.size());
+    const uint8_t* source = reinterpret_cast<const uint8_t*>(text.data());
+    char32_t* target = codePoints.data();
+    if (ConvertUtf8ToUtf32(&source, source + text.size(), &target, target + text.size()) != CONVERSION_OK)
+        return 0;
+    int32_t width = 0;
+    FT_UInt previous = 0;
+    for (const char32_t* c = codePoints.data(); c < target; ++c) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, *c);
+        FT_Vector delta;
+        if (FT_HAS_KERNING(face) && previous && glyph
+            && FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0)
+            width += static_cast<int32_t>(delta.x / 64);
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0) {
+            width += static_cast<int32_t>(face->glyph->advance.x / 64);
+            previous = glyph;
+        }
+    }
+    return width;
+}
+
+// Advances and kerning are kept per size: every size change, through the font or straight
+// on the face, must measure as loading the glyphs at that size does, also when an earlier
+// size comes back after more sizes than the cache keeps.
+TEST_F(FontTest, CachedFaceMeasuresMatchLoadingEveryGlyphAtEverySize)
+{
+    const char* const faces[] = { "DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf" };
+    const std::string texts[] = {
+        "Layer settings: Blur radius (frames)", "AVATAR WAVE Ty Yo LT P. F, To", "fi ffl \xC3\xA9t\xC3\xA9 \xC3\x85ngstr\xC3\xB6m",
+        "\xE2\x82\xAC \xE2\x80\x94 \xCE\xA9\xCE\xB1", "\xE6\xBC\xA2\xE5\xAD\x97 A\xE6\xBC\xA2V", // no glyph: index 0
+        "a\tb\x01" "c", "", "\xC0", "WAWAWAWAWAWAWAWAWAWAWAWAWAWAWA",
+    };
+    struct SizeStep {
+        bool pixels;
+        int32_t value;
+        bool onTheFace;
+    };
+    const SizeStep steps[] = {
+        { true, 12, false }, { false, 9, false }, { false, 11, false }, { true, 7, false }, { true, 40, false },
+        { false, 9, false }, { true, 13, true },  { true, 12, false },  { false, 14, false }, { true, 12, true },
+    };
+    bool sawKerning = false;
+    for (const char* name : faces) {
+        std::unique_ptr<QV_Font> font(
+            QV_Font::OpenTrueType((std::string("/usr/share/fonts/truetype/dejavu/") + name).c_str(), 0));
+        ASSERT_NE(font, nullptr) << name;
+        sawKerning = sawKerning || FT_HAS_KERNING(font->Face());
+        for (const SizeStep& step : steps) {
+            if (step.onTheFace) {
+                font->Lock();
+                FT_Set_Pixel_Sizes(font->Face(), 0, static_cast<FT_UInt>(step.value));
+                font->Unlock();
+            } else if (step.pixels) {
+                font->SetPixelSize(step.value);
+            } else {
+                font->SetCharSize(step.value);
+            }
+            for (int32_t round = 0; round < 2; ++round) {
+                for (const std::string& text : texts) {
+                    const int32_t measured = font->TextWidth(text.c_str());
+                    font->Lock();
+                    const int32_t expected = WidthByLoadingEveryGlyph(font->Face(), text);
+                    font->Unlock();
+                    ASSERT_EQ(measured, expected) << name << " size " << step.value << " text " << text;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(sawKerning) << "no face with a kerning table: kerning went untested";
 }
 
 TEST_F(FontTest, FaceTextDrawsCoverageAtThePen)

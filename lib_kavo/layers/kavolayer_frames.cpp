@@ -1,0 +1,200 @@
+// KavoLayer: frames, timing offsets, durations, collapsing layer effects and the physics body's frame.
+#include "lib_kavo/layers/kavolayer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/kavolayerchannel.h"
+#include "platform/physics/physicsbody.h"
+#include "platform/physics/physicsrevolutejoint.h"
+
+namespace {
+
+// Reads the value at the frame, keeps one key after the offset, stores the value at frame 0.
+template <typename Channel>
+void Collapse(Channel& channel, int32_t frame, int32_t offset)
+{
+    auto value = channel.GetValue(frame);
+    channel.Clear(offset);
+    channel.SetValue(0, value);
+}
+
+} // namespace
+
+int32_t KavoLayer::OffsetFrame(int32_t frame, int64_t offset)
+{
+    int64_t sum = static_cast<int64_t>(frame) + offset;
+    sum = std::max<int64_t>(sum, std::numeric_limits<int32_t>::min());
+    sum = std::min<int64_t>(sum, std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(sum);
+}
+
+int32_t KavoLayer::TimingOffset() const
+{
+    return currentAction.IsEmpty() ? timingOffset : 0;
+}
+
+int32_t KavoLayer::TotalTimingOffset() const
+{
+    if (!currentAction.IsEmpty())
+        return 0;
+    int64_t total = 0;
+    for (const KavoLayer* layer = this; layer; layer = layer->parent)
+        total += layer->timingOffset;
+    return OffsetFrame(0, total);
+}
+
+void KavoLayer::SetTimingOffset(int32_t offset)
+{
+    if (!currentAction.IsEmpty())
+        return;
+    int32_t oldTotal = TotalTimingOffset();
+    timingOffset = offset;
+    SetCurFrame(OffsetFrame(curFrame, -static_cast<int64_t>(oldTotal)));
+}
+
+void KavoLayer::UpdateCurFrame(bool stepFirst)
+{
+    int32_t frame = LocalFrame();
+    if (stepFirst && frame > 0)
+        SetCurFrame(frame - 1);
+    SetCurFrame(frame);
+}
+
+void KavoLayer::SetCurFrame(int32_t frame)
+{
+    curFrame = OffsetFrame(frame, TotalTimingOffset());
+    int32_t f = curFrame;
+    AnimChannel* motion[] = {&fTranslation, &fScale, &fRotationX, &fRotationY, &fRotationZ, &fFlipH, &fFlipV,
+                             &fShear, &fFollowing, &physicsOptions.fMotorSpeed, &physicsOptions.fForceVector,
+                             &fPhysicsNudge};
+    for (AnimChannel* channel : motion)
+        channel->SetCurFrame(f);
+
+    if (physicsBody && frame > 0) {
+        QV_Vector2 nudge = fPhysicsNudge.Value();
+        if (fPhysicsNudge.HasKey(f) && nudge.x * nudge.x + nudge.y * nudge.y > 1e-6f)
+            physicsBody->ApplyImpulse({5.0f * nudge.x, 5.0f * nudge.y}, physicsBody->GetWorldCenter());
+        if (physicsJoint && physicsOptions.fEnableMotor)
+            physicsJoint->SetMotorSpeed(physicsOptions.fMotorSpeed.Value());
+    }
+
+    AnimChannel* effects[] = {&fVisibility, &fBlur, &fAlpha, &ambientOcclusion, &fLayerShadow, &fShadowAngle,
+                              &fShadowOffset, &fShadowBlur, &fShadowExpansion, &fShadowColor, &fShadowNoiseAmp,
+                              &fShadowNoiseScale, &fLayerShading, &fShadingAngle, &fShadingOffset,
+                              &fShadingBlur, &fShadingContraction, &fShadingColor, &fShadingNoiseAmp,
+                              &fShadingNoiseScale, &fPerspectiveShadow, &fPerspectiveBlur, &fPerspectiveScale,
+                              &fPerspectiveShear, &fPerspectiveColor, &fMotionBlur, &fMotionBlurFrames,
+                              &fMotionBlurSkip, &fMotionBlurAlphaStart, &fMotionBlurAlphaEnd,
+                              &fMotionBlurRadius, &fLayerOutline, &fOutlineWidth, &fOutlineColor};
+    for (AnimChannel* channel : effects)
+        channel->SetCurFrame(f);
+
+    UpdatePhysicsBody(frame);
+}
+
+void KavoLayer::UpdatePhysicsBody(int32_t frame)
+{
+    if (!physicsBody)
+        return;
+    GroupLayer* physicsParent = PhysicsParent(frame);
+    if (!physicsParent || !physicsOptions.fPhysicsEnabled) {
+        ResetPhysics();
+        return;
+    }
+    int64_t interval = physicsOptions.fRespawnInterval;
+    int64_t due = static_cast<int64_t>(frame) - lastRespawnFrame;
+    if (interval <= 0 || due < interval)
+        return;
+    // Every respawn in a row does the same, so the ones that are due are done as one; a far
+    // frame from a file cannot make the layer loop.
+    const QV_Vector2& velocity = physicsOptions.fInitialVelocity;
+    physicsBody->SetXForm({physicsSpawnPos.x, physicsSpawnPos.y}, 0.0f);
+    physicsBody->SetLinearVelocity({5.0f * velocity.x, 5.0f * velocity.y});
+    physicsBody->SetAngularVelocity(0.0f);
+    if (physicsOptions.fSleeping)
+        physicsBody->PutToSleep();
+    else
+        physicsBody->WakeUp();
+    lastRespawnFrame = OffsetFrame(lastRespawnFrame, (due / interval) * interval);
+}
+
+void KavoLayer::SyncCurFrame(KavoDoc* doc)
+{
+    if (AncestorParticleLayer())
+        return;
+    int32_t frame = doc ? doc->fCurFrame : 0;
+    int32_t layerFrame = OffsetFrame(frame, TotalTimingOffset());
+    bool follows = (followLayer || followLayerID >= 0) && (followCurve || followCurveID >= 0);
+    bool force = LayerType() == LT_VECTOR && follows && followBending;
+    if (curFrame == layerFrame && !force && !(layerFrame == 0 && LayerType() == LT_PARTICLE))
+        return;
+    SetCurFrame(frame);
+}
+
+int32_t KavoLayer::AnimDuration()
+{
+    int32_t duration = 0;
+    KavoLayerChannel info;
+    for (int32_t id = NumChannels() - 1; id >= 0; --id) {
+        GetChannelInfo(id, info);
+        for (int32_t sub = 0; sub < info.subChannelCount; ++sub) {
+            if (AnimChannel* channel = Channel(id, sub, nullptr))
+                duration = std::max(duration, channel->Duration());
+        }
+    }
+    return OffsetFrame(duration, -static_cast<int64_t>(TotalTimingOffset()));
+}
+
+void KavoLayer::SetAnimatedLayerEffects(bool on)
+{
+    animatedLayerEffects = on;
+    if (on)
+        return;
+    int32_t f = curFrame;
+    int32_t offset = TotalTimingOffset();
+    AnimVal* numbers[] = {&fBlur, &fAlpha, &ambientOcclusion};
+    for (AnimVal* channel : numbers)
+        Collapse(*channel, f, offset);
+    // Each effect group: its switch, its numbers, its colour; the noise channels keep their keys.
+    struct Group {
+        AnimBool* on;
+        std::initializer_list<AnimVal*> values;
+        AnimColor* color;
+    };
+    const Group groups[] = {
+        {&fLayerShadow, {&fShadowAngle, &fShadowOffset, &fShadowBlur, &fShadowExpansion}, &fShadowColor},
+        {&fLayerShading, {&fShadingAngle, &fShadingOffset, &fShadingBlur, &fShadingContraction}, &fShadingColor},
+        {&fPerspectiveShadow, {&fPerspectiveBlur, &fPerspectiveScale, &fPerspectiveShear}, &fPerspectiveColor},
+        {&fMotionBlur,
+         {&fMotionBlurFrames, &fMotionBlurSkip, &fMotionBlurAlphaStart, &fMotionBlurAlphaEnd, &fMotionBlurRadius},
+         nullptr},
+        {&fLayerOutline, {&fOutlineWidth}, &fOutlineColor},
+    };
+    for (const Group& group : groups) {
+        Collapse(*group.on, f, offset);
+        for (AnimVal* channel : group.values)
+            Collapse(*channel, f, offset);
+        if (group.color)
+            Collapse(*group.color, f, offset);
+    }
+}
+
+GroupLayer* KavoLayer::PhysicsParent(int32_t frame)
+{
+    if (LayerType() == LT_GROUP) {
+        auto* self = dynamic_cast<GroupLayer*>(this);
+        if (self && self->IsPhysicsEnabled(frame) && self->UsingBakedPhysics())
+            return self;
+    }
+    for (KavoLayer* layer = parent; layer && layer->LayerType() == LT_GROUP; layer = layer->parent) {
+        auto* group = dynamic_cast<GroupLayer*>(layer);
+        if (!group)
+            break;
+        if (group->IsPhysicsEnabled(frame) && !group->UsingBakedPhysics())
+            return group;
+    }
+    return nullptr;
+}

@@ -1,0 +1,18 @@
+// KavoLayerChannel: the reset state of an entry.
+#include "lib_kavo/layers/kavolayerchannel.h"
+
+KavoLayerChannel::IconLookup KavoLayerChannel::LookupIcon = nullptr;
+
+void KavoLayerChannel::Reset()
+{
+    channelID = 0;
+    icon = nullptr;
+    name.Set("");
+    displayFlagA = false;
+    subChannelCount = 1;
+    selectionBased = false;
+    displayFlagB = false;
+    displayFlagC = false;
+    displayFlagD = true;
+    displayFlagE = false;
+}

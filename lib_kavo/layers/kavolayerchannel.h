@@ -1,0 +1,33 @@
+// One entry of a layer's channel table, as the timeline and the channel dialogs list it.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/text/qv_string.h"
+#include "framework/graphics/forward.h"
+
+// An entry may stand for several channels (all shadow channels, say); the display flags are
+// only stored for the timeline and the dialogs to read.
+struct KavoLayerChannel {
+    // Back to the state GetChannelInfo starts from: id 0, no icon, empty name, one sub-channel,
+    // every display flag off except D.
+    void Reset();
+
+    int32_t channelID = 0;
+    // Not owned.
+    const QV_BaseImage* icon = nullptr;
+    QV_String name;
+    bool displayFlagA = false;
+    int32_t subChannelCount = 1;
+    // The entry stands for the channels of the selected elements; action operations skip it.
+    bool selectionBased = false;
+    bool displayFlagB = false;
+    bool displayFlagC = false;
+    bool displayFlagD = true;
+    bool displayFlagE = false;
+
+    // The interface pictures live above the document model; the windowing layer installs the
+    // lookup by name. Without one, entries have no icon.
+    using IconLookup = const QV_BaseImage* (*)(const char* name);
+    static IconLookup LookupIcon;
+};
