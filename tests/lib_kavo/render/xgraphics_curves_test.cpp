@@ -208,6 +208,11 @@ TEST_F(XGraphicsCurvesTest, AntialiasedStrokesOverlapAtTheirStartAndFillTheirFol
     EXPECT_TRUE(graphics.fAntialiasedShapes);
     EXPECT_FALSE(graphics.fNonZeroWinding);
 
+    // Switching anti-aliased filling on again starts from the even-odd rule.
+    graphics.SetNonZeroWinding(true);
+    graphics.SetAntialiasedShapes(true);
+    EXPECT_FALSE(graphics.fNonZeroWinding);
+
     // A hairpin: the two arms overlap, and the overlap stays filled.
     K_Curve* hairpin = Polyline({QV_Vector2(5, 14), QV_Vector2(35, 15), QV_Vector2(5, 16)});
     Target(40, 30);
