@@ -212,14 +212,17 @@ void QV_CoverageGrid::RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int3
 
 namespace {
 
-inline uint8_t EvenOddCoverage(int32_t value, const uint8_t* gamma)
+template <bool NonZero>
+inline uint8_t FoldCoverage(int32_t value, const uint8_t* gamma)
 {
     int32_t coverage = value >> 9;
     if (coverage < 0)
         coverage = -coverage;
-    coverage &= 511;
-    if (coverage > 256)
-        coverage = 512 - coverage;
+    if (!NonZero) {
+        coverage &= 511;
+        if (coverage > 256)
+            coverage = 512 - coverage;
+    }
     if (coverage > 255)
         coverage = 255;
     return gamma[coverage];
@@ -227,9 +230,15 @@ inline uint8_t EvenOddCoverage(int32_t value, const uint8_t* gamma)
 
 } // namespace
 
+bool QV_CoverageGrid::SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma, bool nonZero)
+{
+    return nonZero ? Sweep<true>(spans, gamma) : Sweep<false>(spans, gamma);
+}
+
 // Walks the touched columns of one row left to right through the bitmask, clearing each as it
 // is read, carrying the cover of everything to the left.
-bool QV_CoverageGrid::SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma)
+template <bool NonZero>
+bool QV_CoverageGrid::Sweep(QV_CoverageSpans& spans, const uint8_t* gamma)
 {
     while (!fLines.empty() && fNextRow <= fMaxY) {
         if (fNextRow > fRepeatFrom && fNextRow < fRepeatTo) {
@@ -256,7 +265,7 @@ bool QV_CoverageGrid::SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma)
                 const int32_t x = (w << 6) + __builtin_ctzll(bits);
                 bits &= bits - 1;
                 if (runFrom >= 0 && x > runFrom) {
-                    const uint8_t coverage = EvenOddCoverage(cover * 512, gamma);
+                    const uint8_t coverage = FoldCoverage<NonZero>(cover * 512, gamma);
                     if (coverage != 0)
                         spans.AddRun(fMinX + runFrom, x - runFrom, coverage);
                 }
@@ -266,7 +275,7 @@ bool QV_CoverageGrid::SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma)
                 areas[x] = 0;
                 runFrom = x;
                 if (area != 0) {
-                    const uint8_t coverage = EvenOddCoverage(cover * 512 - area, gamma);
+                    const uint8_t coverage = FoldCoverage<NonZero>(cover * 512 - area, gamma);
                     if (coverage != 0)
                         spans.AddCell(fMinX + x, coverage);
                     runFrom = x + 1;

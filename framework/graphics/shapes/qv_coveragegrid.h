@@ -47,8 +47,9 @@ public:
     // Starts the sweep at the first row; false when no line was added.
     bool Rewind();
     // The next row with coverage, into spans, by the even-odd rule (c & 511, then 512 - c
-    // above 256, capped at 255) and then the gamma table; false after the last row.
-    bool SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma);
+    // above 256) or the non-zero rule (c as it is), capped at 255, then the gamma table; false
+    // after the last row.
+    bool SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma, bool nonZero);
 
 private:
     struct Line {
@@ -70,6 +71,8 @@ private:
     }
 
     void FindRepeatedRows();
+    template <bool NonZero>
+    bool Sweep(QV_CoverageSpans& spans, const uint8_t* gamma);
 
     std::vector<Line> fLines;
     // Rows fRepeatFrom + 1 .. fRepeatTo - 1 get exactly the sums of row fRepeatFrom (an upright

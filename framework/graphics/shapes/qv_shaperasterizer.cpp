@@ -104,5 +104,5 @@ bool QV_ShapeRasterizer::RewindRows()
 
 bool QV_ShapeRasterizer::SweepRow(QV_CoverageSpans& spans)
 {
-    return fGrid.SweepRow(spans, fGamma);
+    return fGrid.SweepRow(spans, fGamma, fNonZeroWinding);
 }

@@ -1,5 +1,5 @@
-// Anti-aliased coverage of even-odd shapes: AGG's clipper cuts the lines to the clip box, our
-// coverage grid sums them per pixel and sweeps the rows.
+// Anti-aliased coverage of even-odd or non-zero shapes: AGG's clipper cuts the lines to the clip
+// box, our coverage grid sums them per pixel and sweeps the rows.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,13 @@
 // clipped to the clip box and summed into cover and area per pixel (QV_CoverageGrid, with no
 // cell sort). The sweep then walks each row: a pixel's coverage is |(cover * 512 - area) >> 9|
 // and runs between touched pixels take the accumulated cover alone; the even-odd rule folds a
-// coverage c as c & 511, then 512 - c when above 256; the result, capped at 255, goes through
-// the gamma table.
+// coverage c as c & 511, then 512 - c when above 256, the non-zero rule keeps it; the result,
+// capped at 255, goes through the gamma table.
 //
 // Call order: Reset, SetClipBox, MoveTo/LineTo..., RewindRows, SweepRow until it answers false.
 // A move-to does not close the outline before it: with the even-odd rule an edge counts the
-// same in either direction, so a shape may come as loose edges in any order.
+// same in either direction, so a shape may come as loose edges in any order. Under the non-zero
+// rule direction counts, and every outline must come closed.
 class QV_ShapeRasterizer {
 public:
     QV_ShapeRasterizer();
@@ -32,6 +33,8 @@ public:
     void Reset();
     // Only the inside of this inclusive pixel rectangle gets cells.
     void SetClipBox(const QV_Rect& clip);
+    // Even-odd (the default) or non-zero winding, for the sweeps that follow.
+    void SetNonZeroWinding(bool on) { fNonZeroWinding = on; }
     void MoveTo(int32_t x, int32_t y);
     void LineTo(int32_t x, int32_t y);
 
@@ -49,6 +52,7 @@ private:
     QV_CoverageGrid fGrid;
     agg::rasterizer_sl_clip_int fClipper;
     const uint8_t* fGamma;
+    bool fNonZeroWinding = false;
     int32_t fStartX = 0;
     int32_t fStartY = 0;
     int32_t fLastX = 0;

@@ -73,18 +73,21 @@ struct HalvingCells {
     }
 };
 
-uint8_t ReferenceCoverage(int32_t value, const uint8_t* gamma)
+uint8_t ReferenceCoverage(int32_t value, const uint8_t* gamma, bool nonZero)
 {
     int32_t coverage = value >> 9;
     coverage = coverage < 0 ? -coverage : coverage;
-    coverage &= 511;
-    if (coverage > 256)
-        coverage = 512 - coverage;
+    if (!nonZero) {
+        coverage &= 511;
+        if (coverage > 256)
+            coverage = 512 - coverage;
+    }
     return gamma[coverage > 255 ? 255 : coverage];
 }
 
 // The sweep over sorted cells, as the rasteriser did it before the grid.
-Coverage ReferenceSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& outlines, const QV_Rect& clip)
+Coverage ReferenceSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& outlines, const QV_Rect& clip,
+                        bool nonZero = false)
 {
     agg::rasterizer_cells_aa<agg::cell_aa> cells;
     agg::rasterizer_sl_clip_int clipper;
@@ -120,13 +123,13 @@ Coverage ReferenceSweep(const std::vector<std::vector<std::pair<int32_t, int32_t
                 cover += cell->cover;
             }
             if (area != 0) {
-                const uint8_t c = ReferenceCoverage(cover * 512 - area, gamma);
+                const uint8_t c = ReferenceCoverage(cover * 512 - area, gamma, nonZero);
                 if (c != 0)
                     spans.AddCell(x, c);
                 x++;
             }
             if (count != 0 && cell->x > x) {
-                const uint8_t c = ReferenceCoverage(cover * 512, gamma);
+                const uint8_t c = ReferenceCoverage(cover * 512, gamma, nonZero);
                 if (c != 0)
                     spans.AddRun(x, cell->x - x, c);
             }
@@ -136,10 +139,12 @@ Coverage ReferenceSweep(const std::vector<std::vector<std::pair<int32_t, int32_t
     return coverage;
 }
 
-Coverage GridSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& outlines, const QV_Rect& clip)
+Coverage GridSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& outlines, const QV_Rect& clip,
+                   bool nonZero = false)
 {
     QV_ShapeRasterizer rasterizer;
     rasterizer.Reset();
+    rasterizer.SetNonZeroWinding(nonZero);
     rasterizer.SetClipBox(clip);
     for (const auto& outline : outlines) {
         rasterizer.MoveTo(outline[0].first, outline[0].second);
@@ -157,7 +162,7 @@ Coverage GridSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& 
 
 } // namespace
 
-TEST(CoverageGrid, GivesTheSortedCellSweepsCoverageForRandomClosedOutlines)
+TEST(CoverageGrid, GivesTheSortedCellSweepsCoverageForRandomClosedOutlinesUnderEitherRule)
 {
     std::mt19937 random(4242);
     const struct {
@@ -192,7 +197,9 @@ TEST(CoverageGrid, GivesTheSortedCellSweepsCoverageForRandomClosedOutlines)
                 }
                 outline.push_back(outline.front());
             }
-            ASSERT_EQ(ReferenceSweep(outlines, clip), GridSweep(outlines, clip)) << kind.name << " trial " << trial;
+            for (bool nonZero : { false, true })
+                ASSERT_EQ(ReferenceSweep(outlines, clip, nonZero), GridSweep(outlines, clip, nonZero))
+                    << kind.name << " trial " << trial << " non-zero " << nonZero;
         }
     }
 }
@@ -239,6 +246,7 @@ TEST(CoverageGrid, UprightRectanglesReuseTheirInsideRowsWithTheSameCoverage)
             outlines.push_back(rectangle(random() % 2 == 0));
         if (trial % 6 == 0)
             outlines.push_back({ { coordinate(random), 40 * 256 + 7 }, { coordinate(random), 40 * 256 + 7 } });
-        ASSERT_EQ(ReferenceSweep(outlines, clip), GridSweep(outlines, clip)) << "trial " << trial;
+        const bool nonZero = trial % 3 == 0;
+        ASSERT_EQ(ReferenceSweep(outlines, clip, nonZero), GridSweep(outlines, clip, nonZero)) << "trial " << trial;
     }
 }
