@@ -119,6 +119,25 @@ void CoverCells32Scalar(uint8_t* first, int32_t count, const uint8_t* covers, ui
     }
 }
 
+void OverRun16Scalar(uint16_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, bool fiveFive)
+{
+    const uint8_t* weights = AlphaMulTable[inverse];
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t word = pixels[i];
+        if (fiveFive) {
+            const uint32_t red = shares[0] + weights[((word >> 10) & 0x1F) << 3];
+            const uint32_t green = shares[1] + weights[((word >> 5) & 0x1F) << 3];
+            const uint32_t blue = shares[2] + weights[(word & 0x1F) << 3];
+            pixels[i] = static_cast<uint16_t>(((red & 0xF8) << 7) | ((green & 0xF8) << 2) | (blue >> 3));
+        } else {
+            const uint32_t red = shares[0] + weights[(word >> 11) << 3];
+            const uint32_t green = shares[1] + weights[((word >> 5) & 0x3F) << 2];
+            const uint32_t blue = shares[2] + weights[(word & 0x1F) << 3];
+            pixels[i] = static_cast<uint16_t>(((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3));
+        }
+    }
+}
+
 inline uint8_t Divide(uint32_t sum, BoxDivider divide)
 {
     return static_cast<uint8_t>(((sum & 0xFFFF) * divide.multiplier) >> 16 >> divide.shift);
@@ -193,6 +212,7 @@ PixelKernels MakeScalarKernels()
     kernels.blendModeRow[KBM_DIFFERENCE] = BlendModeRowScalar<DifferenceChannel>;
     kernels.coverRun32 = CoverRun32Scalar;
     kernels.coverCells32 = CoverCells32Scalar;
+    kernels.overRun16 = OverRun16Scalar;
     kernels.addRow16 = AddRow16Scalar;
     kernels.boxStepDown = BoxStepDownScalar;
     kernels.boxRowPass = BoxRowPassScalar;

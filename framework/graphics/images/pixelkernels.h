@@ -32,6 +32,10 @@ struct PixelKernels {
     void (*coverRun32)(uint8_t* first, int32_t count, uint32_t colorValue, int32_t weight);
     void (*coverCells32)(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue,
                          int32_t alpha);
+    // One colour over a run of 5-6-5 (or, with fiveFive, 5-5-5) pixels: each widened channel
+    // c becomes share + T[inverse][c], as BlendOver16/BlendOver15 do; shares are the colour's
+    // red, green and blue shares T[a][r], T[a][g], T[a][b], and inverse is 255 - a.
+    void (*overRun16)(uint16_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, bool fiveFive);
     // Box blur steps. Sums are 16-bit and wrap: only differences of window sums are divided.
     // sums[j] += row[j] over bytes bytes.
     void (*addRow16)(uint16_t* sums, const uint8_t* row, int32_t bytes);

@@ -213,6 +213,44 @@ void CoverCells32Sse2(uint8_t* first, int32_t count, const uint8_t* covers, uint
     }
 }
 
+// Eight 16-bit pixels at a time: the channels are widened in their lanes, blended and packed
+// back with the same shifts and masks as the scalar words.
+void OverRun16Sse2(uint16_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, bool fiveFive)
+{
+    const Lanes k;
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(inverse));
+    const __m128i red = _mm_set1_epi16(static_cast<short>(shares[0]));
+    const __m128i green = _mm_set1_epi16(static_cast<short>(shares[1]));
+    const __m128i blue = _mm_set1_epi16(static_cast<short>(shares[2]));
+    const __m128i five = _mm_set1_epi16(0x1F), six = _mm_set1_epi16(0x3F);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i words = _mm_loadu_si128(at);
+        __m128i r, g;
+        if (fiveFive) {
+            r = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(words, 10), five), 3);
+            g = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(words, 5), five), 3);
+        } else {
+            r = _mm_slli_epi16(_mm_srli_epi16(words, 11), 3);
+            g = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(words, 5), six), 2);
+        }
+        __m128i b = _mm_slli_epi16(_mm_and_si128(words, five), 3);
+        r = _mm_add_epi16(red, Div255(_mm_mullo_epi16(r, weight), k));
+        g = _mm_add_epi16(green, Div255(_mm_mullo_epi16(g, weight), k));
+        b = _mm_add_epi16(blue, Div255(_mm_mullo_epi16(b, weight), k));
+        const __m128i packed =
+            fiveFive ? _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), 7),
+                                                 _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xF8)), 2)),
+                                    _mm_srli_epi16(b, 3))
+                     : _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), 8),
+                                                 _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
+                                    _mm_srli_epi16(b, 3));
+        _mm_storeu_si128(at, packed);
+    }
+    gScalar.overRun16(pixels + i, count - i, shares, inverse, fiveFive);
+}
+
 void AddRow16Sse2(uint16_t* sums, const uint8_t* row, int32_t bytes)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -400,6 +438,7 @@ void FillSse2Kernels(PixelKernels& kernels)
     kernels.blendModeRow[KBM_DIFFERENCE] = BlendModeRowSse2<KBM_DIFFERENCE>;
     kernels.coverRun32 = CoverRun32Sse2;
     kernels.coverCells32 = CoverCells32Sse2;
+    kernels.overRun16 = OverRun16Sse2;
     kernels.addRow16 = AddRow16Sse2;
     kernels.boxStepDown = BoxStepDownSse2;
     kernels.boxRowPass = BoxRowPassSse2;

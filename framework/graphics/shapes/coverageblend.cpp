@@ -92,6 +92,14 @@ void BlendCoverageSpans(const QV_CoverageSpans& spans, const QV_PixelBuffer& tar
             kernels.coverCells32(first, count, covers, color32, color.a);
         } else if (depth == 32) {
             kernels.coverRun32(first, count, color32, color.a * span.cover);
+        } else if (depth != 8 && covers == nullptr) {
+            // A run of one coverage at 15 or 16 bits: one blend source for the whole run.
+            const int32_t weight = AlphaMulTable[span.cover][color.a];
+            if (weight != 0) {
+                const BlendSource source(colorNoAlpha | (static_cast<uint32_t>(weight) << 24));
+                const uint32_t shares[3] = { source.red, source.green, source.blue };
+                kernels.overRun16(reinterpret_cast<uint16_t*>(first), count, shares, 255 - source.alpha, depth == 15);
+            }
         } else
             BlendSpanSmall(target, first, count, covers, span.cover, colorNoAlpha, color.a);
     }

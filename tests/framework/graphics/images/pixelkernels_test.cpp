@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "framework/graphics/images/pixelblend.h"
 #include "tests/framework/graphics/kerneltestsupport.h"
 
 namespace {
@@ -203,6 +204,30 @@ TEST_F(PixelKernelsTest, DiscStepsMatchTheScalarSteps)
             scalar->divideToBytes(expectedSums.data(), expected.pixels, count, reciprocal);
             vector->divideToBytes(actualSums.data(), actual.pixels, count, reciprocal);
             ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " bytes count " << count;
+        }
+    }
+}
+
+TEST_F(PixelKernelsTest, SixteenBitRunsMatchTheOnePixelBlends)
+{
+    std::mt19937 random(565);
+    for (KernelLevel level : { KERNEL_SCALAR, KERNEL_SSE2, KERNEL_AVX2 }) {
+        const PixelKernels* kernels = PixelKernelsAt(level);
+        if (kernels == nullptr)
+            continue;
+        for (int trial = 0; trial < 400; ++trial) {
+            const bool fiveFive = trial % 2 == 1;
+            const int32_t count = static_cast<int32_t>(random() % 71);
+            const PackedColor color = (random() & 0x00FFFFFFu) | (static_cast<uint32_t>(RandomAlpha(random)) << 24);
+            std::vector<uint16_t> expected(count), actual(count);
+            for (int32_t i = 0; i < count; ++i)
+                expected[i] = actual[i] = static_cast<uint16_t>(fiveFive ? random() & 0x7FFF : random());
+            for (uint16_t& pixel : expected)
+                fiveFive ? BlendPixel15(&pixel, color) : BlendPixel16(&pixel, color);
+            const BlendSource source(color);
+            const uint32_t shares[3] = { source.red, source.green, source.blue };
+            kernels->overRun16(actual.data(), count, shares, 255 - source.alpha, fiveFive);
+            ASSERT_EQ(expected, actual) << LevelName(level) << " trial " << trial;
         }
     }
 }
