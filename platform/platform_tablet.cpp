@@ -128,6 +128,10 @@ void HandleEvent(PenConnection& connection, XEvent& event)
         break;
     }
     case XI_DeviceChanged:
+        // A master taking on another of its devices changes no device's axes.
+        if (static_cast<const XIDeviceChangedEvent*>(cookie.data)->reason == XIDeviceChange)
+            SetPenDevices(PressureDevices(connection.display));
+        break;
     case XI_HierarchyChanged:
         SetPenDevices(PressureDevices(connection.display));
         break;
