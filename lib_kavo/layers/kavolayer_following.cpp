@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "framework/core/values/qv_vector3.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -23,29 +22,6 @@ MeshLayer* AsVectorLayer(KavoLayer* layer)
         return nullptr;
     return dynamic_cast<MeshLayer*>(layer);
 }
-
-// The layers whose path following is being worked out on this thread, innermost last. Layers
-// may follow one another in a ring (or a group one of its own children); a layer met again
-// inside its own following is placed without it, so the ring ends instead of the stack.
-std::vector<const KavoLayer*>& FollowingNow()
-{
-    thread_local std::vector<const KavoLayer*> layers;
-    return layers;
-}
-
-class FollowingScope {
-public:
-    explicit FollowingScope(const KavoLayer* layer) { FollowingNow().push_back(layer); }
-    ~FollowingScope() { FollowingNow().pop_back(); }
-    FollowingScope(const FollowingScope&) = delete;
-    FollowingScope& operator=(const FollowingScope&) = delete;
-
-    static bool Holds(const KavoLayer* layer)
-    {
-        const std::vector<const KavoLayer*>& layers = FollowingNow();
-        return std::find(layers.begin(), layers.end(), layer) != layers.end();
-    }
-};
 
 // A place on a closed curve wraps into 0 to 1; 0 and 1 themselves stay.
 float WrapOnClosedCurve(float along)
@@ -128,7 +104,7 @@ void KavoLayer::FollowPath(int32_t frame, int32_t layerFrame, KavoDoc* doc, QV_V
     if (!doc || !followLayer || !followCurve || followBending || !doc->IsLayerValid(followLayer))
         return;
     MeshLayer* followed = AsVectorLayer(followLayer);
-    if (!followed || FollowingScope::Holds(this))
+    if (!followed)
         return;
     K_Mesh& mesh = followed->fMesh;
     int32_t index = mesh.GetCurveID(followCurve);
@@ -144,7 +120,8 @@ void KavoLayer::FollowPath(int32_t frame, int32_t layerFrame, KavoDoc* doc, QV_V
     if (followCurve->fClosed)
         along = WrapOnClosedCurve(along);
     // Siblings share the parent's space, so the followed layer's own matrix places the curve.
-    FollowingScope scope(this);
+    // Without a document the followed layer follows nothing itself, so layers following one
+    // another in a ring end after one step.
     QV_Matrix placed;
     if (followLayer->parent == parent)
         followLayer->GetLayerTransform(frame, placed, nullptr);
