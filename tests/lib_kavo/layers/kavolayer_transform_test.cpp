@@ -695,6 +695,14 @@ TEST(KavoLayerAlignTest, TheDefaultCameraPutsTheLayerAtTheWorldsOriginWithoutTur
     child->AlignWithCamera(0, &doc);
     EXPECT_NEAR(child->fTranslation.GetValue(0).x, -1.0f, 1e-5f);
     EXPECT_EQ(child->fRotationY.CountKeys(), 1);
+
+    // Inside a group scaled to nothing the layer is left as it is.
+    group->fScale.SetValue(0, QV_Vector3(0.0f, 2.0f, 2.0f));
+    child->fTranslation.SetValue(0, QV_Vector3(0.5f, 0.5f, 0.5f));
+    child->AlignWithCamera(0, &doc);
+    QV_Vector3 kept = child->fTranslation.GetValue(0);
+    EXPECT_EQ(kept.x, 0.5f);
+    EXPECT_EQ(kept.z, 0.5f);
 }
 
 TEST(KavoLayerAlignTest, ATurnedCameraIsFacedByTheFirstBestAnglesOfEachSearch)
