@@ -614,7 +614,7 @@ TEST_F(TransformPhysicsTest, AMovingBodysPlaceIsKeptAsKeysAtTheLayerFrame)
     };
     const Case cases[] = {
         {"the shadow pass", [](TransformPhysicsTest& t) { t.layer->inPerspectiveShadowPass = true; }, 9},
-        {"frame 0", [](TransformPhysicsTest&) {}, 0},
+        {"frame 0", [](TransformPhysicsTest& t) { t.group.fEnablePhysics.SetValue(0, true); }, 0},
         {"a static body", [](TransformPhysicsTest& t) { t.layer->physicsBody = t.world.CreateBody({}); }, 9},
     };
     for (const Case& c : cases) {
@@ -623,6 +623,7 @@ TEST_F(TransformPhysicsTest, AMovingBodysPlaceIsKeptAsKeysAtTheLayerFrame)
         c.change(*this);
         int32_t keys = layer->fTranslation.CountKeys();
         layer->GetLayerTransform(c.frame, matrix, nullptr);
+        EXPECT_NE(layer->physicsBody, nullptr) << c.what;
         EXPECT_EQ(layer->fTranslation.CountKeys(), keys) << c.what;
         EXPECT_FALSE(layer->fRotationZ.HasKey(c.frame + 2)) << c.what;
     }
