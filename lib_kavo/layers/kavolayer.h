@@ -218,7 +218,7 @@ public:
     // Blends the one-frame actions named into keys at frame + the total timing offset, each by
     // its weight; an empty name stands for a channel's own value at frame 0. Additive blending
     // adds each pose's difference from the value at frame 0.
-    void BlendPoses(int32_t frame, bool additive, int32_t count, const char** names, const float* weights);
+    void BlendPoses(int32_t frame, bool additive, int32_t count, const char* const* names, const float* weights);
     // The width a negative line-width key stands for while poses blend; the vector layer finds
     // the shape's, the base gives the width of new styles.
     virtual float PoseLineWidth(AnimChannel* channel);

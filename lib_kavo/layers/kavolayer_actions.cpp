@@ -62,7 +62,7 @@ bool Named(const char* name)
 struct PoseBlend {
     bool additive;
     int32_t count;
-    const char** names;
+    const char* const* names;
     const float* weights;
     int32_t source;
     int32_t target;
@@ -324,7 +324,7 @@ int32_t KavoLayer::PoseDuration(const char* name)
     return duration;
 }
 
-void KavoLayer::BlendPoses(int32_t frame, bool additive, int32_t count, const char** names, const float* weights)
+void KavoLayer::BlendPoses(int32_t frame, bool additive, int32_t count, const char* const* names, const float* weights)
 {
     if (count <= 0 || !names || !weights)
         return;
