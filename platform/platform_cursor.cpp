@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <vector>
 
 namespace Platform {
@@ -25,6 +26,7 @@ const int32_t kMaxMaskBytes = 1024;
 // when its video part quits, so the display's cursor is ours to free only while it is still
 // the one SDL shows (only this file sets cursors).
 const Cursor* gShownCursor = nullptr;
+std::atomic<int32_t> gShowCursorCalls { 0 };
 SDL_Cursor* gShownSdlCursor = nullptr;
 
 bool ShownCursorAlive()
@@ -99,8 +101,14 @@ void CursorHotSpot(const Cursor* cursor, int32_t* x, int32_t* y)
         *y = cursor ? cursor->hotY : 0;
 }
 
+int32_t ShowCursorCalls()
+{
+    return gShowCursorCalls.load();
+}
+
 bool ShowCursor(Cursor* cursor)
 {
+    gShowCursorCalls++;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return false;
     const bool alive = ShownCursorAlive();

@@ -35,5 +35,7 @@ void CursorHotSpot(const Cursor* cursor, int32_t* x, int32_t* y);
 // Shows the cursor over the program's windows, or the system arrow for null. False when no
 // display is open or it cannot make the cursor.
 bool ShowCursor(Cursor* cursor);
+// How often ShowCursor was called since the program started, shown or not; tests count it.
+int32_t ShowCursorCalls();
 
 } // namespace Platform

@@ -1,5 +1,7 @@
-// The state of the modifier keys.
+// The state of the modifier keys and the framework's numbers of the keys that are no characters.
 #pragma once
+
+#include <cstdint>
 
 namespace Platform {
 
@@ -12,5 +14,20 @@ enum ModifierKeyBits {
 // The modifier keys held as the keyboard state last read from the window system tells:
 // MODIFIER_SHIFT, MODIFIER_CONTROL and MODIFIER_ALT, either key of each pair.
 int ModifierKeys();
+
+// The framework's code of a platform key number (what NATIVE_KEY_DOWN carries): Return -1,
+// Escape -2, Tab -3, Backspace -4, Delete -5, Home -6, End -7, Page Up -8, Page Down -9, Left
+// -10, Up -11, Right -12, Down -13, F1 to F20 -20 to -39; 0 for every other key.
+int32_t FrameworkKeyCode(int32_t platformKey);
+
+// Platform key numbers of a few keys, for callers that build key events themselves.
+enum PlatformKey {
+    PLATFORM_KEY_RETURN = '\r',
+    PLATFORM_KEY_ESCAPE = 27,
+    PLATFORM_KEY_TAB = '\t',
+    PLATFORM_KEY_BACKSPACE = 8,
+};
+// The key number of F1 to F24 (n from 1); 0 outside that range.
+int32_t FunctionKey(int32_t n);
 
 } // namespace Platform

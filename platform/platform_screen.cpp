@@ -1,7 +1,7 @@
 // Screen queries over SDL2's video subsystem, opened for the length of one query.
 #include "platform/platform_screen.h"
 
-#include "platform/platform_log.h"
+#include "platform/platform_window.h"
 
 #include <SDL.h>
 
@@ -14,14 +14,11 @@ namespace {
 // Opening counts inside SDL, so a query made while windows are open leaves them alone.
 class VideoSession {
 public:
-    VideoSession() : fOpen((RouteLibraryLogs(), SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)) {}
+    VideoSession() : fOpen(StartVideo()) {}
     ~VideoSession()
     {
-        if (!fOpen)
-            return;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-            SDL_Quit();
+        if (fOpen)
+            StopVideo();
     }
     VideoSession(const VideoSession&) = delete;
     VideoSession& operator=(const VideoSession&) = delete;

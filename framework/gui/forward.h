@@ -1,5 +1,8 @@
 // Forward declarations of the window and widget classes, for headers that only pass them along.
 #pragma once
 
+class QV_Layer;
 class QV_Menu;
+class QV_View;
+class QV_Wnd;
 class QV_Cursor;

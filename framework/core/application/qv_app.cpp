@@ -6,6 +6,7 @@
 #include "framework/core/application/printscripterror.h"
 #include "framework/core/application/qv_framework.h"
 #include "framework/core/application/tempfilepath.h"
+#include "framework/core/records/deletemessage.h"
 #include "platform/platform_events.h"
 #include "platform/platform_file.h"
 #include "platform/platform_process.h"
@@ -26,6 +27,8 @@ const char kMakerFolder[] = "Halvarn";
 std::mutex gFolderMutex;
 std::string gProgramFolderOverride;
 QV_App::EventDispatcher gEventDispatcher = nullptr;
+QV_App::TimerWait gTimerWait = nullptr;
+QV_App::TimerRun gTimerRun = nullptr;
 QV_App::FontLoader gFontLoader = nullptr;
 QV_App::ColorHandler gColorLoader = nullptr;
 QV_App::ColorHandler gColorSaver = nullptr;
@@ -122,10 +125,7 @@ void QV_App::PostQuit()
 void QV_App::RunLoop()
 {
     for (;;) {
-        Platform::Event event;
-        int result = -1;
-        if (Platform::EventWaiting() || Platform::WaitForEvent())
-            result = Platform::GetEvent(&event);
+        int result = ProcessEvent();
         if (result == 0)
             return;
         if (result < 0) {
@@ -133,15 +133,37 @@ void QV_App::RunLoop()
             std::fprintf(stderr, "The message queue failed; the program is closing.\n");
             return;
         }
-        Deliver(event);
     }
 }
 
-void QV_App::Deliver(const Platform::Event& event)
+int QV_App::ProcessEvent()
+{
+    if (gTimerRun)
+        gTimerRun();
+    if (!Platform::EventWaiting()) {
+        const int32_t wait = gTimerWait ? gTimerWait() : -1;
+        if (wait < 0) {
+            if (!Platform::WaitForEvent())
+                return -1;
+        } else if (!Platform::WaitForEventTimeout(wait)) {
+            // A timer is due now.
+            return 1;
+        }
+    }
+    Platform::Event event;
+    const int result = Platform::GetEvent(&event);
+    if (result > 0)
+        Deliver(event);
+    return result;
+}
+
+void QV_App::Deliver(Platform::Event& event)
 {
     if (event.kind != Platform::EVENT_RECORD) {
         if (gEventDispatcher)
             gEventDispatcher(event);
+        else if (event.kind == Platform::EVENT_WINDOW && event.native.kind == Platform::NATIVE_RECORD)
+            DeleteMessage(static_cast<QV_Message*>(event.native.record));
         return;
     }
     QV_Message* message = static_cast<QV_Message*>(event.record);
@@ -153,27 +175,35 @@ void QV_App::Deliver(const Platform::Event& event)
     if (touchEvent && !IsMultiTouchTarget(handler)) {
         // A touch event for a window that is gone, or no longer the target, goes nowhere.
     } else if (handler) {
-        static_cast<QV_Handler*>(handler)->DispatchMessage(message);
-    } else {
-        Lock();
-        DispatchMessage(message);
-        Unlock();
+        // A receiver that has gone since the record was posted gets nothing.
+        if (QV_Handler::IsLive(handler))
+            static_cast<QV_Handler*>(handler)->DispatchMessage(message);
+    } else if (gApp) {
+        gApp->Lock();
+        gApp->DispatchMessage(message);
+        gApp->Unlock();
     }
     // The multi-touch worker posts the next event only once this one is handled.
     if (touchEvent)
         MultiTouchPending = false;
-    delete message;
+    DeleteMessage(message);
 }
 
 void QV_App::DeleteQueuedRecords()
 {
     while (void* record = Platform::TakeQueuedRecord())
-        delete static_cast<QV_Message*>(record);
+        DeleteMessage(static_cast<QV_Message*>(record));
 }
 
 void QV_App::SetEventDispatcher(EventDispatcher dispatcher)
 {
     gEventDispatcher = dispatcher;
+}
+
+void QV_App::SetTimerHandlers(TimerWait wait, TimerRun run)
+{
+    gTimerWait = wait;
+    gTimerRun = run;
 }
 
 QV_String QV_App::LocaleForLanguage(const char* language)

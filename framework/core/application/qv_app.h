@@ -60,13 +60,27 @@ public:
     // The locale code for a language as the environment names it ("ja_JP.UTF-8" gives "JA").
     static QV_String LocaleForLanguage(const char* language);
 
-    // The window layer installs the dispatcher of the events that are not posted records.
-    using EventDispatcher = void (*)(const Platform::Event& event);
+    // The window layer installs the dispatcher of the events that are not posted records
+    // without a window. The dispatcher owns the record of a NATIVE_RECORD event; without a
+    // dispatcher such a record is deleted undelivered.
+    using EventDispatcher = void (*)(Platform::Event& event);
     static void SetEventDispatcher(EventDispatcher dispatcher);
+
+    // The window layer's timers: how many milliseconds the loop may wait before a timer is due
+    // (negative: no timer runs), and the routine that sends every due tick.
+    using TimerWait = int32_t (*)();
+    using TimerRun = void (*)();
+    static void SetTimerHandlers(TimerWait wait, TimerRun run);
+
+    // One step of the message loop, shared with the windows' modal loops: sends the due timer
+    // ticks, waits for an event (no longer than until the next tick) and delivers it. 1 when
+    // the step is done, 0 on the quit message, -1 when the queue failed.
+    static int ProcessEvent();
 
     // Takes the application mutex for a message passed to the application from a window.
     void Lock() { fAppLock.Lock(); }
     void Unlock() { fAppLock.Unlock(); }
+    bool IsLockedByCurrentThread() const { return fAppLock.IsLockedByCurrentThread(); }
 
     const QV_StringTable& Strings() const { return fStrings; }
 
@@ -80,7 +94,7 @@ public:
 private:
     void ChooseLocale();
     void RunLoop();
-    void Deliver(const Platform::Event& event);
+    static void Deliver(Platform::Event& event);
     void DeleteQueuedRecords();
 
     QV_Locker fAppLock;

@@ -1,16 +1,30 @@
 // A mutex that guards shared state, re-entrant for the thread that holds it.
 #include "framework/core/application/qv_locker.h"
 
-QV_Locker::QV_Locker() = default;
+QV_Locker::QV_Locker() : fHolder(std::thread::id()), fDepth(0)
+{
+}
 
 QV_Locker::~QV_Locker() = default;
 
 void QV_Locker::Lock()
 {
     fMutex.lock();
+    if (fDepth++ == 0)
+        fHolder = std::this_thread::get_id();
 }
 
-void QV_Locker::Unlock()
+bool QV_Locker::Unlock()
 {
+    if (!IsLockedByCurrentThread())
+        return false;
+    if (--fDepth == 0)
+        fHolder = std::thread::id();
     fMutex.unlock();
+    return true;
+}
+
+bool QV_Locker::IsLockedByCurrentThread() const
+{
+    return fHolder.load() == std::this_thread::get_id();
 }

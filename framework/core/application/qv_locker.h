@@ -1,7 +1,9 @@
 // A mutex that guards shared state, re-entrant for the thread that holds it.
 #pragma once
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 class QV_Locker {
 public:
@@ -13,8 +15,14 @@ public:
 
     // Waits without time limit; the holding thread may lock again, and unlocks as often.
     void Lock();
-    void Unlock();
+    // Answers false, changing nothing, when the calling thread does not hold the lock (as
+    // releasing a system mutex one does not own fails).
+    bool Unlock();
+    bool IsLockedByCurrentThread() const;
 
 private:
     std::recursive_mutex fMutex;
+    std::atomic<std::thread::id> fHolder;
+    // Touched only by the holder.
+    int fDepth;
 };

@@ -434,6 +434,72 @@ TEST_F(AppRun, RecordsStillQueuedWhenTheApplicationEndsAreFreed)
     EXPECT_TRUE(recorder.fWhats.empty());
 }
 
+TEST_F(AppRun, ARecordWhoseHandlerWasDeletedBeforeItArrivedIsFreedUndelivered)
+{
+    // The worker posts to a handler that is gone by the time the loop runs, as an export window
+    // that closed before its worker's last record arrived; the address sanitizer would report
+    // a dispatch to it.
+    RecordingHandler survivor;
+    TestApp app;
+    app.fQuitOnMessage = true;
+    app.fOnStartup = [&survivor](TestApp&) {
+        RecordingHandler* closed = new RecordingHandler;
+        QV_Message* toClosed = new QV_Message(7);
+        toClosed->SetPtr("handler", closed);
+        QV_Message* toSurvivor = new QV_Message(8);
+        toSurvivor->SetPtr("handler", &survivor);
+        ASSERT_TRUE(Platform::PostRecord(toClosed));
+        ASSERT_TRUE(Platform::PostRecord(toSurvivor));
+        ASSERT_TRUE(Platform::PostRecord(new QV_Message(9)));
+        delete closed;
+    };
+    app.Run();
+    EXPECT_EQ(survivor.fWhats, (std::vector<int32_t> { 8 }));
+    EXPECT_EQ(app.fLog, (std::vector<std::string> { "startup ", "app 9", "shutdown" }));
+}
+
+TEST_F(AppRun, TheLoopSendsDueTimerTicksAndWaitsNoLongerThanTheNextOne)
+{
+    static int sTicks = 0;
+    static int32_t sWait = 0;
+    sTicks = 0;
+    TestApp app;
+    QV_App::SetTimerHandlers([]() -> int32_t { return sWait; },
+                             [] {
+                                 // The third tick ends the loop; nothing else is ever queued,
+                                 // so only the timer wait can have woken the loop.
+                                 if (++sTicks == 3 && gApp)
+                                     gApp->PostQuit();
+                             });
+    app.Run();
+    QV_App::SetTimerHandlers(nullptr, nullptr);
+    EXPECT_GE(sTicks, 3);
+}
+
+TEST_F(AppRun, ARecordAddressedToAWindowIsFreedWhenNoWindowLayerListens)
+{
+    TestApp app;
+    app.fOnStartup = [](TestApp& self) {
+        ASSERT_TRUE(Platform::PostRecord(new QV_Message(4), 77));
+        self.PostQuit();
+    };
+    app.Run();
+    // The sanitizer build fails on the record if it leaked.
+    EXPECT_EQ(app.fLog, (std::vector<std::string> { "startup ", "shutdown" }));
+}
+
+TEST(QV_Handler, AHandlerIsLiveFromItsConstructionToItsDestruction)
+{
+    QV_Handler* handler = new QV_Handler;
+    const void* address = handler;
+    EXPECT_TRUE(QV_Handler::IsLive(address));
+    delete handler;
+    EXPECT_FALSE(QV_Handler::IsLive(address));
+    EXPECT_FALSE(QV_Handler::IsLive(nullptr));
+    int notAHandler = 0;
+    EXPECT_FALSE(QV_Handler::IsLive(&notAHandler));
+}
+
 TEST_F(AppRun, AFailingMessageQueueEndsTheLoopThroughTheNormalShutdown)
 {
     TestApp app;

@@ -41,3 +41,22 @@ TEST(QV_Locker, HolderLocksAgainWhileOtherThreadsWaitForTheLastUnlock)
     other.join();
     EXPECT_TRUE(acquired);
 }
+
+TEST(QV_Locker, AThreadThatDoesNotHoldTheLockCannotReleaseIt)
+{
+    QV_Locker locker;
+    EXPECT_FALSE(locker.Unlock()) << "nobody holds it";
+    locker.Lock();
+    EXPECT_TRUE(locker.IsLockedByCurrentThread());
+    std::atomic<bool> released(true);
+    std::atomic<bool> held(true);
+    std::thread other([&] {
+        released = locker.Unlock();
+        held = locker.IsLockedByCurrentThread();
+    });
+    other.join();
+    EXPECT_FALSE(released);
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(locker.Unlock());
+    EXPECT_FALSE(locker.IsLockedByCurrentThread());
+}
