@@ -6,11 +6,13 @@
 // name something outside the lists at the end are dropped, so users of the mesh can trust the
 // indices of a model read from a file. Names of other files are taken relative to the folder of
 // the file that names them, never to the current folder, and only regular files are opened.
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "framework/core/streams/qv_filestream.h"
 #include "framework/core/streams/qv_path.h"
@@ -54,7 +56,27 @@ void SplitLine(std::string_view line, std::string_view& keyword, std::string_vie
     arguments = Trimmed(line.substr(blank + 1));
 }
 
-// Up to n finite numbers from the start of the text, each after white space; the count read.
+// One number at the start of the text, in the C locale. Too small for a float is 0 or a
+// denormal; too large for one, infinity and NaN are no number: the model must stay finite.
+bool ParseFloat(const char*& at, const char* end, float& value)
+{
+    if (at < end && *at == '+' && at + 1 < end && at[1] != '-')
+        at++;
+    std::from_chars_result parsed = std::from_chars(at, end, value);
+    if (parsed.ec == std::errc::result_out_of_range) {
+        double wide = 0;
+        parsed = std::from_chars(at, end, wide);
+        if (parsed.ec != std::errc() || std::fabs(wide) > FLT_MAX)
+            return false;
+        value = static_cast<float>(wide);
+    } else if (parsed.ec != std::errc() || !std::isfinite(value)) {
+        return false;
+    }
+    at = parsed.ptr;
+    return true;
+}
+
+// Up to n numbers from the start of the text, each after white space; the count read.
 int32_t ParseFloats(std::string_view text, float* values, int32_t n)
 {
     int32_t read = 0;
@@ -63,14 +85,9 @@ int32_t ParseFloats(std::string_view text, float* values, int32_t n)
     while (read < n) {
         while (at < end && IsBlank(*at))
             at++;
-        if (at < end && *at == '+')
-            at++;
-        float value = 0;
-        std::from_chars_result parsed = std::from_chars(at, end, value);
-        if (parsed.ec != std::errc() || !std::isfinite(value))
+        if (!ParseFloat(at, end, values[read]))
             break;
-        values[read++] = value;
-        at = parsed.ptr;
+        read++;
     }
     return read;
 }
@@ -223,18 +240,27 @@ void ReadObjFace(K_Mesh3D& mesh, std::string_view text, int32_t material)
         AppendObjFace(mesh, face, material);
 }
 
-// The first material of that name; -1 when there is none.
-int32_t MaterialNamed(const K_Mesh3D& mesh, std::string_view name)
-{
-    for (int32_t i = 0; i < mesh.CountMaterials(); ++i) {
-        const QV_String& candidate = mesh.Material(i)->name;
-        if (std::string_view(candidate.Buffer(), static_cast<size_t>(candidate.Length())) == name)
-            return i;
+// The first material of each name, looked up by the "usemtl" lines. Materials only ever join
+// the end of the list while a model is read, so the index takes in just the new ones; a model
+// of many materials and many "usemtl" lines is read in linear time.
+class MaterialIndex {
+public:
+    int32_t Find(const K_Mesh3D& mesh, std::string_view name)
+    {
+        for (; fIndexed < mesh.CountMaterials(); ++fIndexed) {
+            const QV_String& text = mesh.Material(fIndexed)->name;
+            fFirst.emplace(std::string(text.Buffer(), static_cast<size_t>(text.Length())), fIndexed);
+        }
+        auto found = fFirst.find(std::string(name));
+        return found == fFirst.end() ? -1 : found->second;
     }
-    return -1;
-}
 
-void ReadObjLine(K_Mesh3D& mesh, const char* path, std::string_view line)
+private:
+    std::unordered_map<std::string, int32_t> fFirst;
+    int32_t fIndexed = 0;
+};
+
+void ReadObjLine(K_Mesh3D& mesh, const char* path, std::string_view line, MaterialIndex& materials)
 {
     std::string_view keyword, arguments;
     SplitLine(line, keyword, arguments);
@@ -253,7 +279,7 @@ void ReadObjLine(K_Mesh3D& mesh, const char* path, std::string_view line)
     } else if (keyword == "mtllib") {
         mesh.ImportMTL(Beside(path, arguments).Buffer());
     } else if (keyword == "usemtl") {
-        mesh.fCurMaterial = MaterialNamed(mesh, arguments);
+        mesh.fCurMaterial = materials.Find(mesh, arguments);
     }
 }
 
@@ -289,14 +315,15 @@ void K_Mesh3D::ImportOBJ(const char* path)
     if (!path || stream.Open(path, true) != 0)
         return;
     Empty();
-    ForEachLine(stream, [this, path](std::string& line) {
+    MaterialIndex materials;
+    ForEachLine(stream, [this, path, &materials](std::string& line) {
         if (line.size() < 2)
             return;
         for (char& c : line) {
             if (c == '\t')
                 c = ' ';
         }
-        ReadObjLine(*this, path, line);
+        ReadObjLine(*this, path, line, materials);
     });
     DropFacesOutsideLists();
     RebuildEdgeList();

@@ -5,12 +5,18 @@
 #include "tests/lib_kavo/mesh3d/mesh3d_fixtures.h"
 #include "tests/support/test_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -103,17 +109,21 @@ TEST(KMesh3DObj, TheReadersTakeTheirSubsetOfObjAndMtl)
              EXPECT_FLOAT_EQ(mesh.Normal(4).y, 1) << "normals are stored normalised";
          }},
         {"texture v counts from the top; extra numbers are ignored, short lines skipped",
-         "vt 0.25 0.25\nvt 0.5 0 9\nvt 0.5\nv 1 2 3 4\nv 1 2\nvn 0 0\nv 1 nan 2\nv 1e39 0 0\nv +2 -3 .5\n", {},
+         "vt 0.25 0.25\nvt 0.5 0 9\nvt 0.5\nv 1 2 3 4\nv 1 2\nvn 0 0\nv 1 nan 2\nv 1e39 0 0\nv +2 -3 .5\n"
+         "v 1e-50 inf 0\nv 1e-50 0 7\n",
+         {},
          [](const K_Mesh3D& mesh, const std::string&) {
              ASSERT_EQ(mesh.CountTexturePoints(), 2);
              EXPECT_FLOAT_EQ(mesh.TexturePoint(0).x, 0.25f);
              EXPECT_FLOAT_EQ(mesh.TexturePoint(0).y, 0.75f);
              EXPECT_FLOAT_EQ(mesh.TexturePoint(1).y, 1.0f);
-             ASSERT_EQ(mesh.CountPoints(), 2);
+             ASSERT_EQ(mesh.CountPoints(), 3);
              EXPECT_FLOAT_EQ(mesh.Point(0).z, 3);
              EXPECT_FLOAT_EQ(mesh.Point(1).x, 2);
              EXPECT_FLOAT_EQ(mesh.Point(1).z, 0.5f);
-             EXPECT_EQ(mesh.CountNormals(), 2) << "the short vn line was skipped, so normals are rebuilt";
+             EXPECT_FLOAT_EQ(mesh.Point(2).x, 0) << "too small for a float is 0";
+             EXPECT_FLOAT_EQ(mesh.Point(2).z, 7);
+             EXPECT_EQ(mesh.CountNormals(), 3) << "the short vn line was skipped, so normals are rebuilt";
          }},
         {"Kd colours round half away from zero and clamp",
          "mtllib m.mtl\n",
@@ -243,4 +253,38 @@ TEST(KMesh3DObj, AnMtlNamedByTheModelIsFoundBesideItNotInTheCurrentFolder)
     std::filesystem::current_path(before);
     ASSERT_EQ(bare.CountMaterials(), 2);
     EXPECT_EQ(bare.Material(1)->name, "Real");
+}
+
+// A model naming a pipe, a folder or a device as its material file reads on without them: a
+// pipe opened for reading would wait for a writer for good, a device would never end.
+TEST(KMesh3DObj, MaterialFilesThatAreNoRegularFilesAreSkipped)
+{
+    test::TempFolder folder;
+    const std::string pipe = folder.Join("pipe.mtl");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.Join("folder.mtl"));
+    test::WriteFile(folder.Join("real.mtl"), "newmtl Real\n");
+    test::WriteFile(folder.Join("model.obj"), kTriangle + "mtllib pipe.mtl\nmtllib folder.mtl\nmtllib /dev/zero\n"
+                                                          "mtllib real.mtl\nusemtl Real\nf 1 2 3\n");
+    std::atomic<bool> done{false};
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 100 && !done; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!done) {
+            int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                rescued = true;
+                close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    K_Mesh3D mesh;
+    mesh.ImportOBJ(folder.Join("model.obj").c_str());
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(rescued);
+    ASSERT_EQ(mesh.CountMaterials(), 2);
+    EXPECT_EQ(MaterialIDs(mesh), (std::vector<int32_t>{1}));
 }
