@@ -49,6 +49,8 @@ class SS_Texture;
 class SwitchLayer;
 struct InterpSetting;
 struct KavoGlobals;
+struct KavoLegacyConverter;
+struct KavoLegacyDocument;
 struct KavoLayerChannel;
 struct KavoLayerScriptHost;
 struct KavoPhysicsOptions;
