@@ -12,7 +12,6 @@
 #include "framework/core/streams/qv_filestream.h"
 #include "framework/core/streams/qv_memstream.h"
 #include "framework/core/text/localize.h"
-#include "lib_kavo/channels/animchannel.h"
 #include "lib_kavo/document/kavolegacyconverter.h"
 #include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/layers/audiolayer.h"
@@ -107,30 +106,26 @@ private:
     Step ReadFromConverter();
     Step ReadDimensions();
     Step ReadFrameRange();
-    Step ReadFps();
     Step ReadBackColor();
-    Step ReadNoiseGrain();
-    Step ReadAllow3D();
-    Step ReadDepthSort();
-    Step ReadDistanceSort();
     Step ReadDepthOfField();
     Step ReadRenderStyle();
-    Step ReadStereoMode();
-    Step ReadStereoSeparation();
-    Step ReadExtraSwfFrame();
     Step ReadSoundtrack();
     Step ReadStyle();
-    Step ReadCameraTrack();
-    Step ReadCameraZoom();
-    Step ReadCameraRoll();
-    Step ReadCameraPanTilt();
     Step ReadLayer();
     Step ReadSelectedLayer();
 
-    Step ReadChannel(AnimChannel& channel, int32_t site);
     Step ReadInt(int32_t& value, int32_t site) { return fStream.ReadInt(value) ? Step::kGoOn : Fail(site); }
     Step ReadFloat(float& value, int32_t site) { return fStream.ReadFloat(value) ? Step::kGoOn : Fail(site); }
     Step ReadBool(bool& value, int32_t site) { return fStream.ReadBool(value) ? Step::kGoOn : Fail(site); }
+    // The keywords of one value straight into a field of the document.
+    template <int32_t KavoDoc::*Field, int32_t Site>
+    Step IntValue() { return ReadInt(fDoc.*Field, Site); }
+    template <float KavoDoc::*Field, int32_t Site>
+    Step FloatValue() { return ReadFloat(fDoc.*Field, Site); }
+    template <bool KavoDoc::*Field, int32_t Site>
+    Step FlagValue() { return ReadBool(fDoc.*Field, Site); }
+    template <typename Channel, Channel KavoDoc::*Field, int32_t Site>
+    Step ChannelValue() { return (fDoc.*Field).Load(fStream, true) ? Step::kGoOn : Fail(Site); }
 
     static const Keyword kKeywords[];
 
@@ -145,23 +140,23 @@ const DocumentReader::Keyword DocumentReader::kKeywords[] = {
     {"version", &DocumentReader::ReadVersion},
     {"dimensions", &DocumentReader::ReadDimensions},
     {"frame_range", &DocumentReader::ReadFrameRange},
-    {"fps", &DocumentReader::ReadFps},
+    {"fps", &DocumentReader::FloatValue<&KavoDoc::fFps, 200>},
     {"back_color", &DocumentReader::ReadBackColor},
-    {"noise_grain", &DocumentReader::ReadNoiseGrain},
-    {"allow_3d", &DocumentReader::ReadAllow3D},
-    {"depth_sort", &DocumentReader::ReadDepthSort},
-    {"distance_sort", &DocumentReader::ReadDistanceSort},
+    {"noise_grain", &DocumentReader::IntValue<&KavoDoc::fNoiseGrain, 202>},
+    {"allow_3d", &DocumentReader::FlagValue<&KavoDoc::fAllow3D, 203>},
+    {"depth_sort", &DocumentReader::FlagValue<&KavoDoc::fDepthSort, 204>},
+    {"distance_sort", &DocumentReader::FlagValue<&KavoDoc::fDistanceSort, 205>},
     {"depth_of_field", &DocumentReader::ReadDepthOfField},
     {"global_render_style", &DocumentReader::ReadRenderStyle},
-    {"stereo_mode", &DocumentReader::ReadStereoMode},
-    {"stereo_separation", &DocumentReader::ReadStereoSeparation},
-    {"extra_swf_frame", &DocumentReader::ReadExtraSwfFrame},
+    {"stereo_mode", &DocumentReader::IntValue<&KavoDoc::fStereoMode, 235>},
+    {"stereo_separation", &DocumentReader::FloatValue<&KavoDoc::fStereoSeparation, 242>},
+    {"extra_swf_frame", &DocumentReader::FlagValue<&KavoDoc::fExtraSwfFrame, 248>},
     {"soundtrack", &DocumentReader::ReadSoundtrack},
     {"style", &DocumentReader::ReadStyle},
-    {"camera_track", &DocumentReader::ReadCameraTrack},
-    {"camera_zoom", &DocumentReader::ReadCameraZoom},
-    {"camera_roll", &DocumentReader::ReadCameraRoll},
-    {"camera_pan_tilt", &DocumentReader::ReadCameraPanTilt},
+    {"camera_track", &DocumentReader::ChannelValue<AnimVec3, &KavoDoc::fCameraTrack, 289>},
+    {"camera_zoom", &DocumentReader::ChannelValue<AnimVal, &KavoDoc::fCameraZoom, 290>},
+    {"camera_roll", &DocumentReader::ChannelValue<AnimVal, &KavoDoc::fCameraRoll, 291>},
+    {"camera_pan_tilt", &DocumentReader::ChannelValue<AnimVec2, &KavoDoc::fCameraPanTilt, 292>},
     {"layer_type", &DocumentReader::ReadLayer},
     {"selected_layer", &DocumentReader::ReadSelectedLayer},
 };
@@ -315,34 +310,9 @@ DocumentReader::Step DocumentReader::ReadFrameRange()
     return ReadInt(fDoc.fEndFrame, 187);
 }
 
-DocumentReader::Step DocumentReader::ReadFps()
-{
-    return ReadFloat(fDoc.fFps, 200);
-}
-
 DocumentReader::Step DocumentReader::ReadBackColor()
 {
     return fStream.ReadColor(fDoc.fBackColor) ? Step::kGoOn : Fail(201);
-}
-
-DocumentReader::Step DocumentReader::ReadNoiseGrain()
-{
-    return ReadInt(fDoc.fNoiseGrain, 202);
-}
-
-DocumentReader::Step DocumentReader::ReadAllow3D()
-{
-    return ReadBool(fDoc.fAllow3D, 203);
-}
-
-DocumentReader::Step DocumentReader::ReadDepthSort()
-{
-    return ReadBool(fDoc.fDepthSort, 204);
-}
-
-DocumentReader::Step DocumentReader::ReadDistanceSort()
-{
-    return ReadBool(fDoc.fDistanceSort, 205);
 }
 
 DocumentReader::Step DocumentReader::ReadDepthOfField()
@@ -365,21 +335,6 @@ DocumentReader::Step DocumentReader::ReadRenderStyle()
         return Step::kGoOn;
     }
     return ReadBool(style.fApplyToAll, 223);
-}
-
-DocumentReader::Step DocumentReader::ReadStereoMode()
-{
-    return ReadInt(fDoc.fStereoMode, 235);
-}
-
-DocumentReader::Step DocumentReader::ReadStereoSeparation()
-{
-    return ReadFloat(fDoc.fStereoSeparation, 242);
-}
-
-DocumentReader::Step DocumentReader::ReadExtraSwfFrame()
-{
-    return ReadBool(fDoc.fExtraSwfFrame, 248);
 }
 
 // Old documents named one soundtrack; it becomes an audio layer that starts at the first frame.
@@ -408,31 +363,6 @@ DocumentReader::Step DocumentReader::ReadStyle()
     }
     fDoc.AddStyle(style);
     return Step::kGoOn;
-}
-
-DocumentReader::Step DocumentReader::ReadChannel(AnimChannel& channel, int32_t site)
-{
-    return channel.Load(fStream, true) ? Step::kGoOn : Fail(site);
-}
-
-DocumentReader::Step DocumentReader::ReadCameraTrack()
-{
-    return ReadChannel(fDoc.fCameraTrack, 289);
-}
-
-DocumentReader::Step DocumentReader::ReadCameraZoom()
-{
-    return ReadChannel(fDoc.fCameraZoom, 290);
-}
-
-DocumentReader::Step DocumentReader::ReadCameraRoll()
-{
-    return ReadChannel(fDoc.fCameraRoll, 291);
-}
-
-DocumentReader::Step DocumentReader::ReadCameraPanTilt()
-{
-    return ReadChannel(fDoc.fCameraPanTilt, 292);
 }
 
 DocumentReader::Step DocumentReader::ReadLayer()

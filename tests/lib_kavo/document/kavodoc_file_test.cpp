@@ -539,6 +539,10 @@ TEST_F(KavoDocFileTest, EachFailureNamesTheDocumentReaderAndTheValuesSite)
     }
     EXPECT_FALSE(Read(""));
     EXPECT_EQ(Error(), test::ReadError("kavodoc", 1, 96));
+    // A keyword too long for any reader is a word that cannot be read, not the end of the text.
+    EXPECT_FALSE(Read(kHead + "fps 12\n" + std::string(70000, 'w') + "\nfps 24\n"));
+    EXPECT_EQ(Error(), test::ReadError("kavodoc", 4, 96));
+    EXPECT_EQ(fDoc->Fps(), 12.0f);
 
     // A failing channel or layer block keeps its own, earlier text.
     EXPECT_FALSE(Read(kHead + "camera_zoom\n[\nkeys x\n]\n"));
