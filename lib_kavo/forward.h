@@ -55,6 +55,8 @@ class XGraphics;
 struct InterpSetting;
 struct K_Edge3D;
 struct KavoGlobals;
+struct KavoLegacyConverter;
+struct KavoLegacyDocument;
 struct KavoLayerChannel;
 struct KavoLayerScriptHost;
 struct KavoPhysicsOptions;

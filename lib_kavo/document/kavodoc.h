@@ -29,12 +29,25 @@ enum {
 class KavoDoc {
 public:
     KavoDoc();
+    // A new document read from the stream; callers test fReadError and the stream's error text.
+    explicit KavoDoc(QV_IoStream& stream);
     ~KavoDoc();
     KavoDoc(const KavoDoc&) = delete;
     KavoDoc& operator=(const KavoDoc&) = delete;
 
     // What a new document holds.
     void Init();
+
+    // Reads a document into this new one. False after a failure, which also sets fReadError
+    // and leaves its text in the stream (the first failure's text, when the stream held none).
+    bool ReadDocument(QV_IoStream& stream);
+    // Writes the whole document as it stands at frame 0, in the current format, and returns 0.
+    // A comment, when given, is written at the top with the time of writing. Writing stops at
+    // the first failed write: the stream's error flag tells.
+    int32_t WriteDocument(QV_IoStream& stream, const char* comment);
+    // Writes the document to its path: 0, or -7 when the file could not be written whole, in
+    // which case the file on disk is the one saved before and the document stays dirty.
+    int32_t Save(const char* comment);
 
     const QV_Path& Path() const { return fPath; }
     const QV_Path& Name() const { return fName; }
@@ -237,4 +250,7 @@ public:
     QV_ArrayList fGatheredFiles;
     // SCRIPT_TRUST_*; kept by Init, since the answer is about where the document came from.
     int32_t fScriptTrust = SCRIPT_TRUST_UNASKED;
+
+private:
+    void WriteStaticValues(QV_IoStream& stream);
 };

@@ -66,6 +66,10 @@ public:
 
     // Virtual operations, in the order every kind keeps.
     virtual int32_t LayerType() const;
+    // Reads the layer's block: "{", keywords up to "}". The base knows the generic keywords
+    // only; every kind repeats the loop with its own keywords first. False at the first
+    // failure, with the text in the stream and every value read so far kept.
+    virtual bool Load(QV_IoStream& stream);
     // The block writer of each kind; the base writes nothing.
     virtual void Save(QV_IoStream& stream);
     // Kinds with outside media reload it; the base has none.
@@ -102,6 +106,13 @@ public:
     virtual void CreatePhysicsBodies();
     // Forgets the body and the joint (the group's world owns them).
     virtual void ResetPhysics();
+
+    // The values every layer's block starts with, at the stream's indentation. Each kind's Save
+    // writes "{", raises the indentation, calls this, then writes its own section and "}".
+    void WriteGenericValues(QV_IoStream& stream);
+    // Reads the values of one generic keyword just read. False for a keyword it does not know
+    // or a value it cannot read, with the failure text stored in the stream.
+    bool ReadGenericValues(QV_IoStream& stream, const char* keyword);
 
     // A new layer of the kind the type number names; 1 and every unknown number give a vector
     // layer. The caller owns it.
