@@ -71,5 +71,10 @@ bool NativeWindowEnabled(const NativeWindow* window);
 // top row (rowBytes may be negative for bottom-up images). False when nothing could be shown.
 bool PresentNativeWindow(NativeWindow* window, const uint8_t* topRow, int32_t width, int32_t height,
                          int32_t rowBytes);
+// The same when only the rectangle (inclusive corners) changed since the last time: only that
+// part is taken from the image, unless the window has not shown an image of this size yet.
+bool PresentNativeWindow(NativeWindow* window, const uint8_t* topRow, int32_t width, int32_t height,
+                         int32_t rowBytes, int32_t changedLeft, int32_t changedTop, int32_t changedRight,
+                         int32_t changedBottom);
 
 } // namespace Platform
