@@ -160,3 +160,25 @@ TEST_F(LayerCopies, AnImageWithoutPixelsDrawsNothingAndOneHalfOutsideIsCut)
     EXPECT_EQ(Client(4, 149), Packed(kGreen));
     EXPECT_EQ(Client(5, 145), Packed(kRed));
 }
+
+TEST_F(LayerCopies, AViewCopiesOnlyItsOwnRectangleToTheWindow)
+{
+    SetUpRedAndBlue();
+    ProbeView* panel = new ProbeView(&fViews, "panel", QV_Rect(100, 100, 149, 139));
+    ProbeView* view = new ProbeView(&fViews, "view", QV_Rect(10, 10, 19, 19));
+    fBottom->AddView(panel);
+    panel->AddChild(view);
+    Fill(fBottom, kGreen);
+    view->Invalidate();
+    EXPECT_EQ(Client(110, 110), Packed(kGreen));
+    EXPECT_EQ(Client(119, 119), Packed(kGreen));
+    EXPECT_EQ(Client(109, 110), Packed(kRed));
+    EXPECT_EQ(Client(120, 119), Packed(kRed));
+    view->InvalidateRect(QV_Rect(-10, -10, -1, -1));
+    EXPECT_EQ(Client(100, 100), Packed(kGreen)) << "view coordinates, outside the view itself";
+    EXPECT_EQ(Client(99, 100), Packed(kRed));
+    // A view in no layer copies nothing.
+    ProbeView loose(&fViews, "loose", QV_Rect(0, 0, 9, 9));
+    loose.Invalidate();
+    EXPECT_EQ(Client(0, 0), Packed(kRed));
+}

@@ -194,17 +194,20 @@ TEST_F(LayerViews, AttachRendersThenAttachesDetachReversesAndRedrawRefreshesAfte
     fViews.clear();
     ProbeView* late = new ProbeView(&fViews, "late", QV_Rect(40, 0, 49, 9));
     layer->AddView(late);
-    EXPECT_EQ(fViews, (Log { "late attached" }));
+    late->AddChild(new ProbeView(&fViews, "nested", QV_Rect(0, 0, 4, 4)));
+    EXPECT_EQ(fViews, (Log { "late attached", "nested attached" }));
 
     Fill(layer, kBlue);
     fViews.clear();
     layer->RedrawRect(0, 0, 9, 9);
     EXPECT_EQ(first->fSeen, Packed(kBlue));
-    EXPECT_EQ(Lines(fViews, ""), (Log { "first refresh", "second refresh", "child refresh", "late refresh" }));
+    EXPECT_EQ(Lines(fViews, ""),
+              (Log { "first refresh", "second refresh", "child refresh", "late refresh", "nested refresh" }));
 
     fViews.clear();
     window->RemoveLayer(layer);
-    EXPECT_EQ(Lines(fViews, ""), (Log { "first detached", "second detached", "child detached", "late detached" }));
+    EXPECT_EQ(Lines(fViews, ""), (Log { "first detached", "second detached", "child detached", "late detached",
+                                        "nested detached" }));
     delete layer;
 }
 

@@ -374,3 +374,24 @@ TEST_F(Views, AViewDeletedDeepInATreeLeavesNoPointerBehind)
         window->DestroyWindow();
     }
 }
+
+TEST_F(Views, UnhandledMessagesGoUpToTheParentThenTheLayer)
+{
+    QV_Wnd* window = MakeWindow();
+    ProbeLayer* layer = new ProbeLayer(&fLog, "layer", QV_Rect(0, 0, 99, 99));
+    QV_View* top = new QV_View;
+    QV_View* child = new QV_View;
+    layer->AddView(top);
+    top->AddChild(child);
+    window->AddLayer(layer);
+    fLog.clear();
+    QV_Message message(1234);
+    child->HandleMessage(&message);
+    ASSERT_EQ(Input().size(), 1u);
+    EXPECT_EQ(Input()[0].what, "message");
+    EXPECT_EQ(Input()[0].x, 1234);
+    // A free view drops it.
+    QV_View loose;
+    loose.HandleMessage(&message);
+    EXPECT_EQ(Input().size(), 1u);
+}
