@@ -283,4 +283,13 @@ bool PresentNativeWindow(NativeWindow* window, const uint8_t* topRow, int32_t wi
     return true;
 }
 
+bool ShownPixel(NativeWindow* window, int32_t x, int32_t y, uint32_t* pixel)
+{
+    if (!window || !window->renderer || !window->texture || x < 0 || y < 0 || x >= window->textureWidth ||
+        y >= window->textureHeight)
+        return false;
+    SDL_Rect one { x, y, 1, 1 };
+    return SDL_RenderReadPixels(window->renderer, &one, SDL_PIXELFORMAT_ARGB8888, pixel, 4) == 0;
+}
+
 } // namespace Platform

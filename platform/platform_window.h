@@ -77,4 +77,8 @@ bool PresentNativeWindow(NativeWindow* window, const uint8_t* topRow, int32_t wi
                          int32_t rowBytes, int32_t changedLeft, int32_t changedTop, int32_t changedRight,
                          int32_t changedBottom);
 
+// What the window shows at (x, y) of its client area, as B, G, R, A in one 32-bit value
+// (0xAARRGGBB); false before anything was shown or outside. For tests and screenshots.
+bool ShownPixel(NativeWindow* window, int32_t x, int32_t y, uint32_t* pixel);
+
 } // namespace Platform

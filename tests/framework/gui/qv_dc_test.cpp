@@ -4,6 +4,7 @@
 
 #include "framework/graphics/images/qv_platformimage.h"
 #include "framework/gui/qv_dc.h"
+#include "platform/platform_window.h"
 
 #include <memory>
 
@@ -181,4 +182,23 @@ TEST_F(LayerCopies, AViewCopiesOnlyItsOwnRectangleToTheWindow)
     ProbeView loose(&fViews, "loose", QV_Rect(0, 0, 9, 9));
     loose.Invalidate();
     EXPECT_EQ(Client(0, 0), Packed(kRed));
+}
+
+TEST_F(LayerCopies, TheWindowShowsWhatTheCopiesChanged)
+{
+    SetUpRedAndBlue();
+    fWindow->Present();
+    uint32_t shown = 0;
+    ASSERT_TRUE(Platform::ShownPixel(fWindow->NativeHandle(), 60, 50, &shown));
+    EXPECT_EQ(shown, Packed(kBlue));
+    Fill(fBottom, kGreen);
+    fBottom->InvalidateRect(0, 0, 9, 9);
+    fBottom->InvalidateRect(150, 100, 159, 109);
+    fWindow->Present();
+    for (const QV_Point& point : { QV_Point(0, 0), QV_Point(9, 9), QV_Point(150, 100), QV_Point(159, 109) }) {
+        ASSERT_TRUE(Platform::ShownPixel(fWindow->NativeHandle(), point.x, point.y, &shown));
+        EXPECT_EQ(shown, Packed(kGreen)) << point.x << "," << point.y;
+    }
+    ASSERT_TRUE(Platform::ShownPixel(fWindow->NativeHandle(), 10, 10, &shown));
+    EXPECT_EQ(shown, Packed(kRed));
 }
