@@ -47,6 +47,8 @@ class SS_Spots;
 class SS_Texture2;
 class SS_Texture;
 class SwitchLayer;
+class TexturedPolygonFiller;
+class XGraphics;
 struct InterpSetting;
 struct KavoGlobals;
 struct KavoLayerChannel;

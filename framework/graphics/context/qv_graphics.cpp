@@ -161,6 +161,7 @@ void QV_Graphics::SetEdgeNoise(int32_t amplitude, int32_t scale, int32_t seed)
 void QV_Graphics::SetAntialiasedShapes(bool on)
 {
     fAntialiasedShapes = on;
+    fNonZeroWinding = false;
 }
 
 void QV_Graphics::SetClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)

@@ -51,9 +51,24 @@ public:
         float minX, minY, maxX, maxY;
     };
 
-    // A cubic Bezier curve kept for anti-aliased filling, as its four world control points.
-    struct StoredCurve {
+    // One piece of an anti-aliased shape kept until EndShape: a cubic Bezier as its four world
+    // control points, or a curve segment of the program's own (a derived context records and
+    // replays those; here they stay opaque). A record starts at points[0] and ends at points[3].
+    enum : uint8_t {
+        SHAPE_EDGE_BEZIER = 0,
+        SHAPE_EDGE_CURVE_SEGMENT = 1
+    };
+    struct ShapeEdgeRecord {
+        uint8_t kind = SHAPE_EDGE_BEZIER;
+        // Bezier: the control points. Curve segment: start, start, end, end in world units.
         QV_Vector2 points[4];
+        // Curve segment only: the path and profile curves, not owned, the profile repeat count
+        // and the percents along the path.
+        void* curve = nullptr;
+        void* profile = nullptr;
+        int32_t repeat = 0;
+        float startPercent = 0.0f;
+        float endPercent = 0.0f;
     };
 
     // Saves matrix, masks, font and clip on construction and puts them back on destruction, so
@@ -115,8 +130,11 @@ public:
     void MoveTo(int32_t x, int32_t y);
     void SetFillMode(int32_t mode);
     void SetEdgeNoise(int32_t amplitude, int32_t scale, int32_t seed);
-    // Whether EndShape fills through the anti-aliasing rasteriser (even-odd rule) or the edge table.
+    // Whether EndShape fills through the anti-aliasing rasteriser or the edge table; switching
+    // sets the rasteriser's rule back to even-odd.
     void SetAntialiasedShapes(bool on);
+    // The anti-aliasing rasteriser's rule: non-zero winding, or even-odd.
+    void SetNonZeroWinding(bool on) { fNonZeroWinding = on; }
 
     // Runs in pixels, both ends included in either order, cut to the clip rectangle. HSpan and
     // VSpan store the current colour in the target's form unblended; the dotted forms invert
@@ -226,6 +244,7 @@ public:
     uint8_t fMaskTestBits = 0;
 
     bool fAntialiasedShapes = false;
+    bool fNonZeroWinding = false;
     bool fOutlineCurves = false;
     // 8 bits, the target's size: where the tolerance flood met its border.
     QV_BaseImage fSelectionMask;
@@ -233,8 +252,13 @@ public:
     bool fCollectCurves = false;
     int32_t fCurveCount = 0;
     int32_t fCurveCapacity = 0;
-    // fCurveCapacity curves, of which the first fCurveCount are in use.
-    std::unique_ptr<StoredCurve[]> fCurves;
+    // fCurveCapacity records, of which the first fCurveCount are in use.
+    std::unique_ptr<ShapeEdgeRecord[]> fCurves;
+    // Appends a record to fCurves, doubling its capacity when full.
+    void AppendShapeEdge(const ShapeEdgeRecord& record);
+    // Orders the records so that each one starts where the one before it ends, turning a record
+    // round (points and percents) where only its end matches; greedy, in list order.
+    static void ChainShapeEdges(ShapeEdgeRecord* records, int32_t count);
 
     // Lines, curves and shapes (qv_graphics_lines.cpp, qv_graphics_shapes.cpp). World points go
     // through the current matrix and are cut at the eye plane; the pixel back ends below do the

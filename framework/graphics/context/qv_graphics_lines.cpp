@@ -77,6 +77,7 @@ QV_PaintState QV_Graphics::PaintState() const
     state.penWidth = fPenWidth;
     state.smoothing = fSmoothing;
     state.antialiasedShapes = fAntialiasedShapes;
+    state.nonZeroWinding = fNonZeroWinding;
     state.fillMode = fFillMode;
     state.bezierTolerance = fBezierTolerance;
     state.maxCurveSegments = fMaxCurveSegments;

@@ -25,27 +25,6 @@ float SquaredDistance(const QV_Vector2& a, const QV_Vector2& b)
     return (a - b).SquaredMag();
 }
 
-// Orders the curves so that each one starts where the one before it ends, turning a curve
-// round where only its end matches, so an outline reaches the rasteriser as continuous runs.
-void ChainCurves(QV_Graphics::StoredCurve* curves, int32_t count)
-{
-    for (int32_t k = 0; k + 1 < count; ++k) {
-        const QV_Vector2 end = curves[k].points[3];
-        for (int32_t j = k + 1; j < count; ++j) {
-            QV_Graphics::StoredCurve& candidate = curves[j];
-            if (SquaredDistance(candidate.points[0], end) < kSamePointSquared) {
-                std::swap(candidate, curves[k + 1]);
-                break;
-            }
-            if (SquaredDistance(candidate.points[3], end) < kSamePointSquared) {
-                std::reverse(candidate.points, candidate.points + 4);
-                std::swap(candidate, curves[k + 1]);
-                break;
-            }
-        }
-    }
-}
-
 uint32_t KeyForm(int32_t depth, const rgb_color& key)
 {
     switch (depth) {
@@ -65,6 +44,39 @@ void FillWith(QV_Graphics& graphics, void (QV_ShapeFiller::*fill)(const QV_Paint
 
 } // namespace
 
+// Chained, an outline reaches the rasteriser as continuous runs.
+void QV_Graphics::ChainShapeEdges(ShapeEdgeRecord* records, int32_t count)
+{
+    for (int32_t k = 0; k + 1 < count; ++k) {
+        const QV_Vector2 end = records[k].points[3];
+        for (int32_t j = k + 1; j < count; ++j) {
+            ShapeEdgeRecord& candidate = records[j];
+            if (SquaredDistance(candidate.points[0], end) < kSamePointSquared) {
+                std::swap(candidate, records[k + 1]);
+                break;
+            }
+            if (SquaredDistance(candidate.points[3], end) < kSamePointSquared) {
+                std::reverse(candidate.points, candidate.points + 4);
+                std::swap(candidate.startPercent, candidate.endPercent);
+                std::swap(candidate, records[k + 1]);
+                break;
+            }
+        }
+    }
+}
+
+void QV_Graphics::AppendShapeEdge(const ShapeEdgeRecord& record)
+{
+    if (fCurveCount == fCurveCapacity) {
+        const int32_t capacity = std::max(fCurveCapacity * 2, kFirstCurveCapacity);
+        std::unique_ptr<ShapeEdgeRecord[]> grown(new ShapeEdgeRecord[capacity]);
+        std::copy(fCurves.get(), fCurves.get() + fCurveCount, grown.get());
+        fCurves = std::move(grown);
+        fCurveCapacity = capacity;
+    }
+    fCurves[fCurveCount++] = record;
+}
+
 void QV_Graphics::ShapeFillerDeleter::operator()(QV_ShapeFiller* filler) const
 {
     delete filler;
@@ -83,7 +95,7 @@ void QV_Graphics::BeginShape()
         fCollectCurves = true;
         fCurveCount = 0;
         if (!fCurves) {
-            fCurves.reset(new StoredCurve[kFirstCurveCapacity]);
+            fCurves.reset(new ShapeEdgeRecord[kFirstCurveCapacity]);
             fCurveCapacity = kFirstCurveCapacity;
         }
     }
@@ -116,14 +128,12 @@ void QV_Graphics::AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV
     if (!HasTarget())
         return;
     if (fAntialiasedShapes && fCollectCurves) {
-        if (fCurveCount == fCurveCapacity) {
-            const int32_t capacity = std::max(fCurveCapacity * 2, kFirstCurveCapacity);
-            std::unique_ptr<StoredCurve[]> grown(new StoredCurve[capacity]);
-            std::copy(fCurves.get(), fCurves.get() + fCurveCount, grown.get());
-            fCurves = std::move(grown);
-            fCurveCapacity = capacity;
-        }
-        fCurves[fCurveCount++] = StoredCurve{{p0, p1, p2, p3}};
+        ShapeEdgeRecord record;
+        record.points[0] = p0;
+        record.points[1] = p1;
+        record.points[2] = p2;
+        record.points[3] = p3;
+        AppendShapeEdge(record);
         return;
     }
     const QV_Vector2 world[4] = {p0, p1, p2, p3};
@@ -179,7 +189,7 @@ bool QV_Graphics::EndShape()
         return true;
     bool closed = true;
     if (fAntialiasedShapes && fCurveCount > 0) {
-        ChainCurves(fCurves.get(), fCurveCount);
+        ChainShapeEdges(fCurves.get(), fCurveCount);
         fCollectCurves = false;
         for (int32_t i = 0; i < fCurveCount; ++i) {
             const QV_Vector2* p = fCurves[i].points;
@@ -212,8 +222,8 @@ bool QV_Graphics::EndShape()
     fShapeFiller->Fill(state);
     if (fFillMode == FM_FILL && fAntialiasedShapes && fOutlineCurves && fCurveCount > 0) {
         // Each stroke is a shape of its own and starts by forgetting the stored curves.
-        std::vector<StoredCurve> curves(fCurves.get(), fCurves.get() + fCurveCount);
-        for (const StoredCurve& curve : curves) {
+        std::vector<ShapeEdgeRecord> curves(fCurves.get(), fCurves.get() + fCurveCount);
+        for (const ShapeEdgeRecord& curve : curves) {
             const QV_Vector2* p = curve.points;
             StrokeBezier(p[0], p[1], p[2], p[3], 1.0f, 1.0f, -1.0f, 2.0f);
         }

@@ -21,6 +21,8 @@ struct QV_PaintState {
     int32_t penWidth = 1;
     bool smoothing = false;
     bool antialiasedShapes = false;
+    // The anti-aliased fill's rule: non-zero winding instead of even-odd.
+    bool nonZeroWinding = false;
     int32_t fillMode = 1;
 
     float bezierTolerance = 5.0f;

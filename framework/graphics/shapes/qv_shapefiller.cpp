@@ -216,6 +216,7 @@ void QV_ShapeFiller::FillEdgeTableMasked(const QV_PaintState& state)
 
 void QV_ShapeFiller::SweepAntialiasedShape(const QV_PaintState& state)
 {
+    fRasterizer.SetNonZeroWinding(state.nonZeroWinding);
     if (!fRasterizer.RewindRows())
         return;
     while (fRasterizer.SweepRow(fSpans))

@@ -111,9 +111,11 @@ uint8_t QV_ShapeRasterizer::Coverage(int32_t area) const
     int32_t coverage = area >> 9;
     if (coverage < 0)
         coverage = -coverage;
-    coverage &= 511;
-    if (coverage > 256)
-        coverage = 512 - coverage;
+    if (!fNonZeroWinding) {
+        coverage &= 511;
+        if (coverage > 256)
+            coverage = 512 - coverage;
+    }
     if (coverage > 255)
         coverage = 255;
     return fGamma[coverage];

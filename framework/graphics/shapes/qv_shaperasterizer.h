@@ -1,4 +1,4 @@
-// Anti-aliased coverage of even-odd shapes: AGG collects and sorts the cells, we sweep them.
+// Anti-aliased coverage of even-odd or non-zero shapes: AGG collects and sorts the cells, we sweep them.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,12 @@
 // sorts the cells by row and column. The sweep then walks each row: cells of one column are
 // merged, a cell's coverage is |(cover * 512 - area) >> 9| and runs between cells take the
 // accumulated cover alone; the even-odd rule folds a coverage c as c & 511, then 512 - c when
-// above 256; the result, capped at 255, goes through the gamma table.
+// above 256, the non-zero rule keeps it; the result, capped at 255, goes through the gamma table.
 //
 // Call order: Reset, SetClipBox, MoveTo/LineTo..., RewindRows, SweepRow until it answers false.
 // A move-to does not close the outline before it: with the even-odd rule an edge counts the
-// same in either direction, so a shape may come as loose edges in any order.
+// same in either direction, so a shape may come as loose edges in any order. Under the non-zero
+// rule direction counts, and every outline must come closed.
 class QV_ShapeRasterizer {
 public:
     QV_ShapeRasterizer();
@@ -29,6 +30,8 @@ public:
     void Reset();
     // Only the inside of this inclusive pixel rectangle gets cells.
     void SetClipBox(const QV_Rect& clip);
+    // Even-odd (the default) or non-zero winding, for the sweeps that follow.
+    void SetNonZeroWinding(bool on) { fNonZeroWinding = on; }
     void MoveTo(int32_t x, int32_t y);
     void LineTo(int32_t x, int32_t y);
 
@@ -48,6 +51,7 @@ private:
     agg::rasterizer_cells_aa<agg::cell_aa> fCells;
     agg::rasterizer_sl_clip_int fClipper;
     const uint8_t* fGamma;
+    bool fNonZeroWinding = false;
     int32_t fStartX = 0;
     int32_t fStartY = 0;
     int32_t fLastX = 0;

@@ -200,3 +200,35 @@ TEST(CoverageSpans, JoinsNeighbouringCellsIntoOneVaryingSpan)
     spans.StartRow(5);
     EXPECT_TRUE(spans.Empty());
 }
+
+TEST_F(ShapeRasterizerTest, OverlapsStayFilledUnderTheNonZeroRuleWhereTheyWindTheSameWay)
+{
+    // Two squares over columns 2 to 7 and 5 to 10 on row 3; the second one wound either way.
+    const auto draw = [this](bool nonZero, bool sameWay) {
+        rasterizer.Reset();
+        rasterizer.SetNonZeroWinding(nonZero);
+        Square();
+        if (sameWay) {
+            Move(5, 3);
+            Line(11, 3);
+            Line(11, 7);
+            Line(5, 7);
+            Line(5, 3);
+        } else {
+            Move(5, 3);
+            Line(5, 7);
+            Line(11, 7);
+            Line(11, 3);
+            Line(5, 3);
+        }
+        const std::vector<Row> rows = Sweep();
+        return rows.empty() ? std::vector<int>() : rows[0].covers;
+    };
+    std::vector<int> evenOdd = Expected(20, 2, 10, 255);
+    for (int x = 5; x <= 7; ++x)
+        evenOdd[x] = 0;
+    EXPECT_EQ(draw(false, true), evenOdd);
+    EXPECT_EQ(draw(false, false), evenOdd);
+    EXPECT_EQ(draw(true, true), Expected(20, 2, 10, 255));
+    EXPECT_EQ(draw(true, false), evenOdd);
+}
