@@ -440,3 +440,38 @@ TEST_F(LayerViews, AFocusViewThatLostItsFlagIsForgottenAndTheKeyDropped)
     EXPECT_EQ(layer->FocusView(), nullptr);
     other->DestroyWindow();
 }
+
+TEST_F(LayerViews, AShortcutThatClosesItsLayerEndsTheKeyThere)
+{
+    // A menu bar whose shortcut closes and deletes the very layer routing the key.
+    class ClosingBar : public QV_View {
+    public:
+        void KeyDown(int32_t, int32_t) override
+        {
+            QV_Layer* layer = FindLayer();
+            layer->Window()->RemoveLayer(layer);
+            delete layer;
+        }
+    };
+    QV_Layer* layer = LayerWithViews();
+    layer->SetMainView(new ClosingBar);
+    fA->SetFocus(true);
+    fViews.clear();
+    fWindow->KeyDown('w', MODIFIER_CONTROL);
+    EXPECT_EQ(fWindow->CountLayers(), 0);
+    EXPECT_EQ(Lines(fViews, "a key"), Log {}) << "the focus view went with its layer";
+}
+
+TEST_F(LayerViews, ARemovedMainViewIsNoLongerAsked)
+{
+    QV_Layer* layer = LayerWithViews();
+    ProbeView* menuBar = new ProbeView(&fViews, "bar", QV_Rect(0, 0, 199, 9));
+    layer->SetMainView(menuBar);
+    layer->RemoveView(menuBar);
+    delete menuBar;
+    EXPECT_EQ(layer->MainView(), nullptr);
+    fB->SetFocus(true);
+    fViews.clear();
+    fWindow->KeyDown('n', MODIFIER_CONTROL);
+    EXPECT_EQ(fViews, (Log { "b key 110 m2" }));
+}
