@@ -475,3 +475,29 @@ TEST_F(LayerViews, ARemovedMainViewIsNoLongerAsked)
     fWindow->KeyDown('n', MODIFIER_CONTROL);
     EXPECT_EQ(fViews, (Log { "b key 110 m2" }));
 }
+
+TEST_F(LayerViews, TopLevelViewsFollowTheirLayerWhenTheWindowIsResized)
+{
+    fWindow = MakeWindow();
+    QV_Layer* layer = PlacedLayer(QV_Rect(0, 0, 199, 149),
+                                  new QV_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM));
+    ProbeView* pinned = new ProbeView(&fViews, "pinned", QV_Rect(10, 10, 29, 29));
+    ProbeView* corner = new ProbeView(&fViews, "corner", QV_Rect(150, 100, 189, 139), false,
+                                      QV_View::FOLLOW_RIGHT | QV_View::FOLLOW_BOTTOM);
+    ProbeView* content = new ProbeView(&fViews, "content", QV_Rect(0, 40, 199, 89), false,
+                                       QV_View::FOLLOW_LEFT | QV_View::FOLLOW_RIGHT | QV_View::FOLLOW_TOP);
+    layer->AddView(pinned);
+    layer->AddView(corner);
+    layer->AddView(content);
+    fWindow->AddLayer(layer);
+    Platform::NativeEvent size;
+    size.kind = Platform::NATIVE_SIZE;
+    size.x = 260;
+    size.y = 170;
+    fWindow->WindowProcedure(size);
+    EXPECT_EQ(layer->Frame(), QV_Rect(0, 0, 259, 169));
+    EXPECT_EQ(pinned->Frame(), QV_Rect(10, 10, 29, 29));
+    EXPECT_EQ(corner->Frame(), QV_Rect(210, 120, 249, 159));
+    EXPECT_EQ(content->Frame(), QV_Rect(0, 40, 259, 89));
+    EXPECT_EQ(Lines(fViews, "content resized"), (Log { "content resized 200x50 to 260x50" }));
+}
