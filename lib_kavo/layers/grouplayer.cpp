@@ -318,3 +318,10 @@ bool GroupLayer::IsPhysicsEnabled(int32_t frame)
     }
     return false;
 }
+
+int32_t GroupLayer::MostRecentPhysicsKeyframe(int32_t frame)
+{
+    int32_t offset = TotalTimingOffset();
+    int32_t key = fEnablePhysics.GetKeyWhen(fEnablePhysics.GetClosestKeyID(OffsetFrame(frame, offset)));
+    return OffsetFrame(key, -static_cast<int64_t>(offset));
+}

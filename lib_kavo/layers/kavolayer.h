@@ -190,9 +190,28 @@ public:
     // The group layer that runs the physics this layer takes part in at the frame, or null.
     GroupLayer* PhysicsParent(int32_t frame);
 
-    // The layer's own matrix at a document frame, and the whole chain down from the top.
+    // The layer's own matrix at a document frame; the camera enters only with a document, at
+    // the top level and without camera immunity. A moving physics body's place is also stored
+    // as keys at the layer frame.
     void GetLayerTransform(int32_t frame, QV_Matrix& matrix, KavoDoc* doc);
+    // Parent's full transform, extraMatrix, then the own one.
     void GetFullTransform(int32_t frame, QV_Matrix& matrix, KavoDoc* doc);
+    // The ancestors' own transforms, outermost first; extraMatrix does not enter.
+    void GetParentTransform(int32_t frame, QV_Matrix& matrix, KavoDoc* doc);
+    // Only what the bone of a parent bone or switch layer adds; identity when none applies.
+    void GetParentBoneTransform(int32_t frame, QV_Matrix& matrix, KavoDoc* doc);
+    // Keys translation and rotations at the frame so that the layer stands 1.7321 in front of
+    // the camera (or the outside view) and faces it.
+    void AlignWithCamera(int32_t frame, KavoDoc* doc);
+
+    // Brings followLayer and followCurve up to date from the document and the stored numbers;
+    // the followed layer, or null.
+    KavoLayer* GetFollowingLayer();
+    // The same update; the followed curve, or null.
+    K_Curve* GetFollowingCurve();
+    // Starts following the curve of the layer (null and null stop). Refused for the layer
+    // itself, a layer that follows this one and a layer inside this group.
+    void SetFollowingCurve(KavoLayer* layer, K_Curve* curve, float percent, bool bending);
 
     bool HasPose(const char* name) const;
     // The name's index in actions, -1 when absent.
@@ -327,4 +346,12 @@ public:
 private:
     // Applies the physics nudge and motor of the frame, and respawns the body when due.
     void UpdatePhysicsBody(int32_t frame);
+    // Moves the translation onto the followed curve at the layer frame, and turns rz along it
+    // with rotateToFollow; nothing without a document or a curve to follow.
+    void FollowPath(int32_t frame, int32_t layerFrame, KavoDoc* doc, QV_Vector3& translation, float& rz);
+    // The bone of the parent bone layer, at the layer's place for the flexible binding.
+    void MultiplyParentBone(int32_t frame, KavoDoc* doc, const QV_Vector3& translation, QV_Matrix& matrix);
+    // The body's motion since it was made; the translation and rz come back frozen at the most
+    // recent physics keyframe.
+    void MultiplyPhysicsBody(int32_t frame, QV_Vector3& translation, float& rz, QV_Matrix& matrix);
 };

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "framework/core/values/qv_matrix.h"
+#include "lib_kavo/layers/bonelayer.h"
 #include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/particlelayer.h"
+#include "lib_kavo/layers/switchlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -186,4 +189,73 @@ TEST(KavoDocCameraTest, GroupsBelowSortTheirOwnChildrenWithTheDocumentsEye)
     doc.fCameraPanTilt.SetValue(0, QV_Vector2(0.0f, 3.14159265f));
     doc.SetCurFrame(0);
     EXPECT_EQ(group->LayerByDepth(0), front);
+}
+
+TEST(KavoDocCameraTest, DepthIsReadFromEachLayersPlacedOriginAlongTheViewOrAsDistance)
+{
+    KavoDoc doc;
+    // Placed by its origin, not its translation.
+    MeshLayer* side = new MeshLayer;
+    side->SetName("side");
+    side->origin = QV_Vector2(3.0f, 0.0f);
+    doc.AddLayer(side);
+    // Placed by a key its timing offset reaches at the document's frame 0.
+    MeshLayer* behind = new MeshLayer;
+    behind->SetName("behind");
+    behind->fTranslation.SetValue(4, QV_Vector3(0.0f, 0.0f, -1.0f));
+    behind->SetTimingOffset(4);
+    doc.AddLayer(behind);
+    doc.fDepthSort = true;
+
+    // Along the view (0, 0, -1) from (0, 0, 1.7321): 1.7321 against 2.7321.
+    doc.SetCurFrame(0);
+    EXPECT_STREQ(doc.LayerByDepth(0)->Name(), "behind");
+    // As distances: 3.464 against 2.7321.
+    doc.fDistanceSort = true;
+    doc.DepthSort();
+    EXPECT_STREQ(doc.LayerByDepth(0)->Name(), "side");
+}
+
+TEST(KavoDocCameraTest, DepthsWithinAMillionthKeepTheirOrder)
+{
+    KavoDoc doc;
+    doc.fCameraTrack.SetValue(0, QV_Vector3(0.0f, 0.0f, 0.0f));
+    LayerAt(doc, "a", -0.5f);
+    LayerAt(doc, "b", -0.5000005f);
+    LayerAt(doc, "c", -0.50001f);
+    doc.fDepthSort = true;
+    doc.SetCurFrame(0);
+    const char* expected[] = {"c", "a", "b"};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_STREQ(doc.LayerByDepth(i)->Name(), expected[i]);
+}
+
+TEST(KavoDocCameraTest, GroupAndBoneLayersSortTheirChildrenAndSwitchAndParticleLayersDoNot)
+{
+    KavoDoc doc;
+    struct Case {
+        GroupLayer* container;
+        bool sorts;
+    };
+    const Case cases[] = {
+        {new GroupLayer, true}, {new BoneLayer, true}, {new SwitchLayer, false}, {new ParticleLayer, false}};
+    for (const Case& c : cases) {
+        doc.AddLayer(c.container);
+        c.container->fDepthSort = true;
+        MeshLayer* left = new MeshLayer;
+        left->fTranslation.SetValue(0, QV_Vector3(-1.0f, 0.0f, 0.0f));
+        c.container->AddLayer(left);
+        MeshLayer* right = new MeshLayer;
+        right->fTranslation.SetValue(0, QV_Vector3(1.0f, 0.0f, 0.0f));
+        c.container->AddLayer(right);
+        ASSERT_EQ(c.container->LayerByDepth(0), left) << "level: the stored order";
+    }
+    // A quarter turn about y sends the right child back: x = 1 becomes z = -1.
+    for (const Case& c : cases)
+        c.container->fRotationY.SetValue(0, 1.5707963f);
+    doc.DepthSort();
+    for (const Case& c : cases) {
+        KavoLayer* right = c.container->Layer(1);
+        EXPECT_EQ(c.container->LayerByDepth(0) == right, c.sorts) << c.container->LayerType();
+    }
 }
