@@ -292,6 +292,43 @@ void PlaceAxis(GridSetup& grid, const K_Shape* shape, const QV_BoundingBox& boun
         grid.direction = (end - grid.start) / grid.length;
 }
 
+// The grid covers the bounds grown by 7.5 % on every side; the bones' matrices are the layer's
+// at the document's frame.
+void PlaceGrid(GridSetup& grid, const QV_BoundingBox& bounds, const K_Shape* shape, KavoLayer* layer,
+               KavoDoc* document)
+{
+    grid.spanX = (bounds.fMax.x - bounds.fMin.x) * kGridOverlap;
+    grid.spanY = (bounds.fMax.y - bounds.fMin.y) * kGridOverlap;
+    grid.left = (bounds.fMin.x + bounds.fMax.x) * 0.5f - grid.spanX * 0.5f;
+    grid.top = (bounds.fMin.y + bounds.fMax.y) * 0.5f + grid.spanY * 0.5f;
+    PlaceAxis(grid, shape, bounds);
+    grid.skeleton = FollowedSkeleton(layer, document);
+    if (grid.skeleton) {
+        layer->GetLayerTransform(document->fCurFrame, grid.layerMatrix, document);
+        grid.inverseLayerMatrix = grid.layerMatrix;
+        grid.inverseLayerMatrix.Invert();
+    }
+}
+
+// Scratch's pixels over rect go onto the target's. The shape keeps its coverage unless the
+// gradient may carry its own alpha: the editor blends only where the shape is, the final render
+// over it, or with allow transparency copies the colours and keeps the lower alpha.
+void MergeIntoTarget(const QV_PixelBuffer& target, const QV_PixelBuffer& scratch, QV_Rect rect, bool finalRender,
+                     bool allowTransparency)
+{
+    if (!rect.Intersect(QV_Rect(0, 0, target.width - 1, target.height - 1)))
+        return;
+    QV_PixelBuffer destination, source;
+    PixelBufferRect(rect.left, rect.top, rect.right, rect.bottom, false, target, destination);
+    PixelBufferRect(rect.left, rect.top, rect.right, rect.bottom, false, scratch, source);
+    if (!finalRender)
+        CompositeImageInside(source, destination, 0, 0);
+    else if (allowTransparency)
+        CopyImageMinAlpha(source, destination, 0, 0);
+    else
+        CompositeImage(source, destination, 0, 0, false);
+}
+
 } // namespace
 
 SS_Gradient2::SS_Gradient2() : fKind(KIND_LINEAR), fAllowTransparency(false), fCachedFrame(-1)
@@ -428,9 +465,8 @@ void SS_Gradient2::Save(QV_IoStream& stream)
     }
 }
 
-// The merge keeps the shape's coverage unless the gradient may carry its own alpha: the editor
-// blends only where the shape is, the final render over the shape's pixels with the gradient
-// laid over a copy of them, or by the lower of both alphas with allow transparency.
+// In the final render without allow transparency the gradient is blended over a copy of the
+// shape's pixels, so the merge leaves the shape's coverage as it was.
 void SS_Gradient2::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_BoundingBox bounds,
                           QV_PixelBuffer* scratch, KavoDoc* document, KavoLayer* layer, float, K_Shape* shape,
                           bool finalRender)
@@ -455,17 +491,7 @@ void SS_Gradient2::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV
     grid.cornerColors = !finalRender;
     grid.stops = &stops;
     grid.graphics = graphics;
-    grid.spanX = (bounds.fMax.x - bounds.fMin.x) * kGridOverlap;
-    grid.spanY = (bounds.fMax.y - bounds.fMin.y) * kGridOverlap;
-    grid.left = (bounds.fMin.x + bounds.fMax.x) * 0.5f - grid.spanX * 0.5f;
-    grid.top = (bounds.fMin.y + bounds.fMax.y) * 0.5f + grid.spanY * 0.5f;
-    PlaceAxis(grid, shape, bounds);
-    grid.skeleton = FollowedSkeleton(layer, document);
-    if (grid.skeleton) {
-        layer->GetLayerTransform(document->fCurFrame, grid.layerMatrix, document);
-        grid.inverseLayerMatrix = grid.layerMatrix;
-        grid.inverseLayerMatrix.Invert();
-    }
+    PlaceGrid(grid, bounds, shape, layer, document);
 
     const bool overShape = finalRender && !fAllowTransparency;
     if (overShape) {
@@ -486,16 +512,5 @@ void SS_Gradient2::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV
     DrawGrid(grid, columns, rows, raster, mode);
     graphics->Pop();
 
-    QV_Rect clipped = rect;
-    if (!clipped.Intersect(QV_Rect(0, 0, target.width - 1, target.height - 1)))
-        return;
-    QV_PixelBuffer destination, source;
-    PixelBufferRect(clipped.left, clipped.top, clipped.right, clipped.bottom, false, target, destination);
-    PixelBufferRect(clipped.left, clipped.top, clipped.right, clipped.bottom, false, *scratch, source);
-    if (!finalRender)
-        CompositeImageInside(source, destination, 0, 0);
-    else if (fAllowTransparency)
-        CopyImageMinAlpha(source, destination, 0, 0);
-    else
-        CompositeImage(source, destination, 0, 0, false);
+    MergeIntoTarget(target, *scratch, rect, finalRender, fAllowTransparency);
 }
