@@ -11,3 +11,7 @@ public:
     void Startup(const char* documentPath) override;
     void Shutdown() override;
 };
+
+// Fills the hooks through which the headless document model reaches the interface: the channel
+// table's icons come from the interface picture table.
+void InstallModelHooks();

@@ -3,9 +3,11 @@
 
 #include "framework/core/streams/qv_iostream.h"
 
-KavoBlockReader::KavoBlockReader(QV_IoStream& stream, Comments comments)
+KavoBlockReader::KavoBlockReader(QV_IoStream& stream, Comments comments, Brackets brackets)
     : fStream(stream)
     , fComments(comments)
+    , fOpening(brackets == Brackets::kBraces ? "{" : "[")
+    , fClosing(brackets == Brackets::kBraces ? "}" : "]")
     , fWord(new char[QV_IoStream::kWorkBufferSize])
 {
     fWord[0] = 0;
@@ -16,9 +18,9 @@ KavoBlockReader::Next KavoBlockReader::NextKeyword()
     for (;;) {
         if (!fStream.ReadWord(QV_IoStream::kWorkBufferSize, fWord.get()))
             return Next::kNoWord;
-        if (Is("["))
+        if (Is(fOpening))
             continue;
-        if (fWord[0] == 0 || Is("]"))
+        if (fWord[0] == 0 || Is(fClosing))
             return Next::kBlockEnd;
         if (fComments == Comments::kToLineEnd && fWord[0] == '#') {
             fStream.SkipLine();

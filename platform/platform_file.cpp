@@ -15,30 +15,54 @@ struct FolderListing {
     DIR* dir;
 };
 
+namespace {
+
+// The one regular-file test. The name is checked before anything is opened, and the opened
+// descriptor again, since the name may have been replaced in between; the open does not wait, so
+// a pipe put there meanwhile cannot stop the caller. A descriptor that blocks as usual, or -1.
+int OpenRegularFile(const char* path)
+{
+    struct stat named;
+    if (!path || !*path || stat(path, &named) != 0 || !S_ISREG(named.st_mode))
+        return -1;
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    struct stat opened;
+    int flags = fcntl(descriptor, F_GETFL);
+    if (fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) || flags < 0
+        || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+} // namespace
+
 std::FILE* OpenFile(const char* path, const char* mode)
 {
     if (!path || !*path || !mode)
         return nullptr;
     if (mode[0] != 'r' || std::strchr(mode, '+'))
         return std::fopen(path, mode);
-    // Opening a named pipe for reading waits until something writes to it, so a path taken
-    // from a document could stop the program for good: open without waiting and refuse pipes.
-    // A folder opens for reading on Linux; the original platform refused it. Devices such as
-    // /dev/zero never end, so a reader would loop for good: only regular files are read.
-    int descriptor = open(path, O_RDONLY | O_NONBLOCK);
+    // A folder opens for reading on Linux; the original platform refused it.
+    int descriptor = OpenRegularFile(path);
     if (descriptor < 0)
         return nullptr;
-    struct stat info;
-    int flags = fcntl(descriptor, F_GETFL);
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0
-        || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(descriptor);
-        return nullptr;
-    }
     std::FILE* file = fdopen(descriptor, mode);
     if (!file)
         close(descriptor);
     return file;
+}
+
+bool IsReadableRegularFile(const char* path)
+{
+    int descriptor = OpenRegularFile(path);
+    if (descriptor < 0)
+        return false;
+    close(descriptor);
+    return true;
 }
 
 std::size_t WriteText(std::FILE* file, const void* bytes, std::size_t count)

@@ -9,8 +9,15 @@ namespace Platform {
 constexpr char kPathSeparator = '/';
 
 // Opens a file with a C stdio mode ("r", "rb", "wb", "w+"). Text mode does not exist on this
-// platform: writers that must produce CR LF line ends call WriteText.
+// platform: writers that must produce CR LF line ends call WriteText. For reading, only a path
+// that passes IsReadableRegularFile opens.
 std::FILE* OpenFile(const char* path, const char* mode);
+
+// Whether the path (links followed) names a regular file that opens for reading. Paths come from
+// documents: a named pipe would keep a reader waiting, a device such as /dev/zero never ends and
+// merely opening some devices does something, so every reader of such a path asks this first
+// (OpenFile does, and so does the movie library's input). Nothing but a regular file is opened.
+bool IsReadableRegularFile(const char* path);
 
 // Writes bytes, turning every line feed into carriage return plus line feed on disk, as the
 // text mode of the original platform did. Returns how many of the given bytes were written.

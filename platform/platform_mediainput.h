@@ -7,7 +7,8 @@ namespace Platform {
 
 // avformat_open_input for a local file: neither a name like "http:..." or "concat:..." nor a
 // playlist inside the file may make the library read through its other protocols or the
-// network. Returns the library's result (negative on failure).
+// network, and only a regular file (IsReadableRegularFile) is handed to it. Returns the
+// library's result (negative on failure).
 int OpenLocalMediaInput(AVFormatContext** format, const char* path);
 
 // "avi", "mov" (also for MP4 and its kin) or the library's own name of an opened file's format.

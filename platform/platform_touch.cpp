@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -52,6 +53,16 @@ void Announce(int deviceId)
         gAttach(CapabilityOf(deviceId), gAttachData);
 }
 
+// The id of an SDL touch device; a device seen for the first time is announced.
+int KnownDeviceId(SDL_TouchID key)
+{
+    bool isNew = false;
+    int deviceId = Tracker().DeviceId(key, &isNew);
+    if (isNew)
+        Announce(deviceId);
+    return deviceId;
+}
+
 bool IsFingerEvent(Uint32 type)
 {
     return type == SDL_FINGERDOWN || type == SDL_FINGERMOTION || type == SDL_FINGERUP;
@@ -74,10 +85,7 @@ int SDLCALL Watch(void*, SDL_Event* event)
     std::lock_guard<std::recursive_mutex> lock(gMutex);
     if (!gInitialized)
         return 1;
-    bool isNew = false;
-    int deviceId = Tracker().DeviceId(event->tfinger.touchId, &isNew);
-    if (isNew)
-        Announce(deviceId);
+    int deviceId = KnownDeviceId(event->tfinger.touchId);
     TouchFingerReport report {};
     if (!Tracker().Apply(FingerEventOf(event->tfinger), &report))
         return 1;
@@ -181,19 +189,94 @@ int RegisterFingerReadCallback(int deviceId, const TouchRect* hitRect, int proce
     return 0;
 }
 
-const TouchDriver kSystemDriver = {
-    Initialize,
-    Quit,
-    RegisterAttachCallback,
-    RegisterDetachCallback,
-    RegisterFingerReadCallback,
+int GetAttachedDeviceIDs(int* deviceIds, int capacity)
+{
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    if (!gInitialized)
+        return 0;
+    int attached = 0;
+    int count = SDL_GetNumTouchDevices();
+    for (int i = 0; i < count; ++i) {
+        SDL_TouchID key = SDL_GetTouchDevice(i);
+        if (key == 0)
+            continue;
+        int deviceId = KnownDeviceId(key);
+        if (deviceIds && attached < capacity)
+            deviceIds[attached] = deviceId;
+        ++attached;
+    }
+    return attached;
+}
+
+int GetDeviceCapabilities(int deviceId, TouchCapability* capability)
+{
+    std::lock_guard<std::recursive_mutex> lock(gMutex);
+    if (!gInitialized || !capability)
+        return 1;
+    int count = SDL_GetNumTouchDevices();
+    for (int i = 0; i < count; ++i) {
+        SDL_TouchID key = SDL_GetTouchDevice(i);
+        if (key != 0 && KnownDeviceId(key) == deviceId) {
+            *capability = CapabilityOf(deviceId);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int RegisterBlobReadCallback(int, const TouchRect*, int, TouchBlobCallback, void*)
+{
+    return TOUCH_NOT_SUPPORTED;
+}
+
+int RegisterRawReadCallback(int, int, TouchRawCallback, void*)
+{
+    return TOUCH_NOT_SUPPORTED;
+}
+
+int RegisterReadWindow(int, int, NativeWindow*, int)
+{
+    return TOUCH_NOT_SUPPORTED;
+}
+
+template <typename Entry>
+TouchEntryPoint Export(const char* name, Entry entry)
+{
+    return TouchEntryPoint { name, reinterpret_cast<TouchProcedure>(entry) };
+}
+
+const TouchEntryPoint kSystemDriver[] = {
+    Export<TouchInitializeEntry>("WacomMTInitialize", Initialize),
+    Export<TouchQuitEntry>("WacomMTQuit", Quit),
+    Export<TouchAttachedDevicesEntry>("WacomMTGetAttachedDeviceIDs", GetAttachedDeviceIDs),
+    Export<TouchCapabilitiesEntry>("WacomMTGetDeviceCapabilities", GetDeviceCapabilities),
+    Export<TouchAttachEntry>("WacomMTRegisterAttachCallback", RegisterAttachCallback),
+    Export<TouchDetachEntry>("WacomMTRegisterDetachCallback", RegisterDetachCallback),
+    Export<TouchFingerReadEntry>("WacomMTRegisterFingerReadCallback", RegisterFingerReadCallback),
+    Export<TouchBlobReadEntry>("WacomMTRegisterBlobReadCallback", RegisterBlobReadCallback),
+    Export<TouchRawReadEntry>("WacomMTRegisterRawReadCallback", RegisterRawReadCallback),
+    Export<TouchWindowReadEntry>("WacomMTRegisterFingerReadHWND", RegisterReadWindow),
+    Export<TouchWindowReadEntry>("WacomMTRegisterBlobReadHWND", RegisterReadWindow),
+    Export<TouchWindowReadEntry>("WacomMTRegisterRawReadHWND", RegisterReadWindow),
+    { nullptr, nullptr },
 };
 
 } // namespace
 
-const TouchDriver& SystemTouchDriver()
+const TouchEntryPoint* SystemTouchDriver()
 {
     return kSystemDriver;
+}
+
+TouchProcedure FindTouchEntryPoint(const TouchEntryPoint* table, const char* name)
+{
+    if (!table || !name)
+        return nullptr;
+    for (const TouchEntryPoint* entry = table; entry->name; ++entry) {
+        if (std::strcmp(entry->name, name) == 0)
+            return entry->procedure;
+    }
+    return nullptr;
 }
 
 } // namespace Platform

@@ -2,6 +2,8 @@
 // (B, G, R, A in memory on little-endian machines, the client image's own bytes).
 #include "platform/platform_window.h"
 
+#include "platform/platform_desktopclipboard.h"
+
 #include "platform/platform_log.h"
 
 #include <SDL.h>
@@ -73,6 +75,9 @@ bool StartVideo()
 void StopVideo()
 {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // With the last window the program leaves the display: its image leaves the clipboard.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        WithdrawDesktopImage();
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
         SDL_Quit();
 }

@@ -14,6 +14,7 @@
 #include "framework/gui/qv_cursor.h"
 #include "framework/gui/qv_layer.h"
 #include "framework/gui/shellstate.h"
+#include "framework/gui/tabletcontext.h"
 #include "platform/platform_cursor.h"
 #include "platform/platform_events.h"
 #include "platform/platform_keyboard.h"
@@ -156,6 +157,7 @@ void QV_Wnd::CreateNative(const char* title, const QV_Rect& clientRect)
         Platform::NativeClientSize(fNativeWindow, &width, &height);
         ApplySizeLimits();
     }
+    OpenTabletContext(this);
     fLastClientRect = QV_Rect(0, 0, width - 1, height - 1);
     if (fClientImage.Allocate(width, height, 32) == 0) {
         QV_PixelBuffer pixels;
@@ -166,6 +168,7 @@ void QV_Wnd::CreateNative(const char* title, const QV_Rect& clientRect)
 
 QV_Wnd::~QV_Wnd()
 {
+    CloseTabletContext(this);
     FreeTimers();
     for (int32_t i = fLayerCount; i >= 1; --i) {
         QV_Layer* layer = fLayers[i];

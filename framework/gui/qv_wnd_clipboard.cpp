@@ -1,11 +1,12 @@
 // QV_Wnd's clipboard: UTF-8 text, and images as a device-independent bitmap (the 40-byte header
-// followed by the rows as the section keeps them, bottom-up).
+// followed by the rows as the section keeps them, bottom-up), offered to other programs as PNG.
 #include "framework/gui/qv_wnd.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "framework/graphics/imagefiles/pngwriter.h"
 #include "framework/graphics/images/qv_platformimage.h"
 #include "platform/platform_clipboard.h"
 
@@ -44,7 +45,9 @@ void QV_Wnd::CopyImageToClipboard(const QV_PlatformImage& image)
     bytes[14] = static_cast<uint8_t>(depth);
     put32(20, static_cast<uint32_t>(imageBytes));
     std::memcpy(bytes.data() + kBitmapHeaderSize, rows, static_cast<size_t>(imageBytes));
-    Platform::SetClipboardImage(bytes.data(), bytes.size());
+    std::vector<uint8_t> png;
+    WritePngImage(pixels, &png);
+    Platform::SetClipboardImage(bytes.data(), bytes.size(), png.data(), png.size());
 }
 
 const char* QV_Wnd::ClipboardText()

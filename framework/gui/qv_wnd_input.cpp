@@ -14,6 +14,7 @@
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/qv_layer.h"
 #include "framework/gui/shellstate.h"
+#include "framework/gui/tabletcontext.h"
 #include "platform/platform_cursor.h"
 #include "platform/platform_events.h"
 #include "platform/platform_window.h"
@@ -118,7 +119,11 @@ void QV_Wnd::HandleNative(const Platform::NativeEvent& event, int32_t modifiers)
         HandleClose();
         break;
     case Platform::NATIVE_ACTIVATE:
+        ActivateTabletContext(this, true);
         Activated();
+        break;
+    case Platform::NATIVE_DEACTIVATE:
+        ActivateTabletContext(this, false);
         break;
     case Platform::NATIVE_DROP_FILE:
         DropFile(event.path.c_str(), event.x, event.y, modifiers);

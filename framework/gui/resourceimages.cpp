@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "framework/core/application/alert.h"
@@ -40,6 +41,15 @@ PictureTable& Table()
 {
     static PictureTable table;
     return table;
+}
+
+// Export workers build and render layers too (channel icons, an image layer's missing-picture
+// mark), so every use of the table holds this lock. Pictures never move once made, so a pointer
+// handed out stays good without it.
+std::mutex& TableLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 void MakeRoom(PictureTable& table)
@@ -100,20 +110,26 @@ QV_BaseImage* GetResourceImage(const char* name)
 {
     if (!name)
         name = "";
-    PictureTable& table = Table();
-    for (int32_t i = 0; i < table.count; ++i) {
-        if (table.names[i] == name)
-            return table.images[i].get();
+    QV_BaseImage* image;
+    {
+        std::lock_guard<std::mutex> hold(TableLock());
+        PictureTable& table = Table();
+        for (int32_t i = 0; i < table.count; ++i) {
+            if (table.names[i] == name)
+                return table.images[i].get();
+        }
+        MakeRoom(table);
+        const int32_t entry = table.count++;
+        table.images[entry].reset(new QV_BaseImage());
+        image = table.images[entry].get();
+        table.names[entry] = name;
+        // Loaded or drawn before the lock goes, so no other thread sees a half-made picture.
+        if (LoadPicture(name, *image))
+            return image;
+        DrawPlaceholder(*image);
     }
-    MakeRoom(table);
-    const int32_t entry = table.count++;
-    table.images[entry].reset(new QV_BaseImage());
-    QV_BaseImage* image = table.images[entry].get();
-    table.names[entry] = name;
-    if (LoadPicture(name, *image))
-        return image;
-    DrawPlaceholder(*image);
-    // The name is already stored: an alert whose own picture is missing gets the square quietly.
+    // Outside the lock: the alert box may ask for its own pictures. The name is already stored,
+    // so an alert whose own picture is missing gets the square quietly.
     Alert(nullptr, ALERT_EXCLAMATION, "Uh-oh, that ain't right...", "Missing resource image!", name,
           Localize("/Strings/OK=OK"), nullptr, nullptr);
     return image;
@@ -121,15 +137,18 @@ QV_BaseImage* GetResourceImage(const char* name)
 
 int32_t ResourceImageCount()
 {
+    std::lock_guard<std::mutex> hold(TableLock());
     return Table().count;
 }
 
 int32_t ResourceImageCapacity()
 {
+    std::lock_guard<std::mutex> hold(TableLock());
     return Table().capacity;
 }
 
 void ReleaseResourceImages()
 {
+    std::lock_guard<std::mutex> hold(TableLock());
     Table().Empty();
 }

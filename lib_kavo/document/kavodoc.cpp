@@ -15,6 +15,7 @@
 #include "lib_kavo/styles/k_style.h"
 
 KavoDoc* KavoDoc::WritingDocument = nullptr;
+KavoDoc::ScriptTrustCheck KavoDoc::AskScriptTrust = nullptr;
 
 namespace {
 
@@ -141,6 +142,22 @@ void KavoDoc::Init()
         fOutsideDistance[i] = 0.0f;
         fOutsideCenter[i] = QV_Vector3(0.0f, 0.0f, 0.0f);
     }
+}
+
+bool KavoDoc::LayerScriptsAllowed()
+{
+    if (!KavoGlobals::AllowLayerScripts)
+        return false;
+    if (fScriptTrust == SCRIPT_TRUST_UNASKED) {
+        bool trusted = AskScriptTrust && AskScriptTrust(this);
+        fScriptTrust = trusted ? SCRIPT_TRUST_ALLOWED : SCRIPT_TRUST_REFUSED;
+    }
+    return fScriptTrust == SCRIPT_TRUST_ALLOWED;
+}
+
+void KavoDoc::TakeScriptTrust(const KavoDoc& source)
+{
+    fScriptTrust = source.fScriptTrust == SCRIPT_TRUST_ALLOWED ? SCRIPT_TRUST_ALLOWED : SCRIPT_TRUST_REFUSED;
 }
 
 void KavoDoc::SetPath(const char* path)

@@ -16,18 +16,38 @@
 #include "lib_kavo/document/kavorenderstyle.h"
 #include "lib_kavo/forward.h"
 
+// Whether the user trusts a document's layer scripts.
+enum {
+    SCRIPT_TRUST_UNASKED = 0,
+    SCRIPT_TRUST_ALLOWED = 1,
+    SCRIPT_TRUST_REFUSED = 2
+};
+
 // The scene unit makes the frame 2 units high; pixels appear only in the project size. The
 // document owns its styles and its top-level layers (each group its children); the depth list,
 // the selected-layers list and the selected layer only point at layers.
 class KavoDoc {
 public:
     KavoDoc();
+    // A new document read from the stream; callers test fReadError and the stream's error text.
+    explicit KavoDoc(QV_IoStream& stream);
     ~KavoDoc();
     KavoDoc(const KavoDoc&) = delete;
     KavoDoc& operator=(const KavoDoc&) = delete;
 
     // What a new document holds.
     void Init();
+
+    // Reads a document into this new one. False after a failure, which also sets fReadError
+    // and leaves its text in the stream (the first failure's text, when the stream held none).
+    bool ReadDocument(QV_IoStream& stream);
+    // Writes the whole document as it stands at frame 0, in the current format, and returns 0.
+    // A comment, when given, is written at the top with the time of writing. Writing stops at
+    // the first failed write: the stream's error flag tells.
+    int32_t WriteDocument(QV_IoStream& stream, const char* comment);
+    // Writes the document to its path: 0, or -7 when the file could not be written whole, in
+    // which case the file on disk is the one saved before and the document stays dirty.
+    int32_t Save(const char* comment);
 
     const QV_Path& Path() const { return fPath; }
     const QV_Path& Name() const { return fName; }
@@ -153,6 +173,20 @@ public:
     static float DepthOf(KavoLayer* layer, int32_t frame, const QV_Vector3& eye, const QV_Vector3& direction,
                          bool distance);
 
+    // Layer scripts run only with the preference KavoGlobals::AllowLayerScripts on and the user's
+    // trust in this document. The first question goes to AskScriptTrust and its answer is kept.
+    bool LayerScriptsAllowed();
+    int32_t ScriptTrust() const { return fScriptTrust; }
+    void SetScriptTrust(int32_t trust) { fScriptTrust = trust; }
+    // A copy the program makes of a document (an export copy read back from memory) takes the
+    // source's answer before it reads its layers; the file never carries it. A copy never asks:
+    // an unanswered source gives a copy that refuses.
+    void TakeScriptTrust(const KavoDoc& source);
+    // The application shell installs its prompt here; until then, and whenever it is null, the
+    // answer is no. Asked on the document's own thread.
+    using ScriptTrustCheck = bool (*)(KavoDoc* doc);
+    static ScriptTrustCheck AskScriptTrust;
+
     // The document being written, set by its writer for the whole of the writing and null at
     // other times; records that name layers number them in it.
     static KavoDoc* WritingDocument;
@@ -214,4 +248,9 @@ public:
     QV_Vector3 fOutsideCenter[4];
     // QV_String pointers in pairs (source path, gathered name), owned.
     QV_ArrayList fGatheredFiles;
+    // SCRIPT_TRUST_*; kept by Init, since the answer is about where the document came from.
+    int32_t fScriptTrust = SCRIPT_TRUST_UNASKED;
+
+private:
+    void WriteStaticValues(QV_IoStream& stream);
 };

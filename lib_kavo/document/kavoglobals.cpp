@@ -22,3 +22,4 @@ float KavoGlobals::ProjDofRange = 1.0f;
 float KavoGlobals::ProjDofBlur = 0.05f;
 bool KavoGlobals::AutoLockKeys = true;
 bool KavoGlobals::HideControlledBones = false;
+bool KavoGlobals::AllowLayerScripts = false;

@@ -47,4 +47,7 @@ struct KavoGlobals {
     static bool AutoLockKeys;
     // The bone layer leaves controlled bones out of the editing view.
     static bool HideControlledBones;
+    // Layer scripts are code that comes with documents: none runs unless this preference is on
+    // and the user trusts the document (KavoDoc::LayerScriptsAllowed). Off by default.
+    static bool AllowLayerScripts;
 };

@@ -20,6 +20,8 @@ public:
     // The sound, or null when there is none or it holds no samples.
     QV_SoundFile* LoadedSound() const;
 
+    // The sound file, as the document names it.
+    QV_Path fAudioFile;
     // Owned.
     QV_SoundFile* fSound = nullptr;
 };

@@ -322,6 +322,7 @@ bool GroupLayer::IsPhysicsEnabled(int32_t frame)
 int32_t GroupLayer::MostRecentPhysicsKeyframe(int32_t frame)
 {
     int32_t offset = TotalTimingOffset();
+    // GetClosestKeyID gives the first key when the frame lies before every key.
     int32_t key = fEnablePhysics.GetKeyWhen(fEnablePhysics.GetClosestKeyID(OffsetFrame(frame, offset)));
     return OffsetFrame(key, -static_cast<int64_t>(offset));
 }

@@ -106,8 +106,8 @@ public:
     // For frames from 0 on, the switch at frame + total timing offset; for a negative frame,
     // whether any key turns physics on.
     bool IsPhysicsEnabled(int32_t frame);
-    // The frame of the physics switch's key at or before frame + total timing offset (the first
-    // key when the frame lies before it), less the offset.
+    // The frame of the switch's last key at or before frame + the total timing offset (its first
+    // key when there is none before), back in the group's own frames.
     int32_t MostRecentPhysicsKeyframe(int32_t frame);
     bool UsingBakedPhysics() const { return fUseBakedPhysics; }
     void UseBakedPhysics(bool on) { fUseBakedPhysics = on; }

@@ -1,14 +1,17 @@
 // KavoLayer: construction with the channel defaults, the factory, names, flags and the layer script.
 #include "lib_kavo/layers/kavolayer.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 
 #include "framework/core/values/qv_crandom.h"
+#include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/audiolayer.h"
 #include "lib_kavo/layers/bonelayer.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
 #include "lib_kavo/layers/layerkinds.h"
+#include "platform/platform_file.h"
 
 const KavoLayerScriptHost* KavoLayerScriptHost::Installed = nullptr;
 
@@ -202,25 +205,39 @@ std::recursive_mutex& KavoLayer::LayerScriptMutex()
     return mutex;
 }
 
+uint64_t KavoLayer::NextScriptNumber()
+{
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
 void KavoLayer::RunLayerScript()
 {
+    // Asked before the lock, so a trust prompt never holds up the export workers' scripts.
+    if (layerScript.IsEmpty() || !document || !document->LayerScriptsAllowed())
+        return;
     std::lock_guard<std::recursive_mutex> lock(LayerScriptMutex());
     const KavoLayerScriptHost* host = KavoLayerScriptHost::Installed;
-    if (layerScript.IsEmpty() || !host)
+    if (!host)
         return;
     if (!scriptLoaded) {
         // Marked loaded either way, so a failing script is not retried until its path is set again.
         scriptLoaded = true;
         scriptGlobalName.Set("");
-        if (host->RunFile(layerScript.Buffer()) == 0) {
-            // The whole address, so that no two live layers share a name.
+        // The path comes from the document: a pipe or a device would hold the interpreter for good.
+        bool loaded = Platform::IsReadableRegularFile(layerScript.Buffer()) && host->RunFile(layerScript.Buffer()) == 0;
+        if (loaded) {
+            // A number of the process's own, never reused: an address could be cut or reused,
+            // letting one layer call another's script, and would show scripts the heap.
+            if (scriptNumber == 0)
+                scriptNumber = NextScriptNumber();
             char globalName[32];
-            std::snprintf(globalName, sizeof globalName, "LS_%" PRIuPTR, reinterpret_cast<uintptr_t>(this));
+            std::snprintf(globalName, sizeof globalName, "LS_%" PRIu64, scriptNumber);
             if (host->BindLayerScript(globalName) == 0)
                 scriptGlobalName.Set(globalName);
         }
     }
-    if (scriptGlobalName.IsEmpty() || !document)
+    if (scriptGlobalName.IsEmpty())
         return;
     host->CallLayerScript(scriptGlobalName.Buffer(), document, this);
     // The script may have moved bones.

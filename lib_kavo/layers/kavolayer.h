@@ -66,10 +66,17 @@ public:
 
     // Virtual operations, in the order every kind keeps.
     virtual int32_t LayerType() const;
+    // Reads the layer's block: "{", keywords up to "}". The base knows the generic keywords
+    // only; every kind repeats the loop with its own keywords first. False at the first
+    // failure, with the text in the stream and every value read so far kept.
+    virtual bool Load(QV_IoStream& stream);
     // The block writer of each kind; the base writes nothing.
     virtual void Save(QV_IoStream& stream);
     // Kinds with outside media reload it; the base has none.
     virtual void RefreshMedia();
+    // Copies the layer's files into sub-folders of the folder and points the layer at the
+    // copies by relative paths written with '/'; kinds with more media add theirs.
+    virtual void GatherMedia(const char* folder);
     // Scene export: kind 1 Wavefront OBJ, 2 POV-Ray, 3 HTML5 drawing code; the values are shared
     // by all layers of one export. The base writes nothing.
     virtual void ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message* values);
@@ -99,6 +106,13 @@ public:
     virtual void CreatePhysicsBodies();
     // Forgets the body and the joint (the group's world owns them).
     virtual void ResetPhysics();
+
+    // The values every layer's block starts with, at the stream's indentation. Each kind's Save
+    // writes "{", raises the indentation, calls this, then writes its own section and "}".
+    void WriteGenericValues(QV_IoStream& stream);
+    // Reads the values of one generic keyword just read. False for a keyword it does not know
+    // or a value it cannot read, with the failure text stored in the stream.
+    bool ReadGenericValues(QV_IoStream& stream, const char* keyword);
 
     // A new layer of the kind the type number names; 1 and every unknown number give a vector
     // layer. The caller owns it.
@@ -189,6 +203,9 @@ public:
 
     // The group layer that runs the physics this layer takes part in at the frame, or null.
     GroupLayer* PhysicsParent(int32_t frame);
+    // A group: its own switch at the frame. Any other layer: it takes part and some ancestor
+    // group runs physics at the frame.
+    bool IsPhysicsInEffect(int32_t frame);
 
     // The layer's own matrix at a document frame; the camera enters only with a document, at
     // the top level and without camera immunity. A moving physics body's place is also stored
@@ -219,16 +236,44 @@ public:
     // Makes the action current for editing in every channel (and every child's); a null or
     // empty name returns to the main timeline. An unknown name is added only with create.
     void ActivatePose(const char* name, bool create);
+    // Puts the action into the main timeline at frame + the total timing offset, as mode-6 keys
+    // naming it or as a copy of its keys; never the action being edited. Always 0.
+    int32_t InsertPose(const char* name, int32_t frame, bool asReference);
+    // Nothing, here or in the children, when the list lacks the old name.
+    void RenamePose(const char* oldName, const char* newName);
+    // Also removes same-named actions from the channels and children when the list lacks it.
+    void DeletePose(const char* name);
+    // The last key frame of any action of that name here or below; 0 for none.
+    int32_t PoseDuration(const char* name);
+    // Blends the one-frame actions named into keys at frame + the total timing offset, each by
+    // its weight; an empty name stands for a channel's own value at frame 0. Additive blending
+    // adds each pose's difference from the value at frame 0.
+    void BlendPoses(int32_t frame, bool additive, int32_t count, const char* const* names, const float* weights);
+    // The width a negative line-width key stands for while poses blend; the vector layer finds
+    // the shape's, the base gives the width of new styles.
+    virtual float PoseLineWidth(AnimChannel* channel);
     // Frees the action names, leaves the edited action and zeroes the action keys.
     void ClearPoses();
+    int32_t CountActions() const;
+    // "" with a range message outside the list.
+    const char* ActionName(int32_t index) const;
+    const char* CurrentAction() const { return currentAction.Buffer(); }
+    int32_t CountPoses() const { return CountActions(); }
+    const char* PoseName(int32_t index) const { return ActionName(index); }
+    const char* CurrentPose() const { return CurrentAction(); }
     // Every channel keeps one key, after the total timing offset; with recurse, children too.
     void ClearAnimation(bool recurse);
+    // Every channel not tied to a selection is reset at curFrame; with recurse, children too.
+    void ResetAnimation(bool recurse);
 
-    // Runs the layer script's function for the present frame (see KavoLayerScriptHost).
+    // Runs the layer script's function for the present frame (see KavoLayerScriptHost), only in
+    // a document whose scripts the user allowed and only from a regular file.
     void RunLayerScript();
     // The process-wide lock that serialises layer scripts. Recursive, because a script that sets
     // a frame runs layer scripts again on the same thread.
     static std::recursive_mutex& LayerScriptMutex();
+    // 1, 2, 3, ... across every thread.
+    static uint64_t NextScriptNumber();
 
     // Fields, as the layer kinds, the document and the script bindings use them.
     AnimVec3 fTranslation;
@@ -314,8 +359,10 @@ public:
     KavoPhysicsOptions physicsOptions;
     QV_Path layerScript;
     bool scriptLoaded;
-    // "LS_" and a number, the global the script's function is bound to.
+    // "LS_" and scriptNumber, the global the script's function is bound to.
     QV_String scriptGlobalName;
+    // Unique in the process, taken at the layer's first binding; 0 before.
+    uint64_t scriptNumber = 0;
     QV_Message metadata;
     // Not owned.
     KavoDoc* document;

@@ -198,3 +198,19 @@ GroupLayer* KavoLayer::PhysicsParent(int32_t frame)
     }
     return nullptr;
 }
+
+bool KavoLayer::IsPhysicsInEffect(int32_t frame)
+{
+    if (LayerType() == LT_GROUP) {
+        auto* self = dynamic_cast<GroupLayer*>(this);
+        return self && self->IsPhysicsEnabled(frame);
+    }
+    if (!physicsOptions.fPhysicsEnabled)
+        return false;
+    for (KavoLayer* layer = parent; layer; layer = layer->parent) {
+        auto* group = dynamic_cast<GroupLayer*>(layer);
+        if (group && group->IsPhysicsEnabled(frame))
+            return true;
+    }
+    return false;
+}

@@ -322,10 +322,12 @@ void KavoLayer::AlignWithCamera(int32_t frame, KavoDoc* doc)
     if (!doc)
         return;
     int32_t layerFrame = OffsetFrame(frame, TotalTimingOffset());
+    // A parent squashed flat has no inverse: no place inside it stands in front of the camera.
     QV_Matrix placement;
     if (parent) {
         parent->GetFullTransform(frame, placement, nullptr);
-        placement.Invert();
+        if (!placement.Invert())
+            return;
     }
     QV_Matrix camera;
     QV_Vector3 centre;

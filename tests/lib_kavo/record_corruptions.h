@@ -134,8 +134,10 @@ inline std::vector<Corruption> Corruptions(const std::string& original, uint32_t
 }
 
 // What a failed read must leave: a block reader always stores its failure, a record reader that
-// has no message of its own may leave none; a stored text is one of the two failure texts.
-inline ::testing::AssertionResult FailureTextIsSound(const std::string& error, bool reportsFailures)
+// has no message of its own may leave none; a stored text is one of the two failure texts, or
+// begins with one of the reader's own texts.
+inline ::testing::AssertionResult FailureTextIsSound(const std::string& error, bool reportsFailures,
+                                                     const std::vector<std::string>& ownTexts = {})
 {
     if (error.empty()) {
         if (reportsFailures)
@@ -144,6 +146,10 @@ inline ::testing::AssertionResult FailureTextIsSound(const std::string& error, b
     }
     if (error.rfind("Read error at line ", 0) == 0 || error.rfind("Unknown keyword: ", 0) == 0)
         return ::testing::AssertionSuccess();
+    for (const std::string& own : ownTexts) {
+        if (error.rfind(own, 0) == 0)
+            return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "error text \"" << error << "\"";
 }
 
@@ -170,6 +176,8 @@ struct HostileReader {
     std::function<bool(Object&, QV_IoStream&)> read;
     std::function<void(Object&)> use;
     bool reportsFailures;
+    // Failure texts of the reader's own besides the two of every block reader (their starts).
+    std::vector<std::string> ownTexts = {};
 };
 
 // Reads the text into a fresh object. A failed read must leave a sound failure text, and the
@@ -185,7 +193,8 @@ template <typename Object>
         reader.use(*object);
         return ::testing::AssertionSuccess();
     }
-    ::testing::AssertionResult sound = FailureTextIsSound(stream.ErrorText().Buffer(), reader.reportsFailures);
+    ::testing::AssertionResult sound =
+        FailureTextIsSound(stream.ErrorText().Buffer(), reader.reportsFailures, reader.ownTexts);
     if (!sound)
         return sound;
     QV_MemStream again;
@@ -219,7 +228,8 @@ void ExpectEveryCorruptionReadsCleanly(const HostileReader<Object>& reader, cons
 // taking the stream) makes a fresh object, reads it and uses it when the read succeeds.
 template <typename Read>
 void ExpectEveryCorruptionReadsCleanlyFromAFile(const std::string& path, const std::vector<Corruption>& corruptions,
-                                                bool reportsFailures, Read read)
+                                                bool reportsFailures, Read read,
+                                                const std::vector<std::string>& ownTexts = {})
 {
     for (const Corruption& corruption : corruptions) {
         WriteFile(path, corruption.text);
@@ -228,7 +238,7 @@ void ExpectEveryCorruptionReadsCleanlyFromAFile(const std::string& path, const s
         stream.SetVersion(corruption.version);
         if (read(stream))
             continue;
-        ASSERT_TRUE(FailureTextIsSound(stream.ErrorText().Buffer(), reportsFailures))
+        ASSERT_TRUE(FailureTextIsSound(stream.ErrorText().Buffer(), reportsFailures, ownTexts))
             << corruption.what << ":\n" << Printable(corruption.text);
     }
 }

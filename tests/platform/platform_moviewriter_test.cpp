@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -183,4 +186,33 @@ TEST(PlatformMovieWriterTest, RefusedDepthsAndBadSetupsLeaveNoFile)
     EXPECT_EQ(writer.Open(folder.Join("missing/out.avi").c_str(), setup), -1);
     EXPECT_FALSE(writer.AddFrame(SolidFrame(8, 8, 0).data(), 32));
     EXPECT_FALSE(writer.Finish());
+}
+
+TEST(PlatformMovieWriterTest, OnlyRegularFilesReachTheLibrary)
+{
+    test::TempFolder folder;
+    Platform::MovieWriterSetup setup;
+    setup.width = 16;
+    setup.height = 16;
+    setup.timeScale = 24;
+    // A colon in the name is part of the name, not a protocol.
+    std::string movie = folder.Join("take:1.avi");
+    ASSERT_TRUE(WriteMovie(movie, setup, 2));
+    std::string link = folder.Join("link.avi");
+    ASSERT_EQ(symlink(movie.c_str(), link.c_str()), 0);
+    for (const std::string& path : { movie, link }) {
+        Platform::MovieReader reader;
+        EXPECT_TRUE(reader.Open(path.c_str())) << path;
+    }
+
+    // Each of these would keep the library waiting or reading for good.
+    std::string pipe = folder.Join("pipe.avi");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string pipeLink = folder.Join("pipe-link.avi");
+    ASSERT_EQ(symlink(pipe.c_str(), pipeLink.c_str()), 0);
+    for (const std::string& path : { pipe, pipeLink, std::string("/dev/zero"), std::string("/dev/urandom"),
+                                     folder.Path() }) {
+        Platform::MovieReader reader;
+        EXPECT_FALSE(reader.Open(path.c_str())) << path;
+    }
 }

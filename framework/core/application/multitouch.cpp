@@ -158,22 +158,20 @@ bool StartMultiTouch()
 {
     if (gEnabled)
         return true;
-    if (!LoadMultiTouchDriver())
-        return false;
-    if (gMultiTouchDriver.Initialize(kDriverVersion) != 0) {
+    if (MultiTouchInitialize(kDriverVersion) != 0) {
         UnloadMultiTouchDriver();
         return false;
     }
     gEnabled = true;
-    gMultiTouchDriver.RegisterAttachCallback(MultiTouchAttached, nullptr);
-    gMultiTouchDriver.RegisterDetachCallback(MultiTouchDetached, nullptr);
+    gMultiTouchDriver.WacomMTRegisterAttachCallback(MultiTouchAttached, nullptr);
+    gMultiTouchDriver.WacomMTRegisterDetachCallback(MultiTouchDetached, nullptr);
     return true;
 }
 
 void StopMultiTouch()
 {
     if (gEnabled) {
-        gMultiTouchDriver.Quit();
+        gMultiTouchDriver.WacomMTQuit();
         UnloadMultiTouchDriver();
         gEnabled = false;
         ThreadHandle* thread = nullptr;
@@ -225,7 +223,7 @@ void MultiTouchAttached(Platform::TouchCapability capability, void*)
             gThread = StartThread(MultiTouchThread, nullptr, THREAD_PRIORITY_NORMAL);
         }
     }
-    gMultiTouchDriver.RegisterFingerReadCallback(capability.deviceId, nullptr, 0, MultiTouchFingersRead, nullptr);
+    gMultiTouchDriver.WacomMTRegisterFingerReadCallback(capability.deviceId, nullptr, 0, MultiTouchFingersRead, nullptr);
 }
 
 int MultiTouchFingersRead(Platform::TouchFingerReport* report, void*)

@@ -52,6 +52,7 @@ int QV_FileStream::Open(const char* path, bool forReading)
         return -3;
     fErrorText.Set("");
     fWriteErrorReported = false;
+    fWriteError = false;
     fIndent = 0;
     fReadMode = forReading;
     // A name that is not legal UTF-8 must fail here rather than reach the system altered.
@@ -245,8 +246,12 @@ bool QV_FileStream::ReadLine(int32_t maxSize, char* destination)
 
 int32_t QV_FileStream::Write(const void* bytes, int32_t n)
 {
-    if (fReadMode || !fFile || !bytes || n <= 0)
+    if (fReadMode || !bytes || n <= 0 || fWriteError)
         return 0;
+    if (!fFile) {
+        fWriteError = true;
+        return 0;
+    }
     size_t written = Platform::WriteText(fFile, bytes, static_cast<size_t>(n));
     if (written < static_cast<size_t>(n))
         ReportWriteError();
@@ -255,6 +260,7 @@ int32_t QV_FileStream::Write(const void* bytes, int32_t n)
 
 void QV_FileStream::ReportWriteError()
 {
+    fWriteError = true;
     if (fWriteErrorReported)
         return;
     fWriteErrorReported = true;

@@ -61,6 +61,7 @@ QV_String AfterLastSeparator(const QV_String& path)
 
 QV_IoStream::QV_IoStream()
     : fReadMode(false)
+    , fWriteError(false)
     , fVersion(1)
     , fIndent(0)
     , fWorkBuffer(new char[kWorkBufferSize])

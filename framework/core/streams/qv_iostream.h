@@ -64,6 +64,11 @@ public:
     void IncreaseIndent() { fIndent++; }
     void DecreaseIndent() { if (fIndent > 0) fIndent--; }
 
+    // Set by the first write that fails (a full disk, memory running out, a stream that is not
+    // open); from then on every write is skipped, so a writer can go on to its end and its
+    // caller tests the flag once. Opening the stream again clears it.
+    bool HasWriteError() const { return fWriteError; }
+
     // The first failure of a whole read: a later failure never replaces it.
     const QV_String& ErrorText() const { return fErrorText; }
     void SetErrorText(const char* text);
@@ -109,6 +114,7 @@ protected:
     static bool ParseFloat(const char* text, int32_t length, float& value);
 
     bool fReadMode;
+    bool fWriteError;
     int32_t fVersion;
     int32_t fIndent;
     char* fWorkBuffer;

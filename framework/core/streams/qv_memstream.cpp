@@ -61,6 +61,7 @@ int QV_MemStream::Open(int32_t initialSize)
     Close();
     fIndent = 0;
     fReadMode = false;
+    fWriteError = false;
     int32_t capacity = initialSize < 1 ? kDefaultCapacity : initialSize;
     fBuffer = new (std::nothrow) char[capacity];
     if (!fBuffer)
@@ -192,17 +193,25 @@ bool QV_MemStream::ReadLine(int32_t maxSize, char* destination)
 
 int32_t QV_MemStream::Write(const void* bytes, int32_t n)
 {
-    if (fReadMode || !fBuffer || !bytes || n <= 0)
+    if (fReadMode || !bytes || n <= 0 || fWriteError)
         return 0;
+    if (!fBuffer) {
+        fWriteError = true;
+        return 0;
+    }
     int64_t capacity = fCapacity;
     while (capacity - fPosition - 2 < n)
         capacity *= 2;
-    if (capacity > INT32_MAX)
+    if (capacity > INT32_MAX) {
+        fWriteError = true;
         return 0;
+    }
     if (capacity != fCapacity) {
         char* grown = new (std::nothrow) char[capacity];
-        if (!grown)
+        if (!grown) {
+            fWriteError = true;
             return 0;
+        }
         std::memcpy(grown, fBuffer, static_cast<size_t>(fLength));
         delete[] fBuffer;
         fBuffer = grown;

@@ -34,7 +34,8 @@ public:
     bool ReadWord(int32_t maxSize, char* destination) override;
     bool ReadQuoted(int32_t maxSize, char* destination) override;
     bool ReadLine(int32_t maxSize, char* destination) override;
-    // Grows the buffer by doubling; returns n, or 0 in read mode, when closed or out of memory.
+    // Grows the buffer by doubling; returns n, or 0 in read mode, when closed or out of memory
+    // (the last two set the write error flag).
     int32_t Write(const void* bytes, int32_t n) override;
 
 private:

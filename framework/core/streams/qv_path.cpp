@@ -151,19 +151,25 @@ bool QV_Path::Exists() const
     return true;
 }
 
-void QV_Path::CopyTo(const char* destination) const
+bool QV_Path::CopyTo(const char* destination) const
 {
-    if (!destination || *this == destination || !SystemPath(QV_String(destination)))
-        return;
+    if (!destination || !SystemPath(QV_String(destination)))
+        return false;
+    if (*this == destination)
+        return Platform::IsReadableRegularFile(SystemPath(*this));
     std::FILE* source = Platform::OpenFile(SystemPath(*this), "rb");
     if (!source)
-        return;
+        return false;
     std::vector<char> data;
     char chunk[65536];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof(chunk), source)) > 0)
         data.insert(data.end(), chunk, chunk + n);
+    // A source that could not be read to its end is not copied in part.
+    bool readWhole = !std::ferror(source);
     std::fclose(source);
+    if (!readWhole)
+        return false;
     // The copy goes to a file beside the destination and replaces it only once written whole,
     // so a copy that fails half way (a full disk) leaves an existing destination as it was.
     QV_String temporary(destination);
@@ -172,11 +178,13 @@ void QV_Path::CopyTo(const char* destination) const
         temporary.Append("~");
     std::FILE* target = Platform::OpenFile(temporary.Buffer(), "wb");
     if (!target)
-        return;
+        return false;
     bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), target) == data.size();
     written = std::fclose(target) == 0 && written;
-    if (!written || !Platform::ReplaceFile(temporary.Buffer(), destination))
-        Platform::RemoveFile(temporary.Buffer());
+    if (written && Platform::ReplaceFile(temporary.Buffer(), destination))
+        return true;
+    Platform::RemoveFile(temporary.Buffer());
+    return false;
 }
 
 void QV_Path::CreateFolder() const

@@ -26,8 +26,9 @@ public:
 
     bool Exists() const;
     // Nothing happens when the destination is this path or this file does not open; a copy
-    // that cannot be written whole leaves an existing destination as it was.
-    void CopyTo(const char* destination) const;
+    // that cannot be written whole leaves an existing destination as it was. Only a regular
+    // file is read. True when the destination holds the file afterwards.
+    bool CopyTo(const char* destination) const;
     void CreateFolder() const;
     bool IsShortcut() const;
     QV_Path ResolveShortcut() const;

@@ -10,6 +10,7 @@
 #include "framework/graphics/imagefiles/psdinput.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_baseimage.h"
+#include "platform/platform_file.h"
 
 namespace {
 
@@ -66,6 +67,9 @@ int QV_PsdFile::Open(const char* path)
     ClosePsdImage(fImage);
     fImage = PsdImage();
     if (!path)
+        return -5;
+    // The gzip reader opens the path itself: a pipe named by a document would keep it waiting.
+    if (!Platform::IsReadableRegularFile(path))
         return -5;
     std::strncpy(fImage.path, path, sizeof fImage.path - 1);
     fImage.file = gzopen(path, "rb");

@@ -87,8 +87,9 @@ TEST_F(WindowInput, AReleaseSoonAfterADoubleClickPressIsADoubleClickToo)
 
 TEST_F(WindowInput, RecordsKeepClientCoordinatesWhileLayersGetTheirOwn)
 {
-    SetTabletPresent(true);
     QV_Wnd* window = MakeWindow();
+    // Set after the window: without a pen device the first window clears the flag.
+    SetTabletPresent(true);
     window->AddLayer(new ProbeLayer(&fLog, "panel", QV_Rect(20, 10, 119, 109)));
     Platform::NativeEvent pen;
     pen.kind = Platform::NATIVE_PEN;

@@ -1,6 +1,7 @@
 // QV_Wnd: the layer stack and what it draws, resizes, placement in the settings, routing of
 // messages, records from other threads, and the clipboard.
 #include "tests/framework/gui/windowtestsupport.h"
+#include "tests/framework/graphics/imagefiles/imagefilestestsupport.h"
 
 #include "framework/core/application/multitouch.h"
 #include "framework/graphics/images/pixelfill.h"
@@ -428,4 +429,36 @@ TEST_F(WindowClipboard, TextRoundTripsAndAnImageKeepsItsHeaderAndRows)
     EXPECT_EQ(record[12], 1);
     EXPECT_EQ(record[14], 32);
     EXPECT_EQ(std::vector<uint8_t>(record.begin() + 40, record.begin() + 44), (std::vector<uint8_t> { 3, 2, 1, 4 }));
+}
+
+TEST_F(WindowClipboard, TheImageForOtherProgramsIsAPngOfTheCopiedImageAndHeadlessStaysInTheProcess)
+{
+    QV_Wnd* window = MakeWindow();
+    QV_PlatformImage image;
+    ASSERT_EQ(image.Allocate(7, 4, 32), 0);
+    QV_PixelBuffer pixels;
+    image.GetPixelBuffer(pixels);
+    for (int32_t y = 0; y < pixels.height; ++y) {
+        for (int32_t x = 0; x < pixels.width; ++x) {
+            uint8_t* at = pixels.PixelAt(x, y);
+            at[0] = static_cast<uint8_t>(x * 30), at[1] = static_cast<uint8_t>(y * 60 + 1);
+            at[2] = static_cast<uint8_t>(x * y + 2), at[3] = static_cast<uint8_t>(255 - x * 20 - y);
+        }
+    }
+    window->CopyImageToClipboard(image);
+
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(Platform::GetClipboardImagePng(&png));
+    test::TempFolder folder;
+    const std::string path = folder.Join("clipboard.png");
+    test::WriteBytes(path, png);
+    EXPECT_EQ(test::DecodeWithLibpng(path), test::PictureOf(pixels)) << "top row first, alpha kept";
+    // Without an X display no other program is offered the image; the program keeps it.
+    EXPECT_FALSE(Platform::ClipboardImageOnDesktop());
+    std::vector<uint8_t> record;
+    EXPECT_TRUE(Platform::GetClipboardImage(&record));
+
+    window->CopyTextToClipboard("words");
+    EXPECT_FALSE(Platform::GetClipboardImagePng(&png)) << "the text took the image's place";
+    EXPECT_STREQ(window->ClipboardText(), "words");
 }

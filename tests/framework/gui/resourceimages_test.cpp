@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "framework/core/application/alert.h"
 #include "framework/core/application/qv_app.h"
@@ -194,4 +197,44 @@ TEST_F(ResourceImages, WithoutTheApplicationEveryPictureIsMissing)
     fApp.reset();
     ExpectPlaceholder(GetResourceImage("Button"));
     ExpectPlaceholder(GetResourceImage(nullptr));
+}
+
+// Export workers ask for pictures while the user-interface thread does. Both threads ask for
+// the same names, present and missing, in opposite orders, growing the table as they go.
+TEST_F(ResourceImages, TwoThreadsAskingAtOnceShareEveryPictureAndOneAlertPerMissingName)
+{
+    const int kNames = 64;
+    for (int i = 0; i < kNames; i += 2)
+        WritePicture(Resources() + "/p" + std::to_string(i) + ".png", 0xFF000000u + i);
+    std::vector<QV_BaseImage*> seen[2];
+    std::atomic<int> ready{0};
+    auto ask = [&](int thread) {
+        ready++;
+        while (ready.load() < 2) {
+        }
+        for (int round = 0; round < 3; ++round) {
+            for (int k = 0; k < kNames; ++k) {
+                int i = thread == 0 ? k : kNames - 1 - k;
+                seen[thread].push_back(GetResourceImage(("p" + std::to_string(i)).c_str()));
+            }
+        }
+    };
+    std::thread other(ask, 1);
+    ask(0);
+    other.join();
+
+    EXPECT_EQ(ResourceImageCount(), kNames);
+    EXPECT_EQ(RecordedAlertCount(), kNames / 2) << "one alert for each missing picture";
+    for (int thread = 0; thread < 2; ++thread) {
+        for (size_t n = 0; n < seen[thread].size(); ++n) {
+            int k = static_cast<int>(n % kNames);
+            int i = thread == 0 ? k : kNames - 1 - k;
+            QV_BaseImage* image = seen[thread][n];
+            ASSERT_EQ(image, GetResourceImage(("p" + std::to_string(i)).c_str())) << i;
+            if (i % 2 == 0)
+                ASSERT_EQ(PixelOf(*image, 1, 1), 0xFF000000u + i) << i;
+            else
+                ExpectPlaceholder(image);
+        }
+    }
 }

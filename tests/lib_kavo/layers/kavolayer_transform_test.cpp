@@ -614,7 +614,7 @@ TEST_F(TransformPhysicsTest, AMovingBodysPlaceIsKeptAsKeysAtTheLayerFrame)
     };
     const Case cases[] = {
         {"the shadow pass", [](TransformPhysicsTest& t) { t.layer->inPerspectiveShadowPass = true; }, 9},
-        {"frame 0", [](TransformPhysicsTest&) {}, 0},
+        {"frame 0", [](TransformPhysicsTest& t) { t.group.fEnablePhysics.SetValue(0, true); }, 0},
         {"a static body", [](TransformPhysicsTest& t) { t.layer->physicsBody = t.world.CreateBody({}); }, 9},
     };
     for (const Case& c : cases) {
@@ -623,6 +623,7 @@ TEST_F(TransformPhysicsTest, AMovingBodysPlaceIsKeptAsKeysAtTheLayerFrame)
         c.change(*this);
         int32_t keys = layer->fTranslation.CountKeys();
         layer->GetLayerTransform(c.frame, matrix, nullptr);
+        EXPECT_NE(layer->physicsBody, nullptr) << c.what;
         EXPECT_EQ(layer->fTranslation.CountKeys(), keys) << c.what;
         EXPECT_FALSE(layer->fRotationZ.HasKey(c.frame + 2)) << c.what;
     }
@@ -695,6 +696,14 @@ TEST(KavoLayerAlignTest, TheDefaultCameraPutsTheLayerAtTheWorldsOriginWithoutTur
     child->AlignWithCamera(0, &doc);
     EXPECT_NEAR(child->fTranslation.GetValue(0).x, -1.0f, 1e-5f);
     EXPECT_EQ(child->fRotationY.CountKeys(), 1);
+
+    // Inside a group scaled to nothing the layer is left as it is.
+    group->fScale.SetValue(0, QV_Vector3(0.0f, 2.0f, 2.0f));
+    child->fTranslation.SetValue(0, QV_Vector3(0.5f, 0.5f, 0.5f));
+    child->AlignWithCamera(0, &doc);
+    QV_Vector3 kept = child->fTranslation.GetValue(0);
+    EXPECT_EQ(kept.x, 0.5f);
+    EXPECT_EQ(kept.z, 0.5f);
 }
 
 TEST(KavoLayerAlignTest, ATurnedCameraIsFacedByTheFirstBestAnglesOfEachSearch)

@@ -66,7 +66,32 @@ int FakeFingerRead(int deviceId, const Platform::TouchRect* hitRect, int mode, P
     gFake.fingers = callback;
     return 0;
 }
-const Platform::TouchDriver kFakeDriver = { FakeInitialize, FakeQuit, FakeAttach, FakeDetach, FakeFingerRead };
+// The entry points multi-touch input never calls are there only so that the driver binds.
+int FakeUnused()
+{
+    return 0;
+}
+template <typename Entry>
+Platform::TouchEntryPoint Export(const char* name, Entry entry)
+{
+    return Platform::TouchEntryPoint { name, reinterpret_cast<Platform::TouchProcedure>(entry) };
+}
+const Platform::TouchEntryPoint kFakeDriverTable[] = {
+    Export("WacomMTInitialize", FakeInitialize),
+    Export("WacomMTQuit", FakeQuit),
+    Export("WacomMTGetAttachedDeviceIDs", FakeUnused),
+    Export("WacomMTGetDeviceCapabilities", FakeUnused),
+    Export("WacomMTRegisterAttachCallback", FakeAttach),
+    Export("WacomMTRegisterDetachCallback", FakeDetach),
+    Export("WacomMTRegisterFingerReadCallback", FakeFingerRead),
+    Export("WacomMTRegisterBlobReadCallback", FakeUnused),
+    Export("WacomMTRegisterRawReadCallback", FakeUnused),
+    Export("WacomMTRegisterFingerReadHWND", FakeUnused),
+    Export("WacomMTRegisterBlobReadHWND", FakeUnused),
+    Export("WacomMTRegisterRawReadHWND", FakeUnused),
+    { nullptr, nullptr },
+};
+const Platform::TouchEntryPoint* const kFakeDriver = kFakeDriverTable;
 
 const int kDevice = 7;
 // The device's logical space runs from (100, 200) over 50 by 25.
@@ -121,7 +146,7 @@ protected:
     {
         gFake = FakeDriver();
         ASSERT_TRUE(Platform::OpenEventQueue());
-        SetMultiTouchDriverSource(&kFakeDriver);
+        SetMultiTouchDriverSource(kFakeDriver);
         // The target comes first: a worker without one sleeps a whole second.
         MultiTouchTarget = &fWindow;
         ASSERT_TRUE(StartMultiTouch());
@@ -337,7 +362,7 @@ TEST_F(MultiTouch, StoppingQuitsTheDriverDeletesWaitingEventsAndStartingAgainWor
     EXPECT_EQ(gFake.quitCalls, 1);
     EXPECT_FALSE(MultiTouchEnabled());
     EXPECT_FALSE(MultiTouchPending);
-    EXPECT_EQ(gMultiTouchDriver.Initialize, nullptr);
+    EXPECT_EQ(gMultiTouchDriver.WacomMTInitialize, nullptr);
     // Stopping twice is harmless.
     StopMultiTouch();
     EXPECT_EQ(gFake.quitCalls, 1);
@@ -352,11 +377,11 @@ TEST(MultiTouchStart, AFailedInitialisationLeavesMultiTouchOffAndTheDriverUnboun
 {
     gFake = FakeDriver();
     gFake.initializeResult = 1;
-    SetMultiTouchDriverSource(&kFakeDriver);
+    SetMultiTouchDriverSource(kFakeDriver);
     EXPECT_FALSE(StartMultiTouch());
     EXPECT_FALSE(MultiTouchEnabled());
     EXPECT_EQ(gFake.attach, nullptr);
-    EXPECT_EQ(gMultiTouchDriver.Initialize, nullptr);
+    EXPECT_EQ(gMultiTouchDriver.WacomMTInitialize, nullptr);
     StopMultiTouch();
     EXPECT_EQ(gFake.quitCalls, 0);
     SetMultiTouchDriverSource(nullptr);
@@ -372,7 +397,7 @@ TEST(MultiTouchStart, TheSystemDriverWithoutATouchDeviceLeavesMultiTouchOff)
 TEST(MultiTouchStart, FrameworkStartUpStartsMultiTouchAndShutDownStopsIt)
 {
     gFake = FakeDriver();
-    SetMultiTouchDriverSource(&kFakeDriver);
+    SetMultiTouchDriverSource(kFakeDriver);
     StartFramework();
     EXPECT_TRUE(MultiTouchEnabled());
     StopFramework();
@@ -427,7 +452,7 @@ public:
 TEST_F(MultiTouchRunLoop, TheWindowGetsEachEventAndTheNextIsPostedOnlyOnceItWasHandled)
 {
     gFake = FakeDriver();
-    SetMultiTouchDriverSource(&kFakeDriver);
+    SetMultiTouchDriverSource(kFakeDriver);
     TouchWindow window;
     {
         TouchApp app;

@@ -5,6 +5,7 @@
 #include "framework/core/streams/qv_path.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_files.h"
 
 #include <filesystem>
@@ -397,4 +398,59 @@ TEST_F(QV_FileStreamTest, ASuccessfulSaveShowsNoAlert)
     stream.Close();
     EXPECT_EQ(RecordedAlertCount(), 0);
     EXPECT_EQ(fs::file_size(Join("ok.txt")), big.size());
+}
+
+TEST_F(QV_FileStreamTest, AFailedWriteSetsTheErrorFlagAndEveryLaterWriteIsSkipped)
+{
+    QV_FileStream stream;
+    ASSERT_EQ(stream.Open(Join("limited.txt").c_str(), false), 0);
+    EXPECT_FALSE(stream.HasWriteError());
+    stream.WriteString("head\n");
+    EXPECT_FALSE(stream.HasWriteError());
+    {
+        test::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        std::string big(100000, 'x');
+        stream.WriteString(big.c_str());
+        EXPECT_TRUE(stream.HasWriteError());
+    }
+    // The disk has room again, yet the document is already broken: nothing more is written.
+    stream.WriteString("tail");
+    stream.Close();
+    EXPECT_TRUE(stream.HasWriteError()) << "the flag stays readable after closing";
+    const std::string written = Get("limited.txt");
+    EXPECT_LE(written.size(), 4096u);
+    EXPECT_EQ(written.find("tail"), std::string::npos);
+    EXPECT_EQ(RecordedAlertCount(), 1);
+
+    // Opening again clears the flag.
+    ASSERT_EQ(stream.Open(Join("next.txt").c_str(), false), 0);
+    EXPECT_FALSE(stream.HasWriteError());
+    stream.WriteString("fine");
+    stream.Close();
+    EXPECT_FALSE(stream.HasWriteError());
+    EXPECT_EQ(Get("next.txt"), "fine");
+}
+
+TEST_F(QV_FileStreamTest, AFlushThatFailsAtCloseAndAWriteToAClosedStreamSetTheFlag)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    QV_FileStream full;
+    ASSERT_EQ(full.Open("/dev/full", false), 0);
+    full.WriteString("small\n");
+    EXPECT_FALSE(full.HasWriteError()) << "still in the buffer";
+    full.Close();
+    EXPECT_TRUE(full.HasWriteError());
+
+    QV_FileStream never;
+    never.WriteString("x");
+    EXPECT_TRUE(never.HasWriteError());
+
+    // A stream in read mode refuses writes by design; that is no failure.
+    Put("r.txt", "keep");
+    QV_FileStream reader;
+    ASSERT_EQ(reader.Open(Join("r.txt").c_str(), true), 0);
+    reader.WriteString("x");
+    EXPECT_FALSE(reader.HasWriteError());
 }

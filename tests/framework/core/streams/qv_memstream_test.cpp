@@ -194,3 +194,25 @@ TEST_F(QV_MemStreamTest, AClosedStreamReadsFalseAndWritesNothing)
     fStream.WriteInt(5);
     EXPECT_EQ(fStream.Size(), 0);
 }
+
+TEST_F(QV_MemStreamTest, AWriteThatCannotGrowTheBufferSetsTheErrorFlagAndLaterWritesAreSkipped)
+{
+    Put("head ");
+    EXPECT_FALSE(fStream.HasWriteError());
+    // Refused before a byte is touched: the buffer could not grow past the 32-bit range.
+    static const char someBytes[1] = {'x'};
+    EXPECT_EQ(fStream.Write(someBytes, INT32_MAX), 0);
+    EXPECT_TRUE(fStream.HasWriteError());
+    EXPECT_EQ(fStream.Write("tail", 4), 0);
+    fStream.WriteInt(7);
+    EXPECT_EQ(Content(), "head ");
+
+    ASSERT_EQ(fStream.Open(0), 0);
+    EXPECT_FALSE(fStream.HasWriteError());
+    Put("again");
+    EXPECT_EQ(Content(), "again");
+
+    fStream.Close();
+    fStream.WriteString("x");
+    EXPECT_TRUE(fStream.HasWriteError()) << "writing to a closed stream fails";
+}

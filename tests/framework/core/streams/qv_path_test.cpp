@@ -159,14 +159,17 @@ TEST(QV_PathFiles, ExistsCopyAndFolderCreation)
     EXPECT_TRUE(file.Exists());
     EXPECT_FALSE(QV_Path(temp.Path().c_str()).Exists()) << "a folder is not a readable file";
 
-    file.CopyTo(temp.Join("b.txt").c_str());
+    EXPECT_TRUE(file.CopyTo(temp.Join("b.txt").c_str()));
     EXPECT_EQ(ReadFile(temp.Join("b.txt")), "hello");
 
-    file.CopyTo(file.Buffer());
+    EXPECT_TRUE(file.CopyTo(file.Buffer()));
     EXPECT_EQ(ReadFile(file.Buffer()), "hello") << "copying onto itself leaves the file untouched";
 
-    QV_Path(temp.Join("missing.txt").c_str()).CopyTo(temp.Join("c.txt").c_str());
+    EXPECT_FALSE(QV_Path(temp.Join("missing.txt").c_str()).CopyTo(temp.Join("c.txt").c_str()));
     EXPECT_FALSE(fs::exists(temp.Join("c.txt")));
+    EXPECT_FALSE(QV_Path("/dev/zero").CopyTo(temp.Join("c.txt").c_str())) << "a device is never read";
+    EXPECT_FALSE(fs::exists(temp.Join("c.txt")));
+    EXPECT_FALSE(file.CopyTo(temp.Join("no/such/folder.txt").c_str()));
 
     QV_Path folder(temp.Join("sub").c_str());
     folder.CreateFolder();
@@ -186,7 +189,7 @@ TEST(QV_PathFiles, ACopyOverAnExistingFileReplacesItWholeOrNotAtAll)
         test::FileSizeLimit limit(1000);
         if (!limit.Active())
             GTEST_SKIP() << "no file size limit";
-        QV_Path(source.c_str()).CopyTo(destination.c_str());
+        EXPECT_FALSE(QV_Path(source.c_str()).CopyTo(destination.c_str()));
     }
     EXPECT_EQ(ReadFile(destination), "old picture");
     EXPECT_EQ(temp.Entries().size(), 2u) << "no partial copy is left behind";

@@ -39,3 +39,31 @@ TEST_F(PngWriter, WritesNothingForImagesThatAreNot32Bit)
 }
 
 }  // namespace
+
+TEST_F(PngWriter, WritesTheSameFileIntoMemory)
+{
+    test::TempFolder folder;
+    const Picture picture = test::VariedPicture(9, 5);
+    test::StorePicture(picture, fImage);
+    QV_PixelBuffer buffer;
+    fImage.GetPixelBuffer(buffer);
+    std::vector<uint8_t> bytes { 1, 2, 3 };
+    ASSERT_TRUE(WritePngImage(buffer, &bytes));
+    const std::string path = folder.Join("file.png");
+    ASSERT_TRUE(WritePngImage(path.c_str(), buffer));
+    EXPECT_EQ(bytes, test::ReadBytes(path));
+    const std::string copy = folder.Join("memory.png");
+    test::WriteBytes(copy, bytes);
+    EXPECT_EQ(picture, test::DecodeWithLibpng(copy));
+}
+
+TEST_F(PngWriter, WritesNothingIntoMemoryForImagesThatAreNot32Bit)
+{
+    ASSERT_EQ(0, fImage.Allocate(3, 3, 16));
+    QV_PixelBuffer buffer;
+    fImage.GetPixelBuffer(buffer);
+    std::vector<uint8_t> bytes { 1, 2, 3 };
+    EXPECT_FALSE(WritePngImage(buffer, &bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(WritePngImage(buffer, nullptr));
+}

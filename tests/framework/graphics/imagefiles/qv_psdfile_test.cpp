@@ -1,6 +1,9 @@
 // Tests for reading single layers of layered Photoshop files.
 #include "framework/graphics/imagefiles/qv_psdfile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -127,6 +130,14 @@ TEST_F(PsdFile, RefusesOtherColourModesVersionsAndBrokenStructure)
     }
     QV_PsdFile missing;
     EXPECT_EQ(-5, missing.Open(folder.Join("none.psd").c_str()));
+
+    // Paths named by documents: a pipe or a device fails at once.
+    std::string pipe = folder.Join("pipe.psd");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : { pipe, std::string("/dev/zero"), folder.Path() }) {
+        QV_PsdFile other;
+        EXPECT_EQ(-5, other.Open(path.c_str())) << path;
+    }
 }
 
 TEST_F(PsdFile, RefusesLayersOfMoreThanFourChannels)

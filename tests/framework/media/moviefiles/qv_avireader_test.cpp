@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -240,4 +243,19 @@ TEST_F(QV_AviReaderTest, AHeaderPromisingBillionsOfFramesStillGivesAPositiveCoun
     test::PaintFrame(fTarget, 7);
     EXPECT_FALSE(movie.ReadFrame(fTarget, 250));
     EXPECT_EQ(test::FrameNumberOf(fTarget.PixelAt(1, 1)), 7);
+}
+
+// Image layers and material textures open movies named by documents.
+TEST(QV_MovieTest, APipeOrADeviceNamedAsAMovieFailsAtOnce)
+{
+    test::TempFolder folder;
+    std::string pipe = folder.Join("clip.avi");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string device = folder.Join("device.mov");
+    ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+    for (const std::string& path : {pipe, device}) {
+        QV_Movie movie;
+        EXPECT_FALSE(movie.Open(path.c_str())) << path;
+        EXPECT_EQ(movie.FrameCount(), 1) << path;
+    }
 }

@@ -1,0 +1,53 @@
+// KavoLayer: gathering the layer's files (its HSV image and its script) into a folder beside a
+// saved document.
+#include "lib_kavo/layers/kavolayer.h"
+
+#include <cstring>
+
+#include "framework/core/text/localize.h"
+
+namespace {
+
+// A name that stays inside the sub-folder it is copied to.
+bool UsableFileName(const QV_String& name)
+{
+    const char* text = name.Buffer();
+    return text[0] && std::strcmp(text, ".") != 0 && std::strcmp(text, "..") != 0 && !std::strchr(text, '/')
+           && !std::strchr(text, '\\');
+}
+
+// Copies the file at path into folder/sub and makes path the relative "sub/name". A file that
+// cannot be copied (missing, no regular file) keeps its path, so the document still names it.
+void GatherFile(const char* folder, const char* subKey, QV_Path& path)
+{
+    if (path.IsEmpty())
+        return;
+    const char* sub = Localize(subKey);
+    QV_Path target(folder);
+    target.AppendComponent(sub);
+    target.CreateFolder();
+    // FIXME: a document will give names unique in the folder once it keeps a gathering table;
+    // until then two files of the same name from different folders land on one another.
+    QV_String name = path.FileName();
+    if (name.IsEmpty())
+        name = path;
+    if (!UsableFileName(name))
+        return;
+    target.AppendComponent(name.Buffer());
+    if (!path.CopyTo(target.Buffer()))
+        return;
+    QV_Path relative(sub);
+    relative.AppendChar('/');
+    relative.Append(name.Buffer());
+    path = relative;
+}
+
+} // namespace
+
+void KavoLayer::GatherMedia(const char* folder)
+{
+    if (!folder || !folder[0])
+        return;
+    GatherFile(folder, "/Layers/KavoLayer/Images=Images", hsvImage);
+    GatherFile(folder, "/Layers/KavoLayer/Scripts=Scripts", layerScript);
+}

@@ -1,0 +1,72 @@
+// Shared by the layer block and document file tests: a layer kind whose block is the generic part
+// alone, and the lines of a written text.
+#pragma once
+
+#include "framework/core/streams/qv_iostream.h"
+#include "lib_kavo/layers/kavolayer.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// Writes "{", the generic values and "}", as every kind's block starts and ends; reads with
+// the base loop. It claims the type number it is given, so documents written with it read
+// back as layers of that kind.
+class GenericBlockLayer : public KavoLayer {
+public:
+    explicit GenericBlockLayer(int32_t type = LT_VECTOR) : fType(type) {}
+
+    int32_t LayerType() const override { return fType; }
+    void Save(QV_IoStream& stream) override
+    {
+        if (fOnSave)
+            fOnSave(*this);
+        stream.WriteIndent();
+        stream.WriteString("{");
+        stream.WriteNewline();
+        stream.IncreaseIndent();
+        WriteGenericValues(stream);
+        stream.DecreaseIndent();
+        stream.WriteIndent();
+        stream.WriteString("}");
+        stream.WriteNewline();
+    }
+
+    // Called as the block is written, to see the document as the writer leaves it then.
+    std::function<void(GenericBlockLayer&)> fOnSave;
+
+private:
+    int32_t fType;
+};
+
+// The text's lines without their line ends (LF or CR LF) and without leading tabs.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        line.erase(0, line.find_first_not_of('\t') == std::string::npos ? line.size() : line.find_first_not_of('\t'));
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+inline bool HasLine(const std::string& text, const std::string& line)
+{
+    for (const std::string& each : Lines(text)) {
+        if (each == line)
+            return true;
+    }
+    return false;
+}
+
+} // namespace test

@@ -1,0 +1,90 @@
+// Gathering a layer's HSV image and script into a folder beside a saved document.
+#include "lib_kavo/layers/kavolayer.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "framework/core/text/localize.h"
+#include "framework/core/text/qv_stringtable.h"
+#include "tests/support/test_files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LayerMediaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(media.Join("pictures"));
+        std::filesystem::create_directories(media.Join("scripts"));
+        test::WriteFile(media.Join("pictures/hue.png"), "picture bytes");
+        test::WriteFile(media.Join("scripts/bob.lua"), "function LayerScript(s) end");
+    }
+
+    test::TempFolder media{"velmo_media"};
+    test::TempFolder gathered{"velmo_gathered"};
+};
+
+} // namespace
+
+TEST_F(LayerMediaTest, ALayerWithoutFilesCreatesNoFolder)
+{
+    KavoLayer layer;
+    layer.GatherMedia(gathered.Path().c_str());
+    EXPECT_TRUE(gathered.Entries().empty());
+}
+
+TEST_F(LayerMediaTest, FilesAreCopiedIntoTheirSubFoldersAndNamedRelatively)
+{
+    KavoLayer layer;
+    // Gathered into a folder given with and without its last separator.
+    for (std::string folder : {gathered.Path(), gathered.Path() + "/"}) {
+        layer.SetHsvImage(media.Join("pictures/hue.png").c_str());
+        layer.SetLayerScript(media.Join("scripts/bob.lua").c_str());
+        layer.GatherMedia(folder.c_str());
+        EXPECT_STREQ(layer.HsvImage().Buffer(), "Images/hue.png");
+        EXPECT_STREQ(layer.LayerScript().Buffer(), "Scripts/bob.lua");
+        EXPECT_EQ(test::ReadFile(gathered.Join("Images/hue.png")), "picture bytes");
+        EXPECT_EQ(test::ReadFile(gathered.Join("Scripts/bob.lua")), "function LayerScript(s) end");
+    }
+    EXPECT_EQ(gathered.Entries().size(), 2u);
+    EXPECT_EQ(test::ReadFile(media.Join("pictures/hue.png")), "picture bytes") << "the original stays";
+}
+
+TEST_F(LayerMediaTest, TheSubFoldersAreNamedInTheUsersLanguage)
+{
+    test::WriteFile(media.Join("Strings.DE.txt"), "/Layers/KavoLayer/Images=Bilder\n/Layers/KavoLayer/Scripts=Skripte\n");
+    QV_StringTable table;
+    ASSERT_TRUE(table.Load(media.Join("Strings.DE.txt").c_str()));
+    SetLocalizationTable(&table);
+    KavoLayer layer;
+    layer.SetHsvImage(media.Join("pictures/hue.png").c_str());
+    layer.SetLayerScript(media.Join("scripts/bob.lua").c_str());
+    layer.GatherMedia(gathered.Path().c_str());
+    SetLocalizationTable(nullptr);
+    EXPECT_STREQ(layer.HsvImage().Buffer(), "Bilder/hue.png");
+    EXPECT_STREQ(layer.LayerScript().Buffer(), "Skripte/bob.lua");
+    EXPECT_EQ(test::ReadFile(gathered.Join("Bilder/hue.png")), "picture bytes");
+}
+
+// Paths come from documents: what is no regular file is never opened, never copied, and the
+// layer keeps naming it rather than a copy that does not exist.
+TEST_F(LayerMediaTest, OnlyRegularFilesAreGatheredAndTheRestKeepTheirPaths)
+{
+    std::string pipe = media.Join("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (std::string path : {pipe, std::string("/dev/zero"), media.Join("missing.png"), media.Join("pictures"),
+                             media.Join("pictures/.."), media.Path() + "/"}) {
+        KavoLayer layer;
+        layer.SetHsvImage(path.c_str());
+        layer.SetLayerScript(path.c_str());
+        layer.GatherMedia(gathered.Path().c_str());
+        EXPECT_EQ(layer.HsvImage().Buffer(), path);
+        EXPECT_EQ(layer.LayerScript().Buffer(), path);
+        EXPECT_TRUE(std::filesystem::is_empty(gathered.Join("Images"))) << path;
+        EXPECT_TRUE(std::filesystem::is_empty(gathered.Join("Scripts"))) << path;
+    }
+}

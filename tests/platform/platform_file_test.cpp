@@ -1,0 +1,69 @@
+// The one regular-file test under every reader of paths that documents name.
+#include "platform/platform_file.h"
+
+#include "tests/support/test_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+TEST(PlatformFileTest, OnlyRegularFilesPassAndNothingElseIsOpened)
+{
+    test::TempFolder folder;
+    std::string file = folder.Join("picture.png");
+    test::WriteFile(file, "bytes");
+    std::string empty = folder.Join("empty.png");
+    test::WriteFile(empty, "");
+    std::string fileLink = folder.Join("file-link");
+    ASSERT_EQ(symlink(file.c_str(), fileLink.c_str()), 0);
+    std::string pipe = folder.Join("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string pipeLink = folder.Join("pipe-link");
+    ASSERT_EQ(symlink(pipe.c_str(), pipeLink.c_str()), 0);
+    std::string dangling = folder.Join("dangling");
+    ASSERT_EQ(symlink(folder.Join("gone").c_str(), dangling.c_str()), 0);
+    std::string unreadable = folder.Join("locked.png");
+    test::WriteFile(unreadable, "secret");
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    bool runsAsRoot = geteuid() == 0;
+
+    struct Case {
+        std::string path;
+        bool regular;
+    } cases[] = {
+        {file, true},
+        {empty, true},
+        {fileLink, true},
+        {unreadable, runsAsRoot},
+        {pipe, false},
+        {pipeLink, false},
+        {dangling, false},
+        {folder.Path(), false},
+        {folder.Join("missing"), false},
+        {"/dev/zero", false},
+        {"/dev/null", false},
+        {"/dev/tty", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Platform::IsReadableRegularFile(c.path.c_str()), c.regular) << c.path;
+        std::FILE* opened = Platform::OpenFile(c.path.c_str(), "rb");
+        EXPECT_EQ(opened != nullptr, c.regular) << c.path;
+        if (opened)
+            std::fclose(opened);
+    }
+    EXPECT_FALSE(Platform::IsReadableRegularFile(nullptr));
+
+    // Nothing waited on the pipe: a writer still finds no reader there.
+    int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_LT(writer, 0);
+    if (writer >= 0)
+        close(writer);
+
+    // Files the calling code writes still open as asked.
+    std::FILE* written = Platform::OpenFile(folder.Join("new.txt").c_str(), "wb");
+    ASSERT_NE(written, nullptr);
+    std::fclose(written);
+}
