@@ -246,12 +246,6 @@ void DrawGrid(const GridSetup& grid, int32_t columns, int32_t rows, QV_Raster& r
     }
 }
 
-bool BoneToolActive(const KavoDoc& document)
-{
-    const QV_String& tool = document.fCurrentTool;
-    return tool == "QV_ManipulateBones" || tool == "QV_OffsetBone" || tool == "QV_BoneStrength";
-}
-
 // The skeleton of the parent bone layer when it moves the layer's points: not for a layer bound
 // to one bone, and at frame 0 (the rest pose) only while a bone tool shows the bones at work.
 K_Skeleton* FollowedSkeleton(KavoLayer* layer, KavoDoc* document)
@@ -263,7 +257,7 @@ K_Skeleton* FollowedSkeleton(KavoLayer* layer, KavoDoc* document)
         return nullptr;
     if (layer->LayerParentBone() != -1)
         return nullptr;
-    if (document->fCurFrame == 0 && !BoneToolActive(*document))
+    if (document->fCurFrame == 0 && !document->BoneToolActive())
         return nullptr;
     return &static_cast<BoneLayer*>(parent)->fSkeleton;
 }

@@ -371,8 +371,9 @@ TEST_F(SS_Gradient2RenderTest, TheMergeKeepsTheShapesAlphaUnlessTransparencyIsAl
         EXPECT_NEAR(Green(20, 20), c.finalRender && c.allow ? 0 : 64, 1) << name;
         EXPECT_EQ(Alpha(20, 20), c.insideAlpha) << name;
         EXPECT_EQ(Alpha(9, 20), 0) << name << ": no coverage appears around the shape";
-        if (!c.finalRender)
+        if (!c.finalRender) {
             EXPECT_EQ(target->Raw(9, 20), 0u) << "the editor blends only where the shape is";
+        }
         EXPECT_EQ(target->Raw(2, 2), 0u) << name << ": outside the rectangle nothing changes";
     }
 }
