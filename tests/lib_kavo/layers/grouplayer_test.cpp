@@ -3,6 +3,7 @@
 #include "lib_kavo/layers/grouplayer.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "lib_kavo/layers/meshlayer.h"
 #include "lib_kavo/layers/particlelayer.h"
 #include "lib_kavo/layers/switchlayer.h"
+#include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -526,4 +528,74 @@ TEST(GroupLayerTest, PlainGroupsAndBoneLayersSortTheirChildrenButSwitchAndPartic
     EXPECT_EQ(DepthNames(*kinds[1]), "fn");
     EXPECT_EQ(DepthNames(*kinds[2]), "nf");
     EXPECT_EQ(DepthNames(*kinds[3]), "nf");
+}
+
+TEST(GroupLayerOrderingTest, OnlyPlainGroupsAndBoneLayersWithAKeyAndNoDepthSortingAreOrdered)
+{
+    struct Case {
+        const char* what;
+        int32_t type;
+        bool depthSorted;
+        bool keyed;
+        bool ordered;
+    };
+    const Case cases[] = {
+        {"group", LT_GROUP, false, true, true},
+        {"bone layer", LT_BONE, false, true, true},
+        {"switch layer", LT_SWITCH, false, true, false},
+        {"particle layer", LT_PARTICLE, false, true, false},
+        {"depth-sorted group", LT_GROUP, true, true, false},
+        {"group without keys", LT_GROUP, false, false, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<KavoLayer> layer(KavoLayer::CreateLayerOfType(c.type));
+        auto* group = dynamic_cast<GroupLayer*>(layer.get());
+        ASSERT_NE(group, nullptr) << c.what;
+        group->fDepthSort = c.depthSorted;
+        if (!c.keyed) {
+            // Only a channel block can leave a channel without keys.
+            QV_MemStream stream;
+            test::FillStream(stream, "[\nkeys 0\n]\n");
+            ASSERT_TRUE(group->fLayerOrdering.Load(stream, true)) << stream.ErrorText().Buffer();
+        }
+        ASSERT_EQ(group->fLayerOrdering.CountKeys(), c.keyed ? 1 : 0) << c.what;
+        group->EnableLayerOrdering(true);
+        EXPECT_EQ(group->IsLayerOrdered(), c.ordered) << c.what;
+        group->fLayerOrderingOn = false;
+        EXPECT_FALSE(group->IsLayerOrdered()) << c.what;
+    }
+}
+
+TEST(GroupLayerTest, ChildrenAddedWithoutARefreshWaitForTheNextSortAndAnyDepthIsValid)
+{
+    GroupLayer group;
+    group.fDepthSort = true;
+    MeshLayer* near = Named("near");
+    near->fTranslation.SetValue(0, QV_Vector3(0.0f, 0.0f, 1.0f));
+    group.AddLayer(near);
+    MeshLayer* far = Named("far");
+    far->fTranslation.SetValue(0, QV_Vector3(0.0f, 0.0f, -1.0f));
+    group.AddLayer(far, false);
+    EXPECT_EQ(DepthNames(group), "near") << "not sorted in yet";
+    EXPECT_EQ(far->Parent(), &group);
+    group.FullDepthSort(nullptr);
+    EXPECT_EQ(DepthNames(group), "farnear");
+
+    GroupLayer* inner = new GroupLayer;
+    BoneLayer* bones = new BoneLayer;
+    MeshLayer* deep = Named("deep");
+    group.AddLayer(inner);
+    inner->AddLayer(bones);
+    bones->AddLayer(deep);
+    MeshLayer stranger;
+    EXPECT_TRUE(group.IsLayerValid(deep));
+    EXPECT_TRUE(group.IsLayerValid(bones));
+    EXPECT_FALSE(group.IsLayerValid(&stranger));
+    EXPECT_FALSE(bones->IsLayerValid(inner));
+    int32_t counter = 10;
+    EXPECT_EQ(group.LayerAbsoluteID(deep, counter), 15) << "near, far, inner, bones, deep after 10";
+    counter = 10;
+    EXPECT_EQ(group.LayerByAbsoluteID(14, counter), bones);
+    counter = 0;
+    EXPECT_EQ(group.LayerAbsoluteID(&stranger, counter), -1);
 }
