@@ -114,6 +114,11 @@ QV_Font* InterfaceFont(int32_t role)
     return role >= 0 && role < FONT_ROLE_COUNT ? FontSlot(gRoleSlots[role]) : nullptr;
 }
 
+QV_Font* LargeInterfaceFont(int32_t role)
+{
+    return role >= 0 && role < FONT_ROLE_COUNT ? FontSlot(role + 1 + kLargeSlotOffset) : nullptr;
+}
+
 void PointInterfaceFont(int32_t role, int32_t slot)
 {
     if (role >= 0 && role < FONT_ROLE_COUNT && slot >= 1 && slot <= kFontSlotCount)

@@ -41,6 +41,9 @@ QV_Font* FontSlot(int32_t slot);
 void ReplaceFontSlot(int32_t slot, QV_Font* font);
 // The font that a role points at; null before the fonts step.
 QV_Font* InterfaceFont(int32_t role);
+// The large interface font of a role (button labels, alert button widths, box titles, tab
+// labels): the role's large slot; null before the fonts step.
+QV_Font* LargeInterfaceFont(int32_t role);
 void PointInterfaceFont(int32_t role, int32_t slot);
 
 // Installs the FreeType and fonts steps of the framework and the application's choice of the
