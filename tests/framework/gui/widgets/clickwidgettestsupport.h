@@ -7,6 +7,7 @@
 
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
+#include "framework/graphics/images/pixelblend.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/widgets/qv_tooltip.h"
 
@@ -39,6 +40,8 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
+        // Blending reads the alpha tables, which the framework's start builds.
+        BuildAlphaTables();
         ASSERT_TRUE(CreateBuiltinFonts());
         ResetInterfaceColors();
         // Colours that no two roles share, so that every pixel names what drew it.
