@@ -9,11 +9,12 @@
 //
 // States point at layers without owning them. Reading a group back replaces its children, and
 // callers may delete layers without forgetting the history, so a state is checked against the
-// document before it is read, and again entry by entry while it is read.
+// document before it is read. No state holds a layer together with a group above it.
 #include "lib_kavo/document/kavodoc.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "framework/core/streams/qv_memstream.h"
 #include "lib_kavo/layers/kavolayer.h"
@@ -49,9 +50,19 @@ void KavoDoc::PrepMultiUndo()
         PrepUndo(fSelLayer);
         return;
     }
-    // No selection leaves a state of the camera alone.
+    // No selection leaves a state of the camera alone. A layer inside a selected group is in
+    // the group's block already, and reading the group back would delete it before its own
+    // block came: the walk puts groups before their children, so the first one stays entry 0.
     count = std::min(count, kUndoStateLayers);
-    StoreUndoState(fSelectedLayers.data(), count);
+    std::vector<KavoLayer*> layers;
+    for (int32_t i = 0; i < count; ++i) {
+        KavoLayer* layer = fSelectedLayers[i];
+        bool inside = std::any_of(layers.begin(), layers.end(),
+                                  [layer](const KavoLayer* kept) { return kept->IsMyChild(layer); });
+        if (!inside)
+            layers.push_back(layer);
+    }
+    StoreUndoState(layers.data(), static_cast<int32_t>(layers.size()));
 }
 
 bool KavoDoc::CanRedo() const
@@ -137,12 +148,6 @@ void KavoDoc::WriteUndoState(QV_IoStream& stream, int32_t slot)
 void KavoDoc::ReadUndoState(int32_t slot)
 {
     KavoLayer* const* layers = fUndoLayers[slot];
-    // Taken now: a group read back below deletes its children, and a child's entry must not be
-    // asked its kind after that.
-    int32_t types[kUndoStateLayers];
-    for (int32_t i = 0; i < kUndoStateLayers; ++i)
-        types[i] = layers[i] ? layers[i]->LayerType() : LT_UNKNOWN;
-
     StartSnapshot(*fRedoStream);
     WriteUndoState(*fRedoStream, slot);
 
@@ -156,12 +161,6 @@ void KavoDoc::ReadUndoState(int32_t slot)
         KavoLayer* layer = layers[i];
         if (!layer)
             continue;
-        if (!IsLayerValid(layer)) {
-            // A child of a group read back earlier in this state: its block is passed over.
-            std::unique_ptr<KavoLayer> discarded(KavoLayer::CreateLayerOfType(types[i]));
-            lined = discarded->Load(snapshot);
-            continue;
-        }
         QV_String action(layer->CurrentAction());
         layer->SetCurFrame(0);
         lined = layer->Load(snapshot);
@@ -169,10 +168,9 @@ void KavoDoc::ReadUndoState(int32_t slot)
             layer->ActivatePose(action.Buffer(), false);
         layer->SetCurFrame(fCurFrame);
     }
-    if (lined) {
-        lined = fCameraTrack.Load(snapshot, true) && fCameraZoom.Load(snapshot, true)
-            && fCameraRoll.Load(snapshot, true) && fCameraPanTilt.Load(snapshot, true);
-    }
+    if (lined && fCameraTrack.Load(snapshot, true) && fCameraZoom.Load(snapshot, true)
+        && fCameraRoll.Load(snapshot, true))
+        fCameraPanTilt.Load(snapshot, true);
     fCameraTrack.SetCurFrame(fCurFrame);
     fCameraZoom.SetCurFrame(fCurFrame);
     fCameraRoll.SetCurFrame(fCurFrame);

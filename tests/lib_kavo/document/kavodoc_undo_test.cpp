@@ -454,3 +454,80 @@ TEST_F(KavoDocUndoTest, ARedoStateWhoseLayerWasDeletedEndsTheRedoSide)
     EXPECT_TRUE(BlockIsEmpty(doc, 1)) << "b's redo state depended on a's";
     EXPECT_FALSE(doc.fDirty);
 }
+
+namespace {
+
+// doc: a, group > {child}; the child's block is the generic part alone.
+class KavoDocGroupUndoTest : public KavoDocUndoTest {
+protected:
+    void SetUp() override
+    {
+        KavoDocUndoTest::SetUp();
+        group = new GroupLayer;
+        group->SetName("group");
+        doc.AddLayer(group);
+        child = new GenericBlockLayer;
+        child->SetName("child");
+        group->AddLayer(child);
+    }
+
+    GroupLayer* group = nullptr;
+    GenericBlockLayer* child = nullptr;
+};
+
+} // namespace
+
+TEST_F(KavoDocGroupUndoTest, UndoingAGroupDropsTheOlderStateOfItsChildAndEveryStateBeforeIt)
+{
+    doc.PrepUndo(a);
+    doc.PrepUndo(child);
+    doc.PrepUndo(group);
+    group->SetName("group now");
+
+    doc.Undo();
+    ASSERT_EQ(group->CountLayers(), 1);
+    EXPECT_NE(group->Layer(0), child) << "reading the group back made its children anew";
+    EXPECT_STREQ(group->Layer(0)->Name(), "child");
+    EXPECT_STREQ(group->Name(), "group");
+    EXPECT_EQ(doc.fUndoLevel, 0) << "the child's state and the one before it went at once";
+    EXPECT_FALSE(doc.IsUndoable());
+    EXPECT_EQ(doc.fUndoLayers[0][0], group) << "the group's redo state moved down";
+    doc.Undo();
+    doc.Redo();
+    EXPECT_STREQ(group->Name(), "group now");
+}
+
+TEST_F(KavoDocGroupUndoTest, UndoingAGroupDropsANewerStateOfItsChildFromTheRedoSide)
+{
+    doc.PrepUndo(group);
+    doc.PrepUndo(child);
+    child->SetName("child now");
+    doc.Undo();
+    doc.Undo();
+    EXPECT_EQ(doc.fUndoLevel, 0);
+    EXPECT_TRUE(BlockIsEmpty(doc, 1));
+    ASSERT_TRUE(doc.IsRedoable());
+    doc.Redo();
+    EXPECT_FALSE(doc.IsRedoable()) << "the child's redo state pointed at a child that is gone";
+    EXPECT_STREQ(group->Layer(0)->Name(), "child");
+}
+
+TEST_F(KavoDocGroupUndoTest, ASelectionOfAGroupAndItsChildIsStoredAsTheGroup)
+{
+    group->SetSecondarySelection(true);
+    child->SetSecondarySelection(true);
+    a->SetSecondarySelection(true);
+    doc.PrepMultiUndo();
+    EXPECT_EQ(doc.fUndoLayers[0][0], a);
+    EXPECT_EQ(doc.fUndoLayers[0][1], group);
+    EXPECT_EQ(doc.fUndoLayers[0][2], nullptr) << "the child is in the group's block";
+    child->SetName("child now");
+    a->SetName("a now");
+
+    doc.Undo();
+    EXPECT_STREQ(group->Layer(0)->Name(), "child");
+    EXPECT_STREQ(a->Name(), "a");
+    doc.Redo();
+    EXPECT_STREQ(group->Layer(0)->Name(), "child now");
+    EXPECT_STREQ(a->Name(), "a now");
+}
