@@ -180,6 +180,9 @@ void KavoDoc::ReadUndoState(int32_t slot)
     // A state of the camera alone selects nothing new.
     if (layers[0])
         fSelLayer = layers[0];
+    // The list may name children of a group just read back; the flags came back with the state.
+    if (!fSelectedLayers.empty())
+        CountSelectedLayers();
     fDirty = true;
     DepthSort();
 }

@@ -531,3 +531,15 @@ TEST_F(KavoDocGroupUndoTest, ASelectionOfAGroupAndItsChildIsStoredAsTheGroup)
     EXPECT_STREQ(group->Layer(0)->Name(), "child now");
     EXPECT_STREQ(a->Name(), "a now");
 }
+
+TEST_F(KavoDocGroupUndoTest, TheSelectionListNamesNoChildThatReadingTheGroupBackDeleted)
+{
+    child->SetSecondarySelection(true);
+    a->SetSecondarySelection(true);
+    ASSERT_EQ(doc.CountSelectedLayers(), 2);
+    doc.PrepUndo(group);
+    doc.Undo();
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(doc.IsLayerValid(doc.GetSelectedLayer(i))) << i;
+    EXPECT_EQ(doc.GetSelectedLayer(1), group->Layer(0)) << "the child made anew keeps its selection";
+}
