@@ -75,7 +75,8 @@ void KavoDoc::Undo()
     if (fUndoLevel <= 0)
         return;
     int32_t slot = fUndoLevel - 1;
-    // A layer deleted behind the history's back: no state from here down can be read.
+    // A layer deleted behind the history's back. Every older state is undone after this one,
+    // so they go with it.
     if (!UndoStateIsValid(slot)) {
         DropOldestUndoStates(fUndoLevel);
         return;
@@ -106,7 +107,7 @@ void KavoDoc::Redo()
     if (!CanRedo())
         return;
     int32_t slot = fUndoLevel;
-    // A redo state depends on every one before it, so a stale one ends the redo side.
+    // Every later redo state is redone after this one, so a stale one ends the redo side.
     if (!UndoStateIsValid(slot)) {
         ClearUndoStates(slot);
         return;
