@@ -47,7 +47,8 @@ public:
     void Save(QV_IoStream& stream) override;
     void RefreshMedia() override;
     // HTML5 (kind 3): the group's variable, made from its number in the document, and its
-    // transform; then every child, in every kind, with the group as "currentGroup".
+    // transform; then every child, in every kind, with the group as "currentGroup". A parent
+    // name that is no plain variable name stands for "topGroup", so the code always runs.
     void ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message* values) override;
     // Also remembered for depth sorting, here and in every group below.
     void SetDocument(KavoDoc* doc) override;

@@ -303,6 +303,7 @@ TEST_F(GroupBlockTest, EachFailureNamesTheGroupsSiteAndTheLineItStoppedOn)
     cases.push_back({"{\n# old\nenable_physics x\n}\n", 22, test::ReadError("grouplayer.cpp", 3, 140)});
     cases.push_back({"{\nexpanded true\n", 32, test::ReadError("grouplayer.cpp", 3, 115)});
     cases.push_back({"", 32, test::ReadError("grouplayer.cpp", 1, 115)});
+    cases.push_back({"{\n" + std::string(70000, 'w') + "\n}\n", 32, test::ReadError("grouplayer.cpp", 2, 115)});
     cases.push_back({"{\nblur_radius 3\n}\n", 32, "Unknown keyword: blur_radius at line 2"});
     // The failures of the generic part and of a child's block are theirs, and stay the first.
     cases.push_back({"{\nname \"g\"\nblend_mode x\n}\n", 32, test::ReadError("kavolayer", 3, 4077)});
