@@ -3,6 +3,7 @@
 #include "framework/graphics/context/qv_graphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,22 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
         return;
     QV_Vector4 a = ProjectPoint(p1.x, p1.y);
     QV_Vector4 b = ProjectPoint(p2.x, p2.y);
+    if (a.w == 1.0f && b.w == 1.0f && ClipValue(a) >= 0.0f && ClipValue(b) >= 0.0f) {
+        // Both in front under an affine matrix: nothing to cut, and dividing by w = 1 changes
+        // no bit, so the edge goes on as it is.
+        if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)))
+            return;
+        if (fTrackBounds) {
+            const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
+            TrackDrawnPoint(a.x, a.y, margin);
+            TrackDrawnPoint(b.x, b.y, margin);
+        }
+        if (fAntialiasedShapes && !fEdgeNoise && fShapeFiller)
+            fShapeFiller->AddAntialiasedEdge(a.x, a.y, b.x, b.y);
+        else
+            AddPixelEdge(a.x, a.y, b.x, b.y);
+        return;
+    }
     if (ClipValue(a) < 0.0f || ClipValue(b) < 0.0f)
         fShapeClipped = true;
     QV_Vector2 from, to;
@@ -250,12 +267,7 @@ void QV_Graphics::AddPixelBezier(const QV_Vector2 points[4])
     const int32_t pieces = BezierSegmentCount(points, fBezierTolerance, fMaxCurveSegments);
     if (fAntialiasedShapes && !fEdgeNoise) {
         // Straight to the rasteriser, as AddPixelEdge does.
-        QV_Vector2 previous = points[0];
-        for (int32_t i = 1; i <= pieces; ++i) {
-            const QV_Vector2 point = i == pieces ? points[3] : BezierPoint(points, static_cast<float>(i) / pieces);
-            fShapeFiller->AddAntialiasedEdge(previous.x, previous.y, point.x, point.y);
-            previous = point;
-        }
+        fShapeFiller->AddAntialiasedBezier(points, pieces);
         return;
     }
     const QV_PaintState state = PaintState();
