@@ -160,6 +160,18 @@ void QV_Graphics::AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV
         projected[i] = ProjectPoint(world[i].x, world[i].y);
         nearEye = nearEye || projected[i].w < kInFront;
     }
+    if (projected[0].w == 1.0f && projected[1].w == 1.0f && projected[2].w == 1.0f && projected[3].w == 1.0f &&
+        !fTrackBounds) {
+        // Under an affine matrix dividing by w = 1 changes no bit.
+        QV_Vector2 pixels[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!(std::isfinite(projected[i].x) && std::isfinite(projected[i].y)))
+                return;
+            pixels[i] = QV_Vector2(projected[i].x, projected[i].y);
+        }
+        AddPixelBezier(pixels);
+        return;
+    }
     if (!nearEye) {
         const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
         QV_Vector2 pixels[4];

@@ -37,6 +37,40 @@ inline void BlendWeight32(uint8_t* pixel, uint32_t colorValue, int32_t weight)
     std::memcpy(pixel, &result, 4);
 }
 
+// The same blend two channels to a 64-bit word (B and R, G and A, in 32-bit lanes). The
+// reference's (toward - pixel) * weight + pixel * 65536 equals toward * weight + pixel *
+// (65536 - weight), whose terms are never negative and stay below 2^24, so the lanes never
+// carry into each other and the shift gives the same floor. towardLow and towardHigh are the
+// lanes of the colour with alpha 255.
+constexpr uint64_t kLaneBytes = 0x000000FF000000FFull;
+
+inline uint64_t LowLanes(uint32_t value)
+{
+    return (value & 0xFFu) | (static_cast<uint64_t>((value >> 16) & 0xFFu) << 32);
+}
+
+inline uint64_t HighLanes(uint32_t value)
+{
+    return ((value >> 8) & 0xFFu) | (static_cast<uint64_t>(value >> 24) << 32);
+}
+
+inline void BlendWeightLanes(uint8_t* pixel, uint32_t colorValue, uint64_t towardLow, uint64_t towardHigh,
+                             int32_t weight)
+{
+    if (weight == 255 * 255) {
+        std::memcpy(pixel, &colorValue, 4);
+        return;
+    }
+    uint32_t value;
+    std::memcpy(&value, pixel, 4);
+    const uint64_t keep = static_cast<uint64_t>(65536 - weight);
+    const uint64_t low = ((towardLow * static_cast<uint64_t>(weight) + LowLanes(value) * keep) >> 16) & kLaneBytes;
+    const uint64_t high = ((towardHigh * static_cast<uint64_t>(weight) + HighLanes(value) * keep) >> 16) & kLaneBytes;
+    const uint64_t joined = low | (high << 8);
+    const uint32_t result = static_cast<uint32_t>(joined | (joined >> 16));
+    std::memcpy(pixel, &result, 4);
+}
+
 void BlendSpanSmall(const QV_PixelBuffer& target, uint8_t* first, int32_t count, const uint8_t* covers,
                     uint8_t cover, PackedColor colorNoAlpha, int32_t alpha)
 {
@@ -70,6 +104,9 @@ CoverageRowBlender::CoverageRowBlender(const QV_PixelBuffer& target, const QV_Re
     fColor32 = PackPixel32(color);
     fColorNoAlpha = PackColor(color) & 0x00FFFFFFu;
     fKernels = &ActivePixelKernels();
+    fLanes = ActiveKernelLevel() != KERNEL_SCALAR;
+    fTowardLow = LowLanes(fColor32 | 0xFF000000u);
+    fTowardHigh = HighLanes(fColor32 | 0xFF000000u);
 }
 
 void CoverageRowBlender::Blend(int32_t x, int32_t length, const uint8_t* covers, uint8_t cover)
@@ -83,12 +120,17 @@ void CoverageRowBlender::Blend(int32_t x, int32_t length, const uint8_t* covers,
     const int32_t depth = fTarget.depth;
     uint8_t* first = fRow + static_cast<ptrdiff_t>(x0) * fTarget.bytesPerPixel;
     const int32_t count = x1 - x0 + 1;
-    if (depth == 32 && (count < 4 || (covers == nullptr && count < 8))) {
-        // Edge cells come one to three at a time, and small shapes have short runs: the
-        // scalar reference is quicker than any kernel's set-up for them.
+    if (depth == 32 && count < 4) {
+        // Edge cells come one to three at a time: a pixel at a time is quicker than any
+        // kernel's set-up for them. The reference level keeps
+        // the reference blend, against which tests hold the lanes.
         for (int32_t i = 0; i < count; ++i) {
             const int32_t c = covers != nullptr ? covers[i] : cover;
-            if (c != 0)
+            if (c == 0)
+                continue;
+            if (fLanes)
+                BlendWeightLanes(first + i * 4, fColor32, fTowardLow, fTowardHigh, fColor.a * c);
+            else
                 BlendWeight32(first + i * 4, fColor32, fColor.a * c);
         }
     } else if (depth == 32 && covers != nullptr) {

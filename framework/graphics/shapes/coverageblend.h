@@ -73,6 +73,9 @@ private:
     int32_t fLeft = 0, fRight = -1, fTop = 0, fBottom = -1;
     uint32_t fColor32 = 0;
     uint32_t fColorNoAlpha = 0;
+    // Short spans at 32 bits blend two channels per word (any level but the scalar reference).
+    bool fLanes = false;
+    uint64_t fTowardLow = 0, fTowardHigh = 0;
     int32_t fPendingX = 0;
     int32_t fPending = 0;
     uint8_t fCells[kMostPending];

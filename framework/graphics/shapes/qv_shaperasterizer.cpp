@@ -31,6 +31,14 @@ struct GammaCurve {
 
 } // namespace
 
+void QV_ShapeRasterizer::CellSplitter::Halve(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    const int32_t cx = static_cast<int32_t>((static_cast<long long>(x1) + x2) / 2);
+    const int32_t cy = static_cast<int32_t>((static_cast<long long>(y1) + y2) / 2);
+    line(x1, y1, cx, cy);
+    line(cx, cy, x2, y2);
+}
+
 QV_ShapeRasterizer::QV_ShapeRasterizer()
     : fGamma(GammaTable())
 {

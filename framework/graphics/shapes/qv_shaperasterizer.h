@@ -89,15 +89,13 @@ private:
         {
             const long long limit = 16383LL << 8;
             const long long dx = static_cast<long long>(x2) - x1;
-            if (dx > limit || dx < -limit) {
-                const int32_t cx = static_cast<int32_t>((static_cast<long long>(x1) + x2) / 2);
-                const int32_t cy = static_cast<int32_t>((static_cast<long long>(y1) + y2) / 2);
-                line(x1, y1, cx, cy);
-                line(cx, cy, x2, y2);
-                return;
-            }
-            cells.line(x1, y1, x2, y2);
+            if (dx > limit || dx < -limit)
+                Halve(x1, y1, x2, y2);
+            else
+                cells.line(x1, y1, x2, y2);
         }
+        // Out of line, so the common case above inlines.
+        void Halve(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     };
 
     bool Inside(int32_t x, int32_t y) const
