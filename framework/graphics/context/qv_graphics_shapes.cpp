@@ -19,6 +19,8 @@ namespace {
 
 const int32_t kFirstCurveCapacity = 32;
 const float kSamePointSquared = 0.000001f;
+// Twice the root of kSamePointSquared: a squared distance is never below its x part squared.
+const float kSameX = 0.002f;
 const float kInFront = 0.000001f;
 
 float SquaredDistance(const QV_Vector2& a, const QV_Vector2& b)
@@ -52,6 +54,9 @@ void QV_Graphics::ChainShapeEdges(ShapeEdgeRecord* records, int32_t count)
         const QV_Vector2 end = records[k].points[3];
         for (int32_t j = k + 1; j < count; ++j) {
             ShapeEdgeRecord& candidate = records[j];
+            // Ends this far apart in x are never the same point: most candidates stop here.
+            if (!(std::fabs(candidate.points[0].x - end.x) < kSameX) && !(std::fabs(candidate.points[3].x - end.x) < kSameX))
+                continue;
             if (SquaredDistance(candidate.points[0], end) < kSamePointSquared) {
                 std::swap(candidate, records[k + 1]);
                 break;

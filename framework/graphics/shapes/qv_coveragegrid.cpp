@@ -353,7 +353,9 @@ void QV_CoverageGrid::SweepInto(CoverageRowBlender& blender, const uint8_t* gamm
 
 // The rows of an upright rectangle from its two vertical lines alone: per row each line gives
 // one cell (cover, and area twice its offset in the pixel times the cover), merged when both
-// fall in one column, and the sweep over those one or two cells is done here.
+// fall in one column, and the sweep over those one or two cells is done here. Every row
+// strictly between the first and the last gets the same cells, so their pieces are worked out
+// once.
 template <bool NonZero>
 void QV_CoverageGrid::SweepRectangle(CoverageRowBlender& blender, const uint8_t* gamma)
 {
@@ -367,38 +369,50 @@ void QV_CoverageGrid::SweepRectangle(CoverageRowBlender& blender, const uint8_t*
         cells[k].column = lines[k]->x1 >> kShift;
         cells[k].area = (lines[k]->x1 & kMask) << 1;  // times the cover, per row
     }
+    // A row's cells and runs, at most a cell, a run and a cell.
+    struct Piece {
+        int32_t x, length;
+        uint8_t cover;
+    };
+    Piece pieces[3];
+    int32_t pieceCount = 0;
     for (int32_t y = first; y <= last; ++y) {
-        if (!blender.StartRow(y))
+        if (y <= first + 1 || y == last) {
+            pieceCount = 0;
+            RectangleCell row[2];
+            int32_t count = 0;
+            for (int32_t k = 0; k < 2; ++k) {
+                const int32_t cover = RowCover(lines[k]->y1, lines[k]->y2, y);
+                if (count > 0 && row[count - 1].column == cells[k].column) {
+                    row[count - 1].cover += cover;
+                    row[count - 1].area += cells[k].area * cover;
+                } else {
+                    row[count++] = RectangleCell{ cells[k].column, cover, cells[k].area * cover };
+                }
+            }
+            int32_t cover = 0;
+            int32_t runFrom = -1;
+            for (int32_t k = 0; k < count; ++k) {
+                const int32_t x = row[k].column;
+                if (runFrom >= 0 && x > runFrom) {
+                    const uint8_t coverage = FoldCoverage<NonZero>(cover * 512, gamma);
+                    if (coverage != 0)
+                        pieces[pieceCount++] = Piece{ runFrom, x - runFrom, coverage };
+                }
+                cover += row[k].cover;
+                runFrom = x;
+                if (row[k].area != 0) {
+                    const uint8_t coverage = FoldCoverage<NonZero>(cover * 512 - row[k].area, gamma);
+                    if (coverage != 0)
+                        pieces[pieceCount++] = Piece{ x, 1, coverage };
+                    runFrom = x + 1;
+                }
+            }
+        }
+        if (pieceCount == 0 || !blender.StartRow(y))
             continue;
-        int32_t count = 0;
-        RectangleCell row[2];
-        for (int32_t k = 0; k < 2; ++k) {
-            const int32_t cover = RowCover(lines[k]->y1, lines[k]->y2, y);
-            if (count > 0 && row[count - 1].column == cells[k].column) {
-                row[count - 1].cover += cover;
-                row[count - 1].area += cells[k].area * cover;
-            } else {
-                row[count++] = RectangleCell{ cells[k].column, cover, cells[k].area * cover };
-            }
-        }
-        int32_t cover = 0;
-        int32_t runFrom = -1;
-        for (int32_t k = 0; k < count; ++k) {
-            const int32_t x = row[k].column;
-            if (runFrom >= 0 && x > runFrom) {
-                const uint8_t coverage = FoldCoverage<NonZero>(cover * 512, gamma);
-                if (coverage != 0)
-                    blender.Run(runFrom, x - runFrom, coverage);
-            }
-            cover += row[k].cover;
-            runFrom = x;
-            if (row[k].area != 0) {
-                const uint8_t coverage = FoldCoverage<NonZero>(cover * 512 - row[k].area, gamma);
-                if (coverage != 0)
-                    blender.Cell(x, coverage);
-                runFrom = x + 1;
-            }
-        }
+        for (int32_t i = 0; i < pieceCount; ++i)
+            blender.Run(pieces[i].x, pieces[i].length, pieces[i].cover);
         blender.EndRow();
     }
 }
