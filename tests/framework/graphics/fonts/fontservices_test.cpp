@@ -36,8 +36,15 @@ TEST_F(FontServicesTest, TheSlotsStartWithTheBuiltinFontsAndTheFirstThreeServeTh
     EXPECT_EQ(FontSlot(7), nullptr);
     EXPECT_EQ(InterfaceFont(FONT_ROLE_COUNT), nullptr);
 
+    // The large fonts lie three slots on, whichever slot the role points at.
+    EXPECT_EQ(LargeInterfaceFont(FONT_ROLE_PLAIN), FontSlot(4));
+    EXPECT_EQ(LargeInterfaceFont(FONT_ROLE_ITALIC), FontSlot(6));
+    EXPECT_EQ(LargeInterfaceFont(FONT_ROLE_COUNT), nullptr);
+    EXPECT_EQ(LargeInterfaceFont(-1), nullptr);
+
     PointInterfaceFont(FONT_ROLE_BOLD, 5);
     EXPECT_EQ(InterfaceFont(FONT_ROLE_BOLD), FontSlot(5));
+    EXPECT_EQ(LargeInterfaceFont(FONT_ROLE_BOLD), FontSlot(5));
     PointInterfaceFont(FONT_ROLE_BOLD, 9);
     EXPECT_EQ(InterfaceFont(FONT_ROLE_BOLD), FontSlot(5));
 
