@@ -3,3 +3,4 @@
 
 class QV_AnimatedWidget;
 class QV_BaseWidget;
+class QV_TextControl;
