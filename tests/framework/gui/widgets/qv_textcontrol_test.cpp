@@ -687,3 +687,19 @@ TEST_F(TextFields, TheInputMethodWindowSitsAtTheCaretAndACompositionShowsUnderli
     other->WindowProcedure(compose);
     EXPECT_STREQ(field->Composition(), "");
 }
+
+TEST_F(TextFields, ADisabledFieldIgnoresKeysClicksAndTheWheel)
+{
+    QV_TextControl* field = AddField(FIELD_INT, "5");
+    field->fCaret = field->fAnchor = 1;
+    field->Enable(false);
+    field->KeyDown('7', 0);
+    field->KeyDown(KEY_BACKSPACE, 0);
+    field->KeyDown('v', MODIFIER_CONTROL);
+    field->MouseDown(3, 5, MOUSE_BUTTON_LEFT, 0, nullptr);
+    EXPECT_FALSE(Wheel(field, 1.0f));
+    EXPECT_STREQ(field->Value(), "5");
+    EXPECT_EQ(field->fCaret, 1);
+    EXPECT_TRUE(fSent.fWhats.empty());
+    EXPECT_EQ(gBeeps, 0);
+}
