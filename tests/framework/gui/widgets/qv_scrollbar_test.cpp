@@ -295,3 +295,32 @@ TEST_F(ScrollBars, AnEmptyRangeOrATooShortBarPutsTheThumbAtTheStart)
     shortBar.fValue = 60;
     EXPECT_EQ(shortBar.ValueAt(5, 40), 0) << "no track: every point is the minimum";
 }
+
+TEST_F(ScrollBars, APressedPartLooksPressedOnlyWhileThePointerIsOverIt)
+{
+    InterfaceColor(IC_THUMB_GRADIENT1) = kGreen;
+    InterfaceColor(IC_THUMB_GRADIENT2) = kGreen;
+    InterfaceColor(IC_BUTTON_GRADIENT1) = kRed;
+    InterfaceColor(IC_BUTTON_GRADIENT2) = kBlue;
+    QV_ScrollBar* bar = MakeBar();
+    const QV_BaseImage& shown = fWindow->ClientImage();
+    EXPECT_NE(PixelAt(shown, 9, 120), Packed(kGreen));
+
+    // The track after the thumb, held: filled in the thumb's light colour.
+    bar->MouseDown(5, 140, 1, 0, nullptr);
+    EXPECT_EQ(PixelAt(shown, 9, 120), Packed(kGreen));
+    bar->MouseMoved(5, 10, 0, nullptr);
+    EXPECT_NE(PixelAt(shown, 9, 120), Packed(kGreen)) << "off the part it shows released";
+    bar->MouseUp(5, 10, 1, 0, nullptr);
+
+    // An arrow's gradient turns over while it is held.
+    auto redOverBlue = [&](int32_t y) {
+        const uint32_t pixel = PixelAt(shown, 9, y);
+        return ((pixel >> 16) & 0xFF) > (pixel & 0xFF);
+    };
+    EXPECT_TRUE(redOverBlue(3));
+    bar->MouseDown(5, 5, 1, 0, nullptr);
+    EXPECT_FALSE(redOverBlue(3));
+    bar->MouseUp(5, 5, 1, 0, nullptr);
+    EXPECT_TRUE(redOverBlue(3));
+}

@@ -222,3 +222,32 @@ TEST_F(ScrollingViews, WithoutContentResizesLeaveBothBarsDisabledAndOtherMessage
     EXPECT_EQ(passed, (std::vector<int32_t> { 1234 }));
     delete layer;
 }
+
+TEST_F(ScrollingViews, RenderingItselfPaintsTheSameBoxBarsAndContent)
+{
+    QV_ScrollingView* view = MakeView();
+    view->fBackgroundColor = kBlue;
+    Install(view, 300, 60);
+    Fill(fLayer, kGreen);
+    fLayer->RenderViews();
+    EXPECT_EQ(PixelAt(fLayer->BackImage(), 60, 2), Packed(kBlue)) << "the box inside its frame";
+    EXPECT_EQ(PixelAt(fLayer->BackImage(), 60, 30), Packed(kRed)) << "the content";
+    EXPECT_EQ(PixelAt(fLayer->BackImage(), 60, 100), Packed(kBlue)) << "the viewport below the content";
+    QV_PixelBuffer pixels;
+    fLayer->BackImage().GetPixelBuffer(pixels);
+    std::vector<uint32_t> widgetSteps;
+    for (int32_t y = 0; y < pixels.height; ++y) {
+        for (int32_t x = 0; x < pixels.width; ++x)
+            widgetSteps.push_back(PixelAt(pixels, x, y));
+    }
+
+    view->fRendersItself = true;
+    Fill(fLayer, kGreen);
+    fLayer->RenderViews();
+    size_t differing = 0;
+    for (int32_t y = 0; y < pixels.height; ++y) {
+        for (int32_t x = 0; x < pixels.width; ++x)
+            differing += PixelAt(pixels, x, y) != widgetSteps[y * pixels.width + x];
+    }
+    EXPECT_EQ(differing, 0u);
+}
