@@ -28,13 +28,17 @@ protected:
     }
 
     // A slider 110 long (thumb half 10, so 89 pixels of travel) at (0, 0) of a window's layer.
-    QV_Slider* MakeSlider(bool tickMarks = false, int32_t length = 110)
+    QV_Slider* MakeSlider(bool tickMarks = false, int32_t length = 110, bool vertical = false)
     {
         fWindow = MakeWindow();
         fLayer = PlacedLayer(QV_Rect(0, 0, 199, 149));
         fParent = new MessageLog;
         fParent->SetSizeQuietly(200, 150);
         QV_Slider* slider = new QV_Slider(length, tickMarks, kMessage);
+        if (vertical) {
+            slider->fVertical = true;
+            slider->SetSizeQuietly(slider->Height(), slider->Width());
+        }
         fParent->AddChild(slider);
         fLayer->AddView(fParent);
         fWindow->AddLayer(fLayer);
@@ -163,5 +167,23 @@ TEST_F(Sliders, AnEmptyRangeOrNoTravelGivesTheStartAndTheMinimum)
         narrow.fValue = 7;
         EXPECT_EQ(narrow.ValueAt(15, 5), 1) << length;
         EXPECT_EQ(narrow.ThumbCenter() , 10) << length;
+    }
+}
+
+TEST_F(Sliders, TheThumbIsDrawnWhereTheValueLiesInEitherOrientation)
+{
+    InterfaceColor(IC_THUMB_GRADIENT1) = kGreen;
+    InterfaceColor(IC_THUMB_GRADIENT2) = kGreen;
+    for (bool vertical : { false, true }) {
+        QV_Slider* slider = MakeSlider(false, 110, vertical);
+        // Inside the thumb's box at the far end (centre 99), clear of its frames and grip.
+        const QV_Point far = vertical ? QV_Point(4, 94) : QV_Point(94, 4);
+        const QV_Point near = vertical ? QV_Point(4, 14) : QV_Point(14, 4);
+        EXPECT_EQ(PixelAt(fLayer->BackImage(), near.x, near.y), Packed(kGreen)) << vertical;
+        slider->SetValue(10);
+        EXPECT_EQ(slider->ThumbCenter(), 99);
+        EXPECT_EQ(PixelAt(fWindow->ClientImage(), far.x, far.y), Packed(kGreen)) << vertical;
+        EXPECT_NE(PixelAt(fWindow->ClientImage(), near.x, near.y), Packed(kGreen)) << vertical;
+        fWindow->DestroyWindow();
     }
 }
