@@ -4,3 +4,7 @@
 class QV_AnimatedWidget;
 class QV_BaseWidget;
 class QV_TextControl;
+class QV_ScrollBar;
+class QV_ScrollingView;
+class QV_Slider;
+class StylePainter;
