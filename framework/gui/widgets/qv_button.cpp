@@ -7,7 +7,7 @@
 #include "framework/graphics/fonts/qv_font.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/gui/qv_wnd.h"
-#include "framework/gui/widgets/qv_stylepainter.h"
+#include "framework/gui/widgets/stylepainter.h"
 #include "framework/gui/widgets/widgetmetrics.h"
 
 namespace {
@@ -113,7 +113,7 @@ bool QV_Button::LooksSunken() const
 
 void QV_Button::Draw(QV_Graphics& graphics)
 {
-    QV_StylePainter::ButtonLook look;
+    StylePainter::ButtonLook look;
     look.sunken = LooksSunken();
     look.enabled = IsEnabled();
     look.isDefault = fIsDefault;
@@ -122,7 +122,7 @@ void QV_Button::Draw(QV_Graphics& graphics)
         look.image = fImage;
     else
         look.label = fLabel.Buffer();
-    QV_StylePainter::DrawButton(graphics, Bounds(), look);
+    StylePainter::DrawButton(graphics, Bounds(), look);
 }
 
 void QV_Button::SetValue(bool on)

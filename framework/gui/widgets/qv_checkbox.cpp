@@ -2,7 +2,7 @@
 #include "framework/gui/widgets/qv_checkbox.h"
 
 #include "framework/graphics/fonts/qv_font.h"
-#include "framework/gui/widgets/qv_stylepainter.h"
+#include "framework/gui/widgets/stylepainter.h"
 #include "framework/gui/widgets/widgetmetrics.h"
 
 namespace {
@@ -67,13 +67,13 @@ void QV_CheckBox::MouseUp(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
 
 void QV_CheckBox::Draw(QV_Graphics& graphics)
 {
-    QV_StylePainter::CheckBoxLook look;
+    StylePainter::CheckBoxLook look;
     look.boxSize = fBoxSize;
     look.on = fValue;
     look.enabled = IsEnabled();
     look.pushedIn = ButtonHeld() && fPressed;
     look.label = fLabel.Buffer();
-    QV_StylePainter::DrawCheckBox(graphics, Bounds(), look);
+    StylePainter::DrawCheckBox(graphics, Bounds(), look);
 }
 
 void QV_CheckBox::SetValue(bool on)

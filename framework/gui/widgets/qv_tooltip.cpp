@@ -11,7 +11,7 @@
 #include "framework/graphics/fonts/qv_font.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/qv_wnd.h"
-#include "framework/gui/widgets/qv_stylepainter.h"
+#include "framework/gui/widgets/stylepainter.h"
 
 QV_ToolTip* ActiveToolTip = nullptr;
 bool SuppressToolTips = false;
@@ -232,13 +232,13 @@ void QV_ToolTip::RenderViews()
     if (QV_Graphics* graphics = BeginDrawing()) {
         QV_Font* font = InterfaceFont(FONT_ROLE_PLAIN);
         graphics->fFont = font;
-        QV_StylePainter::ToolTipLook look;
+        StylePainter::ToolTipLook look;
         look.text = fText.Buffer();
         look.twoLines = fTwoLines;
         look.firstLine = fFirstLine.Buffer();
         look.secondLine = fSecondLine.Buffer();
         look.lineHeight = font ? font->LineHeight() : 0;
-        QV_StylePainter::DrawToolTip(*graphics, Bounds(), look);
+        StylePainter::DrawToolTip(*graphics, Bounds(), look);
     }
     QV_Layer::RenderViews();
 }

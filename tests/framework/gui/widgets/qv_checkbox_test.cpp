@@ -3,7 +3,7 @@
 #include "tests/framework/gui/widgets/clickwidgettestsupport.h"
 
 #include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_stylepainter.h"
+#include "framework/gui/widgets/stylepainter.h"
 
 using namespace clicktest;
 using namespace windowtest;
@@ -44,7 +44,7 @@ TEST_F(CheckBoxes, TheBoxIsThirteenPixelsForAWidgetHeightOfTwentyAndTheLabelFoll
     EXPECT_EQ(check.fBoxSize, 13);
     EXPECT_EQ(check.Size(), QV_Point(PlainFont()->TextWidth("Loop") + 13 + 8, 20));
     EXPECT_FALSE(check.Value());
-    EXPECT_EQ(QV_StylePainter::CheckBoxTop(check.Bounds(), 13), 4) << "centred: 10 - 6";
+    EXPECT_EQ(StylePainter::CheckBoxTop(check.Bounds(), 13), 4) << "centred: 10 - 6";
 }
 
 TEST_F(CheckBoxes, AClickSendsTheMessageAfterTheNewStateIsDrawn)

@@ -1,5 +1,5 @@
-// QV_StylePainter: the look of buttons, check boxes and tool tips in the interface colours.
-#include "framework/gui/widgets/qv_stylepainter.h"
+// StylePainter: the look of buttons, check boxes and tool tips in the interface colours.
+#include "framework/gui/widgets/stylepainter.h"
 
 #include <algorithm>
 
@@ -51,7 +51,7 @@ void FrameIn(QV_Graphics& graphics, float radius, const rgb_color& color, int32_
     graphics.FrameRoundRect(radius, left, top, right, bottom);
 }
 
-void DrawButtonContent(QV_Graphics& graphics, const QV_Rect& content, const QV_StylePainter::ButtonLook& look)
+void DrawButtonContent(QV_Graphics& graphics, const QV_Rect& content, const StylePainter::ButtonLook& look)
 {
     if (look.label) {
         graphics.SetColor(InterfaceColor(look.enabled ? IC_TEXT : IC_DISABLED_TEXT));
@@ -73,7 +73,7 @@ void DrawButtonContent(QV_Graphics& graphics, const QV_Rect& content, const QV_S
 
 } // namespace
 
-void QV_StylePainter::DrawButton(QV_Graphics& graphics, const QV_Rect& bounds, const ButtonLook& look)
+void StylePainter::DrawButton(QV_Graphics& graphics, const QV_Rect& bounds, const ButtonLook& look)
 {
     ColorKeeper keeper(graphics);
     const float radius = static_cast<float>(FontScaleUnit());
@@ -100,12 +100,12 @@ void QV_StylePainter::DrawButton(QV_Graphics& graphics, const QV_Rect& bounds, c
     DrawButtonContent(graphics, content, look);
 }
 
-int32_t QV_StylePainter::CheckBoxTop(const QV_Rect& bounds, int32_t boxSize)
+int32_t StylePainter::CheckBoxTop(const QV_Rect& bounds, int32_t boxSize)
 {
     return bounds.top + (bounds.bottom - bounds.top + 1) / 2 - boxSize / 2;
 }
 
-void QV_StylePainter::CheckMarkCorners(int32_t left, int32_t boxTop, int32_t boxSize, QV_Point corners[4])
+void StylePainter::CheckMarkCorners(int32_t left, int32_t boxTop, int32_t boxSize, QV_Point corners[4])
 {
     const int32_t s = boxSize;
     corners[0] = QV_Point(left + 2, boxTop + s / 4);
@@ -114,7 +114,7 @@ void QV_StylePainter::CheckMarkCorners(int32_t left, int32_t boxTop, int32_t box
     corners[3] = QV_Point(left + s / 2, boxTop + s / 2);
 }
 
-void QV_StylePainter::DrawCheckBox(QV_Graphics& graphics, const QV_Rect& bounds, const CheckBoxLook& look)
+void StylePainter::DrawCheckBox(QV_Graphics& graphics, const QV_Rect& bounds, const CheckBoxLook& look)
 {
     ColorKeeper keeper(graphics);
     const int32_t s = look.boxSize;
@@ -161,7 +161,7 @@ void QV_StylePainter::DrawCheckBox(QV_Graphics& graphics, const QV_Rect& bounds,
     }
 }
 
-void QV_StylePainter::DrawToolTip(QV_Graphics& graphics, const QV_Rect& bounds, const ToolTipLook& look)
+void StylePainter::DrawToolTip(QV_Graphics& graphics, const QV_Rect& bounds, const ToolTipLook& look)
 {
     ColorKeeper keeper(graphics);
     graphics.SetColor(InterfaceColor(IC_TOOL_TIP_BACKGROUND));
