@@ -3,3 +3,5 @@
 
 class QV_AnimatedWidget;
 class QV_BaseWidget;
+class QV_TabBar;
+class QV_TabView;
