@@ -13,8 +13,9 @@ class QV_Layer;
 class QV_Wnd;
 
 // At most one of the floating window and the dock layer is set; neither while closed. The
-// panel's messages go to the owner window wherever it sits. Whoever made the panel deletes it:
-// neither closing nor docking nor the floating window's end does.
+// panel's messages go to the owner window wherever it sits. While docked it belongs to its dock
+// layer like any view; otherwise to whoever made it: neither Close nor the floating window's
+// end deletes it.
 class QV_DockingView : public QV_View {
 public:
     // The rectangle's top-left corner is where the floating window's client area goes; its size

@@ -201,9 +201,22 @@ TEST_F(DockingPanel, DockingDestroysTheFloatingWindowQuietlyWhileItsCloseBoxTell
     ASSERT_EQ(fDock->fNotes.size(), 1u);
     EXPECT_EQ(fDock->fNotes[0], std::make_pair(std::string("docked"), static_cast<QV_Handler*>(panel.get())));
 
-    panel->Float();
+    // Docked elsewhere, the panel leaves its first layer: a view lives in one layer only.
+    DockLayer* other = new DockLayer;
+    fOwner->AddLayer(other);
+    panel->Dock(other, FOLLOW_LEFT | FOLLOW_TOP);
+    EXPECT_EQ(fDock->CountViews(), 0);
+    EXPECT_EQ(other->CountViews(), 1);
+    EXPECT_EQ(panel->DockLayer(), other);
     ASSERT_EQ(fDock->fNotes.size(), 2u);
     EXPECT_EQ(fDock->fNotes[1].first, "undocked");
+    panel->Dock(fDock, FOLLOW_RIGHT | FOLLOW_TOP | FOLLOW_BOTTOM);
+    EXPECT_EQ(other->CountViews(), 0);
+    fDock->fNotes.clear();
+
+    panel->Float();
+    ASSERT_EQ(fDock->fNotes.size(), 1u);
+    EXPECT_EQ(fDock->fNotes[0].first, "undocked");
     EXPECT_EQ(fDock->CountViews(), 0);
     EXPECT_EQ(panel->DockLayer(), nullptr);
     EXPECT_EQ(panel->FollowFlags(), FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
