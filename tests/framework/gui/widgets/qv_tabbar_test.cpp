@@ -187,3 +187,29 @@ TEST_F(TabBar, TheSelectedTabIsDrawnLastOnTopInTheHighlight)
     EXPECT_EQ(PixelAt(pixels, 36, 10), Packed(kHighlight));
     delete layer;
 }
+
+TEST_F(TabBar, LabelsAreDrawnInsideTheirTabs)
+{
+    QV_Layer* layer = viewtest::PlacedLayer(QV_Rect(0, 0, 199, 39));
+    QV_TabBar* bar = new QV_TabBar;
+    bar->AddTab("HIH");
+    bar->AddTab("");
+    layer->AddView(bar);
+    bar->Layout();
+    QV_PixelBuffer pixels;
+    layer->BackImage().GetPixelBuffer(pixels);
+    // Inside each tab's frames: the selected first tab in the highlight, the second in the
+    // gradient; only a label changes pixels there.
+    auto inked = [&](int32_t left, int32_t right, const rgb_color& box) {
+        int32_t count = 0;
+        for (int32_t y = 4; y < bar->fTabHeight - 2; ++y) {
+            for (int32_t x = left; x <= right; ++x)
+                count += PixelAt(pixels, x, y) != Packed(box);
+        }
+        return count;
+    };
+    const int32_t w0 = bar->fTabWidths[0];
+    EXPECT_GT(inked(4, w0 - 3, kHighlight), 0) << "the first tab's label";
+    EXPECT_EQ(inked(w0 + 4, w0 + 10, kGradient), 0) << "an empty label draws nothing";
+    delete layer;
+}

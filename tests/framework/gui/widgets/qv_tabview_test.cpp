@@ -141,11 +141,11 @@ TEST_F(TabView, AddingRefusesAThirteenthTabAndATabViewWithoutTabsDoesNothing)
     EXPECT_EQ(view.Selected(), 11);
 }
 
-TEST_F(TabView, SelectingATabTakesTheFocusFromAFieldOnThePage)
+TEST_F(TabView, SelectingATabTakesTheFocusFromAFieldOnThePageAndRedrawsTheLayer)
 {
     Log& log = fViewLog;
     QV_Wnd* window = MakeWindow();
-    QV_Layer* layer = viewtest::PlacedLayer(QV_Rect(0, 0, 199, 149));
+    auto* layer = new windowtest::ProbeLayer(&fLog, "layer", QV_Rect(0, 0, 199, 149));
     window->AddLayer(layer);
     QV_TabView* view = new QV_TabView;
     Page* page = new Page(&log, "page", 80, 40);
@@ -160,7 +160,12 @@ TEST_F(TabView, SelectingATabTakesTheFocusFromAFieldOnThePage)
         view->SelectTab(0);
         field->SetFocus(true);
         ASSERT_EQ(layer->FocusView(), field);
+        fLog.clear();
         view->SelectTab(tab);
+        // The whole layer is drawn again.
+        ASSERT_EQ(fLog.size(), 1u);
+        EXPECT_EQ(fLog[0].what, "redraw");
+        EXPECT_EQ(QV_Rect(fLog[0].x, fLog[0].y, fLog[0].where.x, fLog[0].where.y), layer->Bounds());
         EXPECT_EQ(layer->FocusView(), nullptr) << tab;
         EXPECT_FALSE(field->IsFocused()) << tab;
         EXPECT_EQ(FocusedView, nullptr);
