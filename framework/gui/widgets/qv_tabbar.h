@@ -31,8 +31,15 @@ public:
 
     int32_t CountTabs() const { return fCount; }
     int32_t Selected() const { return fSelected; }
+    // 0 outside the tabs.
+    int32_t TabWidth(int32_t index) const { return index >= 0 && index < fCount ? fTabWidths[index] : 0; }
+    int32_t TabRowHeight() const { return fTabHeight; }
 
+    // Sent when the user selects a tab; owners may change it.
     int32_t fMessage;
+
+protected:
+    // Tabs come only through AddTab, which keeps the arrays in bounds.
     int32_t fSelected;
     int32_t fCount;
     QV_String fLabels[kMaxTabs];

@@ -33,7 +33,12 @@ public:
     int32_t CountTabs() const { return fCount; }
     int32_t Selected() const { return fSelected; }
     QV_View* PageAt(int32_t index) const { return index >= 0 && index < fCount ? fPages[index] : nullptr; }
+    // 0 outside the tabs.
+    int32_t TabWidth(int32_t index) const { return index >= 0 && index < fCount ? fTabWidths[index] : 0; }
+    int32_t TabRowHeight() const { return fTabHeight; }
 
+protected:
+    // Tabs come only through AddTab, which keeps the arrays in bounds.
     int32_t fSelected;
     int32_t fCount;
     QV_String fLabels[kMaxTabs];

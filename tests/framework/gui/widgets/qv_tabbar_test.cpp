@@ -30,7 +30,7 @@ TEST_F(TabBar, TheRowHeightAndTabWidthsComeFromTheLargeFont)
     for (const auto& c : cases) {
         UseLargeFontOfAscent(c[0]);
         QV_TabBar bar;
-        EXPECT_EQ(bar.fTabHeight, c[1]) << "ascent " << c[0];
+        EXPECT_EQ(bar.TabRowHeight(), c[1]) << "ascent " << c[0];
     }
     UseLargeFontOfAscent(11);
     QV_TabBar bar;
@@ -38,9 +38,9 @@ TEST_F(TabBar, TheRowHeightAndTabWidthsComeFromTheLargeFont)
     ASSERT_TRUE(bar.AddTab("Sequencer"));
     ASSERT_TRUE(bar.AddTab("Graph"));
     const int32_t w0 = LabelWidth("Channels") + 16, w1 = LabelWidth("Sequencer") + 16, w2 = LabelWidth("Graph") + 16;
-    EXPECT_EQ(bar.fTabWidths[0], w0);
-    EXPECT_EQ(bar.fTabWidths[1], w1);
-    EXPECT_EQ(bar.fTabWidths[2], w2);
+    EXPECT_EQ(bar.TabWidth(0), w0);
+    EXPECT_EQ(bar.TabWidth(1), w1);
+    EXPECT_EQ(bar.TabWidth(2), w2);
     const QV_Point preferred(w0 + (w1 - 2) + (w2 - 2) + 2, 18);
     EXPECT_EQ(bar.PreferredSize(), preferred);
     bar.Layout();
@@ -51,8 +51,8 @@ TEST_F(TabBar, APressInTheOverlapSelectsTheLeftTabOrNeitherAndAlwaysReachesThePa
 {
     ParentView parent;
     QV_TabBar* bar = BarIn(parent, { "One", "Two", "Three" });
-    const int32_t w = bar->fTabWidths[0];
-    const int32_t w1 = bar->fTabWidths[1];
+    const int32_t w = bar->TabWidth(0);
+    const int32_t w1 = bar->TabWidth(1);
     struct Case {
         int32_t x, y;
         int32_t selected;   // -1: the selection stays
@@ -70,7 +70,7 @@ TEST_F(TabBar, APressInTheOverlapSelectsTheLeftTabOrNeitherAndAlwaysReachesThePa
         { 10, 40, -1 },
     };
     for (const Case& c : cases) {
-        bar->fSelected = 2;
+        bar->SelectTab(2);
         parent.fPresses.clear();
         parent.fMessages.clear();
         bar->MouseDown(c.x, c.y, 1, 0, nullptr);
@@ -202,13 +202,13 @@ TEST_F(TabBar, LabelsAreDrawnInsideTheirTabs)
     // gradient; only a label changes pixels there.
     auto inked = [&](int32_t left, int32_t right, const rgb_color& box) {
         int32_t count = 0;
-        for (int32_t y = 4; y < bar->fTabHeight - 2; ++y) {
+        for (int32_t y = 4; y < bar->TabRowHeight() - 2; ++y) {
             for (int32_t x = left; x <= right; ++x)
                 count += PixelAt(pixels, x, y) != Packed(box);
         }
         return count;
     };
-    const int32_t w0 = bar->fTabWidths[0];
+    const int32_t w0 = bar->TabWidth(0);
     EXPECT_GT(inked(4, w0 - 3, kHighlight), 0) << "the first tab's label";
     EXPECT_EQ(inked(w0 + 4, w0 + 10, kGradient), 0) << "an empty label draws nothing";
     delete layer;

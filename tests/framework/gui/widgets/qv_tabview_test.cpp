@@ -50,7 +50,7 @@ TEST_F(TabView, ThePreferredSizeHoldsTheRowAndTheLargestPageAndLayoutLaysOutEver
     QV_TabView tabs;
     tabs.AddTab("A fairly long label", new Page(&log, "p", 10, 10));
     tabs.AddTab("And another long one", new Page(&log, "q", 10, 12));
-    const int32_t longRow = tabs.fTabWidths[0] + tabs.fTabWidths[1] - 2;
+    const int32_t longRow = tabs.TabWidth(0) + tabs.TabWidth(1) - 2;
     EXPECT_EQ(tabs.PreferredSize(), QV_Point(longRow + 16, 12 + 18 + 16));
 }
 
@@ -102,7 +102,7 @@ TEST_F(TabView, APressSelectsItsTabAndGoesOnToTheParentButSendsNothing)
     view->AddTab("Two", new Page(&log, "b", 40, 40));
     parent.AddChild(view);
     view->Layout();
-    const int32_t w = view->fTabWidths[0];
+    const int32_t w = view->TabWidth(0);
     struct Case {
         int32_t x, y, selected;
     };
