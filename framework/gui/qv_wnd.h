@@ -141,6 +141,7 @@ public:
     bool AnyButtonDown() const { return fLeftDown || fMiddleDown || fRightDown; }
 
     int32_t Kind() const { return fKind; }
+    bool IsResizable() const { return fResizable; }
     QV_Wnd* Owner() const { return fOwner; }
     Platform::NativeWindow* NativeHandle() const { return fNativeWindow; }
     // The number that names this window in posted records; workers keep it instead of the

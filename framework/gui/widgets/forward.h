@@ -12,3 +12,5 @@ class QV_ScrollBar;
 class QV_ScrollingView;
 class QV_Slider;
 class StylePainter;
+class QV_TabBar;
+class QV_TabView;

@@ -10,6 +10,7 @@
 
 #include "framework/core/text/utf_conversion.h"
 #include "framework/graphics/fonts/qv_font.h"
+#include "framework/gui/widgets/stylepainter.h"
 #include "framework/gui/widgets/textfieldstyle.h"
 #include "framework/gui/widgets/widgetmetrics.h"
 #include "platform/platform_keyboard.h"
@@ -301,7 +302,7 @@ void QV_TextControl::Draw(QV_Graphics& graphics)
     else
         LayOutLines(shown, look);
     look.caretShown = look.focused && fBlinkTick < kCaretShownPhases;
-    PaintTextField(graphics, look);
+    StylePainter::PaintTextField(graphics, look);
     if (look.focused && ActiveTextControl == this)
         PlaceTextInput(look);
 }

@@ -11,6 +11,7 @@ class QV_BaseImage;
 class QV_Graphics;
 class QV_ScrollBar;
 class QV_Slider;
+struct TextFieldLook;
 
 // Every operation draws in the widget's own coordinates: (0, 0) is its top-left corner.
 class StylePainter {
@@ -22,6 +23,9 @@ public:
     // The rounded box behind a scrolling view's viewport, framed when asked.
     static void PaintScrollingBox(QV_Graphics& graphics, int32_t width, int32_t height, const rgb_color& background,
                                   bool framed, bool enabled);
+    // The rounded background (disabled fields on their own colour), the frame, then the text
+    // clipped to the text rectangle with its selection, the composition's underline and the caret.
+    static void PaintTextField(QV_Graphics& graphics, const TextFieldLook& look);
 
     struct ButtonLook {
         bool sunken = false;

@@ -1,4 +1,5 @@
 // The text fields' look: background, frame, text runs on the selection, caret.
+#include "framework/gui/widgets/stylepainter.h"
 #include "framework/gui/widgets/textfieldstyle.h"
 
 #include "framework/graphics/context/qv_graphics.h"
@@ -64,7 +65,7 @@ void PaintLine(QV_Graphics& graphics, const TextFieldLook& look, const TextField
 
 } // namespace
 
-void PaintTextField(QV_Graphics& graphics, const TextFieldLook& look)
+void StylePainter::PaintTextField(QV_Graphics& graphics, const TextFieldLook& look)
 {
     PaintFrame(graphics, look);
     QV_Graphics::StateSaver saver(graphics);

@@ -1,4 +1,4 @@
-// The look of text fields, painted from the interface colours out of what the field laid out.
+// What a text field laid out, handed to StylePainter::PaintTextField to be painted.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "framework/core/values/qv_rect.h"
-
-class QV_Graphics;
 
 // View coordinates throughout; byte offsets into each line's text.
 struct TextFieldLook {
@@ -42,7 +40,3 @@ struct TextFieldLook {
     int32_t underlineRight = 0;
     int32_t underlineY = 0;
 };
-
-// The rounded background (disabled fields on their own colour), the frame, then the text
-// clipped to the text rectangle with its selection, the composition's underline and the caret.
-void PaintTextField(QV_Graphics& graphics, const TextFieldLook& look);
