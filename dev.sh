@@ -71,6 +71,10 @@ case "$cmd" in
   bench)
     install_packages
     build_release
+    # The window benchmarks need a video driver; without a display SDL's dummy one serves.
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}"
+    fi
     for b in "$root"/build/release/bench/*_bench; do
       [ -x "$b" ] && "$b"
     done

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -248,21 +249,52 @@ bool NativeWindowEnabled(const NativeWindow* window)
 bool PresentNativeWindow(NativeWindow* window, const uint8_t* topRow, int32_t width, int32_t height,
                          int32_t rowBytes)
 {
-    if (!window || !topRow || width <= 0 || height <= 0 || !PrepareTexture(window, width, height))
+    return PresentNativeWindow(window, topRow, width, height, rowBytes, 0, 0, width - 1, height - 1);
+}
+
+bool PresentNativeWindow(NativeWindow* window, const uint8_t* topRow, int32_t width, int32_t height,
+                         int32_t rowBytes, int32_t changedLeft, int32_t changedTop, int32_t changedRight,
+                         int32_t changedBottom)
+{
+    if (!window || !topRow || width <= 0 || height <= 0)
         return false;
+    const bool fresh = !window->texture || window->textureWidth != width || window->textureHeight != height;
+    if (!PrepareTexture(window, width, height))
+        return false;
+    // A new texture holds nothing yet: it takes the whole image.
+    SDL_Rect changed { 0, 0, width, height };
+    if (!fresh) {
+        const int32_t left = std::max(changedLeft, 0);
+        const int32_t top = std::max(changedTop, 0);
+        const int32_t right = std::min(changedRight, width - 1);
+        const int32_t bottom = std::min(changedBottom, height - 1);
+        if (left > right || top > bottom)
+            return true;
+        changed = SDL_Rect { left, top, right - left + 1, bottom - top + 1 };
+    }
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(window->texture, nullptr, &pixels, &pitch) != 0)
+    if (SDL_LockTexture(window->texture, &changed, &pixels, &pitch) != 0)
         return false;
-    for (int32_t y = 0; y < height; ++y)
+    const uint8_t* from = topRow + static_cast<ptrdiff_t>(changed.y) * rowBytes + static_cast<ptrdiff_t>(changed.x) * 4;
+    for (int32_t y = 0; y < changed.h; ++y)
         std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch,
-                    topRow + static_cast<ptrdiff_t>(y) * rowBytes, static_cast<size_t>(width) * 4);
+                    from + static_cast<ptrdiff_t>(y) * rowBytes, static_cast<size_t>(changed.w) * 4);
     SDL_UnlockTexture(window->texture);
     SDL_Rect area { 0, 0, width, height };
     SDL_RenderClear(window->renderer);
     SDL_RenderCopy(window->renderer, window->texture, nullptr, &area);
     SDL_RenderPresent(window->renderer);
     return true;
+}
+
+bool ShownPixel(NativeWindow* window, int32_t x, int32_t y, uint32_t* pixel)
+{
+    if (!window || !window->renderer || !window->texture || x < 0 || y < 0 || x >= window->textureWidth ||
+        y >= window->textureHeight)
+        return false;
+    SDL_Rect one { x, y, 1, 1 };
+    return SDL_RenderReadPixels(window->renderer, &one, SDL_PIXELFORMAT_ARGB8888, pixel, 4) == 0;
 }
 
 } // namespace Platform

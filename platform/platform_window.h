@@ -71,5 +71,14 @@ bool NativeWindowEnabled(const NativeWindow* window);
 // top row (rowBytes may be negative for bottom-up images). False when nothing could be shown.
 bool PresentNativeWindow(NativeWindow* window, const uint8_t* topRow, int32_t width, int32_t height,
                          int32_t rowBytes);
+// The same when only the rectangle (inclusive corners) changed since the last time: only that
+// part is taken from the image, unless the window has not shown an image of this size yet.
+bool PresentNativeWindow(NativeWindow* window, const uint8_t* topRow, int32_t width, int32_t height,
+                         int32_t rowBytes, int32_t changedLeft, int32_t changedTop, int32_t changedRight,
+                         int32_t changedBottom);
+
+// What the window shows at (x, y) of its client area, as B, G, R, A in one 32-bit value
+// (0xAARRGGBB); false before anything was shown or outside. For tests and screenshots.
+bool ShownPixel(NativeWindow* window, int32_t x, int32_t y, uint32_t* pixel);
 
 } // namespace Platform

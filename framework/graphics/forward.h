@@ -4,6 +4,7 @@
 struct QV_PixelBuffer;
 class QV_BaseImage;
 class QV_PlatformImage;
+class QV_BlitTarget;
 class QV_Palette;
 class QV_Graphics;
 struct QV_Kernel;

@@ -1,17 +1,14 @@
 // QV_Wnd: creation and destruction, the layer stack and its drawing, the modal loop and routing.
 #include "framework/gui/qv_wnd.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "framework/core/application/multitouch.h"
 #include "framework/core/application/qv_app.h"
 #include "framework/core/records/deletemessage.h"
 #include "framework/core/records/qv_message.h"
-#include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/qv_cursor.h"
+#include "framework/gui/qv_dc.h"
 #include "framework/gui/qv_layer.h"
 #include "framework/gui/shellstate.h"
 #include "framework/gui/tabletcontext.h"
@@ -70,24 +67,6 @@ int32_t RecordedKind(int32_t kind)
     if (kind == 6 || kind == 7)
         return 5;
     return kind;
-}
-
-// Cuts b out of a: what remains is up to four rectangles.
-void Subtract(const QV_Rect& a, const QV_Rect& b, std::vector<QV_Rect>& out)
-{
-    QV_Rect overlap = b;
-    if (!overlap.Intersect(a)) {
-        out.push_back(a);
-        return;
-    }
-    if (overlap.top > a.top)
-        out.push_back(QV_Rect(a.left, a.top, a.right, overlap.top - 1));
-    if (overlap.bottom < a.bottom)
-        out.push_back(QV_Rect(a.left, overlap.bottom + 1, a.right, a.bottom));
-    if (overlap.left > a.left)
-        out.push_back(QV_Rect(a.left, overlap.top, overlap.left - 1, overlap.bottom));
-    if (overlap.right < a.right)
-        out.push_back(QV_Rect(overlap.right + 1, overlap.top, a.right, overlap.bottom));
 }
 
 } // namespace
@@ -335,35 +314,26 @@ QV_Layer* QV_Wnd::LayerAt(int32_t index) const
     return fLayers[index];
 }
 
-void QV_Wnd::CopyLayerToClient(QV_Layer* layer, const QV_Rect& rect)
+QV_DC* QV_Wnd::CreateDC(QV_Layer* layer)
 {
-    int32_t index = 0;
-    for (int32_t i = 1; i <= fLayerCount; ++i) {
-        if (fLayers[i] == layer)
-            index = i;
+    return fNativeWindow ? new QV_DC(this, layer) : nullptr;
+}
+
+QV_PixelBuffer QV_Wnd::ClientPixels() const
+{
+    QV_PixelBuffer pixels;
+    fClientImage.GetPixelBuffer(pixels);
+    return pixels;
+}
+
+void QV_Wnd::ClientChanged(const QV_Rect& rect)
+{
+    if (fClientDirty) {
+        fClientChanged.Union(rect);
+    } else {
+        fClientChanged = rect;
+        fClientDirty = true;
     }
-    QV_PixelBuffer source, client;
-    if (index == 0 || layer->fBackImage.GetPixelBuffer(source) != 0 || fClientImage.GetPixelBuffer(client) != 0)
-        return;
-    QV_Rect visible = rect;
-    if (!visible.Intersect(layer->fFrame) || !visible.Intersect(QV_Rect(0, 0, client.width - 1, client.height - 1)))
-        return;
-    // The part no layer above covers, as a few rectangles.
-    std::vector<QV_Rect> parts { visible };
-    for (int32_t i = index + 1; i <= fLayerCount && !parts.empty(); ++i) {
-        std::vector<QV_Rect> rest;
-        for (const QV_Rect& part : parts)
-            Subtract(part, fLayers[i]->fFrame, rest);
-        parts.swap(rest);
-    }
-    for (const QV_Rect& part : parts) {
-        QV_PixelBuffer from;
-        const QV_Rect local(part.left - layer->fFrame.left, part.top - layer->fFrame.top,
-                            part.right - layer->fFrame.left, part.bottom - layer->fFrame.top);
-        if (PixelBufferRect(local.left, local.top, local.right, local.bottom, false, source, from) == 0)
-            CopyImageRect(from, client, part.left, part.top);
-    }
-    fClientDirty = true;
 }
 
 void QV_Wnd::Present()
@@ -373,7 +343,9 @@ void QV_Wnd::Present()
     fClientDirty = false;
     QV_PixelBuffer client;
     if (fClientImage.GetPixelBuffer(client) == 0)
-        Platform::PresentNativeWindow(fNativeWindow, client.pixels, client.width, client.height, client.rowBytes);
+        Platform::PresentNativeWindow(fNativeWindow, client.pixels, client.width, client.height, client.rowBytes,
+                                      fClientChanged.left, fClientChanged.top, fClientChanged.right,
+                                      fClientChanged.bottom);
 }
 
 void QV_Wnd::ApplySizeLimits()

@@ -14,6 +14,7 @@
 #include "framework/graphics/images/qv_baseimage.h"
 
 class QV_Cursor;
+class QV_DC;
 class QV_Layer;
 class QV_PlatformImage;
 
@@ -126,13 +127,18 @@ public:
     void MouseWheel(float distance, QV_Message* event, int32_t x, int32_t y);
     void MouseReleased(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* event);
 
-    // Copies the part of the layer's back image inside rect (window coordinates) into the
-    // client image, leaving out what the layers above it cover, and marks it for showing.
-    void CopyLayerToClient(QV_Layer* layer, const QV_Rect& rect);
+    // A drawing context for copying the layer's image (the whole client area for null) to
+    // the window; the caller deletes it right after use. Null without a native window.
+    QV_DC* CreateDC(QV_Layer* layer);
     // The 32-bit client image (B, G, R, A) that the layers are copied into.
     const QV_BaseImage& ClientImage() const { return fClientImage; }
-    // Shows the client image when something was copied into it since the last time.
+    // Its pixels, for the drawing contexts, which mark what they change (window coordinates).
+    QV_PixelBuffer ClientPixels() const;
+    void ClientChanged(const QV_Rect& rect);
+    // Shows the part of the client image changed since the last time.
     void Present();
+    // Whether any mouse button is down in the window.
+    bool AnyButtonDown() const { return fLeftDown || fMiddleDown || fRightDown; }
 
     int32_t Kind() const { return fKind; }
     QV_Wnd* Owner() const { return fOwner; }
@@ -233,7 +239,9 @@ private:
     int32_t fProcedureDepth;
     bool fDestroyPending;
     QV_BaseImage fClientImage;
+    // What changed in the client image since it was last shown.
     bool fClientDirty;
+    QV_Rect fClientChanged;
 };
 
 // The pen pressure that every mouse event carries: the tablet's normal pressure / 1024, 0

@@ -13,6 +13,7 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/qv_layer.h"
+#include "framework/gui/qv_view.h"
 #include "framework/gui/shellstate.h"
 #include "framework/gui/tabletcontext.h"
 #include "platform/platform_cursor.h"
@@ -204,6 +205,7 @@ void QV_Wnd::HandleSize(int32_t width, int32_t height)
             for (int32_t x = 0; x < pixels.width; ++x)
                 row[x] = 0xFF000000u;
         }
+        ClientChanged(QV_Rect(0, 0, width - 1, height - 1));
     }
     Resized(oldWidth, oldHeight, width, height);
     fLastClientRect = QV_Rect(0, 0, width - 1, height - 1);
@@ -322,6 +324,9 @@ void QV_Wnd::MouseMoved(int32_t modifiers, QV_Message* event, int32_t x, int32_t
         if (holds)
             break;
     }
+    // While a view holds the press, its cursor stays whatever the moves passed over.
+    if (fCapturedLayer && fCapturedLayer->MouseTarget())
+        fCursor = fCapturedLayer->MouseTarget()->Cursor();
 }
 
 void QV_Wnd::MouseWheel(float distance, QV_Message* event, int32_t x, int32_t y)

@@ -230,6 +230,12 @@ public:
     QV_Path fPath;
     QV_Path fName;
     QV_String fCurrentTool;
+    // The rest pose at frame 0 shows bone influence only while one of the bone tools is in use.
+    bool BoneToolActive() const
+    {
+        return fCurrentTool == "QV_ManipulateBones" || fCurrentTool == "QV_OffsetBone"
+            || fCurrentTool == "QV_BoneStrength";
+    }
     // At any depth; not owned.
     KavoLayer* fSelLayer;
     // The top-level layers in drawing order; not owned.

@@ -43,13 +43,6 @@ void MultiplyShear(QV_Matrix& matrix, int32_t element, float factor)
     matrix.Multiply(shear);
 }
 
-// The rest pose at frame 0 shows bone influence only while one of these tools is in use.
-bool BoneToolActive(const KavoDoc* doc)
-{
-    const QV_String& tool = doc->fCurrentTool;
-    return tool == "QV_ManipulateBones" || tool == "QV_OffsetBone" || tool == "QV_BoneStrength";
-}
-
 // A flat layer turned by angle about the axis (0 x, 1 y) is drawn through a projection that
 // makes the far side shrink as the turn would, without giving the layer any depth. The
 // projection is recentred so that the layer's origin stays put.
@@ -203,7 +196,7 @@ void KavoLayer::GetLayerTransform(int32_t frame, QV_Matrix& matrix, KavoDoc* doc
 
 void KavoLayer::MultiplyParentBone(int32_t frame, KavoDoc* doc, const QV_Vector3& translation, QV_Matrix& matrix)
 {
-    if (frame < 1 && !(doc && BoneToolActive(doc)))
+    if (frame < 1 && !(doc && doc->BoneToolActive()))
         return;
     if (!parent || !parent->IsBoneType())
         return;

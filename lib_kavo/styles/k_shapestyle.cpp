@@ -5,6 +5,7 @@
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/streams/qv_path.h"
 #include "framework/core/values/qv_rect.h"
+#include "lib_kavo/document/kavodoc.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/channels/animcolor.h"
 #include "lib_kavo/channels/animval.h"
@@ -66,6 +67,8 @@ const ShapeStyleKind kShapeStyleKinds[] = {
 
 } // namespace
 
+const ShapeStyleEditors* ShapeStyleEditors::Installed = nullptr;
+
 K_ShapeStyle::~K_ShapeStyle() = default;
 
 int32_t K_ShapeStyle::StyleType() const { return 0; }
@@ -92,7 +95,30 @@ void K_ShapeStyle::Render(XGraphics*, QV_PixelBuffer* image, QV_Rect rect, QV_Bo
     FilterImage(image, origin, scratch ? &corner : nullptr, document, scale);
 }
 
+void K_ShapeStyle::EditDialog(rgb_color shapeColor, rgb_color backColor, float lineWidth, QV_Wnd* parentWnd,
+                              KavoDoc* document)
+{
+    const ShapeStyleEditors* editors = ShapeStyleEditors::Installed;
+    if (!editors || !editors->Edit)
+        return;
+    // FIXME: OK must also empty the document's undo history once the document keeps one.
+    if (editors->Edit(this, shapeColor, backColor, lineWidth, parentWnd, document) && document)
+        document->SetDirty();
+}
+
+int32_t K_ShapeStyle::Duration() const { return 0; }
+
+float K_ShapeStyle::Extent() const { return 0.0f; }
+
 bool K_ShapeStyle::IsPositionDependent() const { return false; }
+
+bool K_ShapeStyle::HasEditorPreview() const { return false; }
+
+int32_t K_ShapeStyle::CountChannels() const { return 0; }
+
+AnimChannel* K_ShapeStyle::Channel(int32_t) { return nullptr; }
+
+void K_ShapeStyle::GatherMedia(KavoDoc*, const QV_Path&) {}
 
 K_ShapeStyle* K_ShapeStyle::CreateStyleOfType(int32_t command)
 {

@@ -4,9 +4,11 @@
 #include <cstdint>
 
 #include "framework/core/forward.h"
+#include "framework/core/values/rgb_color.h"
 #include "framework/graphics/forward.h"
 #include "lib_kavo/forward.h"
 
+class QV_Wnd;
 class XGraphics;
 
 // Effect type numbers: the number a style record stores for each effect class.
@@ -34,7 +36,10 @@ enum {
 
 // An effect changes the pixels of one shape after its fill or outline was drawn. Effects live on
 // the heap, each owned by one holder, and are deleted through this base. Every operation has a
-// default body; each effect class overrides what it needs.
+// default body; each effect class overrides what it needs. The virtual operations keep their
+// order: the table's layout is part of what the effects share.
+//
+// One effect is rendered by one thread at a time: rendering moves its channels' current frames.
 //
 // An effect's record follows one pattern: each channel's block followed by two tabs, then the
 // plain values each followed by one blank. Writing always produces the current form; reading
@@ -56,8 +61,24 @@ public:
     virtual void Render(XGraphics* graphics, QV_PixelBuffer* image, QV_Rect rect, QV_BoundingBox bounds,
                         QV_PixelBuffer* scratch, KavoDoc* document, KavoLayer* layer, float scale, K_Shape* shape,
                         bool finalRender);
+    // Opens the effect's editor through the installed editors (nothing while none is
+    // installed). After OK the document is marked modified.
+    virtual void EditDialog(rgb_color shapeColor, rgb_color backColor, float lineWidth, QV_Wnd* parentWnd,
+                            KavoDoc* document);
+    // The last frame at which any of the effect's channels has a key; 0 when none is animated.
+    virtual int32_t Duration() const;
+    // How far (frame-height units) the effect reaches beyond the shape's outline.
+    virtual float Extent() const;
     // True when the effect is placed by the shape's effect handles.
     virtual bool IsPositionDependent() const;
+    // True when the editor may draw the effect live on the canvas.
+    virtual bool HasEditorPreview() const;
+    // The channels the timeline keys, in a fixed order; callers pass 0 <= index < CountChannels.
+    virtual int32_t CountChannels() const;
+    virtual AnimChannel* Channel(int32_t index);
+    // Copies the media files the effect uses into the gathering folder and points the effect
+    // at the copies.
+    virtual void GatherMedia(KavoDoc* document, const QV_Path& folder);
 
     // A new effect with its default settings for a command from SS_COMMAND_FIRST on; null for
     // any command outside the table (SS_COMMAND_PLAIN included). The caller owns it.
@@ -81,4 +102,16 @@ protected:
     static bool LoadColor(QV_IoStream& stream, AnimColor& channel);
     // The first document version whose effects store channel blocks.
     static constexpr int32_t kChannelBlockVersion = 16;
+};
+
+// The effect editors belong to the windows, above the model; the application installs this
+// record once it can show them. Without it, EditDialog does nothing.
+struct ShapeStyleEditors {
+    // Runs the effect's editor modally on a working copy; true when it ended with OK and the
+    // edited values were copied into the effect.
+    bool (*Edit)(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
+                 QV_Wnd* parentWnd, KavoDoc* document);
+
+    // Not owned; null until the application installs it.
+    static const ShapeStyleEditors* Installed;
 };

@@ -15,6 +15,8 @@ SS_Shaded::SS_Shaded(float lightAngle, float offset, float blur, rgb_color shado
 
 int32_t SS_Shaded::StyleType() const { return SS_TYPE_SHADED; }
 
+bool SS_Shaded::HasEditorPreview() const { return true; }
+
 bool SS_Shaded::Load(QV_IoStream& stream)
 {
     if (stream.Version() < kChannelBlockVersion) {

@@ -15,6 +15,7 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    bool HasEditorPreview() const override;
 
     // Radians, counter-clockwise from +x with y up.
     AnimVal fLightAngle;

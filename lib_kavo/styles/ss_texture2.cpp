@@ -10,3 +10,5 @@ bool SS_Texture2::Load(QV_IoStream& stream) { return LoadPathRecord(stream, fPat
 void SS_Texture2::Save(QV_IoStream& stream) { SavePathRecord(stream, fPath, fFillMode); }
 
 bool SS_Texture2::IsPositionDependent() const { return true; }
+
+bool SS_Texture2::HasEditorPreview() const { return true; }

@@ -12,6 +12,7 @@ public:
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
     bool IsPositionDependent() const override;
+    bool HasEditorPreview() const override;
 
     QV_Path fPath;
     // 0 tile, otherwise show once.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,38 @@ TEST(NativeWindow, AClientImageIsShownTopDownOrBottomUp)
     EXPECT_TRUE(Platform::PresentNativeWindow(window, pixels.data() + 32, 4, 3, -16));
     EXPECT_FALSE(Platform::PresentNativeWindow(window, pixels.data(), 0, 3, 16));
     EXPECT_FALSE(Platform::PresentNativeWindow(window, nullptr, 4, 3, 16));
+    Platform::DestroyNativeWindow(window);
+}
+
+TEST(NativeWindow, AChangedRectangleIsAllThatIsTakenFromTheImageOnceShown)
+{
+    Platform::NativeWindow* window = MakeWindow(8, 6);
+    ASSERT_NE(window, nullptr);
+    std::vector<uint32_t> pixels(8 * 6, 0xFF112233u);
+    const uint8_t* top = reinterpret_cast<const uint8_t*>(pixels.data());
+    uint32_t shown = 0;
+    EXPECT_FALSE(Platform::ShownPixel(window, 0, 0, &shown)) << "nothing shown yet";
+    // The first image is taken whole, whatever rectangle is named.
+    ASSERT_TRUE(Platform::PresentNativeWindow(window, top, 8, 6, 32, 2, 2, 2, 2));
+    ASSERT_TRUE(Platform::ShownPixel(window, 7, 5, &shown));
+    EXPECT_EQ(shown, 0xFF112233u);
+
+    std::fill(pixels.begin(), pixels.end(), 0xFF445566u);
+    ASSERT_TRUE(Platform::PresentNativeWindow(window, top, 8, 6, 32, 1, 2, 3, 4));
+    ASSERT_TRUE(Platform::ShownPixel(window, 1, 2, &shown));
+    EXPECT_EQ(shown, 0xFF445566u);
+    ASSERT_TRUE(Platform::ShownPixel(window, 3, 4, &shown));
+    EXPECT_EQ(shown, 0xFF445566u);
+    ASSERT_TRUE(Platform::ShownPixel(window, 4, 4, &shown));
+    EXPECT_EQ(shown, 0xFF112233u) << "outside the changed rectangle";
+    ASSERT_TRUE(Platform::ShownPixel(window, 1, 1, &shown));
+    EXPECT_EQ(shown, 0xFF112233u);
+    // A rectangle reaching beyond the image is cut to it; one wholly outside changes nothing.
+    EXPECT_TRUE(Platform::PresentNativeWindow(window, top, 8, 6, 32, 6, -3, 20, 0));
+    ASSERT_TRUE(Platform::ShownPixel(window, 7, 0, &shown));
+    EXPECT_EQ(shown, 0xFF445566u);
+    EXPECT_TRUE(Platform::PresentNativeWindow(window, top, 8, 6, 32, 9, 0, 12, 3));
+    EXPECT_FALSE(Platform::ShownPixel(window, 8, 0, &shown));
     Platform::DestroyNativeWindow(window);
 }
 

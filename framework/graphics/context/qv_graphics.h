@@ -1,6 +1,7 @@
 // The 2D drawing context: colour, pen, clip, view transform and matrix stack, masks and picking over a target.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -158,7 +159,24 @@ public:
     QV_Matrix CurrentTransform() const { return fMatrices[fMatrixLevel]; }
 
     // (x, y, 0, 1) through the current matrix, before any divide.
-    QV_Vector4 ProjectPoint(float x, float y) const;
+    // Inline: every point of every edge comes through here.
+    QV_Vector4 ProjectPoint(float x, float y) const
+    {
+        const QV_Matrix& matrix = fMatrices[fMatrixLevel];
+        // Under a plain affine matrix w stays exactly 1 for any finite point: the rows are
+        // worked here in the same order of operations as the full projection, so the results
+        // are the same bits. Perspective and points at infinity take the full path.
+        if (matrix[3] == 0.0f && matrix[7] == 0.0f && matrix[11] == 0.0f && matrix[15] == 1.0f && std::isfinite(x) &&
+            std::isfinite(y)) {
+            const float z = 0.0f;
+            return {matrix[0] * x + matrix[4] * y + matrix[8] * z + matrix[12],
+                    matrix[1] * x + matrix[5] * y + matrix[9] * z + matrix[13],
+                    matrix[2] * x + matrix[6] * y + matrix[10] * z + matrix[14], 1.0f};
+        }
+        QV_Vector4 point = {x, y, 0.0f, 1.0f};
+        matrix.TransformVector4(point);
+        return point;
+    }
     // False, with (-10, -10), for a point at or behind the eye.
     bool WorldToScreen(const QV_Vector2& world, QV_Point& pixel) const;
     // Frame coordinates: half the target height per unit, (0, 0) in the centre, y up. A point

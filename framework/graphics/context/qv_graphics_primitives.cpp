@@ -223,15 +223,19 @@ void QV_Graphics::FillRect(int32_t left, int32_t top, int32_t right, int32_t bot
             FillImage(part, fColor);
         return;
     }
-    // The outline runs half a pixel outside the pixel centres, so the fill covers exactly the
-    // pixels from left to right and top to bottom.
-    const float l = static_cast<float>(left), t = static_cast<float>(top);
-    const float r = static_cast<float>(right), b = static_cast<float>(bottom);
+    // The outline is placed so the fill covers exactly the pixels from left to right and top to
+    // bottom: the edge table puts a pixel inside when its centre is, so its outline runs half a
+    // pixel outside the centres (from left - 1 to right across); the anti-aliasing rasteriser
+    // covers the area between the lines, so its outline runs along the pixels' own edges (from
+    // left to right + 1). Rows come out the same either way.
+    const float shift = fAntialiasedShapes ? 1.0f : 0.0f;
+    const float l = static_cast<float>(left) - 1.0f + shift, t = static_cast<float>(top);
+    const float r = static_cast<float>(right) + shift, b = static_cast<float>(bottom);
     BeginShape();
-    AddLine(l - 1.0f, t, r, t);
+    AddLine(l, t, r, t);
     AddLine(r, b + 1.0f, r, t);
-    AddLine(r, b + 1.0f, l - 1.0f, b + 1.0f);
-    AddLine(l - 1.0f, t, l - 1.0f, b + 1.0f);
+    AddLine(r, b + 1.0f, l, b + 1.0f);
+    AddLine(l, t, l, b + 1.0f);
     EndShape();
 }
 

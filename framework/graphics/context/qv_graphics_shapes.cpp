@@ -233,7 +233,13 @@ bool QV_Graphics::EndShape()
 
 void QV_Graphics::AddPixelEdge(float x0, float y0, float x1, float y1)
 {
-    if (HasTarget() && fShapeFiller)
+    if (!HasTarget() || !fShapeFiller)
+        return;
+    // Anti-aliased edges without noise need no paint state, the per-edge copy of which would
+    // cost as much as the edge.
+    if (fAntialiasedShapes && !fEdgeNoise)
+        fShapeFiller->AddAntialiasedEdge(x0, y0, x1, y1);
+    else
         fShapeFiller->AddPixelEdge(PaintState(), x0, y0, x1, y1);
 }
 
@@ -241,8 +247,18 @@ void QV_Graphics::AddPixelBezier(const QV_Vector2 points[4])
 {
     if (!HasTarget() || !fShapeFiller)
         return;
-    const QV_PaintState state = PaintState();
     const int32_t pieces = BezierSegmentCount(points, fBezierTolerance, fMaxCurveSegments);
+    if (fAntialiasedShapes && !fEdgeNoise) {
+        // Straight to the rasteriser, as AddPixelEdge does.
+        QV_Vector2 previous = points[0];
+        for (int32_t i = 1; i <= pieces; ++i) {
+            const QV_Vector2 point = i == pieces ? points[3] : BezierPoint(points, static_cast<float>(i) / pieces);
+            fShapeFiller->AddAntialiasedEdge(previous.x, previous.y, point.x, point.y);
+            previous = point;
+        }
+        return;
+    }
+    const QV_PaintState state = PaintState();
     QV_Vector2 previous = points[0];
     for (int32_t i = 1; i <= pieces; ++i) {
         const QV_Vector2 point = i == pieces ? points[3] : BezierPoint(points, static_cast<float>(i) / pieces);

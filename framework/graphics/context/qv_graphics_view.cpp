@@ -1,8 +1,6 @@
 // The drawing context's view matrix, matrix stack and the mappings between world points and pixels.
 #include "framework/graphics/context/qv_graphics.h"
 
-#include <cmath>
-
 #include "framework/core/values/qv_vector3.h"
 
 namespace {
@@ -76,13 +74,6 @@ void QV_Graphics::ApplyMatrix(const QV_Matrix& matrix)
 {
     fMatrices[fMatrixLevel].Multiply(matrix);
     fAxisAligned = false;
-}
-
-QV_Vector4 QV_Graphics::ProjectPoint(float x, float y) const
-{
-    QV_Vector4 point = {x, y, 0.0f, 1.0f};
-    fMatrices[fMatrixLevel].TransformVector4(point);
-    return point;
 }
 
 bool QV_Graphics::WorldToScreen(const QV_Vector2& world, QV_Point& pixel) const

@@ -1,60 +1,19 @@
 // The nine layer blend modes: one 32-bit image combined with another by a per-channel rule.
 //
-// Each mode is a small rule type with Mix(source, destination, result) over blue, green and
-// red; BlendImageWith is instantiated once per mode so the rule inlines into the pixel loop.
-// The per-channel modes use only table lookups, shifts and adds; the HSL modes convert in
-// floating point and are the slow ones.
+// The five per-channel modes are row kernels chosen for the processor (pixelkernels.h). The
+// four HSL modes are small rule types with Mix(source, destination, result) over blue, green
+// and red; BlendImageWith is instantiated once per mode so the rule inlines into the pixel
+// loop. They convert in floating point and are the slow ones.
 #include "framework/graphics/filters/imageblendmodes.h"
-
-#include <cstdlib>
 
 #include "framework/core/values/hsl_conversion.h"
 #include "framework/graphics/filters/imagecomposite.h"
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/images/imageoverlap.h"
 #include "framework/graphics/images/pixelblend.h"
+#include "framework/graphics/images/pixelkernels.h"
 
 namespace {
-
-// A mode whose rule works channel by channel.
-template <typename Channel>
-struct PerChannel {
-    static void Mix(const uint8_t* s, const uint8_t* d, uint8_t* m)
-    {
-        m[0] = Channel::Apply(s[0], d[0]);
-        m[1] = Channel::Apply(s[1], d[1]);
-        m[2] = Channel::Apply(s[2], d[2]);
-    }
-};
-
-struct MultiplyChannel {
-    static uint8_t Apply(uint8_t s, uint8_t d) { return AlphaMulTable[s][d]; }
-};
-
-struct ScreenChannel {
-    static uint8_t Apply(uint8_t s, uint8_t d) { return static_cast<uint8_t>(255 - AlphaMulTable[255 - s][255 - d]); }
-};
-
-struct OverlayChannel {
-    static uint8_t Apply(uint8_t s, uint8_t d)
-    {
-        if (d < 128)
-            return static_cast<uint8_t>((s * d) >> 7);
-        return static_cast<uint8_t>(255 - (((255 - s) * (255 - d)) >> 7));
-    }
-};
-
-struct AddChannel {
-    static uint8_t Apply(uint8_t s, uint8_t d)
-    {
-        const unsigned sum = s + d;
-        return static_cast<uint8_t>(sum > 255 ? 255 : sum);
-    }
-};
-
-struct DifferenceChannel {
-    static uint8_t Apply(uint8_t s, uint8_t d) { return static_cast<uint8_t>(std::abs(s - d)); }
-};
 
 // Which of hue, saturation and lightness come from the source; the rest from the destination.
 template <bool SourceHue, bool SourceSaturation, bool SourceLightness>
@@ -105,20 +64,40 @@ inline void BlendOnePixel(const uint8_t* s, uint8_t* d, bool keepCoverage)
         d[3] = CoverageOver(sourceAlpha, d[3]);
 }
 
+// Same depth but not 32 bits copies; false when there is nothing to blend.
+bool BlendableBuffers(const QV_PixelBuffer& in, const QV_PixelBuffer& out, int32_t x, int32_t y)
+{
+    if (in.depth == out.depth && in.depth != 32) {
+        CopyImageRect(in, out, x, y);
+        return false;
+    }
+    return in.depth == 32 && out.depth == 32;
+}
+
 template <typename Mode>
 void BlendImageWith(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                     bool keepCoverage)
 {
     const QV_PixelBuffer in = CompletedBuffer(source);
     const QV_PixelBuffer out = CompletedBuffer(destination);
-    if (in.depth == out.depth && in.depth != 32) {
-        CopyImageRect(in, out, x, y);
-        return;
-    }
-    if (in.depth != 32 || out.depth != 32)
+    if (!BlendableBuffers(in, out, x, y))
         return;
     ForEachOverlapPixel(in, out, x, y, [keepCoverage](const uint8_t* s, uint8_t* d) {
         BlendOnePixel<Mode>(s, d, keepCoverage);
+    });
+}
+
+// The per-channel modes run whole rows through the processor's row kernel.
+void BlendImageRows(KernelBlendMode mode, const QV_PixelBuffer& source, const QV_PixelBuffer& destination,
+                    int32_t x, int32_t y, bool keepCoverage)
+{
+    const QV_PixelBuffer in = CompletedBuffer(source);
+    const QV_PixelBuffer out = CompletedBuffer(destination);
+    if (!BlendableBuffers(in, out, x, y))
+        return;
+    const auto rowKernel = ActivePixelKernels().blendModeRow[mode];
+    ForEachOverlapRow(in, out, x, y, [rowKernel, keepCoverage](const uint8_t* s, uint8_t* d, int32_t count) {
+        rowKernel(s, d, count, keepCoverage);
     });
 }
 
@@ -127,31 +106,31 @@ void BlendImageWith(const QV_PixelBuffer& source, const QV_PixelBuffer& destinat
 void BlendImageMultiply(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                         bool keepCoverage)
 {
-    BlendImageWith<PerChannel<MultiplyChannel>>(source, destination, x, y, keepCoverage);
+    BlendImageRows(KBM_MULTIPLY, source, destination, x, y, keepCoverage);
 }
 
 void BlendImageScreen(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                       bool keepCoverage)
 {
-    BlendImageWith<PerChannel<ScreenChannel>>(source, destination, x, y, keepCoverage);
+    BlendImageRows(KBM_SCREEN, source, destination, x, y, keepCoverage);
 }
 
 void BlendImageOverlay(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                        bool keepCoverage)
 {
-    BlendImageWith<PerChannel<OverlayChannel>>(source, destination, x, y, keepCoverage);
+    BlendImageRows(KBM_OVERLAY, source, destination, x, y, keepCoverage);
 }
 
 void BlendImageAdd(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                    bool keepCoverage)
 {
-    BlendImageWith<PerChannel<AddChannel>>(source, destination, x, y, keepCoverage);
+    BlendImageRows(KBM_ADD, source, destination, x, y, keepCoverage);
 }
 
 void BlendImageDifference(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                           bool keepCoverage)
 {
-    BlendImageWith<PerChannel<DifferenceChannel>>(source, destination, x, y, keepCoverage);
+    BlendImageRows(KBM_DIFFERENCE, source, destination, x, y, keepCoverage);
 }
 
 void BlendImageHue(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,

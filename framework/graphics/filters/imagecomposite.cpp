@@ -1,11 +1,13 @@
 // Placing one 32-bit image over another with alpha: normally, faded, inside, behind, scaled and tiled.
 //
-// Each placement is one pixel rule run by ForEachOverlapPixel, a template so that the rule is
-// inlined into the loop. Every product of two bytes is an AlphaMulTable lookup.
+// CompositeImage runs whole rows through the processor's row kernel; the other placements are
+// one pixel rule run by ForEachOverlapPixel, a template so that the rule is inlined into the
+// loop. Every product of two bytes is an AlphaMulTable lookup or its exact vector form.
 #include "framework/graphics/filters/imagecomposite.h"
 
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/images/imageoverlap.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/qv_baseimage.h"
 
 namespace {
@@ -36,17 +38,13 @@ void CompositeImage(const QV_PixelBuffer& source, const QV_PixelBuffer& destinat
 {
     if (CopiedInstead(source, destination, x, y))
         return;
-    ForEachOverlapPixel32(source, destination, x, y, [keepCoverage](const uint8_t* s, uint8_t* d) {
-        const uint8_t sourceAlpha = s[3];
-        if (sourceAlpha == 0)
-            return;
-        if (sourceAlpha == 255)
-            CopyColor(s, d);
-        else
-            MixColor(s, d, sourceAlpha);
-        if (keepCoverage)
-            d[3] = CoverageOver(sourceAlpha, d[3]);
-    });
+    if (source.depth != 32 || destination.depth != 32)
+        return;
+    const PixelKernels& kernels = ActivePixelKernels();
+    ForEachOverlapRow(CompletedBuffer(source), CompletedBuffer(destination), x, y,
+                      [&kernels, keepCoverage](const uint8_t* s, uint8_t* d, int32_t count) {
+                          kernels.compositeRow(s, d, count, keepCoverage);
+                      });
 }
 
 void CompositeImageFaded(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,

@@ -91,6 +91,20 @@ void ForEachOverlapPixel(const QV_PixelBuffer& source, const QV_PixelBuffer& des
     }
 }
 
+// Calls rowRule(source pixels, destination pixels, count) for every row of the overlap, so a
+// vector kernel can take whole rows.
+template <typename RowRule>
+void ForEachOverlapRow(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
+                       RowRule rowRule)
+{
+    ImageOverlap overlap;
+    if (!FindImageOverlap(source, destination, x, y, overlap))
+        return;
+    for (int32_t row = 0; row < overlap.height; ++row)
+        rowRule(source.PixelAt(overlap.sourceX, overlap.sourceY + row),
+                destination.PixelAt(overlap.destX, overlap.destY + row), overlap.width);
+}
+
 // Calls rule(pixel) for every pixel of a 32-bit buffer; other buffers are left alone.
 template <typename Rule>
 void ForEachPixel32(const QV_PixelBuffer& buffer, Rule rule)

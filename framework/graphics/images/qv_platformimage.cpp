@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "framework/graphics/images/qv_blittarget.h"
 #include "framework/graphics/images/qv_palette.h"
 
 QV_PlatformImage::~QV_PlatformImage()
@@ -41,4 +42,10 @@ void QV_PlatformImage::Free()
     fSection = nullptr;
     fSectionWidth = 0;
     fBuffer.pixels = nullptr;
+}
+
+void QV_PlatformImage::Blit(QV_BlitTarget* target, int32_t x, int32_t y) const
+{
+    if (target && fBuffer.pixels)
+        target->CopyPixels(fBuffer, x, y);
 }

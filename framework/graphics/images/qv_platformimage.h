@@ -3,6 +3,8 @@
 
 #include "framework/graphics/images/qv_baseimage.h"
 
+class QV_BlitTarget;
+
 // The buffer is fSectionWidth pixels wide (the requested width raised to a multiple of 4) and
 // stored bottom-up: the descriptor's pixels is the top row, the last one in memory, and its
 // rowBytes is negative. Width() is the requested width. fStorage stays null; the section is
@@ -16,6 +18,10 @@ public:
     int Allocate(int width, int height, int depth) override;
     // Safe to call any number of times.
     void Free() override;
+
+    // Copies the whole image unchanged with its top-left corner at (x, y) of the target;
+    // nothing while the image has no pixels or without a target.
+    void Blit(QV_BlitTarget* target, int32_t x, int32_t y) const;
 
     // Width in pixels of the stored rows; 0 while empty.
     int32_t SectionWidth() const { return fSectionWidth; }

@@ -1,15 +1,44 @@
 // The rule that turns a cubic Bezier segment into straight pieces, shared by strokes and fills.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "framework/core/values/qv_vector2.h"
+
+// Both are inline: every flattened curve calls them per piece.
 
 // Pieces for the cubic p[0..3]: with M the midpoint of the inner control points,
 // n = trunc((|p0 - M| + |p3 - M|) / segmentLength), raised to even, then limited to
 // 2 .. maxSegments (2 wins when maxSegments is below it). Broken input (NaN, a length of 0)
 // gives maxSegments.
-int32_t BezierSegmentCount(const QV_Vector2 p[4], float segmentLength, int32_t maxSegments);
+inline int32_t BezierSegmentCount(const QV_Vector2 p[4], float segmentLength, int32_t maxSegments)
+{
+    const int32_t most = std::max(maxSegments, 2);
+    const QV_Vector2 middle = (p[1] + p[2]) * 0.5f;
+    const QV_Vector2 toStart = p[0] - middle, toEnd = p[3] - middle;
+    // The lengths as QV_Vector2::Mag works them out, in single precision.
+    const double length = static_cast<double>(std::sqrt(toStart.x * toStart.x + toStart.y * toStart.y)) +
+                          static_cast<double>(std::sqrt(toEnd.x * toEnd.x + toEnd.y * toEnd.y));
+    const double pieces = length / static_cast<double>(segmentLength);
+    // Also catches NaN and the infinity of a zero segment length.
+    if (!(pieces < static_cast<double>(most)))
+        return most;
+    int32_t count = static_cast<int32_t>(pieces);
+    if (count & 1)
+        count++;
+    return std::min(std::max(count, 2), most);
+}
 
 // The Bernstein form at t: (1 - t)^3 p0 + 3t(1 - t)^2 p1 + 3t^2(1 - t) p2 + t^3 p3.
-QV_Vector2 BezierPoint(const QV_Vector2 p[4], float t);
+inline QV_Vector2 BezierPoint(const QV_Vector2 p[4], float t)
+{
+    const float u = 1.0f - t;
+    const float w0 = u * u * u;
+    const float w1 = 3.0f * t * u * u;
+    const float w2 = 3.0f * t * t * u;
+    const float w3 = t * t * t;
+    return QV_Vector2(w0 * p[0].x + w1 * p[1].x + w2 * p[2].x + w3 * p[3].x,
+                      w0 * p[0].y + w1 * p[1].y + w2 * p[2].y + w3 * p[3].y);
+}

@@ -17,9 +17,24 @@ public:
     };
 
     void StartRow(int32_t y);
-    // One pixel; joins the span before it when that one also varies and ends at x.
-    void AddCell(int32_t x, uint8_t cover);
-    void AddRun(int32_t x, int32_t length, uint8_t cover);
+    // Moves the spans as they are to another row (a row that repeats the one before).
+    void MoveToRow(int32_t y) { fRow = y; }
+    // One pixel; joins the span before it when that one also varies and ends at x. Inline:
+    // the sweep calls it for every edge pixel.
+    void AddCell(int32_t x, uint8_t cover)
+    {
+        if (!fSpans.empty()) {
+            Span& last = fSpans.back();
+            if (last.coverIndex >= 0 && last.x + last.length == x) {
+                last.length++;
+                fCovers.push_back(cover);
+                return;
+            }
+        }
+        fSpans.push_back(Span{ x, 1, static_cast<int32_t>(fCovers.size()), cover });
+        fCovers.push_back(cover);
+    }
+    void AddRun(int32_t x, int32_t length, uint8_t cover) { fSpans.push_back(Span{ x, length, -1, cover }); }
 
     int32_t Row() const { return fRow; }
     bool Empty() const { return fSpans.empty(); }

@@ -81,10 +81,7 @@ void QV_ShapeFiller::AddPixelEdge(const QV_PaintState& state, float x0, float y0
     const QV_Vector2 start = state.Jitter(QV_Vector2(x0, y0));
     const QV_Vector2 end = state.Jitter(QV_Vector2(x1, y1));
     if (state.antialiasedShapes) {
-        if (!(std::fabs(start.x - fLastAggPoint.x) <= kSamePoint && std::fabs(start.y - fLastAggPoint.y) <= kSamePoint))
-            fRasterizer.MoveTo(ToSubpixels(start.x), ToSubpixels(start.y));
-        fRasterizer.LineTo(ToSubpixels(end.x), ToSubpixels(end.y));
-        fLastAggPoint = end;
+        AddAntialiasedEdge(start.x, start.y, end.x, end.y);
         return;
     }
     const float above = static_cast<float>(state.clip.top - 1);
@@ -100,6 +97,14 @@ void QV_ShapeFiller::AddPixelEdge(const QV_PaintState& state, float x0, float y0
         lines.AntialiasedLine(start.x, start.y, end.x, end.y);
     }
     fEdgeRows.AddEdge(start.x, start.y, end.x, end.y, state.clip.top, state.clip.bottom, state.smoothing);
+}
+
+void QV_ShapeFiller::AddAntialiasedEdge(float x0, float y0, float x1, float y1)
+{
+    if (!(std::fabs(x0 - fLastAggPoint.x) <= kSamePoint && std::fabs(y0 - fLastAggPoint.y) <= kSamePoint))
+        fRasterizer.MoveTo(ToSubpixels(x0), ToSubpixels(y0));
+    fRasterizer.LineTo(ToSubpixels(x1), ToSubpixels(y1));
+    fLastAggPoint = QV_Vector2(x1, y1);
 }
 
 bool QV_ShapeFiller::OutlineClosed(const QV_PaintState& state) const

@@ -27,6 +27,9 @@ public:
     // One edge in fractional pixels, moved by the edge noise when that is on. Smoothed lines
     // with fill mode bit 0 also stroke the edge anti-aliased, to soften the aliased border.
     void AddPixelEdge(const QV_PaintState& state, float x0, float y0, float x1, float y1);
+    // The same for anti-aliased shapes without edge noise, which need nothing else of the
+    // paint state: the edge goes straight to the rasteriser.
+    void AddAntialiasedEdge(float x0, float y0, float x1, float y1);
     // False when a touched row above the target's last two was crossed an odd number of times.
     bool OutlineClosed(const QV_PaintState& state) const;
 

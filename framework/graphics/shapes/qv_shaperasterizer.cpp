@@ -1,4 +1,4 @@
-// Anti-aliased coverage of even-odd shapes: AGG collects and sorts the cells, we sweep them.
+// Anti-aliased coverage of even-odd shapes: AGG's clipper cuts the lines, our grid sums and sweeps them.
 #include "framework/graphics/shapes/qv_shaperasterizer.h"
 
 #include "framework/core/values/qv_rect.h"
@@ -9,10 +9,11 @@ namespace {
 const int32_t kSubpixelShift = 8;
 const int32_t kSubpixelScale = 1 << kSubpixelShift;
 
-// Debian's AGG splits a line more than 16384 pixels wide in two but then adds it whole as
-// well, so its cells would count twice. Such lines are halved here before they reach it.
+// Lines more than 16384 pixels wide are halved before they are summed, as they always were
+// (Debian's AGG, which summed them before, splits such lines but then adds them whole as
+// well); halving keeps the sums of such lines exactly as before.
 struct CellSplitter {
-    agg::rasterizer_cells_aa<agg::cell_aa>& cells;
+    QV_CoverageGrid& cells;
 
     void line(int x1, int y1, int x2, int y2)
     {
@@ -66,9 +67,8 @@ const uint8_t* QV_ShapeRasterizer::GammaTable()
 
 void QV_ShapeRasterizer::Reset()
 {
-    fCells.reset();
+    fGrid.Reset();
     fOutlineCount = 0;
-    fNextRow = 0;
 }
 
 void QV_ShapeRasterizer::SetClipBox(const QV_Rect& clip)
@@ -87,7 +87,7 @@ void QV_ShapeRasterizer::MoveTo(int32_t x, int32_t y)
 
 void QV_ShapeRasterizer::LineTo(int32_t x, int32_t y)
 {
-    CellSplitter splitter{fCells};
+    CellSplitter splitter{fGrid};
     fClipper.line_to(splitter, x, y);
     fLastX = x;
     fLastY = y;
@@ -99,66 +99,10 @@ bool QV_ShapeRasterizer::RewindRows()
     // closed by the pieces that follow.
     if (fOutlineCount == 1 && (fLastX != fStartX || fLastY != fStartY))
         LineTo(fStartX, fStartY);
-    fCells.sort_cells();
-    if (fCells.total_cells() == 0)
-        return false;
-    fNextRow = fCells.min_y();
-    return true;
+    return fGrid.Rewind();
 }
 
-uint8_t QV_ShapeRasterizer::Coverage(int32_t area) const
-{
-    int32_t coverage = area >> 9;
-    if (coverage < 0)
-        coverage = -coverage;
-    if (!fNonZeroWinding) {
-        coverage &= 511;
-        if (coverage > 256)
-            coverage = 512 - coverage;
-    }
-    if (coverage > 255)
-        coverage = 255;
-    return fGamma[coverage];
-}
-
-// Walks the sorted cells of one row left to right, carrying the cover of everything to the
-// left: a column with area is an edge pixel, the gap to the next cell a run of one coverage.
 bool QV_ShapeRasterizer::SweepRow(QV_CoverageSpans& spans)
 {
-    while (fCells.total_cells() != 0 && fNextRow <= fCells.max_y()) {
-        const int32_t y = fNextRow++;
-        unsigned count = fCells.scanline_num_cells(static_cast<unsigned>(y));
-        if (count == 0)
-            continue;
-        const agg::cell_aa* const* cells = fCells.scanline_cells(static_cast<unsigned>(y));
-        spans.StartRow(y);
-        int32_t cover = 0;
-        while (count != 0) {
-            const agg::cell_aa* cell = *cells;
-            int32_t x = cell->x;
-            int32_t area = cell->area;
-            cover += cell->cover;
-            while (--count != 0) {
-                cell = *++cells;
-                if (cell->x != x)
-                    break;
-                area += cell->area;
-                cover += cell->cover;
-            }
-            if (area != 0) {
-                const uint8_t coverage = Coverage(cover * 512 - area);
-                if (coverage != 0)
-                    spans.AddCell(x, coverage);
-                x++;
-            }
-            if (count != 0 && cell->x > x) {
-                const uint8_t coverage = Coverage(cover * 512);
-                if (coverage != 0)
-                    spans.AddRun(x, cell->x - x, coverage);
-            }
-        }
-        if (!spans.Empty())
-            return true;
-    }
-    return false;
+    return fGrid.SweepRow(spans, fGamma, fNonZeroWinding);
 }

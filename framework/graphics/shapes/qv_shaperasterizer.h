@@ -1,19 +1,22 @@
-// Anti-aliased coverage of even-odd or non-zero shapes: AGG collects and sorts the cells, we sweep them.
+// Anti-aliased coverage of even-odd or non-zero shapes: AGG's clipper cuts the lines to the clip
+// box, our coverage grid sums them per pixel and sweeps the rows.
 #pragma once
 
 #include <cstdint>
 
-#include <agg2/agg_rasterizer_scanline_aa_nogamma.h>
+#include <agg2/agg_rasterizer_sl_clip.h>
+
+#include "framework/graphics/shapes/qv_coveragegrid.h"
 
 #include "framework/core/forward.h"
 #include "framework/graphics/forward.h"
 
-// Outlines come in as move-to and line-to in 24.8 fixed point (pixels times 256). AGG's cell
-// rasteriser clips them to the clip box, splits them into cells (cover and area per pixel) and
-// sorts the cells by row and column. The sweep then walks each row: cells of one column are
-// merged, a cell's coverage is |(cover * 512 - area) >> 9| and runs between cells take the
-// accumulated cover alone; the even-odd rule folds a coverage c as c & 511, then 512 - c when
-// above 256, the non-zero rule keeps it; the result, capped at 255, goes through the gamma table.
+// Outlines come in as move-to and line-to in 24.8 fixed point (pixels times 256). They are
+// clipped to the clip box and summed into cover and area per pixel (QV_CoverageGrid, with no
+// cell sort). The sweep then walks each row: a pixel's coverage is |(cover * 512 - area) >> 9|
+// and runs between touched pixels take the accumulated cover alone; the even-odd rule folds a
+// coverage c as c & 511, then 512 - c when above 256, the non-zero rule keeps it; the result,
+// capped at 255, goes through the gamma table.
 //
 // Call order: Reset, SetClipBox, MoveTo/LineTo..., RewindRows, SweepRow until it answers false.
 // A move-to does not close the outline before it: with the even-odd rule an edge counts the
@@ -46,9 +49,7 @@ public:
     static const uint8_t* GammaTable();
 
 private:
-    uint8_t Coverage(int32_t area) const;
-
-    agg::rasterizer_cells_aa<agg::cell_aa> fCells;
+    QV_CoverageGrid fGrid;
     agg::rasterizer_sl_clip_int fClipper;
     const uint8_t* fGamma;
     bool fNonZeroWinding = false;
@@ -57,5 +58,4 @@ private:
     int32_t fLastX = 0;
     int32_t fLastY = 0;
     int32_t fOutlineCount = 0;
-    int32_t fNextRow = 0;
 };

@@ -296,7 +296,8 @@ TEST_F(WindowInput, APaletteWithAFocusViewPassesOnlyShortcutsToItsOwner)
         owner->AddLayer(new ProbeLayer(&ownerLog, "main", QV_Rect(0, 0, 199, 149)));
         QV_Wnd* palette = MakeWindow(5, owner);
         ProbeLayer* content = new ProbeLayer(&fLog, "palette", QV_Rect(0, 0, 199, 149));
-        content->PretendFocusView(c.focusView);
+        if (c.focusView)
+            content->GiveAViewTheFocus();
         palette->AddLayer(content);
         ProbeLayer* popup = nullptr;
         if (c.closesPopup) {

@@ -6,6 +6,7 @@
 #include "framework/core/application/qv_stopwatch.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/gui/qv_layer.h"
+#include "framework/gui/qv_view.h"
 #include "framework/gui/qv_wnd.h"
 #include "platform/platform_events.h"
 
@@ -130,8 +131,17 @@ public:
     bool BlocksClose() override { return fBlocksClose; }
     bool IsPopup() override { return fPopup; }
 
-    // The window only asks whether a focus view is set; views arrive with the view framework.
-    void PretendFocusView(bool on) { fFocusView = on ? reinterpret_cast<QV_View*>(this) : nullptr; }
+    // Adds a view that takes the focus and gives it the focus.
+    void GiveAViewTheFocus()
+    {
+        class Focusable : public QV_View {
+        public:
+            bool AcceptsFocus() override { return true; }
+        };
+        QV_View* view = new Focusable;
+        AddView(view);
+        view->SetFocus(true);
+    }
 
     std::function<void(ProbeLayer&)> fOnDown;
     std::function<void(ProbeLayer&)> fOnKey;

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "framework/core/streams/qv_path.h"
 #include "framework/core/values/qv_boundingbox.h"
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
+#include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/styles/ss_angledpen.h"
 #include "lib_kavo/styles/ss_crayon.h"
 #include "lib_kavo/styles/ss_gradient.h"
@@ -179,6 +184,9 @@ TEST(K_ShapeStyleTest, TheFactoryMakesEachTypeFromItsCommandAndNothingElse)
         EXPECT_EQ(effect->StyleType(), type);
         bool placedByHandles = type == SS_TYPE_GRADIENT2 || type == SS_TYPE_TEXTURE2;
         EXPECT_EQ(effect->IsPositionDependent(), placedByHandles) << type;
+        bool previewed = type == SS_TYPE_SHADED || type == SS_TYPE_GRADIENT2 || type == SS_TYPE_TEXTURE2;
+        EXPECT_EQ(effect->HasEditorPreview(), previewed) << type;
+        EXPECT_EQ(effect->Duration(), 0) << "nothing is animated in a new effect of type " << type;
     }
     for (int32_t command : {int32_t(SS_COMMAND_PLAIN), 10216, 0, -1, 10203 + 100}) {
         EXPECT_EQ(K_ShapeStyle::CreateStyleOfType(command), nullptr) << command;
@@ -269,6 +277,30 @@ TEST_P(ShapeStyleRecordTest, ATruncatedRecordFailsTheRead)
     QV_MemStream stream;
     test::FillStream(stream, cut);
     EXPECT_FALSE(Make(GetParam())->Load(stream)) << cut;
+}
+
+// The editors copy an effect through a memory stream that starts at 256 bytes, at version 32.
+TEST_P(ShapeStyleRecordTest, ACopyThroughTheEditorsMemoryStreamIsEqual)
+{
+    std::unique_ptr<K_ShapeStyle> original = Make(GetParam());
+    Modify(*original);
+    if (GetParam() == SS_TYPE_GRADIENT2) {
+        // More than the first 256 bytes.
+        auto& gradient = static_cast<SS_Gradient2&>(*original);
+        for (int32_t i = 0; i < 6; ++i)
+            gradient.AddStop(0.1f * static_cast<float>(i), rgb_color{10, 20, 30, 40})->fColor.SetValue(
+                12 + i, rgb_color{1, 2, 3, 4});
+    }
+    QV_MemStream stream;
+    stream.Open(256);
+    stream.SetVersion(32);
+    original->Save(stream);
+    stream.Rewind();
+    std::unique_ptr<K_ShapeStyle> copy = Make(GetParam());
+    ASSERT_TRUE(copy->Load(stream));
+    EXPECT_EQ(Saved(*copy), Saved(*original));
+    EXPECT_EQ(copy->CountChannels(), original->CountChannels());
+    EXPECT_EQ(copy->Duration(), original->Duration());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEffect, ShapeStyleRecordTest, ::testing::Range<int32_t>(0, SS_TYPE_CRAYON + 1));
@@ -409,6 +441,14 @@ TEST(K_ShapeStyleTest, TheBaseReadsAndWritesNothingAndIsNotPlacedByHandles)
     FilterSpy spy;
     EXPECT_EQ(spy.StyleType(), 0);
     EXPECT_FALSE(spy.IsPositionDependent());
+    EXPECT_FALSE(spy.HasEditorPreview());
+    EXPECT_EQ(spy.Duration(), 0);
+    EXPECT_EQ(spy.Extent(), 0.0f);
+    EXPECT_EQ(spy.CountChannels(), 0);
+    EXPECT_EQ(spy.Channel(0), nullptr);
+    KavoDoc document;
+    spy.GatherMedia(&document, QV_Path("/nowhere/gathered"));
+    EXPECT_FALSE(document.fDirty);
     EXPECT_EQ(Saved(spy), "");
     QV_MemStream stream;
     test::FillStream(stream, "42");
@@ -418,4 +458,129 @@ TEST(K_ShapeStyleTest, TheBaseReadsAndWritesNothingAndIsNotPlacedByHandles)
     EXPECT_EQ(next, 42);
     spy.Render(nullptr, nullptr, QV_Rect(), QV_BoundingBox(), nullptr, nullptr, nullptr, 1.0f, nullptr, false);
     EXPECT_EQ(spy.calls, 0);
+}
+
+namespace {
+
+// The vtable slot of a virtual member under the Itanium C++ ABI, where a pointer to a virtual
+// member holds 1 + the slot's byte offset; -1 for any other representation.
+template <typename Member>
+ptrdiff_t VirtualSlot(Member member)
+{
+    static_assert(sizeof(Member) == 2 * sizeof(ptrdiff_t), "a pointer to member of two words");
+    ptrdiff_t words[2];
+    std::memcpy(words, &member, sizeof words);
+    if ((words[0] & 1) == 0)
+        return -1;
+    return (words[0] - 1) / static_cast<ptrdiff_t>(sizeof(void*));
+}
+
+} // namespace
+
+TEST(K_ShapeStyleTest, TheVirtualOperationsKeepTheirSlotOrder)
+{
+    if (VirtualSlot(&K_ShapeStyle::StyleType) < 0)
+        GTEST_SKIP() << "pointers to members do not give slots on this ABI";
+    // The destructor takes the first two slots (complete and deleting).
+    const std::vector<ptrdiff_t> slots = {
+        VirtualSlot(&K_ShapeStyle::StyleType),     VirtualSlot(&K_ShapeStyle::Load),
+        VirtualSlot(&K_ShapeStyle::Save),          VirtualSlot(&K_ShapeStyle::FilterImage),
+        VirtualSlot(&K_ShapeStyle::Render),        VirtualSlot(&K_ShapeStyle::EditDialog),
+        VirtualSlot(&K_ShapeStyle::Duration),      VirtualSlot(&K_ShapeStyle::Extent),
+        VirtualSlot(&K_ShapeStyle::IsPositionDependent), VirtualSlot(&K_ShapeStyle::HasEditorPreview),
+        VirtualSlot(&K_ShapeStyle::CountChannels), VirtualSlot(&K_ShapeStyle::Channel),
+        VirtualSlot(&K_ShapeStyle::GatherMedia)};
+    for (size_t i = 0; i < slots.size(); ++i)
+        EXPECT_EQ(slots[i], static_cast<ptrdiff_t>(i + 2)) << "operation " << i;
+}
+
+namespace {
+
+// An editor that records its call and answers as told.
+struct FakeEditor {
+    static bool Edit(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
+                     QV_Wnd* parentWnd, KavoDoc* document)
+    {
+        calls++;
+        lastEffect = effect;
+        lastShape = shapeColor;
+        lastBack = backColor;
+        lastWidth = lineWidth;
+        lastParent = parentWnd;
+        lastDocument = document;
+        if (ok)
+            static_cast<SS_Halo*>(effect)->fHaloOnly = true;
+        return ok;
+    }
+
+    static int calls;
+    static bool ok;
+    static K_ShapeStyle* lastEffect;
+    static rgb_color lastShape, lastBack;
+    static float lastWidth;
+    static QV_Wnd* lastParent;
+    static KavoDoc* lastDocument;
+};
+
+int FakeEditor::calls = 0;
+bool FakeEditor::ok = false;
+K_ShapeStyle* FakeEditor::lastEffect = nullptr;
+rgb_color FakeEditor::lastShape, FakeEditor::lastBack;
+float FakeEditor::lastWidth = 0.0f;
+QV_Wnd* FakeEditor::lastParent = nullptr;
+KavoDoc* FakeEditor::lastDocument = nullptr;
+
+// Installs the editors for one test and takes them away again.
+class InstalledEditors {
+public:
+    explicit InstalledEditors(const ShapeStyleEditors* editors) { ShapeStyleEditors::Installed = editors; }
+    ~InstalledEditors() { ShapeStyleEditors::Installed = nullptr; }
+};
+
+} // namespace
+
+TEST(K_ShapeStyleTest, WithoutInstalledEditorsEditDialogChangesNothing)
+{
+    for (int32_t type = 0; type <= SS_TYPE_CRAYON; ++type) {
+        std::unique_ptr<K_ShapeStyle> effect = Make(type);
+        std::string before = Saved(*effect);
+        KavoDoc document;
+        effect->EditDialog(rgb_color{1, 2, 3, 255}, rgb_color{4, 5, 6, 255}, 2.0f, nullptr, &document);
+        EXPECT_EQ(Saved(*effect), before) << type;
+        EXPECT_FALSE(document.fDirty) << type;
+    }
+    const ShapeStyleEditors empty{nullptr};
+    InstalledEditors installed(&empty);
+    SS_Halo halo;
+    KavoDoc document;
+    halo.EditDialog(rgb_color{}, rgb_color{}, 0.0f, nullptr, &document);
+    EXPECT_FALSE(document.fDirty);
+}
+
+TEST(K_ShapeStyleTest, AnInstalledEditorGetsTheEffectAndOnlyItsOKMarksTheDocument)
+{
+    const ShapeStyleEditors editors{FakeEditor::Edit};
+    InstalledEditors installed(&editors);
+    QV_Wnd* parent = reinterpret_cast<QV_Wnd*>(&FakeEditor::calls);
+    for (bool ok : {false, true}) {
+        FakeEditor::calls = 0;
+        FakeEditor::ok = ok;
+        SS_Halo halo;
+        KavoDoc document;
+        halo.EditDialog(rgb_color{200, 0, 0, 255}, rgb_color{0, 0, 90, 255}, 3.5f, parent, &document);
+        ASSERT_EQ(FakeEditor::calls, 1) << ok;
+        EXPECT_EQ(FakeEditor::lastEffect, &halo);
+        EXPECT_EQ(FakeEditor::lastShape.r, 200);
+        EXPECT_EQ(FakeEditor::lastBack.b, 90);
+        EXPECT_FLOAT_EQ(FakeEditor::lastWidth, 3.5f);
+        EXPECT_EQ(FakeEditor::lastParent, parent);
+        EXPECT_EQ(FakeEditor::lastDocument, &document);
+        EXPECT_EQ(document.fDirty, ok);
+        EXPECT_EQ(halo.fHaloOnly, ok);
+    }
+    // Without a document there is nothing to mark.
+    FakeEditor::ok = true;
+    SS_Halo halo;
+    halo.EditDialog(rgb_color{}, rgb_color{}, 0.0f, nullptr, nullptr);
+    EXPECT_EQ(FakeEditor::lastDocument, nullptr);
 }

@@ -1,5 +1,6 @@
 // Blurs of a full-HD layer: the blur, shadow and glow layer effects run them on every frame.
 #include "framework/graphics/filters/imageblur.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/qv_baseimage.h"
 
 #include <benchmark/benchmark.h>
@@ -45,6 +46,20 @@ void BoxBlurFullHd(benchmark::State& state)
 }
 BENCHMARK_TEMPLATE(BoxBlurFullHd, BoxBlurImage)->Arg(1)->Arg(16)->Arg(63)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BoxBlurFullHd, BoxBlurImageAlpha)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The scalar reference passes, for the gain of the row kernels.
+void BoxBlurScalarFullHd(benchmark::State& state)
+{
+    FullHdLayer layer;
+    const KernelLevel previous = SetKernelLevel(KERNEL_SCALAR);
+    for (auto _ : state) {
+        BoxBlurImage(layer.buffer, static_cast<int32_t>(state.range(0)) * 4 + 2);
+        benchmark::ClobberMemory();
+    }
+    SetKernelLevel(previous);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BoxBlurScalarFullHd)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // Radius r is diameter 2r.
 void DiscBlurFullHd(benchmark::State& state)

@@ -2,6 +2,7 @@
 #include "framework/graphics/filters/imageblendmodes.h"
 #include "framework/graphics/filters/imagecomposite.h"
 #include "framework/graphics/images/pixelblend.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/qv_baseimage.h"
 
 #include <benchmark/benchmark.h>
@@ -51,6 +52,61 @@ void CompositeFullHd(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(CompositeFullHd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The floor: a plain premultiplied source-over loop over the same buffers, d = s + d (1 - sA)
+// per channel, two channels per 32-bit multiply, left for the compiler to vectorise (for AVX2
+// where the processor has it, as the kernels are). CompositeImage works on straight alpha and
+// must give its table's exact bytes, so this is the least the job can cost.
+#define VELMO_FLOOR_LOOP                                                                       \
+    for (int32_t i = 0; i < count; ++i) {                                                      \
+        const uint32_t s = source[i], d = dest[i];                                             \
+        const uint32_t inverse = 255 - (s >> 24);                                              \
+        uint32_t redBlue = (d & 0x00FF00FFu) * inverse + 0x00800080u;                          \
+        redBlue = ((redBlue + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;             \
+        uint32_t alphaGreen = ((d >> 8) & 0x00FF00FFu) * inverse + 0x00800080u;                \
+        alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;           \
+        dest[i] = s + (redBlue | alphaGreen);                                                  \
+    }
+
+void FloorRow(const uint32_t* __restrict source, uint32_t* __restrict dest, int32_t count)
+{
+    VELMO_FLOOR_LOOP
+}
+
+__attribute__((target("avx2"))) void FloorRowAvx2(const uint32_t* __restrict source, uint32_t* __restrict dest,
+                                                  int32_t count)
+{
+    VELMO_FLOOR_LOOP
+}
+
+void PremultipliedOverFloorFullHd(benchmark::State& state)
+{
+    FrameLayers images;
+    __builtin_cpu_init();
+    const auto row = __builtin_cpu_supports("avx2") ? FloorRowAvx2 : FloorRow;
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            row(reinterpret_cast<const uint32_t*>(images.layer.Row(y)), reinterpret_cast<uint32_t*>(images.frame.Row(y)),
+                kWidth);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(PremultipliedOverFloorFullHd)->Unit(benchmark::kMillisecond);
+
+// The scalar reference kernels on the same images, for the gain of the vector ones.
+void CompositeScalarFullHd(benchmark::State& state)
+{
+    FrameLayers images;
+    const KernelLevel previous = SetKernelLevel(KERNEL_SCALAR);
+    for (auto _ : state) {
+        CompositeImage(images.layer, images.frame, 0, 0, false);
+        benchmark::ClobberMemory();
+    }
+    SetKernelLevel(previous);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(CompositeScalarFullHd)->Unit(benchmark::kMillisecond);
 
 void MultiplyFullHd(benchmark::State& state)
 {

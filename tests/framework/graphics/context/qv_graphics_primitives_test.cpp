@@ -101,6 +101,27 @@ TEST_F(GraphicsPrimitives, FillRectBlendsATranslucentColourThroughAShapeOverTheS
     }
 }
 
+TEST_F(GraphicsPrimitives, FillRectCoversTheSamePixelsWithAndWithoutAntialiasedShapes)
+{
+    const int32_t rects[][4] = { { 4, 4, 7, 7 }, { 0, 0, 0, 0 }, { 10, 3, 10, 12 }, { 2, 20, 29, 21 }, { 25, 25, 40, 40 } };
+    for (const auto& rect : rects) {
+        std::string pictures[2];
+        for (int antialiased = 0; antialiased < 2; ++antialiased) {
+            image.Fill(kNone);
+            graphics.SetAntialiasedShapes(antialiased != 0);
+            graphics.SetColor(ColorOf(200, 100, 50, 128));
+            graphics.FillRect(rect[0], rect[1], rect[2], rect[3]);
+            pictures[antialiased] = Picture(0, 0, 31, 31);
+            int inside = 0, outside = 0;
+            CountAround(rect[0], rect[1], rect[2], rect[3], inside, outside);
+            EXPECT_EQ(outside, 0) << rect[0] << ", " << rect[1] << " antialiased " << antialiased;
+            const int32_t columns = std::min(rect[2], 31) - rect[0] + 1, rows = std::min(rect[3], 31) - rect[1] + 1;
+            EXPECT_EQ(inside, columns * rows) << rect[0] << ", " << rect[1] << " antialiased " << antialiased;
+        }
+        EXPECT_EQ(pictures[0], pictures[1]);
+    }
+}
+
 TEST_F(GraphicsPrimitives, FillRectWithATransparentColourChangesNothing)
 {
     graphics.SetColor(ColorOf(255, 255, 255, 0));

@@ -6,6 +6,7 @@
 #include "framework/core/values/hsl_conversion.h"
 #include "framework/graphics/filters/imagecomposite.h"
 #include "tests/framework/graphics/imagetestsupport.h"
+#include "tests/framework/graphics/kerneltestsupport.h"
 
 namespace {
 
@@ -199,5 +200,20 @@ TEST_F(ImageBlendModes, PlacementClipsAndSameSmallerDepthsAreCopied)
         narrowDest.SetValue(0, 0, 0);
         mode.operation(narrowSource.Buffer(), narrowDest.Buffer(), 0, 0, false);
         EXPECT_EQ(narrowDest.Value(0, 0), 0x1234u) << mode.name;
+    }
+}
+
+TEST_F(ImageBlendModes, EveryModeGivesTheScalarBytesAtEveryKernelLevel)
+{
+    uint32_t seed = 0;
+    for (const NamedMode& mode : kModes) {
+        for (int32_t width : { 1, 5, 8, 19, 70 }) {
+            for (bool keepCoverage : { false, true }) {
+                test::ExpectSameBytesAtEveryLevel(width, 6, 40, 9, width % 2 == 1, ++seed,
+                                                  [&](const QV_PixelBuffer& s, const QV_PixelBuffer& d) {
+                                                      mode.operation(s, d, -1, 2, keepCoverage);
+                                                  });
+            }
+        }
     }
 }

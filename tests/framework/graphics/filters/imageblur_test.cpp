@@ -9,6 +9,7 @@
 #include "framework/core/values/qv_crandom.h"
 #include "framework/graphics/filters/qv_kernel.h"
 #include "tests/framework/graphics/imagetestsupport.h"
+#include "tests/framework/graphics/kerneltestsupport.h"
 
 namespace {
 
@@ -201,4 +202,28 @@ TEST_F(ImageBlur, BlursOfABottomUpImageMatchTheTopDownOnes)
     DiscBlurImage(topDown.Buffer(), 7);
     DiscBlurImage(bottomUp.Buffer(), 7);
     EXPECT_TRUE(topDown.SamePixels(bottomUp));
+}
+
+TEST_F(ImageBlur, BlursGiveTheScalarBytesAtEveryKernelLevel)
+{
+    using Blur = void (*)(const QV_PixelBuffer&, int32_t);
+    const struct {
+        const char* name;
+        Blur blur;
+    } blurs[] = { { "box", BoxBlurImage }, { "box alpha", BoxBlurImageAlpha }, { "disc", DiscBlurImage } };
+    uint32_t seed = 0;
+    for (const auto& blur : blurs) {
+        // Widths around the strips and registers, windows from the least to the widest.
+        for (int32_t width : { 1, 3, 9, 31, 257, 300 }) {
+            for (int32_t size : { 1, 6, 13, 40, 256 }) {
+                const int32_t height = width > 200 ? 5 : 23;
+                ++seed;
+                test::ExpectSameBytesAtEveryLevel(1, 1, width, height, (seed & 1) != 0, seed,
+                                                  [&](const QV_PixelBuffer&, const QV_PixelBuffer& d) {
+                                                      blur.blur(d, size);
+                                                  });
+            }
+        }
+        EXPECT_FALSE(HasFailure()) << blur.name;
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/framework/graphics/imagetestsupport.h"
+#include "tests/framework/graphics/kerneltestsupport.h"
 
 namespace {
 
@@ -253,4 +254,35 @@ TEST_F(ImageComposite, StretchCompositeImageOfASourceItCannotScaleLeavesTheDesti
     }
     EXPECT_TRUE(narrow.GuardsIntact());
     EXPECT_TRUE(dest.GuardsIntact());
+}
+
+TEST_F(ImageComposite, CompositeImageGivesTheScalarBytesAtEveryKernelLevel)
+{
+    uint32_t seed = 0;
+    for (int32_t width : { 1, 3, 7, 8, 17, 33, 70 }) {
+        for (int32_t offset : { -5, 0, 3 }) {
+            for (bool bottomUp : { false, true }) {
+                for (bool keepCoverage : { false, true }) {
+                    test::ExpectSameBytesAtEveryLevel(width, 9, 41, 11, bottomUp, ++seed,
+                                                [&](const QV_PixelBuffer& s, const QV_PixelBuffer& d) {
+                                                    CompositeImage(s, d, offset, offset / 2, keepCoverage);
+                                                });
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ImageComposite, StretchCompositeImageGivesTheScalarBytesAtEveryKernelLevel)
+{
+    uint32_t seed = 100;
+    const int32_t sizes[][2] = { { 5, 3 }, { 37, 19 }, { 2, 1 }, { 64, 9 } };
+    for (const auto& size : sizes) {
+        for (bool bottomUp : { false, true }) {
+            test::ExpectSameBytesAtEveryLevel(13, 7, 45, 23, bottomUp, ++seed,
+                                        [&](const QV_PixelBuffer& s, const QV_PixelBuffer& d) {
+                                            StretchCompositeImage(s, d, -2, 3, size[0], size[1]);
+                                        });
+        }
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/shapes/qv_coveragespans.h"
+#include "tests/framework/graphics/kerneltestsupport.h"
 #include "tests/framework/graphics/painttestsupport.h"
 
 using test::Bgra;
@@ -86,4 +87,51 @@ TEST_F(CoverageBlendTest, LeavesTwentyFourBitImagesAlone)
     spans.AddRun(0, 4, 255);
     BlendCoverageSpans(spans, deep.Buffer(), QV_Rect(0, 0, 3, 1), ColorOf(255, 255, 255, 255));
     EXPECT_EQ(deep.Value(0, 0), 0u);
+}
+
+TEST_F(CoverageBlendTest, RandomSpansGiveTheScalarBytesAtEveryDepthAndKernelLevel)
+{
+    std::mt19937 random(2718);
+    for (KernelLevel level : test::VectorLevels()) {
+        for (int32_t depth : { 8, 15, 16, 32 }) {
+            for (int trial = 0; trial < 200; ++trial) {
+                // One row of spans of lengths 0 to 70, cells and runs mixed, some past the clip.
+                QV_CoverageSpans row;
+                row.StartRow(1);
+                int32_t x = static_cast<int32_t>(random() % 5) - 3;
+                while (x < 150) {
+                    const int32_t length = static_cast<int32_t>(random() % 71);
+                    if (random() % 2 == 0) {
+                        for (int32_t i = 0; i < length; ++i)
+                            row.AddCell(x + i, test::RandomAlpha(random));
+                    } else if (length > 0) {
+                        row.AddRun(x, length, test::RandomAlpha(random));
+                    }
+                    x += length + static_cast<int32_t>(random() % 3);
+                }
+                const rgb_color colour = ColorOf(random() & 255, random() & 255, random() & 255,
+                                                 test::RandomAlpha(random));
+                TestImage expected(141, 3, depth, trial % 2 == 1);
+                TestImage actual(141, 3, depth, trial % 2 == 1);
+                for (int32_t px = 0; px < 141; ++px) {
+                    const uint32_t value = random();
+                    expected.SetValue(px, 1, value);
+                    actual.SetValue(px, 1, value);
+                }
+                const QV_Rect wide(0, 0, 140, 2);
+                {
+                    test::KernelLevelScope scalar(KERNEL_SCALAR);
+                    BlendCoverageSpans(row, expected.Buffer(), wide, colour);
+                }
+                {
+                    test::KernelLevelScope vector(level);
+                    BlendCoverageSpans(row, actual.Buffer(), wide, colour);
+                }
+                ASSERT_TRUE(actual.GuardsIntact());
+                for (int32_t px = 0; px < 141; ++px)
+                    ASSERT_EQ(expected.Value(px, 1), actual.Value(px, 1))
+                        << test::LevelName(level) << " depth " << depth << " trial " << trial << " x " << px;
+            }
+        }
+    }
 }

@@ -1,0 +1,71 @@
+// Row kernels of the pixel loops, chosen once for the processor: AVX2 where present, SSE2
+// always, and the scalar forms that the vector ones must match byte for byte.
+//
+// Every kernel works on one row of pixels, so the choice costs one indirect call per row and
+// nothing per pixel. The scalar table is the reference: tests run each table over random rows
+// and require the same bytes.
+#pragma once
+
+#include <cstdint>
+
+enum KernelLevel { KERNEL_SCALAR = 0, KERNEL_SSE2 = 1, KERNEL_AVX2 = 2 };
+
+// The per-channel layer modes with a vector form; the HSL modes stay per pixel.
+enum KernelBlendMode { KBM_MULTIPLY, KBM_SCREEN, KBM_OVERLAY, KBM_ADD, KBM_DIFFERENCE, KBM_COUNT };
+
+// floor(sum / n) for box-window sums of n bytes (n 3..128) as (sum * multiplier) >> 16 >> shift,
+// exact over every sum up to 255 n.
+struct BoxDivider {
+    uint32_t multiplier;
+    uint32_t shift;
+};
+BoxDivider MakeBoxDivider(int32_t n);
+
+struct PixelKernels {
+    // 32-bit B, G, R, A pixels, straight alpha. Colour T[sA][s] + T[255 - sA][d]; alpha kept,
+    // or the "over" coverage when keepCoverage is set.
+    void (*compositeRow)(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage);
+    // The same mix with the mode's colour (weighed by the destination's alpha) in place of s.
+    void (*blendModeRow[KBM_COUNT])(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage);
+    // Constant-weight and per-pixel-coverage blends of one colour toward which B, G, R move
+    // (A toward 255); weight = alpha x coverage, 0..65025. See BlendCoverageSpans.
+    void (*coverRun32)(uint8_t* first, int32_t count, uint32_t colorValue, int32_t weight);
+    void (*coverCells32)(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue,
+                         int32_t alpha);
+    // One colour over a run of 5-6-5 (or, with fiveFive, 5-5-5) pixels: each widened channel
+    // c becomes share + T[inverse][c], as BlendOver16/BlendOver15 do; shares are the colour's
+    // red, green and blue shares T[a][r], T[a][g], T[a][b], and inverse is 255 - a.
+    void (*overRun16)(uint16_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, bool fiveFive);
+    // Box blur steps. Sums are 16-bit and wrap: only differences of window sums are divided.
+    // sums[j] += row[j] over bytes bytes.
+    void (*addRow16)(uint16_t* sums, const uint8_t* row, int32_t bytes);
+    // target[j] = sums[j] / n, then sums[j] += entering[j] - leaving[j]; with alphaOnly the
+    // target's other bytes stay.
+    void (*boxStepDown)(uint16_t* sums, uint8_t* target, const uint8_t* entering, const uint8_t* leaving,
+                        int32_t bytes, BoxDivider divide, bool alphaOnly);
+    // One box pass along a row, window before + 1 + after pixels: source is read as if padded
+    // with before copies of its first pixel and after copies of its last, and each byte of row
+    // becomes its window's sum / n. source may be row itself (it is read whole first). prefix
+    // has room for width + n pixels of four 16-bit sums.
+    void (*boxRowPass)(uint16_t* prefix, const uint8_t* source, uint8_t* row, int32_t width, int32_t before,
+                       int32_t after, BoxDivider divide, bool alphaOnly);
+    // Disc blur steps. sums[x] += weight * samples[x] (weight 0..128).
+    void (*weightedAdd)(int32_t* sums, const uint8_t* samples, int32_t count, int32_t weight);
+    // Each sum as a byte, truncate((sum + 0.5) * reciprocal) in single precision: into bytes in
+    // a row, or into the alpha bytes of a row of 32-bit pixels.
+    void (*divideToBytes)(const int32_t* sums, uint8_t* out, int32_t count, float reciprocal);
+    void (*divideToAlpha)(const int32_t* sums, uint8_t* pixels, int32_t count, float reciprocal);
+};
+
+// The table in use; SetKernelLevel (tests, benchmarks) picks another, capped at what the
+// processor has, and returns the previous level.
+const PixelKernels& ActivePixelKernels();
+KernelLevel ActiveKernelLevel();
+KernelLevel BestKernelLevel();
+KernelLevel SetKernelLevel(KernelLevel level);
+// The table of one level, or null when the processor lacks it.
+const PixelKernels* PixelKernelsAt(KernelLevel level);
+
+// Filled by the vector files.
+void FillSse2Kernels(PixelKernels& kernels);
+void FillAvx2Kernels(PixelKernels& kernels);

@@ -1,0 +1,363 @@
+// The AVX2 row kernels: the SSE2 ones with four pixels per register, compiled for AVX2 function
+// by function so the rest of the program keeps running on any x86-64 processor.
+//
+// Unpacking and packing work within each 128-bit half, so a register's lanes hold pixels 0, 1
+// and 4, 5 (low unpack) or 2, 3 and 6, 7 (high unpack), and packing puts them back in order.
+// Nothing here calls an inline function of the standard library, whose AVX2 copy could
+// otherwise stand in for the plain one elsewhere.
+#include "framework/graphics/images/pixelkernels.h"
+
+#include <immintrin.h>
+
+#define VELMO_AVX2 __attribute__((target("avx2"), always_inline)) inline
+#define VELMO_AVX2_ENTRY __attribute__((target("avx2")))
+
+namespace {
+
+// The SSE2 table, for the pixels past the last whole register.
+PixelKernels gNarrow;
+
+VELMO_AVX2 __m256i Div255(__m256i x)
+{
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+VELMO_AVX2 __m256i BroadcastAlpha(__m256i pixels)
+{
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pixels, 0xFF), 0xFF);
+}
+
+// Four pixels: colour T[sA][m] + T[255 - sA][d] in every lane. With Keep the alpha lane holds
+// T[sA][255 - dA] + dA, the "over" coverage; without it the caller puts dA back.
+template <bool Keep>
+VELMO_AVX2 __m256i Over4(__m256i s, __m256i d, __m256i m)
+{
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i alpha = BroadcastAlpha(s);
+    if (!Keep)
+        return _mm256_add_epi16(Div255(_mm256_mullo_epi16(alpha, m)),
+                                Div255(_mm256_mullo_epi16(_mm256_sub_epi16(c255, alpha), d)));
+    const __m256i sourceValue = _mm256_blend_epi16(m, _mm256_xor_si256(d, c255), 0x88);
+    const __m256i destWeight = _mm256_sub_epi16(c255, _mm256_blend_epi16(alpha, _mm256_setzero_si256(), 0x88));
+    return _mm256_add_epi16(Div255(_mm256_mullo_epi16(alpha, sourceValue)),
+                            Div255(_mm256_mullo_epi16(destWeight, d)));
+}
+
+template <int Mode>
+VELMO_AVX2 __m256i ModeChannels(__m256i s, __m256i d)
+{
+    const __m256i c255 = _mm256_set1_epi16(255);
+    if (Mode == KBM_MULTIPLY)
+        return Div255(_mm256_mullo_epi16(s, d));
+    if (Mode == KBM_SCREEN)
+        return _mm256_sub_epi16(c255, Div255(_mm256_mullo_epi16(_mm256_xor_si256(s, c255), _mm256_xor_si256(d, c255))));
+    if (Mode == KBM_OVERLAY) {
+        const __m256i low = _mm256_srli_epi16(_mm256_mullo_epi16(s, d), 7);
+        const __m256i high = _mm256_sub_epi16(
+            c255, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_xor_si256(s, c255), _mm256_xor_si256(d, c255)), 7));
+        const __m256i upper = _mm256_cmpgt_epi16(d, _mm256_set1_epi16(127));
+        return _mm256_blendv_epi8(low, high, upper);
+    }
+    if (Mode == KBM_ADD)
+        return _mm256_min_epi16(_mm256_add_epi16(s, d), c255);
+    return _mm256_or_si256(_mm256_subs_epu16(s, d), _mm256_subs_epu16(d, s));
+}
+
+// Mode -1 is the plain composite: the source colour itself.
+template <int Mode>
+VELMO_AVX2 __m256i SourceColor(__m256i s, __m256i d)
+{
+    if (Mode < 0)
+        return s;
+    const __m256i destAlpha = BroadcastAlpha(d);
+    return _mm256_add_epi16(Div255(_mm256_mullo_epi16(destAlpha, ModeChannels<Mode>(s, d))),
+                            Div255(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), destAlpha), s)));
+}
+
+// Runs of eight transparent source pixels are skipped; eight solid ones of the plain composite
+// take the source colour at once.
+template <int Mode, bool Keep>
+VELMO_AVX2 int32_t OverRow(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        if (_mm256_testz_si256(s, alphaBytes))
+            continue;
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        if (Mode < 0 && _mm256_testc_si256(s, alphaBytes)) {
+            _mm256_storeu_si256(out, Keep ? s : _mm256_blendv_epi8(s, _mm256_loadu_si256(out), alphaBytes));
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(out);
+        const __m256i sLow = _mm256_unpacklo_epi8(s, zero), sHigh = _mm256_unpackhi_epi8(s, zero);
+        const __m256i dLow = _mm256_unpacklo_epi8(d, zero), dHigh = _mm256_unpackhi_epi8(d, zero);
+        const __m256i low = Over4<Keep>(sLow, dLow, SourceColor<Mode>(sLow, dLow));
+        const __m256i high = Over4<Keep>(sHigh, dHigh, SourceColor<Mode>(sHigh, dHigh));
+        const __m256i mixed = _mm256_packus_epi16(low, high);
+        _mm256_storeu_si256(out, Keep ? mixed : _mm256_blendv_epi8(mixed, d, alphaBytes));
+    }
+    return i;
+}
+
+template <int Mode>
+VELMO_AVX2 int32_t OverRow(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    return keepCoverage ? OverRow<Mode, true>(source, dest, count) : OverRow<Mode, false>(source, dest, count);
+}
+
+VELMO_AVX2_ENTRY void CompositeRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    const int32_t done = OverRow<-1>(source, dest, count, keepCoverage);
+    gNarrow.compositeRow(source + done * 4, dest + done * 4, count - done, keepCoverage);
+}
+
+template <int Mode>
+VELMO_AVX2_ENTRY void BlendModeRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    const int32_t done = OverRow<Mode>(source, dest, count, keepCoverage);
+    gNarrow.blendModeRow[Mode](source + done * 4, dest + done * 4, count - done, keepCoverage);
+}
+
+VELMO_AVX2 __m256i Toward4(__m256i old, __m256i color, __m256i weight, __m256i full, __m256i stored)
+{
+    const __m256i difference = _mm256_sub_epi16(color, old);
+    const __m256i step = _mm256_add_epi16(_mm256_mulhi_epi16(difference, weight),
+                                          _mm256_and_si256(difference, _mm256_srai_epi16(weight, 15)));
+    return _mm256_blendv_epi8(_mm256_add_epi16(old, step), stored, full);
+}
+
+VELMO_AVX2 __m256i ColorLanes(uint32_t colorValue, bool towardOpaque)
+{
+    const __m128i color = _mm_cvtsi32_si128(static_cast<int>(towardOpaque ? colorValue | 0xFF000000u : colorValue));
+    return _mm256_broadcastq_epi64(_mm_unpacklo_epi8(color, _mm_setzero_si128()));
+}
+
+VELMO_AVX2_ENTRY void CoverRun32Avx2(uint8_t* first, int32_t count, uint32_t colorValue, int32_t weight)
+{
+    if (weight == 0)
+        return;
+    int32_t i = 0;
+    if (weight == 255 * 255) {
+        const __m256i value = _mm256_set1_epi32(static_cast<int>(colorValue));
+        for (; i + 8 <= count; i += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i * 4), value);
+    } else {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i color = ColorLanes(colorValue, true);
+        const __m256i weights = _mm256_set1_epi16(static_cast<short>(weight));
+        for (; i + 8 <= count; i += 8) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i * 4));
+            const __m256i low = Toward4(_mm256_unpacklo_epi8(d, zero), color, weights, zero, zero);
+            const __m256i high = Toward4(_mm256_unpackhi_epi8(d, zero), color, weights, zero, zero);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i * 4), _mm256_packus_epi16(low, high));
+        }
+    }
+    gNarrow.coverRun32(first + i * 4, count - i, colorValue, weight);
+}
+
+VELMO_AVX2_ENTRY void CoverCells32Avx2(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue,
+                                       int32_t alpha)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i color = ColorLanes(colorValue, true);
+    const __m256i stored = ColorLanes(colorValue, false);
+    const __m128i alphas = _mm_set1_epi16(static_cast<short>(alpha));
+    const __m256i fullWeight = _mm256_set1_epi16(static_cast<short>(255 * 255));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i));
+        if (_mm_cvtsi128_si64(eight) == 0)
+            continue;
+        const __m128i weights = _mm_mullo_epi16(_mm_unpacklo_epi8(eight, _mm_setzero_si128()), alphas);
+        const __m128i front = _mm_unpacklo_epi16(weights, weights);  // pixels 0..3, each twice
+        const __m128i back = _mm_unpackhi_epi16(weights, weights);   // pixels 4..7
+        const __m256i lowWeights =
+            _mm256_set_m128i(_mm_unpacklo_epi32(back, back), _mm_unpacklo_epi32(front, front));
+        const __m256i highWeights =
+            _mm256_set_m128i(_mm_unpackhi_epi32(back, back), _mm_unpackhi_epi32(front, front));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i * 4));
+        const __m256i low = Toward4(_mm256_unpacklo_epi8(d, zero), color, lowWeights,
+                                    _mm256_cmpeq_epi16(lowWeights, fullWeight), stored);
+        const __m256i high = Toward4(_mm256_unpackhi_epi8(d, zero), color, highWeights,
+                                     _mm256_cmpeq_epi16(highWeights, fullWeight), stored);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i * 4), _mm256_packus_epi16(low, high));
+    }
+    gNarrow.coverCells32(first + i * 4, count - i, covers + i, colorValue, alpha);
+}
+
+VELMO_AVX2_ENTRY void AddRow16Avx2(uint16_t* sums, const uint8_t* row, int32_t bytes)
+{
+    int32_t j = 0;
+    for (; j + 16 <= bytes; j += 16) {
+        __m256i* out = reinterpret_cast<__m256i*>(sums + j);
+        const __m256i in = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)));
+        _mm256_storeu_si256(out, _mm256_add_epi16(_mm256_loadu_si256(out), in));
+    }
+    gNarrow.addRow16(sums + j, row + j, bytes - j);
+}
+
+// Sixteen 16-bit quotients as sixteen bytes, in order.
+VELMO_AVX2 __m128i DivideSums(__m256i sums, __m256i multiplier, __m128i shift)
+{
+    const __m256i quotients = _mm256_srl_epi16(_mm256_mulhi_epu16(sums, multiplier), shift);
+    return _mm_packus_epi16(_mm256_castsi256_si128(quotients), _mm256_extracti128_si256(quotients, 1));
+}
+
+VELMO_AVX2 void StoreBytes(uint8_t* target, __m128i bytes, bool alphaOnly)
+{
+    __m128i* out = reinterpret_cast<__m128i*>(target);
+    if (alphaOnly)
+        bytes = _mm_blendv_epi8(_mm_loadu_si128(out), bytes, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    _mm_storeu_si128(out, bytes);
+}
+
+VELMO_AVX2_ENTRY void BoxStepDownAvx2(uint16_t* sums, uint8_t* target, const uint8_t* entering,
+                                      const uint8_t* leaving, int32_t bytes, BoxDivider divide, bool alphaOnly)
+{
+    const __m256i multiplier = _mm256_set1_epi16(static_cast<short>(divide.multiplier));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(divide.shift));
+    int32_t j = 0;
+    for (; j + 32 <= bytes; j += 32) {
+        for (int half = 0; half < 32; half += 16) {
+            __m256i* sum = reinterpret_cast<__m256i*>(sums + j + half);
+            const __m256i current = _mm256_loadu_si256(sum);
+            StoreBytes(target + j + half, DivideSums(current, multiplier, shift), alphaOnly);
+            const __m256i in =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + j + half)));
+            const __m256i out =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + j + half)));
+            _mm256_storeu_si256(sum, _mm256_sub_epi16(_mm256_add_epi16(current, in), out));
+        }
+    }
+    for (; j + 16 <= bytes; j += 16) {
+        __m256i* sum = reinterpret_cast<__m256i*>(sums + j);
+        const __m256i current = _mm256_loadu_si256(sum);
+        StoreBytes(target + j, DivideSums(current, multiplier, shift), alphaOnly);
+        const __m256i in = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + j)));
+        const __m256i out = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + j)));
+        _mm256_storeu_si256(sum, _mm256_sub_epi16(_mm256_add_epi16(current, in), out));
+    }
+    gNarrow.boxStepDown(sums + j, target + j, entering + j, leaving + j, bytes - j, divide, alphaOnly);
+}
+
+VELMO_AVX2 __m128i PrefixSums(const uint8_t* pixels, int32_t step, int32_t count, uint16_t* out, __m128i carry)
+{
+    int32_t i = 0;
+    if (step == 0) {
+        int32_t one;
+        __builtin_memcpy(&one, pixels, 4);
+        const __m128i pixel = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(one));
+        const __m128i pair = _mm_unpacklo_epi64(pixel, _mm_add_epi16(pixel, pixel));
+        for (; i + 2 <= count; i += 2) {
+            const __m128i v = _mm_add_epi16(pair, carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
+            carry = _mm_unpackhi_epi64(v, v);
+        }
+    } else {
+        // Four pixels' sums are worked out apart from the running total, which then takes one
+        // add per four pixels instead of a chain through every pixel.
+        for (; i + 4 <= count; i += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+            __m128i front = _mm_cvtepu8_epi16(four);
+            __m128i back = _mm_cvtepu8_epi16(_mm_unpackhi_epi64(four, four));
+            front = _mm_add_epi16(front, _mm_slli_si128(front, 8));
+            back = _mm_add_epi16(_mm_add_epi16(back, _mm_slli_si128(back, 8)), _mm_unpackhi_epi64(front, front));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_add_epi16(front, carry));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4 + 8), _mm_add_epi16(back, carry));
+            carry = _mm_add_epi16(carry, _mm_unpackhi_epi64(back, back));
+        }
+        for (; i + 2 <= count; i += 2) {
+            __m128i v = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + i * 4)));
+            v = _mm_add_epi16(_mm_add_epi16(v, _mm_slli_si128(v, 8)), carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
+            carry = _mm_unpackhi_epi64(v, v);
+        }
+    }
+    if (i < count) {
+        int32_t one;
+        __builtin_memcpy(&one, pixels + i * step, 4);
+        carry = _mm_add_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(one)), carry);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 4), carry);
+        carry = _mm_unpacklo_epi64(carry, carry);
+    }
+    return carry;
+}
+
+VELMO_AVX2_ENTRY void BoxRowPassAvx2(uint16_t* prefix, const uint8_t* source, uint8_t* row, int32_t width, int32_t before,
+                                     int32_t after, BoxDivider divide, bool alphaOnly)
+{
+    // Running sums as in the SSE2 pass (they are one long dependency chain).
+    const int32_t n = before + 1 + after;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(prefix), _mm_setzero_si128());
+    __m128i carry = PrefixSums(source, 0, before, prefix + 4, _mm_setzero_si128());
+    carry = PrefixSums(source, 4, width, prefix + (before + 1) * 4, carry);
+    PrefixSums(source + (width - 1) * 4, 0, after, prefix + (before + width + 1) * 4, carry);
+    const __m256i multiplier = _mm256_set1_epi16(static_cast<short>(divide.multiplier));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(divide.shift));
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m256i ahead = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + (x + n) * 4));
+        const __m256i behind = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + x * 4));
+        StoreBytes(row + x * 4, DivideSums(_mm256_sub_epi16(ahead, behind), multiplier, shift), alphaOnly);
+    }
+    for (; x < width; ++x) {
+        for (int c = alphaOnly ? 3 : 0; c < 4; ++c) {
+            const uint32_t sum = static_cast<uint16_t>(prefix[(x + n) * 4 + c] - prefix[x * 4 + c]);
+            row[x * 4 + c] = static_cast<uint8_t>((sum * divide.multiplier) >> 16 >> divide.shift);
+        }
+    }
+}
+
+VELMO_AVX2_ENTRY void WeightedAddAvx2(int32_t* sums, const uint8_t* samples, int32_t count, int32_t weight)
+{
+    const __m256i weights = _mm256_set1_epi32(weight);
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i in = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + x)));
+        __m256i* at = reinterpret_cast<__m256i*>(sums + x);
+        _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), _mm256_mullo_epi32(in, weights)));
+    }
+    gNarrow.weightedAdd(sums + x, samples + x, count - x, weight);
+}
+
+VELMO_AVX2 __m256i DivideEight(const int32_t* sums, __m256 reciprocal)
+{
+    const __m256 values = _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums)));
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(values, _mm256_set1_ps(0.5f)), reciprocal));
+}
+
+VELMO_AVX2_ENTRY void DivideToAlphaAvx2(const int32_t* sums, uint8_t* pixels, int32_t count, float reciprocal)
+{
+    const __m256 factor = _mm256_set1_ps(reciprocal);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m256i* at = reinterpret_cast<__m256i*>(pixels + x * 4);
+        const __m256i alphas = _mm256_slli_epi32(DivideEight(sums + x, factor), 24);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), alphas, alphaBytes));
+    }
+    gNarrow.divideToAlpha(sums + x, pixels + x * 4, count - x, reciprocal);
+}
+
+} // namespace
+
+void FillAvx2Kernels(PixelKernels& kernels)
+{
+    gNarrow = kernels;
+    kernels.compositeRow = CompositeRowAvx2;
+    kernels.blendModeRow[KBM_MULTIPLY] = BlendModeRowAvx2<KBM_MULTIPLY>;
+    kernels.blendModeRow[KBM_SCREEN] = BlendModeRowAvx2<KBM_SCREEN>;
+    kernels.blendModeRow[KBM_OVERLAY] = BlendModeRowAvx2<KBM_OVERLAY>;
+    kernels.blendModeRow[KBM_ADD] = BlendModeRowAvx2<KBM_ADD>;
+    kernels.blendModeRow[KBM_DIFFERENCE] = BlendModeRowAvx2<KBM_DIFFERENCE>;
+    kernels.coverRun32 = CoverRun32Avx2;
+    kernels.coverCells32 = CoverCells32Avx2;
+    kernels.addRow16 = AddRow16Avx2;
+    kernels.boxStepDown = BoxStepDownAvx2;
+    kernels.boxRowPass = BoxRowPassAvx2;
+    kernels.weightedAdd = WeightedAddAvx2;
+    kernels.divideToAlpha = DivideToAlphaAvx2;
+}

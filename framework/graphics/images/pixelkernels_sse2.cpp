@@ -1,0 +1,448 @@
+// The SSE2 row kernels: every x86-64 processor has them, so they are the vector floor.
+//
+// Pixels are widened to 16-bit lanes, two per register. Products of two bytes fit 16 bits, and
+// floor(x / 255) for x up to 65535 is (x * 0x8081) >> 23, the high half of one multiply and a
+// shift, which reproduces AlphaMulTable exactly.
+#include "framework/graphics/images/pixelkernels.h"
+
+#include <emmintrin.h>
+
+namespace {
+
+struct Lanes {
+    __m128i zero = _mm_setzero_si128();
+    __m128i c255 = _mm_set1_epi16(255);
+    __m128i divide255 = _mm_set1_epi16(static_cast<short>(0x8081));
+    __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    __m128i colorLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+};
+
+inline __m128i Div255(__m128i x, const Lanes& k)
+{
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, k.divide255), 7);
+}
+
+inline __m128i BroadcastAlpha(__m128i pixels)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, 0xFF), 0xFF);
+}
+
+// Two pixels: colour T[sA][m] + T[255 - sA][d] in every lane. With Keep the alpha lane holds
+// T[sA][255 - dA] + dA, the "over" coverage; without it the caller puts dA back.
+template <bool Keep>
+inline __m128i Over2(__m128i s, __m128i d, __m128i m, const Lanes& k)
+{
+    const __m128i alpha = BroadcastAlpha(s);
+    if (!Keep)
+        return _mm_add_epi16(Div255(_mm_mullo_epi16(alpha, m), k),
+                             Div255(_mm_mullo_epi16(_mm_sub_epi16(k.c255, alpha), d), k));
+    const __m128i sourceValue =
+        _mm_or_si128(_mm_and_si128(m, k.colorLanes), _mm_and_si128(_mm_xor_si128(d, k.c255), k.alphaLanes));
+    const __m128i destWeight = _mm_sub_epi16(k.c255, _mm_and_si128(alpha, k.colorLanes));
+    return _mm_add_epi16(Div255(_mm_mullo_epi16(alpha, sourceValue), k), Div255(_mm_mullo_epi16(destWeight, d), k));
+}
+
+inline __m128i Select(__m128i mask, __m128i whenSet, __m128i otherwise)
+{
+    return _mm_or_si128(_mm_and_si128(mask, whenSet), _mm_andnot_si128(mask, otherwise));
+}
+
+inline bool AllTransparent(__m128i s, const Lanes& k)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, k.alphaBytes), k.zero)) == 0xFFFF;
+}
+
+struct Composite {
+    static __m128i Color(__m128i s, __m128i, const Lanes&) { return s; }
+};
+
+template <KernelBlendMode Mode>
+inline __m128i ModeChannels(__m128i s, __m128i d, const Lanes& k)
+{
+    if (Mode == KBM_MULTIPLY)
+        return Div255(_mm_mullo_epi16(s, d), k);
+    if (Mode == KBM_SCREEN)
+        return _mm_sub_epi16(k.c255, Div255(_mm_mullo_epi16(_mm_xor_si128(s, k.c255), _mm_xor_si128(d, k.c255)), k));
+    if (Mode == KBM_OVERLAY) {
+        const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(s, d), 7);
+        const __m128i high = _mm_sub_epi16(
+            k.c255, _mm_srli_epi16(_mm_mullo_epi16(_mm_xor_si128(s, k.c255), _mm_xor_si128(d, k.c255)), 7));
+        const __m128i upper = _mm_cmpgt_epi16(d, _mm_set1_epi16(127));
+        return _mm_or_si128(_mm_and_si128(upper, high), _mm_andnot_si128(upper, low));
+    }
+    if (Mode == KBM_ADD)
+        return _mm_min_epi16(_mm_add_epi16(s, d), k.c255);
+    return _mm_or_si128(_mm_subs_epu16(s, d), _mm_subs_epu16(d, s));
+}
+
+// The mode's colour weighed by the destination's alpha against the source colour.
+template <KernelBlendMode Mode>
+struct ModeColor {
+    static __m128i Color(__m128i s, __m128i d, const Lanes& k)
+    {
+        const __m128i destAlpha = BroadcastAlpha(d);
+        return _mm_add_epi16(Div255(_mm_mullo_epi16(destAlpha, ModeChannels<Mode>(s, d, k)), k),
+                             Div255(_mm_mullo_epi16(_mm_sub_epi16(k.c255, destAlpha), s), k));
+    }
+};
+
+template <typename Rule, bool Keep>
+int32_t OverRow(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const Lanes k;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+        if (AllTransparent(s, k))
+            continue;
+        __m128i* out = reinterpret_cast<__m128i*>(dest + i * 4);
+        const __m128i d = _mm_loadu_si128(out);
+        const __m128i sLow = _mm_unpacklo_epi8(s, k.zero), sHigh = _mm_unpackhi_epi8(s, k.zero);
+        const __m128i dLow = _mm_unpacklo_epi8(d, k.zero), dHigh = _mm_unpackhi_epi8(d, k.zero);
+        const __m128i low = Over2<Keep>(sLow, dLow, Rule::Color(sLow, dLow, k), k);
+        const __m128i high = Over2<Keep>(sHigh, dHigh, Rule::Color(sHigh, dHigh, k), k);
+        const __m128i mixed = _mm_packus_epi16(low, high);
+        _mm_storeu_si128(out, Keep ? mixed : Select(k.alphaBytes, d, mixed));
+    }
+    return i;
+}
+
+template <typename Rule>
+void OverRow(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage,
+             void (*scalarRow)(const uint8_t*, uint8_t*, int32_t, bool))
+{
+    const int32_t done =
+        keepCoverage ? OverRow<Rule, true>(source, dest, count) : OverRow<Rule, false>(source, dest, count);
+    scalarRow(source + done * 4, dest + done * 4, count - done, keepCoverage);
+}
+
+// The scalar table, for the few pixels past the last whole register.
+PixelKernels gScalar;
+
+void CompositeRowSse2(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    OverRow<Composite>(source, dest, count, keepCoverage, gScalar.compositeRow);
+}
+
+template <KernelBlendMode Mode>
+void BlendModeRowSse2(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    OverRow<ModeColor<Mode>>(source, dest, count, keepCoverage, gScalar.blendModeRow[Mode]);
+}
+
+// Two pixels moved toward the colour by floor((colour - pixel) * w / 65536) with w per lane
+// (0..65025): the signed high multiply reads w above 32767 as w - 65536, which the added
+// difference makes up for. Full weight stores the colour.
+inline __m128i Toward2(__m128i old, __m128i color, __m128i weight, __m128i full, __m128i stored)
+{
+    const __m128i difference = _mm_sub_epi16(color, old);
+    const __m128i step =
+        _mm_add_epi16(_mm_mulhi_epi16(difference, weight), _mm_and_si128(difference, _mm_srai_epi16(weight, 15)));
+    const __m128i moved = _mm_add_epi16(old, step);
+    return _mm_or_si128(_mm_and_si128(full, stored), _mm_andnot_si128(full, moved));
+}
+
+// The colour's bytes in 16-bit lanes, twice; with towardOpaque the alpha lane holds 255.
+inline __m128i ColorLanes(uint32_t colorValue, bool towardOpaque)
+{
+    const __m128i color = _mm_cvtsi32_si128(static_cast<int>(towardOpaque ? colorValue | 0xFF000000u : colorValue));
+    const __m128i widened = _mm_unpacklo_epi8(color, _mm_setzero_si128());
+    return _mm_unpacklo_epi64(widened, widened);
+}
+
+void CoverRun32Sse2(uint8_t* first, int32_t count, uint32_t colorValue, int32_t weight)
+{
+    if (weight == 0)
+        return;
+    int32_t i = 0;
+    if (weight == 255 * 255) {
+        const __m128i value = _mm_set1_epi32(static_cast<int>(colorValue));
+        for (; i + 4 <= count; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i * 4), value);
+    } else {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i color = ColorLanes(colorValue, true);
+        const __m128i weights = _mm_set1_epi16(static_cast<short>(weight));
+        for (; i + 4 <= count; i += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i * 4));
+            const __m128i low = Toward2(_mm_unpacklo_epi8(d, zero), color, weights, zero, zero);
+            const __m128i high = Toward2(_mm_unpackhi_epi8(d, zero), color, weights, zero, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i * 4), _mm_packus_epi16(low, high));
+        }
+    }
+    gScalar.coverRun32(first + i * 4, count - i, colorValue, weight);
+}
+
+void CoverCells32Sse2(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue, int32_t alpha)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i color = ColorLanes(colorValue, true);
+    const __m128i stored = ColorLanes(colorValue, false);
+    const __m128i alphas = _mm_set1_epi16(static_cast<short>(alpha));
+    const __m128i fullWeight = _mm_set1_epi16(static_cast<short>(255 * 255));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        int32_t four;
+        __builtin_memcpy(&four, covers + i, 4);
+        if (four == 0)
+            continue;
+        const __m128i weights = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), alphas);
+        const __m128i pairs = _mm_unpacklo_epi16(weights, weights);
+        const __m128i lowWeights = _mm_unpacklo_epi32(pairs, pairs);
+        const __m128i highWeights = _mm_unpackhi_epi32(pairs, pairs);
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i * 4));
+        const __m128i low = Toward2(_mm_unpacklo_epi8(d, zero), color, lowWeights,
+                                    _mm_cmpeq_epi16(lowWeights, fullWeight), stored);
+        const __m128i high = Toward2(_mm_unpackhi_epi8(d, zero), color, highWeights,
+                                     _mm_cmpeq_epi16(highWeights, fullWeight), stored);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i * 4), _mm_packus_epi16(low, high));
+    }
+    // Edge cells come one to three at a time: the last ones one pixel per step in the low lanes.
+    for (; i < count; ++i) {
+        if (covers[i] == 0)
+            continue;
+        const int32_t weight = alpha * covers[i];
+        const __m128i weights = _mm_set1_epi16(static_cast<short>(weight));
+        int32_t pixel;
+        __builtin_memcpy(&pixel, first + i * 4, 4);
+        const __m128i moved = Toward2(_mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel), zero), color, weights,
+                                      _mm_set1_epi16(weight == 255 * 255 ? -1 : 0), stored);
+        pixel = _mm_cvtsi128_si32(_mm_packus_epi16(moved, moved));
+        __builtin_memcpy(first + i * 4, &pixel, 4);
+    }
+}
+
+// Eight 16-bit pixels at a time: the channels are widened in their lanes, blended and packed
+// back with the same shifts and masks as the scalar words.
+void OverRun16Sse2(uint16_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, bool fiveFive)
+{
+    const Lanes k;
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(inverse));
+    const __m128i red = _mm_set1_epi16(static_cast<short>(shares[0]));
+    const __m128i green = _mm_set1_epi16(static_cast<short>(shares[1]));
+    const __m128i blue = _mm_set1_epi16(static_cast<short>(shares[2]));
+    const __m128i five = _mm_set1_epi16(0x1F), six = _mm_set1_epi16(0x3F);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i words = _mm_loadu_si128(at);
+        __m128i r, g;
+        if (fiveFive) {
+            r = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(words, 10), five), 3);
+            g = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(words, 5), five), 3);
+        } else {
+            r = _mm_slli_epi16(_mm_srli_epi16(words, 11), 3);
+            g = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(words, 5), six), 2);
+        }
+        __m128i b = _mm_slli_epi16(_mm_and_si128(words, five), 3);
+        r = _mm_add_epi16(red, Div255(_mm_mullo_epi16(r, weight), k));
+        g = _mm_add_epi16(green, Div255(_mm_mullo_epi16(g, weight), k));
+        b = _mm_add_epi16(blue, Div255(_mm_mullo_epi16(b, weight), k));
+        const __m128i packed =
+            fiveFive ? _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), 7),
+                                                 _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xF8)), 2)),
+                                    _mm_srli_epi16(b, 3))
+                     : _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), 8),
+                                                 _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)),
+                                    _mm_srli_epi16(b, 3));
+        _mm_storeu_si128(at, packed);
+    }
+    gScalar.overRun16(pixels + i, count - i, shares, inverse, fiveFive);
+}
+
+void AddRow16Sse2(uint16_t* sums, const uint8_t* row, int32_t bytes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32_t j = 0;
+    for (; j + 16 <= bytes; j += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+        __m128i* out = reinterpret_cast<__m128i*>(sums + j);
+        _mm_storeu_si128(out, _mm_add_epi16(_mm_loadu_si128(out), _mm_unpacklo_epi8(in, zero)));
+        _mm_storeu_si128(out + 1, _mm_add_epi16(_mm_loadu_si128(out + 1), _mm_unpackhi_epi8(in, zero)));
+    }
+    gScalar.addRow16(sums + j, row + j, bytes - j);
+}
+
+inline __m128i DivideSums(__m128i sums, __m128i multiplier, __m128i shift)
+{
+    return _mm_srl_epi16(_mm_mulhi_epu16(sums, multiplier), shift);
+}
+
+// New bytes into a row: all of them, or only each pixel's alpha.
+inline void StoreBytes(uint8_t* target, __m128i bytes, bool alphaOnly)
+{
+    __m128i* out = reinterpret_cast<__m128i*>(target);
+    if (alphaOnly) {
+        const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        bytes = _mm_or_si128(_mm_and_si128(bytes, alphaBytes), _mm_andnot_si128(alphaBytes, _mm_loadu_si128(out)));
+    }
+    _mm_storeu_si128(out, bytes);
+}
+
+void BoxStepDownSse2(uint16_t* sums, uint8_t* target, const uint8_t* entering, const uint8_t* leaving,
+                     int32_t bytes, BoxDivider divide, bool alphaOnly)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i multiplier = _mm_set1_epi16(static_cast<short>(divide.multiplier));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(divide.shift));
+    int32_t j = 0;
+    for (; j + 16 <= bytes; j += 16) {
+        __m128i* sum = reinterpret_cast<__m128i*>(sums + j);
+        __m128i low = _mm_loadu_si128(sum), high = _mm_loadu_si128(sum + 1);
+        StoreBytes(target + j,
+                   _mm_packus_epi16(DivideSums(low, multiplier, shift), DivideSums(high, multiplier, shift)),
+                   alphaOnly);
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + j));
+        const __m128i out = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + j));
+        low = _mm_sub_epi16(_mm_add_epi16(low, _mm_unpacklo_epi8(in, zero)), _mm_unpacklo_epi8(out, zero));
+        high = _mm_sub_epi16(_mm_add_epi16(high, _mm_unpackhi_epi8(in, zero)), _mm_unpackhi_epi8(out, zero));
+        _mm_storeu_si128(sum, low);
+        _mm_storeu_si128(sum + 1, high);
+    }
+    gScalar.boxStepDown(sums + j, target + j, entering + j, leaving + j, bytes - j, divide, alphaOnly);
+}
+
+// Running sums of count pixels from pixels onward (step 4 bytes, or 0 to repeat one pixel),
+// two at a time: [p, p + q] plus the sum so far in both halves. Returns the new sum so far.
+inline __m128i PrefixSums(const uint8_t* pixels, int32_t step, int32_t count, uint16_t* out, __m128i carry)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32_t i = 0;
+    if (step == 0) {
+        int32_t one;
+        __builtin_memcpy(&one, pixels, 4);
+        const __m128i pixel = _mm_unpacklo_epi8(_mm_cvtsi32_si128(one), zero);
+        const __m128i pair = _mm_unpacklo_epi64(pixel, _mm_add_epi16(pixel, pixel));
+        for (; i + 2 <= count; i += 2) {
+            const __m128i v = _mm_add_epi16(pair, carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
+            carry = _mm_unpackhi_epi64(v, v);
+        }
+    } else {
+        // Four pixels' sums are worked out apart from the running total, which then takes one
+        // add per four pixels instead of a chain through every pixel.
+        for (; i + 4 <= count; i += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+            __m128i front = _mm_unpacklo_epi8(four, zero);
+            __m128i back = _mm_unpackhi_epi8(four, zero);
+            front = _mm_add_epi16(front, _mm_slli_si128(front, 8));
+            back = _mm_add_epi16(_mm_add_epi16(back, _mm_slli_si128(back, 8)), _mm_unpackhi_epi64(front, front));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_add_epi16(front, carry));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4 + 8), _mm_add_epi16(back, carry));
+            carry = _mm_add_epi16(carry, _mm_unpackhi_epi64(back, back));
+        }
+        for (; i + 2 <= count; i += 2) {
+            __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + i * 4)), zero);
+            v = _mm_add_epi16(_mm_add_epi16(v, _mm_slli_si128(v, 8)), carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
+            carry = _mm_unpackhi_epi64(v, v);
+        }
+    }
+    if (i < count) {
+        int32_t one;
+        __builtin_memcpy(&one, pixels + i * step, 4);
+        carry = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(one), zero), carry);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 4), carry);
+        carry = _mm_unpacklo_epi64(carry, carry);
+    }
+    return carry;
+}
+
+void BoxRowPassSse2(uint16_t* prefix, const uint8_t* source, uint8_t* row, int32_t width, int32_t before,
+                    int32_t after, BoxDivider divide, bool alphaOnly)
+{
+    const int32_t n = before + 1 + after;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(prefix), _mm_setzero_si128());
+    __m128i carry = PrefixSums(source, 0, before, prefix + 4, _mm_setzero_si128());
+    carry = PrefixSums(source, 4, width, prefix + (before + 1) * 4, carry);
+    PrefixSums(source + (width - 1) * 4, 0, after, prefix + (before + width + 1) * 4, carry);
+    const __m128i multiplier = _mm_set1_epi16(static_cast<short>(divide.multiplier));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(divide.shift));
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i* ahead = reinterpret_cast<const __m128i*>(prefix + (x + n) * 4);
+        const __m128i* behind = reinterpret_cast<const __m128i*>(prefix + x * 4);
+        const __m128i low = _mm_sub_epi16(_mm_loadu_si128(ahead), _mm_loadu_si128(behind));
+        const __m128i high = _mm_sub_epi16(_mm_loadu_si128(ahead + 1), _mm_loadu_si128(behind + 1));
+        StoreBytes(row + x * 4,
+                   _mm_packus_epi16(DivideSums(low, multiplier, shift), DivideSums(high, multiplier, shift)),
+                   alphaOnly);
+    }
+    for (; x < width; ++x) {
+        for (int c = alphaOnly ? 3 : 0; c < 4; ++c) {
+            const uint32_t sum = static_cast<uint16_t>(prefix[(x + n) * 4 + c] - prefix[x * 4 + c]);
+            row[x * 4 + c] = static_cast<uint8_t>((sum * divide.multiplier) >> 16 >> divide.shift);
+        }
+    }
+}
+
+// Products of a byte and a weight up to 128 fit 16 bits; they are widened to 32 to add.
+void WeightedAddSse2(int32_t* sums, const uint8_t* samples, int32_t count, int32_t weight)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights = _mm_set1_epi16(static_cast<short>(weight));
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + x));
+        const __m128i products[2] = { _mm_mullo_epi16(_mm_unpacklo_epi8(in, zero), weights),
+                                      _mm_mullo_epi16(_mm_unpackhi_epi8(in, zero), weights) };
+        __m128i* out = reinterpret_cast<__m128i*>(sums + x);
+        for (int half = 0; half < 2; ++half) {
+            __m128i* at = out + half * 2;
+            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), _mm_unpacklo_epi16(products[half], zero)));
+            _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), _mm_unpackhi_epi16(products[half], zero)));
+        }
+    }
+    gScalar.weightedAdd(sums + x, samples + x, count - x, weight);
+}
+
+// Four sums as four 32-bit quotients 0..255.
+inline __m128i DivideFour(const int32_t* sums, __m128 reciprocal)
+{
+    const __m128 values = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums)));
+    return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(values, _mm_set1_ps(0.5f)), reciprocal));
+}
+
+void DivideToBytesSse2(const int32_t* sums, uint8_t* out, int32_t count, float reciprocal)
+{
+    const __m128 factor = _mm_set1_ps(reciprocal);
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i low = _mm_packs_epi32(DivideFour(sums + x, factor), DivideFour(sums + x + 4, factor));
+        const __m128i high = _mm_packs_epi32(DivideFour(sums + x + 8, factor), DivideFour(sums + x + 12, factor));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+    gScalar.divideToBytes(sums + x, out + x, count - x, reciprocal);
+}
+
+void DivideToAlphaSse2(const int32_t* sums, uint8_t* pixels, int32_t count, float reciprocal)
+{
+    const __m128 factor = _mm_set1_ps(reciprocal);
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4)
+        StoreBytes(pixels + x * 4, _mm_slli_epi32(DivideFour(sums + x, factor), 24), true);
+    gScalar.divideToAlpha(sums + x, pixels + x * 4, count - x, reciprocal);
+}
+
+} // namespace
+
+void FillSse2Kernels(PixelKernels& kernels)
+{
+    gScalar = kernels;
+    kernels.compositeRow = CompositeRowSse2;
+    kernels.blendModeRow[KBM_MULTIPLY] = BlendModeRowSse2<KBM_MULTIPLY>;
+    kernels.blendModeRow[KBM_SCREEN] = BlendModeRowSse2<KBM_SCREEN>;
+    kernels.blendModeRow[KBM_OVERLAY] = BlendModeRowSse2<KBM_OVERLAY>;
+    kernels.blendModeRow[KBM_ADD] = BlendModeRowSse2<KBM_ADD>;
+    kernels.blendModeRow[KBM_DIFFERENCE] = BlendModeRowSse2<KBM_DIFFERENCE>;
+    kernels.coverRun32 = CoverRun32Sse2;
+    kernels.coverCells32 = CoverCells32Sse2;
+    kernels.overRun16 = OverRun16Sse2;
+    kernels.addRow16 = AddRow16Sse2;
+    kernels.boxStepDown = BoxStepDownSse2;
+    kernels.boxRowPass = BoxRowPassSse2;
+    kernels.weightedAdd = WeightedAddSse2;
+    kernels.divideToBytes = DivideToBytesSse2;
+    kernels.divideToAlpha = DivideToAlphaSse2;
+}

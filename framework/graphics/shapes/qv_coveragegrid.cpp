@@ -1,0 +1,291 @@
+// Dense cover and area sums of anti-aliased outlines, swept row by row without sorting cells.
+#include "framework/graphics/shapes/qv_coveragegrid.h"
+
+#include <algorithm>
+
+#include "framework/graphics/shapes/qv_coveragespans.h"
+
+namespace {
+
+constexpr int32_t kShift = 8;
+constexpr int32_t kScale = 1 << kShift;
+constexpr int32_t kMask = kScale - 1;
+// A band holds at most this many pixels (8 bytes each): large shapes go in several bands.
+constexpr int64_t kBandPixels = 1 << 18;
+
+// p / d rounded toward minus infinity, with the remainder made non-negative.
+inline void FloorDivide(int64_t p, int64_t d, int32_t& quotient, int32_t& remainder)
+{
+    quotient = static_cast<int32_t>(p / d);
+    remainder = static_cast<int32_t>(p % d);
+    if (remainder < 0) {
+        quotient--;
+        remainder += static_cast<int32_t>(d);
+    }
+}
+
+} // namespace
+
+void QV_CoverageGrid::Reset()
+{
+    fLines.clear();
+    fNextRow = 0;
+    fBandTop = fBandBottom = 0;
+}
+
+bool QV_CoverageGrid::Rewind()
+{
+    if (fLines.empty())
+        return false;
+    fWidth = fMaxX - fMinX + 2;
+    fWords = (fWidth + 63) >> 6;
+    const int64_t rows = static_cast<int64_t>(fMaxY) - fMinY + 1;
+    fBandRows = static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(rows, kBandPixels / fWidth)));
+    const size_t pixels = static_cast<size_t>(fBandRows) * fWidth;
+    // The arrays are zero outside a sweep; growing keeps them so.
+    if (fCover.size() < pixels) {
+        fCover.assign(pixels, 0);
+        fArea.assign(pixels, 0);
+    }
+    if (fTouched.size() < static_cast<size_t>(fBandRows) * fWords)
+        fTouched.assign(static_cast<size_t>(fBandRows) * fWords, 0);
+    fNextRow = fMinY;
+    fBandTop = fBandBottom = fMinY;
+    FindRepeatedRows();
+    return true;
+}
+
+void QV_CoverageGrid::FindRepeatedRows()
+{
+    fRepeatFrom = fRepeatTo = 0;
+    const Line* verticals[2] = { nullptr, nullptr };
+    int32_t count = 0;
+    for (const Line& line : fLines) {
+        if (line.y1 == line.y2)
+            continue;  // adds nothing
+        if (line.x1 != line.x2 || count == 2)
+            return;
+        verticals[count++] = &line;
+    }
+    if (count != 2)
+        return;
+    const Line& a = *verticals[0];
+    const Line& b = *verticals[1];
+    if (std::min(a.y1, a.y2) != std::min(b.y1, b.y2) || std::max(a.y1, a.y2) != std::max(b.y1, b.y2))
+        return;
+    // Whole rows between the first and the last get +-256 cover and the same area from each.
+    fRepeatFrom = (std::min(a.y1, a.y2) >> kShift) + 1;
+    fRepeatTo = std::max(a.y1, a.y2) >> kShift;
+    if (fRepeatTo - fRepeatFrom < 2)
+        fRepeatFrom = fRepeatTo = 0;
+}
+
+void QV_CoverageGrid::RenderBand()
+{
+    fBandTop = fNextRow;
+    fBandBottom = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(fBandTop) + fBandRows,
+                                                         static_cast<int64_t>(fMaxY) + 1));
+    for (const Line& line : fLines) {
+        const int32_t top = std::min(line.y1, line.y2) >> kShift;
+        const int32_t bottom = std::max(line.y1, line.y2) >> kShift;
+        if (bottom >= fBandTop && top < fBandBottom)
+            Walk(line);
+    }
+}
+
+// One line, row by row: each row's part is a horizontal run of cells (RenderHorizontal). The
+// steps between rows carry remainders so the sums match the exact line.
+void QV_CoverageGrid::Walk(const Line& line)
+{
+    const int32_t x1 = line.x1, y1 = line.y1, x2 = line.x2, y2 = line.y2;
+    const int64_t dx = static_cast<int64_t>(x2) - x1;
+    int64_t dy = static_cast<int64_t>(y2) - y1;
+    int32_t ey1 = y1 >> kShift;
+    const int32_t ey2 = y2 >> kShift;
+    const int32_t fy1 = y1 & kMask, fy2 = y2 & kMask;
+    if (ey1 == ey2) {
+        RenderHorizontal(ey1, x1, fy1, x2, fy2);
+        return;
+    }
+    int32_t increment = 1;
+    if (dx == 0) {
+        // Vertical: one column, the same cover and area on every whole row.
+        const int32_t column = x1 >> kShift;
+        const int32_t twoFx = (x1 - (column << kShift)) << 1;
+        int32_t first = kScale;
+        if (dy < 0) {
+            first = 0;
+            increment = -1;
+        }
+        int32_t delta = first - fy1;
+        Add(column, ey1, delta, twoFx * delta);
+        ey1 += increment;
+        delta = first + first - kScale;
+        for (; ey1 != ey2; ey1 += increment)
+            Add(column, ey1, delta, twoFx * delta);
+        delta = fy2 - kScale + first;
+        Add(column, ey1, delta, twoFx * delta);
+        return;
+    }
+    int64_t p = static_cast<int64_t>(kScale - fy1) * dx;
+    int32_t first = kScale;
+    if (dy < 0) {
+        p = static_cast<int64_t>(fy1) * dx;
+        first = 0;
+        increment = -1;
+        dy = -dy;
+    }
+    int32_t delta, mod;
+    FloorDivide(p, dy, delta, mod);
+    int32_t xFrom = x1 + delta;
+    RenderHorizontal(ey1, x1, fy1, xFrom, first);
+    ey1 += increment;
+    if (ey1 != ey2) {
+        int32_t lift, rem;
+        FloorDivide(static_cast<int64_t>(kScale) * dx, dy, lift, rem);
+        mod -= static_cast<int32_t>(dy);
+        for (; ey1 != ey2; ey1 += increment) {
+            delta = lift;
+            mod += rem;
+            if (mod >= 0) {
+                mod -= static_cast<int32_t>(dy);
+                delta++;
+            }
+            const int32_t xTo = xFrom + delta;
+            // Rows outside the band only advance the position.
+            if (ey1 >= fBandTop && ey1 < fBandBottom)
+                RenderHorizontal(ey1, xFrom, kScale - first, xTo, first);
+            xFrom = xTo;
+        }
+    }
+    RenderHorizontal(ey1, xFrom, kScale - first, x2, fy2);
+}
+
+// The part of a line within one row, from (x1, y1) to (x2, y2) with y in 0..256 inside the
+// row: the cells it crosses get cover (height crossed) and area (twice the height times the
+// mean position in the cell).
+void QV_CoverageGrid::RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    if (y1 == y2 || row < fBandTop || row >= fBandBottom)
+        return;
+    int32_t ex1 = x1 >> kShift;
+    const int32_t ex2 = x2 >> kShift;
+    const int32_t fx1 = x1 & kMask, fx2 = x2 & kMask;
+    if (ex1 == ex2) {
+        const int32_t delta = y2 - y1;
+        Add(ex1, row, delta, (fx1 + fx2) * delta);
+        return;
+    }
+    int64_t p = static_cast<int64_t>(kScale - fx1) * (y2 - y1);
+    int32_t first = kScale;
+    int32_t increment = 1;
+    int64_t dx = static_cast<int64_t>(x2) - x1;
+    if (dx < 0) {
+        p = static_cast<int64_t>(fx1) * (y2 - y1);
+        first = 0;
+        increment = -1;
+        dx = -dx;
+    }
+    int32_t delta, mod;
+    FloorDivide(p, dx, delta, mod);
+    Add(ex1, row, delta, (fx1 + first) * delta);
+    ex1 += increment;
+    y1 += delta;
+    if (ex1 != ex2) {
+        int32_t lift, rem;
+        FloorDivide(static_cast<int64_t>(kScale) * (y2 - y1 + delta), dx, lift, rem);
+        mod -= static_cast<int32_t>(dx);
+        for (; ex1 != ex2; ex1 += increment) {
+            delta = lift;
+            mod += rem;
+            if (mod >= 0) {
+                mod -= static_cast<int32_t>(dx);
+                delta++;
+            }
+            Add(ex1, row, delta, kScale * delta);
+            y1 += delta;
+        }
+    }
+    delta = y2 - y1;
+    Add(ex1, row, delta, (fx2 + kScale - first) * delta);
+}
+
+namespace {
+
+template <bool NonZero>
+inline uint8_t FoldCoverage(int32_t value, const uint8_t* gamma)
+{
+    int32_t coverage = value >> 9;
+    if (coverage < 0)
+        coverage = -coverage;
+    if (!NonZero) {
+        coverage &= 511;
+        if (coverage > 256)
+            coverage = 512 - coverage;
+    }
+    if (coverage > 255)
+        coverage = 255;
+    return gamma[coverage];
+}
+
+} // namespace
+
+bool QV_CoverageGrid::SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma, bool nonZero)
+{
+    return nonZero ? Sweep<true>(spans, gamma) : Sweep<false>(spans, gamma);
+}
+
+// Walks the touched columns of one row left to right through the bitmask, clearing each as it
+// is read, carrying the cover of everything to the left.
+template <bool NonZero>
+bool QV_CoverageGrid::Sweep(QV_CoverageSpans& spans, const uint8_t* gamma)
+{
+    while (!fLines.empty() && fNextRow <= fMaxY) {
+        if (fNextRow > fRepeatFrom && fNextRow < fRepeatTo) {
+            const int32_t y = fNextRow++;
+            if (!fRepeatHasSpans)
+                continue;
+            spans.MoveToRow(y);
+            return true;
+        }
+        if (fNextRow >= fBandBottom)
+            RenderBand();
+        const int32_t y = fNextRow++;
+        const size_t rowStart = static_cast<size_t>(y - fBandTop) * fWidth;
+        int32_t* covers = fCover.data() + rowStart;
+        int32_t* areas = fArea.data() + rowStart;
+        uint64_t* words = fTouched.data() + static_cast<size_t>(y - fBandTop) * fWords;
+        spans.StartRow(y);
+        int32_t cover = 0;
+        int32_t runFrom = -1;  // where the run after the previous touched column starts
+        for (int32_t w = 0; w < fWords; ++w) {
+            uint64_t bits = words[w];
+            words[w] = 0;
+            while (bits != 0) {
+                const int32_t x = (w << 6) + __builtin_ctzll(bits);
+                bits &= bits - 1;
+                if (runFrom >= 0 && x > runFrom) {
+                    const uint8_t coverage = FoldCoverage<NonZero>(cover * 512, gamma);
+                    if (coverage != 0)
+                        spans.AddRun(fMinX + runFrom, x - runFrom, coverage);
+                }
+                cover += covers[x];
+                const int32_t area = areas[x];
+                covers[x] = 0;
+                areas[x] = 0;
+                runFrom = x;
+                if (area != 0) {
+                    const uint8_t coverage = FoldCoverage<NonZero>(cover * 512 - area, gamma);
+                    if (coverage != 0)
+                        spans.AddCell(fMinX + x, coverage);
+                    runFrom = x + 1;
+                }
+            }
+        }
+        if (y == fRepeatFrom)
+            fRepeatHasSpans = !spans.Empty();
+        if (!spans.Empty())
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,89 @@
+// Dense cover and area sums of anti-aliased outlines, swept row by row without sorting cells.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class QV_CoverageSpans;
+
+// Design: lines arrive in 24.8 fixed point (already clipped). Each is walked row by row and
+// pixel by pixel exactly as the classic cell rasteriser does (the same divisions with
+// remainders, so the same cover and area per pixel), but its contributions are added straight
+// into dense per-pixel arrays instead of being pushed as cells and sorted. The arrays cover a
+// band of rows of the lines' bounding box; a bitmask per row records which columns were
+// touched, so the sweep visits them in order and clears them as it goes, leaving the arrays
+// zero for the next band or shape. Wide, tall shapes take several bands, each walking only the
+// lines that reach it.
+//
+// The sweep gives, per row, what a walk over sorted cells gives: a touched column with area is
+// a cell of coverage |(cover * 512 - area) >> 9|, the columns up to the next touched one take
+// the accumulated cover alone, nothing is given left of the first or right of the last touched
+// column.
+//
+// An upright rectangle (whatever the horizontal lines, two vertical lines over the same rows)
+// gives every row strictly inside the same sums: only its first two and last rows are summed
+// and swept, the rows between reuse the second row's spans.
+class QV_CoverageGrid {
+public:
+    void Reset();
+    // The clipper's output: one line in 24.8 fixed point, kept for the sweep. Inline: every
+    // edge piece comes through here.
+    void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        const int32_t ex1 = x1 >> 8, ex2 = x2 >> 8, ey1 = y1 >> 8, ey2 = y2 >> 8;
+        if (fLines.empty()) {
+            fMinX = fMaxX = ex1;
+            fMinY = fMaxY = ey1;
+        }
+        fMinX = std::min(fMinX, std::min(ex1, ex2));
+        fMaxX = std::max(fMaxX, std::max(ex1, ex2));
+        fMinY = std::min(fMinY, std::min(ey1, ey2));
+        fMaxY = std::max(fMaxY, std::max(ey1, ey2));
+        fLines.push_back(Line{ x1, y1, x2, y2 });
+    }
+
+    // Starts the sweep at the first row; false when no line was added.
+    bool Rewind();
+    // The next row with coverage, into spans, by the even-odd rule (c & 511, then 512 - c
+    // above 256) or the non-zero rule (c as it is), capped at 255, then the gamma table; false
+    // after the last row.
+    bool SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma, bool nonZero);
+
+private:
+    struct Line {
+        int32_t x1, y1, x2, y2;
+    };
+
+    void RenderBand();
+    void Walk(const Line& line);
+    void RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void Add(int32_t column, int32_t row, int32_t cover, int32_t area)
+    {
+        if (row < fBandTop || row >= fBandBottom || (row > fRepeatFrom && row < fRepeatTo))
+            return;
+        const int32_t x = column - fMinX;
+        const size_t at = static_cast<size_t>(row - fBandTop) * fWidth + x;
+        fCover[at] += cover;
+        fArea[at] += area;
+        fTouched[static_cast<size_t>(row - fBandTop) * fWords + (x >> 6)] |= uint64_t{ 1 } << (x & 63);
+    }
+
+    void FindRepeatedRows();
+    template <bool NonZero>
+    bool Sweep(QV_CoverageSpans& spans, const uint8_t* gamma);
+
+    std::vector<Line> fLines;
+    // Rows fRepeatFrom + 1 .. fRepeatTo - 1 get exactly the sums of row fRepeatFrom (an upright
+    // rectangle's inside rows): they are neither summed nor swept, the spans are reused.
+    int32_t fRepeatFrom = 0, fRepeatTo = 0;
+    bool fRepeatHasSpans = false;
+    int32_t fMinX = 0, fMaxX = 0, fMinY = 0, fMaxY = 0;
+    int32_t fWidth = 0, fWords = 0;
+    int32_t fBandTop = 0, fBandBottom = 0, fBandRows = 0;
+    int32_t fNextRow = 0;
+    std::vector<int32_t> fCover;
+    std::vector<int32_t> fArea;
+    std::vector<uint64_t> fTouched;
+};

@@ -1,0 +1,233 @@
+// Tests for the row kernels: every vector level gives the scalar reference's bytes.
+#include "framework/graphics/images/pixelkernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "framework/graphics/images/pixelblend.h"
+#include "tests/framework/graphics/kerneltestsupport.h"
+
+namespace {
+
+using test::LevelName;
+using test::RandomAlpha;
+using test::VectorLevels;
+
+constexpr int32_t kGuardBytes = 64;
+constexpr uint8_t kGuard = 0x5A;
+
+// A row of count pixels followed by guard bytes, at a deliberately odd address.
+struct Row {
+    std::vector<uint8_t> memory;
+    uint8_t* pixels;
+
+    Row(int32_t bytes, std::mt19937& random, bool pixelAlphas)
+    {
+        memory.assign(static_cast<size_t>(bytes) + kGuardBytes + 1, kGuard);
+        pixels = memory.data() + 1;
+        uint8_t alpha = 0;
+        for (int32_t i = 0; i < bytes; ++i) {
+            if (pixelAlphas && i % 4 == 3) {
+                if (random() % 6 == 0)
+                    alpha = RandomAlpha(random);
+                pixels[i] = alpha;
+            } else {
+                pixels[i] = static_cast<uint8_t>(random());
+            }
+        }
+    }
+};
+
+class PixelKernelsTest : public test::ImageTest {};
+
+} // namespace
+
+TEST_F(PixelKernelsTest, CompositeAndBlendModeRowsMatchTheScalarRowsAtEveryLength)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    ASSERT_NE(scalar, nullptr);
+    std::mt19937 random(19);
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int kernel = -1; kernel < KBM_COUNT; ++kernel) {
+            for (int32_t count = 0; count <= 70; ++count) {
+                for (bool keepCoverage : { false, true }) {
+                    const Row source(count * 4, random, true);
+                    Row expected(count * 4, random, true);
+                    Row actual = expected;
+                    actual.pixels = actual.memory.data() + 1;
+                    if (kernel < 0) {
+                        scalar->compositeRow(source.pixels, expected.pixels, count, keepCoverage);
+                        vector->compositeRow(source.pixels, actual.pixels, count, keepCoverage);
+                    } else {
+                        scalar->blendModeRow[kernel](source.pixels, expected.pixels, count, keepCoverage);
+                        vector->blendModeRow[kernel](source.pixels, actual.pixels, count, keepCoverage);
+                    }
+                    ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " kernel " << kernel
+                                                              << " count " << count << " keep " << keepCoverage;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PixelKernelsTest, CoverageRunsAndCellsMatchTheScalarRowsForAnyColourAlphaAndCoverage)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    std::mt19937 random(1961);
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int trial = 0; trial < 3000; ++trial) {
+            const int32_t count = static_cast<int32_t>(random() % 71);
+            const uint32_t color = random();
+            const int32_t alpha = RandomAlpha(random);
+            std::vector<uint8_t> covers(static_cast<size_t>(count) + 8);
+            for (uint8_t& cover : covers)
+                cover = RandomAlpha(random);
+            if (trial % 5 == 0)
+                std::fill(covers.begin(), covers.end(), uint8_t{ 0 });
+            const int32_t weight = alpha * RandomAlpha(random);
+            Row expected(count * 4, random, true);
+            Row actual = expected;
+            actual.pixels = actual.memory.data() + 1;
+            if (trial % 2 == 0) {
+                scalar->coverRun32(expected.pixels, count, color, weight);
+                vector->coverRun32(actual.pixels, count, color, weight);
+            } else {
+                scalar->coverCells32(expected.pixels, count, covers.data(), color, alpha);
+                vector->coverCells32(actual.pixels, count, covers.data(), color, alpha);
+            }
+            ASSERT_EQ(expected.memory, actual.memory)
+                << LevelName(level) << " trial " << trial << " count " << count << " alpha " << alpha;
+        }
+    }
+}
+
+TEST_F(PixelKernelsTest, BoxDividerIsExactForEveryWindowAndSum)
+{
+    for (int32_t n = 3; n <= 128; ++n) {
+        const BoxDivider divide = MakeBoxDivider(n);
+        ASSERT_GT(divide.multiplier, 0u) << n;
+        for (uint32_t sum = 0; sum <= 255u * n; ++sum)
+            ASSERT_EQ((sum * divide.multiplier) >> 16 >> divide.shift, sum / n) << "n " << n << " sum " << sum;
+    }
+}
+
+TEST_F(PixelKernelsTest, BoxStepsMatchTheScalarSteps)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    std::mt19937 random(7);
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int32_t width : { 1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 33, 70 }) {
+            for (int32_t n : { 3, 5, 9, 63, 127 }) {
+                for (bool alphaOnly : { false, true }) {
+                    const BoxDivider divide = MakeBoxDivider(n);
+                    Row expected(width * 4, random, false);
+                    Row actual = expected;
+                    actual.pixels = actual.memory.data() + 1;
+                    std::vector<uint16_t> prefix((static_cast<size_t>(width) + n + 1) * 4);
+                    const int32_t before = n / 2, after = n - 1 - n / 2;
+                    scalar->boxRowPass(prefix.data(), expected.pixels, expected.pixels, width, before, after, divide,
+                                       alphaOnly);
+                    vector->boxRowPass(prefix.data(), actual.pixels, actual.pixels, width, before, after, divide,
+                                       alphaOnly);
+                    ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " row width " << width;
+                    // From another row into this one.
+                    const Row source(width * 4, random, false);
+                    scalar->boxRowPass(prefix.data(), source.pixels, expected.pixels, width, before, after, divide,
+                                       alphaOnly);
+                    vector->boxRowPass(prefix.data(), source.pixels, actual.pixels, width, before, after, divide,
+                                       alphaOnly);
+                    ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " row width " << width;
+
+                    // Sums of n rows stepped down one row: the quotients and the new sums agree.
+                    const int32_t bytes = width * 4;
+                    std::vector<uint16_t> scalarSums(bytes), vectorSums(bytes);
+                    for (int32_t k = 0; k < n; ++k) {
+                        const Row in(bytes, random, false);
+                        scalar->addRow16(scalarSums.data(), in.pixels, bytes);
+                        vector->addRow16(vectorSums.data(), in.pixels, bytes);
+                    }
+                    ASSERT_EQ(scalarSums, vectorSums);
+                    const Row entering(bytes, random, false), leaving(bytes, random, false);
+                    scalar->boxStepDown(scalarSums.data(), expected.pixels, entering.pixels, leaving.pixels, bytes,
+                                        divide, alphaOnly);
+                    vector->boxStepDown(vectorSums.data(), actual.pixels, entering.pixels, leaving.pixels, bytes,
+                                        divide, alphaOnly);
+                    ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " column width " << width;
+                    ASSERT_EQ(scalarSums, vectorSums);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PixelKernelsTest, SetKernelLevelIsCappedAtWhatTheProcessorHas)
+{
+    const KernelLevel previous = SetKernelLevel(KERNEL_AVX2);
+    EXPECT_EQ(ActiveKernelLevel(), BestKernelLevel());
+    SetKernelLevel(KERNEL_SCALAR);
+    EXPECT_EQ(&ActivePixelKernels(), PixelKernelsAt(KERNEL_SCALAR));
+    SetKernelLevel(previous);
+    EXPECT_NE(PixelKernelsAt(KERNEL_SSE2), nullptr);
+}
+
+TEST_F(PixelKernelsTest, DiscStepsMatchTheScalarSteps)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    std::mt19937 random(31);
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int32_t count = 0; count <= 70; ++count) {
+            const Row samples(count, random, false);
+            std::vector<int32_t> expectedSums(count), actualSums(count);
+            // Up to 61 taps of weights up to 31, as the widest disc kernel has; the quotients by
+            // the total weight are bytes.
+            int32_t total = 1;
+            for (int tap = 0; tap < 61; ++tap) {
+                const int32_t weight = static_cast<int32_t>(random() % 32);
+                total += weight;
+                scalar->weightedAdd(expectedSums.data(), samples.pixels, count, weight);
+                vector->weightedAdd(actualSums.data(), samples.pixels, count, weight);
+            }
+            ASSERT_EQ(expectedSums, actualSums) << LevelName(level) << " count " << count;
+            const float reciprocal = 1.0f / static_cast<float>(total);
+            Row expected(count * 4, random, true);
+            Row actual = expected;
+            actual.pixels = actual.memory.data() + 1;
+            scalar->divideToAlpha(expectedSums.data(), expected.pixels, count, reciprocal);
+            vector->divideToAlpha(actualSums.data(), actual.pixels, count, reciprocal);
+            ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " alpha count " << count;
+            scalar->divideToBytes(expectedSums.data(), expected.pixels, count, reciprocal);
+            vector->divideToBytes(actualSums.data(), actual.pixels, count, reciprocal);
+            ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " bytes count " << count;
+        }
+    }
+}
+
+TEST_F(PixelKernelsTest, SixteenBitRunsMatchTheOnePixelBlends)
+{
+    std::mt19937 random(565);
+    for (KernelLevel level : { KERNEL_SCALAR, KERNEL_SSE2, KERNEL_AVX2 }) {
+        const PixelKernels* kernels = PixelKernelsAt(level);
+        if (kernels == nullptr)
+            continue;
+        for (int trial = 0; trial < 400; ++trial) {
+            const bool fiveFive = trial % 2 == 1;
+            const int32_t count = static_cast<int32_t>(random() % 71);
+            const PackedColor color = (random() & 0x00FFFFFFu) | (static_cast<uint32_t>(RandomAlpha(random)) << 24);
+            std::vector<uint16_t> expected(count), actual(count);
+            for (int32_t i = 0; i < count; ++i)
+                expected[i] = actual[i] = static_cast<uint16_t>(fiveFive ? random() & 0x7FFF : random());
+            for (uint16_t& pixel : expected)
+                fiveFive ? BlendPixel15(&pixel, color) : BlendPixel16(&pixel, color);
+            const BlendSource source(color);
+            const uint32_t shares[3] = { source.red, source.green, source.blue };
+            kernels->overRun16(actual.data(), count, shares, 255 - source.alpha, fiveFive);
+            ASSERT_EQ(expected, actual) << LevelName(level) << " trial " << trial;
+        }
+    }
+}

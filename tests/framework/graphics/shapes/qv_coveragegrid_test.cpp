@@ -1,0 +1,252 @@
+// The coverage grid against the sorted-cell sweep it replaced: the same coverage for every
+// pixel of random outlines (AGG's cell rasteriser serves as that reference here only).
+#include "framework/graphics/shapes/qv_coveragegrid.h"
+
+#include <algorithm>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include <agg2/agg_rasterizer_scanline_aa_nogamma.h>
+#include <gtest/gtest.h>
+
+#include "framework/core/values/qv_rect.h"
+#include "framework/graphics/shapes/qv_coveragespans.h"
+#include "framework/graphics/shapes/qv_shaperasterizer.h"
+
+namespace {
+
+// The coverage given to each pixel of the clip box and the column after it; outside counts
+// pixels given anywhere else (there should be none).
+struct Coverage {
+    explicit Coverage(const QV_Rect& clip)
+        : clip(clip), width(clip.right - clip.left + 2),
+          pixels(static_cast<size_t>(width) * (clip.bottom - clip.top + 1), 0)
+    {
+    }
+    bool operator==(const Coverage& other) const { return pixels == other.pixels && outside == other.outside; }
+
+    QV_Rect clip;
+    int32_t width;
+    std::vector<uint8_t> pixels;
+    int outside = 0;
+};
+
+// What a row of spans gives each pixel.
+void Collect(const QV_CoverageSpans& spans, Coverage& coverage)
+{
+    for (const QV_CoverageSpans::Span& span : spans.Spans()) {
+        for (int32_t i = 0; i < span.length; ++i) {
+            const int32_t x = span.x + i - coverage.clip.left, y = spans.Row() - coverage.clip.top;
+            if (x < 0 || x >= coverage.width || y < 0 || y > coverage.clip.bottom - coverage.clip.top) {
+                coverage.outside++;
+                continue;
+            }
+            coverage.pixels[static_cast<size_t>(y) * coverage.width + x] =
+                span.coverIndex >= 0 ? spans.Covers()[span.coverIndex + i] : span.cover;
+        }
+    }
+}
+
+void PrintTo(const Coverage& coverage, std::ostream* out)
+{
+    size_t given = 0;
+    for (uint8_t pixel : coverage.pixels)
+        given += pixel != 0;
+    *out << given << " pixels covered, " << coverage.outside << " outside";
+}
+
+struct HalvingCells {
+    agg::rasterizer_cells_aa<agg::cell_aa>& cells;
+    void line(int x1, int y1, int x2, int y2)
+    {
+        const long long limit = 16383LL << 8;
+        const long long dx = static_cast<long long>(x2) - x1;
+        if (dx > limit || dx < -limit) {
+            const int cx = static_cast<int>((static_cast<long long>(x1) + x2) / 2);
+            const int cy = static_cast<int>((static_cast<long long>(y1) + y2) / 2);
+            line(x1, y1, cx, cy);
+            line(cx, cy, x2, y2);
+            return;
+        }
+        cells.line(x1, y1, x2, y2);
+    }
+};
+
+uint8_t ReferenceCoverage(int32_t value, const uint8_t* gamma, bool nonZero)
+{
+    int32_t coverage = value >> 9;
+    coverage = coverage < 0 ? -coverage : coverage;
+    if (!nonZero) {
+        coverage &= 511;
+        if (coverage > 256)
+            coverage = 512 - coverage;
+    }
+    return gamma[coverage > 255 ? 255 : coverage];
+}
+
+// The sweep over sorted cells, as the rasteriser did it before the grid.
+Coverage ReferenceSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& outlines, const QV_Rect& clip,
+                        bool nonZero = false)
+{
+    agg::rasterizer_cells_aa<agg::cell_aa> cells;
+    agg::rasterizer_sl_clip_int clipper;
+    clipper.clip_box(clip.left * 256, clip.top * 256, (clip.right + 1) * 256, (clip.bottom + 1) * 256);
+    HalvingCells sink{ cells };
+    for (const auto& outline : outlines) {
+        clipper.move_to(outline[0].first, outline[0].second);
+        for (size_t i = 1; i < outline.size(); ++i)
+            clipper.line_to(sink, outline[i].first, outline[i].second);
+    }
+    cells.sort_cells();
+    Coverage coverage(clip);
+    if (cells.total_cells() == 0)
+        return coverage;
+    const uint8_t* gamma = QV_ShapeRasterizer::GammaTable();
+    QV_CoverageSpans spans;
+    for (int y = cells.min_y(); y <= cells.max_y(); ++y) {
+        unsigned count = cells.scanline_num_cells(static_cast<unsigned>(y));
+        if (count == 0)
+            continue;
+        const agg::cell_aa* const* row = cells.scanline_cells(static_cast<unsigned>(y));
+        spans.StartRow(y);
+        int32_t cover = 0;
+        while (count != 0) {
+            const agg::cell_aa* cell = *row;
+            int32_t x = cell->x, area = cell->area;
+            cover += cell->cover;
+            while (--count != 0) {
+                cell = *++row;
+                if (cell->x != x)
+                    break;
+                area += cell->area;
+                cover += cell->cover;
+            }
+            if (area != 0) {
+                const uint8_t c = ReferenceCoverage(cover * 512 - area, gamma, nonZero);
+                if (c != 0)
+                    spans.AddCell(x, c);
+                x++;
+            }
+            if (count != 0 && cell->x > x) {
+                const uint8_t c = ReferenceCoverage(cover * 512, gamma, nonZero);
+                if (c != 0)
+                    spans.AddRun(x, cell->x - x, c);
+            }
+        }
+        Collect(spans, coverage);
+    }
+    return coverage;
+}
+
+Coverage GridSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& outlines, const QV_Rect& clip,
+                   bool nonZero = false)
+{
+    QV_ShapeRasterizer rasterizer;
+    rasterizer.Reset();
+    rasterizer.SetNonZeroWinding(nonZero);
+    rasterizer.SetClipBox(clip);
+    for (const auto& outline : outlines) {
+        rasterizer.MoveTo(outline[0].first, outline[0].second);
+        for (size_t i = 1; i < outline.size(); ++i)
+            rasterizer.LineTo(outline[i].first, outline[i].second);
+    }
+    Coverage coverage(clip);
+    QV_CoverageSpans spans;
+    if (rasterizer.RewindRows()) {
+        while (rasterizer.SweepRow(spans))
+            Collect(spans, coverage);
+    }
+    return coverage;
+}
+
+} // namespace
+
+TEST(CoverageGrid, GivesTheSortedCellSweepsCoverageForRandomClosedOutlinesUnderEitherRule)
+{
+    std::mt19937 random(4242);
+    const struct {
+        const char* name;
+        int32_t reach;      // coordinates in 24.8 range over -reach .. clip + reach
+        int32_t outlines, points;
+    } kinds[] = { { "small polygons", 20, 1, 3 },      { "many points", 40, 1, 40 },
+                  { "several outlines", 60, 4, 12 },   { "far outside the clip", 3000, 2, 8 },
+                  { "tiny edges", 2, 1, 200 },         { "wider than 16384 px", 40000, 1, 5 } };
+    for (const auto& kind : kinds) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const QV_Rect clip(static_cast<int32_t>(random() % 5), static_cast<int32_t>(random() % 5),
+                               40 + static_cast<int32_t>(random() % 300), 30 + static_cast<int32_t>(random() % 700));
+            std::uniform_int_distribution<int32_t> x(-kind.reach * 256, (clip.right + kind.reach) * 256);
+            std::uniform_int_distribution<int32_t> y(-kind.reach * 256, (clip.bottom + kind.reach) * 256);
+            std::vector<std::vector<std::pair<int32_t, int32_t>>> outlines(kind.outlines);
+            for (auto& outline : outlines) {
+                std::pair<int32_t, int32_t> point{ x(random), y(random) };
+                for (int i = 0; i < kind.points; ++i) {
+                    outline.push_back(point);
+                    if (kind.reach <= 2) {
+                        point.first += static_cast<int32_t>(random() % 129) - 64;
+                        point.second += static_cast<int32_t>(random() % 129) - 64;
+                    } else {
+                        point = { x(random), y(random) };
+                    }
+                    // Now and then an edge along a row or a column.
+                    if (random() % 5 == 0)
+                        point.first = outline.back().first;
+                    else if (random() % 5 == 0)
+                        point.second = outline.back().second;
+                }
+                outline.push_back(outline.front());
+            }
+            for (bool nonZero : { false, true })
+                ASSERT_EQ(ReferenceSweep(outlines, clip, nonZero), GridSweep(outlines, clip, nonZero))
+                    << kind.name << " trial " << trial << " non-zero " << nonZero;
+        }
+    }
+}
+
+TEST(CoverageGrid, TallWideShapesSweepInBandsWithTheSameCoverage)
+{
+    // 3000 x 500 pixels is more than one band holds.
+    const QV_Rect clip(0, 0, 2999, 499);
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> outlines = {
+        { { 10 * 256 + 77, 5 * 256 + 3 }, { 2990 * 256 + 13, 40 * 256 }, { 2500 * 256, 490 * 256 + 200 },
+          { 20 * 256, 300 * 256 + 9 }, { 10 * 256 + 77, 5 * 256 + 3 } },
+        { { 1000 * 256, 100 * 256 }, { 1200 * 256 + 128, 100 * 256 }, { 1200 * 256 + 128, 400 * 256 + 64 },
+          { 1000 * 256, 100 * 256 } }
+    };
+    const Coverage reference = ReferenceSweep(outlines, clip);
+    size_t covered = 0;
+    for (uint8_t pixel : reference.pixels)
+        covered += pixel != 0;
+    EXPECT_GT(covered, 600000u);
+    EXPECT_EQ(reference, GridSweep(outlines, clip));
+}
+
+TEST(CoverageGrid, UprightRectanglesReuseTheirInsideRowsWithTheSameCoverage)
+{
+    std::mt19937 random(77);
+    const QV_Rect clip(2, 3, 90, 70);
+    for (int trial = 0; trial < 400; ++trial) {
+        // Fractional corners anywhere around the clip box, either way round, sometimes empty,
+        // sometimes with a second rectangle or a stray horizontal line.
+        std::uniform_int_distribution<int32_t> coordinate(-20 * 256, 110 * 256);
+        auto rectangle = [&](bool clockwise) {
+            int32_t l = coordinate(random), t = coordinate(random), r = coordinate(random), b = coordinate(random);
+            if (trial % 7 == 0)
+                r = l + static_cast<int32_t>(random() % 300);
+            if (trial % 11 == 0)
+                b = t + static_cast<int32_t>(random() % 600);
+            std::vector<std::pair<int32_t, int32_t>> outline = { { l, t }, { r, t }, { r, b }, { l, b }, { l, t } };
+            if (!clockwise)
+                std::reverse(outline.begin(), outline.end());
+            return outline;
+        };
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> outlines = { rectangle(random() % 2 == 0) };
+        if (trial % 5 == 0)
+            outlines.push_back(rectangle(random() % 2 == 0));
+        if (trial % 6 == 0)
+            outlines.push_back({ { coordinate(random), 40 * 256 + 7 }, { coordinate(random), 40 * 256 + 7 } });
+        const bool nonZero = trial % 3 == 0;
+        ASSERT_EQ(ReferenceSweep(outlines, clip, nonZero), GridSweep(outlines, clip, nonZero)) << "trial " << trial;
+    }
+}
