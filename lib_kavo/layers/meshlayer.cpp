@@ -13,6 +13,8 @@
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/layers/mesh3dlayer.h"
 #include "lib_kavo/layers/switchlayer.h"
+#include "lib_kavo/styles/k_shapestyle.h"
+#include "lib_kavo/styles/k_style.h"
 
 namespace {
 
@@ -161,12 +163,20 @@ bool MeshLayer::IsFlat()
     return true;
 }
 
-// Shape effects gather their own files once they list them; the textures go into "Images".
+// Each shape's effects gather their own files; the textures go into "Images".
 void MeshLayer::GatherMedia(const char* folder)
 {
     KavoLayer::GatherMedia(folder);
     if (!folder || !folder[0])
         return;
+    QV_Path target(folder);
+    for (int32_t i = 0; i < fMesh.GetNumShapes(); ++i) {
+        K_Style& style = fMesh.GetShape(i)->fMyStyle;
+        for (K_ShapeStyle* effect : {style.fFillEffect1, style.fFillEffect2, style.fLineEffect}) {
+            if (effect)
+                effect->GatherMedia(document, target);
+        }
+    }
     GatherFileInto(folder, "/Layers/MeshLayer/Images=Images", fFillTexture);
     GatherFileInto(folder, "/Layers/MeshLayer/Images=Images", fLineTexture);
 }

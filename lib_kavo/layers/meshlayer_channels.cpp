@@ -8,6 +8,7 @@
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
+#include "lib_kavo/styles/k_shapestyle.h"
 #include "lib_kavo/styles/k_style.h"
 #include "lib_kavo/styles/kavostylepalette.h"
 
@@ -94,16 +95,14 @@ bool ClearsFlagD(int32_t id)
     }
 }
 
-// FIXME: the shape effects do not list their channels yet; until they do a shape's effects
-// offer none to the timeline.
-int32_t EffectChannelCount(K_ShapeStyle*)
+int32_t EffectChannelCount(K_ShapeStyle* effect)
 {
-    return 0;
+    return effect ? effect->CountChannels() : 0;
 }
 
-AnimChannel* EffectChannel(K_ShapeStyle*, int32_t)
+AnimChannel* EffectChannel(K_ShapeStyle* effect, int32_t index)
 {
-    return nullptr;
+    return effect && index >= 0 && index < effect->CountChannels() ? effect->Channel(index) : nullptr;
 }
 
 int32_t ShapeEffectChannelCount(K_Shape* shape)
