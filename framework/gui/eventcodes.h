@@ -47,5 +47,9 @@ enum MouseButton {
     MOUSE_BUTTON_MIDDLE = 4,
 };
 
+// A widget's timer tick (an animation frame, a scroll bar's repeat, a tool tip's delay) and its
+// second timer (a text field's commit poll, a tool tip's hide). A widget keeps both for itself.
+const int32_t kTimerTick = -1004;
+const int32_t kSecondTimerTick = -1005;
 // The close request that ends a modal loop, as Cancel does.
 const int32_t kModalCancelled = -1007;

@@ -7,5 +7,6 @@ class QV_Layer;
 class QV_Menu;
 class QV_TextControl;
 class QV_View;
+class QV_WebView;
 class QV_Wnd;
 class TabbingLayer;

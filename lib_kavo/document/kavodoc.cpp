@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "framework/core/streams/qv_memstream.h"
 #include "lib_kavo/document/kavoglobals.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/layers/grouplayer.h"
@@ -131,6 +132,13 @@ void KavoDoc::Init()
     fCurFrame = 0;
     fName.Set("Untitled.velm");
     fSelLayer = nullptr;
+    fUndoLevel = 0;
+    ClearUndoStates(0);
+    if (!fRedoStream) {
+        fRedoStream = std::make_unique<QV_MemStream>();
+        fRedoStream->Open(2048);
+    }
+    fRedoStream->SetVersion(32);
     fStereoEye = 0;
     fCurViewID = 0;
     fCurView = 0;

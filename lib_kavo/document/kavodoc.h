@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/core/forward.h"
@@ -173,6 +174,24 @@ public:
     static float DepthOf(KavoLayer* layer, int32_t frame, const QV_Vector3& eye, const QV_Vector3& direction,
                          bool distance);
 
+    // Undo keeps up to kUndoStates states, each the blocks of up to kUndoStateLayers layers and
+    // the four camera channels, written into a memory stream. Callers store a state before they
+    // change the document; PrepUndo with null forgets the history (the streams are kept).
+    static constexpr int32_t kUndoStates = 32;
+    static constexpr int32_t kUndoStateLayers = 256;
+    void PrepUndo(KavoLayer* layer);
+    // One state of the selected layers: the selected layer alone when one is selected, none
+    // (the camera only) when none is, else the first kUndoStateLayers of the selection list.
+    void PrepMultiUndo();
+    // Each puts the state it reads back in place of the present one, which it keeps for the
+    // other direction. A state with a layer that is no longer in the document is dropped,
+    // with the states that depend on it, instead of read.
+    void Undo();
+    void Redo();
+    bool IsUndoable() const { return fUndoLevel >= 1; }
+    bool CanRedo() const;
+    bool IsRedoable() const { return CanRedo(); }
+
     // Layer scripts run only with the preference KavoGlobals::AllowLayerScripts on and the user's
     // trust in this document. The first question goes to AskScriptTrust and its answer is kept.
     bool LayerScriptsAllowed();
@@ -256,7 +275,25 @@ public:
     QV_ArrayList fGatheredFiles;
     // SCRIPT_TRUST_*; kept by Init, since the answer is about where the document came from.
     int32_t fScriptTrust = SCRIPT_TRUST_UNASKED;
+    // The number of stored states; the next one goes to that slot, and a redo state, when there
+    // is one, lies there.
+    int32_t fUndoLevel = 0;
+    // The layers of each slot's state, the rest null; entry 0 is selected when the state is
+    // read back. Not owned.
+    KavoLayer* fUndoLayers[kUndoStates][kUndoStateLayers] = {};
+    // Owned; made on first use and kept for reuse until the document goes.
+    std::unique_ptr<QV_MemStream> fUndoStreams[kUndoStates];
+    // Owned; takes the present state while a state is read back, then trades places with it.
+    std::unique_ptr<QV_MemStream> fRedoStream;
 
 private:
     void WriteStaticValues(QV_IoStream& stream);
+    // kavodoc_undo.cpp
+    void StoreUndoState(KavoLayer* const* layers, int32_t count);
+    void WriteUndoState(QV_IoStream& stream, int32_t slot);
+    void ReadUndoState(int32_t slot);
+    bool UndoStateIsValid(int32_t slot) const;
+    bool UndoStateHoldsChildOf(int32_t slot, int32_t parentSlot) const;
+    void ClearUndoStates(int32_t fromSlot);
+    void DropOldestUndoStates(int32_t count);
 };

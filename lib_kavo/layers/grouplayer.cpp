@@ -8,6 +8,7 @@
 #include "framework/core/values/qv_vector3.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
+#include "platform/physics/physicsworld.h"
 
 namespace {
 
@@ -29,16 +30,38 @@ GroupLayer::GroupLayer() : fGravity(0.0f, -10.0f)
 
 GroupLayer::~GroupLayer()
 {
+    DeleteChildren();
+    // The listener belongs to the world and may be called by it until then.
+    fPhysicsListener.reset();
+    fPhysicsWorld.reset();
+}
+
+void GroupLayer::DeleteChildren()
+{
     while (!fLayers.empty()) {
         KavoLayer* child = fLayers.back();
         fLayers.pop_back();
         delete child;
     }
+    fDepthLayers.clear();
 }
 
 int32_t GroupLayer::LayerType() const
 {
     return LT_GROUP;
+}
+
+void GroupLayer::RefreshMedia()
+{
+    for (KavoLayer* child : fLayers)
+        child->RefreshMedia();
+}
+
+void GroupLayer::GatherMedia(const char* folder)
+{
+    KavoLayer::GatherMedia(folder);
+    for (KavoLayer* child : fLayers)
+        child->GatherMedia(folder);
 }
 
 void GroupLayer::SetDocument(KavoDoc* doc)
@@ -274,6 +297,11 @@ void GroupLayer::FullDepthSort(KavoDoc* doc)
 
 void GroupLayer::DepthSort(KavoDoc* doc)
 {
+    SortChildren(doc, true);
+}
+
+void GroupLayer::SortChildren(KavoDoc* doc, bool sortBelow)
+{
     if (doc)
         fSortDocument = doc;
     else
@@ -289,7 +317,7 @@ void GroupLayer::DepthSort(KavoDoc* doc)
         KavoLayer* child = fDepthLayers[i];
         depth[i] = KavoDoc::DepthOf(child, localFrame, eye, direction, fDistanceSort);
         int32_t type = child->LayerType();
-        if (type == LT_GROUP || type == LT_BONE) {
+        if (sortBelow && (type == LT_GROUP || type == LT_BONE)) {
             if (auto* group = dynamic_cast<GroupLayer*>(child))
                 group->DepthSort(doc);
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/core/forward.h"
@@ -9,6 +10,7 @@
 #include "lib_kavo/channels/animbool.h"
 #include "lib_kavo/channels/animstring.h"
 #include "lib_kavo/layers/kavolayer.h"
+#include "platform/physics/forward.h"
 
 // Group masks.
 enum {
@@ -17,10 +19,18 @@ enum {
     GROUP_MASK_HIDE_ALL = 2
 };
 
+// What the group's physics world reports back to the group; made and destroyed with the world.
+// The kinds of report come with the simulation.
+class GroupPhysicsListener {
+public:
+    virtual ~GroupPhysicsListener() = default;
+};
+
 // Every child's parent link is the group and its document the group's; a layer is a child of at
-// most one group. So far the group keeps its children, passes frames and documents on to them,
-// orders them by depth or by its ordering channel and answers the physics switches; masked
-// drawing, the physics simulation and the block come with the group's own work.
+// most one group. The group keeps its children, passes frames, documents, media and exports on
+// to them, orders them by depth or by its ordering channel, reads and writes its block with
+// theirs and answers the physics switches; masked drawing and the physics simulation come with
+// their own work.
 //
 // An ordering text lists child indexes, each followed by '|' ("2|0|1|"): field n names the child
 // drawn at position n.
@@ -31,6 +41,15 @@ public:
     ~GroupLayer() override;
 
     int32_t LayerType() const override;
+    // The group's values, then a "layer_type" line and the block of every child. A child whose
+    // block fails is deleted and reading stops; the children read before it stay.
+    bool Load(QV_IoStream& stream) override;
+    void Save(QV_IoStream& stream) override;
+    void RefreshMedia() override;
+    // HTML5 (kind 3): the group's variable, made from its number in the document, and its
+    // transform; then every child, in every kind, with the group as "currentGroup". A parent
+    // name that is no plain variable name stands for "topGroup", so the code always runs.
+    void ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message* values) override;
     // Also remembered for depth sorting, here and in every group below.
     void SetDocument(KavoDoc* doc) override;
     // Moves every child that is visible for editing at the frame to the same local frame (every
@@ -43,6 +62,8 @@ public:
     int32_t NumChannels() override;
     void GetChannelInfo(int32_t id, KavoLayerChannel& info) override;
     AnimChannel* Channel(int32_t id, int32_t sub, KavoDoc* doc) override;
+    // The group's own files, then every child's.
+    void GatherMedia(const char* folder) override;
 
     // Appends the child, which the group owns from then on, and brings it to the group's local
     // frame; false for a null layer.
@@ -115,6 +136,16 @@ public:
     void SetPhysicsGravity(const QV_Vector2& gravity) { fGravity = gravity; }
 
 private:
+    // Reads the keywords up to "}"; false at the first failure, with its text in the stream.
+    bool ReadBlock(QV_IoStream& stream);
+    // Reads the child's type and block and adds it.
+    bool ReadChild(QV_IoStream& stream);
+    // The group's part of the HTML5 code; the parent's variable name comes back.
+    void WriteHtml5Group(QV_IoStream& stream, QV_Message& values, QV_String& parentName);
+    // Deletes every child, last first, each taken out of the list before it goes.
+    void DeleteChildren();
+    // DepthSort, optionally leaving the groups below as they are.
+    void SortChildren(KavoDoc* doc, bool sortBelow);
     // Renumbers every ordering key for a child that now stands at the index.
     void InsertIntoLayerOrdering(int32_t index);
     // The drawing order the ordering channel gives at the group's frame.
@@ -137,4 +168,7 @@ public:
     // The document remembered for depth sorting; not owned.
     KavoDoc* fSortDocument = nullptr;
     bool fLoading = false;
+    // Owned; there only while physics runs. The listener goes with the world.
+    std::unique_ptr<Platform::PhysicsWorld> fPhysicsWorld;
+    std::unique_ptr<GroupPhysicsListener> fPhysicsListener;
 };

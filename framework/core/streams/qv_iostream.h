@@ -69,6 +69,12 @@ public:
     // caller tests the flag once. Opening the stream again clears it.
     bool HasWriteError() const { return fWriteError; }
 
+    // Marks a stream that carries an undo snapshot while it is read back: a layer reader may
+    // skip reloading its outside files, which the snapshot's layer still holds. The document's
+    // undo and redo set it; writing the stream again from its start clears it.
+    bool IsUndoSnapshot() const { return fUndoSnapshot; }
+    void SetUndoSnapshot(bool on) { fUndoSnapshot = on; }
+
     // The first failure of a whole read: a later failure never replaces it.
     const QV_String& ErrorText() const { return fErrorText; }
     void SetErrorText(const char* text);
@@ -115,6 +121,7 @@ protected:
 
     bool fReadMode;
     bool fWriteError;
+    bool fUndoSnapshot;
     int32_t fVersion;
     int32_t fIndent;
     char* fWorkBuffer;

@@ -73,6 +73,18 @@ int QV_MemStream::Open(int32_t initialSize)
     return 0;
 }
 
+void QV_MemStream::Empty()
+{
+    fPosition = 0;
+    fLength = 0;
+    fSavedPosition = 0;
+    fIndent = 0;
+    fReadMode = false;
+    fWriteError = false;
+    fUndoSnapshot = false;
+    fErrorText.Set("");
+}
+
 bool QV_MemStream::IsFileStream() const
 {
     return false;

@@ -13,6 +13,10 @@ public:
     // 0, or -1 when the buffer cannot be allocated. A size below 1 means 2048 bytes.
     int Open(int32_t initialSize);
     int32_t Capacity() const { return fCapacity; }
+    // Starts a new text in the same buffer, for a stream that is reused: nothing written, the
+    // indentation 0, and the write error, the error text and the undo-snapshot mark cleared.
+    // The version stays.
+    void Empty();
 
     bool IsFileStream() const override;
     bool IsOpen() const override;

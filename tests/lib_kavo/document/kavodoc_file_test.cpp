@@ -589,8 +589,9 @@ TEST_F(KavoDocFileTest, BrokenDocumentsFailWithTheirTextAndACutBetweenEntriesIsS
         {"cut inside a camera channel", text.substr(0, text.find("keys", text.find("camera_roll"))), "animval"},
         {"a number that is none", kHead + "fps abc\n", "line 200."},
         {"an unknown word", kHead + "dimensions 2 2\nwidth 5\n", "Unknown keyword: width at line 4"},
-        {"a block without its end", kHead + "layer_type 3\n{\nname \"g\"\nlayer_type 1\n",
-         "Unknown keyword: layer_type at line 6"},
+        // The child's failure comes first and stays the one reported.
+        {"a group block without its end", kHead + "layer_type 3\n{\nname \"g\"\nlayer_type 1\n",
+         "at line 7. In code file ..\\..\\..\\lib_kavo\\kavolayer, line 418."},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Read(c.text)) << c.what;

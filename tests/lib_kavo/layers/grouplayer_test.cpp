@@ -1,12 +1,21 @@
-// The group's child list: adding, inserting and removing, lookups, frames passed down and depth sorting.
+// The group's child list: adding, inserting and removing, lookups, frames passed down, depth
+// sorting, its channel entries and what it passes on to every child.
 #include "lib_kavo/layers/grouplayer.h"
 
+#include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/application/printscripterror.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/layers/bonelayer.h"
+#include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/layers/meshlayer.h"
 #include "lib_kavo/layers/particlelayer.h"
+#include "lib_kavo/layers/switchlayer.h"
+#include "tests/lib_kavo/geometry_fixtures.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -292,4 +301,301 @@ TEST(GroupLayerOrderingTest, TheDocumentsFrameChangesReorderItsGroups)
     EXPECT_EQ(DrawingOrder(*group), "210");
     doc.SetCurFrame(3);
     EXPECT_EQ(DrawingOrder(*group), "012");
+}
+
+namespace {
+
+// A child that writes down what reaches it: its deletion (and whether its group still held it
+// then), media refreshes and gatherings.
+class WatchedLayer : public MeshLayer {
+public:
+    WatchedLayer(const char* name, std::vector<std::string>& log) : fLog(log) { SetName(name); }
+    ~WatchedLayer() override
+    {
+        auto* group = dynamic_cast<GroupLayer*>(Parent());
+        bool held = group && group->LayerIndex(this) >= 0;
+        fLog.push_back(std::string("delete ") + name.Buffer() + (held ? " (still held)" : ""));
+    }
+    void RefreshMedia() override { fLog.push_back(std::string("refresh ") + name.Buffer()); }
+    void GatherMedia(const char* folder) override
+    {
+        fLog.push_back(std::string("gather ") + name.Buffer() + " " + folder);
+    }
+
+private:
+    std::vector<std::string>& fLog;
+};
+
+} // namespace
+
+TEST(GroupLayerTest, TheGroupDeletesItsChildrenLastToFirstEachOutOfTheListFirst)
+{
+    std::vector<std::string> log;
+    {
+        GroupLayer group;
+        group.AddLayer(new WatchedLayer("a", log));
+        GroupLayer* inner = new GroupLayer;
+        group.AddLayer(inner);
+        inner->AddLayer(new WatchedLayer("b1", log));
+        inner->AddLayer(new WatchedLayer("b2", log));
+        group.AddLayer(new WatchedLayer("c", log));
+        EXPECT_EQ(group.fPhysicsWorld, nullptr) << "no world until physics runs";
+        EXPECT_EQ(group.fPhysicsListener, nullptr);
+    }
+    const std::vector<std::string> expected = {"delete c", "delete b2", "delete b1", "delete a"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST(GroupLayerTest, MediaCallsReachEveryChildAtAnyDepth)
+{
+    std::vector<std::string> log;
+    GroupLayer group;
+    group.AddLayer(new WatchedLayer("a", log));
+    GroupLayer* inner = new GroupLayer;
+    group.AddLayer(inner);
+    inner->AddLayer(new WatchedLayer("b", log));
+    group.RefreshMedia();
+    EXPECT_EQ(log, (std::vector<std::string> {"refresh a", "refresh b"}));
+
+    // The group's own files are gathered too.
+    test::TempFolder source("velmo_groupmedia");
+    test::TempFolder target("velmo_groupgathered");
+    test::WriteFile(source.Join("tint.png"), "not really a picture");
+    inner->SetHsvImage(source.Join("tint.png").c_str());
+    log.clear();
+    group.GatherMedia(target.Path().c_str());
+    EXPECT_EQ(log, (std::vector<std::string> {"gather a " + target.Path(), "gather b " + target.Path()}));
+    EXPECT_STREQ(inner->HsvImage().Buffer(), "Images/tint.png");
+    EXPECT_EQ(test::ReadFile(target.Join("Images/tint.png")), "not really a picture");
+}
+
+TEST(GroupLayerTest, TheTwoOwnChannelEntriesComeFirstAndTheBaseEntriesFollow)
+{
+    std::vector<std::string> icons;
+    static std::vector<std::string>* asked = nullptr;
+    asked = &icons;
+    KavoLayerChannel::LookupIcon = [](const char* icon) -> const QV_BaseImage* {
+        asked->push_back(icon);
+        return nullptr;
+    };
+    GroupLayer group;
+    ASSERT_EQ(group.NumChannels(), 28);
+    struct Entry {
+        int32_t id;
+        int32_t channelID;
+        const char* icon;
+        const char* name;
+        bool a, b, c, d;
+    };
+    const Entry entries[] = {
+        {0, 10070, "channel_layer_ordering", "Layer Ordering", true, false, false, false},
+        {1, 10071, "channel_physics", "Enable Physics", true, true, true, true},
+    };
+    for (const Entry& e : entries) {
+        KavoLayerChannel info;
+        info.selectionBased = true;
+        info.displayFlagE = true;
+        info.subChannelCount = 5;
+        icons.clear();
+        group.GetChannelInfo(e.id, info);
+        EXPECT_EQ(info.channelID, e.channelID) << e.id;
+        EXPECT_EQ(icons, std::vector<std::string> {e.icon}) << e.id;
+        EXPECT_STREQ(info.name.Buffer(), e.name) << e.id;
+        EXPECT_EQ(info.displayFlagA, e.a) << e.id;
+        EXPECT_EQ(info.displayFlagB, e.b) << e.id;
+        EXPECT_EQ(info.displayFlagC, e.c) << e.id;
+        EXPECT_EQ(info.displayFlagD, e.d) << e.id;
+        EXPECT_FALSE(info.displayFlagE) << e.id;
+        EXPECT_FALSE(info.selectionBased) << e.id;
+        EXPECT_EQ(info.subChannelCount, 1) << e.id;
+        EXPECT_EQ(group.Channel(e.id, 1, nullptr), nullptr) << e.id;
+    }
+    KavoLayerChannel::LookupIcon = nullptr;
+    // The all-channels entry (27) also counts the group's two; see the base table's tests.
+    KavoLayer base;
+    for (int32_t id = 2; id < 27; ++id) {
+        KavoLayerChannel own;
+        KavoLayerChannel expected;
+        group.GetChannelInfo(id, own);
+        base.GetChannelInfo(id - 2, expected);
+        EXPECT_EQ(own.channelID, expected.channelID) << id;
+        EXPECT_EQ(own.subChannelCount, expected.subChannelCount) << id;
+    }
+    EXPECT_EQ(group.Channel(2 + 14, 0, nullptr), &group.fAlpha);
+}
+
+namespace {
+
+std::string DepthNames(const GroupLayer& group)
+{
+    std::string order;
+    for (KavoLayer* child : group.fDepthLayers)
+        order += child->name.Buffer();
+    return order;
+}
+
+} // namespace
+
+TEST(GroupLayerTest, TheEyeAndTheViewDirectionComeFromTheDocumentsCameraOrOutsideView)
+{
+    struct Case {
+        const char* what;
+        QV_Vector3 camera;
+        QV_Vector2 tiltPan;
+        bool distance;
+        const char* order;
+    };
+    // a stands at (-1, -0.5), b at (1, 0.5), stored b first; the farthest is drawn first.
+    const Case cases[] = {
+        {"straight ahead, both as far", QV_Vector3(0.0f, 0.0f, 1.7321f), QV_Vector2(0.0f, 0.0f), false, "ba"},
+        {"panned to look along -x", QV_Vector3(0.0f, 0.0f, 1.7321f), QV_Vector2(0.0f, 1.5707963f), false, "ab"},
+        {"panned to look along +x", QV_Vector3(0.0f, 0.0f, 1.7321f), QV_Vector2(0.0f, -1.5707963f), false, "ba"},
+        {"tilted to look up", QV_Vector3(0.0f, 0.0f, 1.7321f), QV_Vector2(1.5707963f, 0.0f), false, "ba"},
+        {"tilted to look down", QV_Vector3(0.0f, 0.0f, 1.7321f), QV_Vector2(-1.5707963f, 0.0f), false, "ab"},
+        {"distance from a camera on the right", QV_Vector3(3.0f, 0.0f, 1.7321f), QV_Vector2(0.0f, 0.0f), true, "ab"},
+        {"distance from a camera on the left", QV_Vector3(-3.0f, 0.0f, 1.7321f), QV_Vector2(0.0f, 0.0f), true, "ba"},
+    };
+    for (const Case& c : cases) {
+        KavoDoc doc;
+        GroupLayer* group = new GroupLayer;
+        doc.AddLayer(group);
+        MeshLayer* b = Named("b");
+        b->fTranslation.SetValue(0, QV_Vector3(1.0f, 0.5f, 0.0f));
+        MeshLayer* a = Named("a");
+        a->fTranslation.SetValue(0, QV_Vector3(-1.0f, -0.5f, 0.0f));
+        group->AddLayer(b);
+        group->AddLayer(a);
+        group->fDepthSort = true;
+        group->fDistanceSort = c.distance;
+        doc.fCameraTrack.SetValue(0, c.camera);
+        doc.fCameraPanTilt.SetValue(0, c.tiltPan);
+        doc.SetCurFrame(0);
+        EXPECT_EQ(DepthNames(*group), c.order) << c.what;
+        // A group that was never given a document looks from (0, 0, 1.7321) down -z.
+        GroupLayer lone;
+        MeshLayer* loneB = Named("b");
+        loneB->fTranslation.SetValue(0, QV_Vector3(1.0f, 0.5f, 0.0f));
+        MeshLayer* loneA = Named("a");
+        loneA->fTranslation.SetValue(0, QV_Vector3(-1.0f, -0.5f, 0.0f));
+        lone.AddLayer(loneB);
+        lone.AddLayer(loneA);
+        lone.fDistanceSort = c.distance;
+        lone.SetDepthSorted(true);
+        EXPECT_EQ(DepthNames(lone), "ba") << c.what;
+    }
+
+    // An outside view replaces the camera: seen from its eye by distance, the nearer one last.
+    for (float pan : {1.5707963f, -1.5707963f}) {
+        KavoDoc doc;
+        GroupLayer* group = new GroupLayer;
+        doc.AddLayer(group);
+        MeshLayer* b = Named("b");
+        b->fTranslation.SetValue(0, QV_Vector3(1.0f, 0.5f, 0.0f));
+        MeshLayer* a = Named("a");
+        a->fTranslation.SetValue(0, QV_Vector3(-1.0f, -0.5f, 0.0f));
+        group->AddLayer(b);
+        group->AddLayer(a);
+        group->fDepthSort = true;
+        group->fDistanceSort = true;
+        doc.fOutsideView[0] = true;
+        doc.fOutsidePan[0] = pan;
+        doc.fOutsideDistance[0] = 5.0f;
+        doc.SetCurFrame(0);
+        QV_Vector3 eye;
+        QV_Vector3 direction;
+        doc.GetEyeAndDirection(eye, direction);
+        ASSERT_GT(std::fabs(eye.x), 4.0f) << "the outside eye stands to one side";
+        EXPECT_EQ(DepthNames(*group), eye.x > 0.0f ? "ab" : "ba") << pan;
+    }
+}
+
+TEST(GroupLayerTest, PlainGroupsAndBoneLayersSortTheirChildrenButSwitchAndParticleLayersDoNot)
+{
+    GroupLayer top;
+    GroupLayer* kinds[] = {new GroupLayer, new BoneLayer, new SwitchLayer, new ParticleLayer};
+    for (GroupLayer* kind : kinds) {
+        MeshLayer* near = Named("n");
+        near->fTranslation.SetValue(0, QV_Vector3(0.0f, 0.0f, 1.0f));
+        MeshLayer* far = Named("f");
+        far->fTranslation.SetValue(0, QV_Vector3(0.0f, 0.0f, -1.0f));
+        kind->AddLayer(near);
+        kind->AddLayer(far);
+        top.AddLayer(kind);
+        kind->fDepthSort = true;
+    }
+    top.DepthSort(nullptr);
+    EXPECT_EQ(DepthNames(*kinds[0]), "fn");
+    EXPECT_EQ(DepthNames(*kinds[1]), "fn");
+    EXPECT_EQ(DepthNames(*kinds[2]), "nf");
+    EXPECT_EQ(DepthNames(*kinds[3]), "nf");
+}
+
+TEST(GroupLayerOrderingTest, OnlyPlainGroupsAndBoneLayersWithAKeyAndNoDepthSortingAreOrdered)
+{
+    struct Case {
+        const char* what;
+        int32_t type;
+        bool depthSorted;
+        bool keyed;
+        bool ordered;
+    };
+    const Case cases[] = {
+        {"group", LT_GROUP, false, true, true},
+        {"bone layer", LT_BONE, false, true, true},
+        {"switch layer", LT_SWITCH, false, true, false},
+        {"particle layer", LT_PARTICLE, false, true, false},
+        {"depth-sorted group", LT_GROUP, true, true, false},
+        {"group without keys", LT_GROUP, false, false, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<KavoLayer> layer(KavoLayer::CreateLayerOfType(c.type));
+        auto* group = dynamic_cast<GroupLayer*>(layer.get());
+        ASSERT_NE(group, nullptr) << c.what;
+        group->fDepthSort = c.depthSorted;
+        if (!c.keyed) {
+            // Only a channel block can leave a channel without keys.
+            QV_MemStream stream;
+            test::FillStream(stream, "[\nkeys 0\n]\n");
+            ASSERT_TRUE(group->fLayerOrdering.Load(stream, true)) << stream.ErrorText().Buffer();
+        }
+        ASSERT_EQ(group->fLayerOrdering.CountKeys(), c.keyed ? 1 : 0) << c.what;
+        group->EnableLayerOrdering(true);
+        EXPECT_EQ(group->IsLayerOrdered(), c.ordered) << c.what;
+        group->fLayerOrderingOn = false;
+        EXPECT_FALSE(group->IsLayerOrdered()) << c.what;
+    }
+}
+
+TEST(GroupLayerTest, ChildrenAddedWithoutARefreshWaitForTheNextSortAndAnyDepthIsValid)
+{
+    GroupLayer group;
+    group.fDepthSort = true;
+    MeshLayer* near = Named("near");
+    near->fTranslation.SetValue(0, QV_Vector3(0.0f, 0.0f, 1.0f));
+    group.AddLayer(near);
+    MeshLayer* far = Named("far");
+    far->fTranslation.SetValue(0, QV_Vector3(0.0f, 0.0f, -1.0f));
+    group.AddLayer(far, false);
+    EXPECT_EQ(DepthNames(group), "near") << "not sorted in yet";
+    EXPECT_EQ(far->Parent(), &group);
+    group.FullDepthSort(nullptr);
+    EXPECT_EQ(DepthNames(group), "farnear");
+
+    GroupLayer* inner = new GroupLayer;
+    BoneLayer* bones = new BoneLayer;
+    MeshLayer* deep = Named("deep");
+    group.AddLayer(inner);
+    inner->AddLayer(bones);
+    bones->AddLayer(deep);
+    MeshLayer stranger;
+    EXPECT_TRUE(group.IsLayerValid(deep));
+    EXPECT_TRUE(group.IsLayerValid(bones));
+    EXPECT_FALSE(group.IsLayerValid(&stranger));
+    EXPECT_FALSE(bones->IsLayerValid(inner));
+    int32_t counter = 10;
+    EXPECT_EQ(group.LayerAbsoluteID(deep, counter), 15) << "near, far, inner, bones, deep after 10";
+    counter = 10;
+    EXPECT_EQ(group.LayerByAbsoluteID(14, counter), bones);
+    counter = 0;
+    EXPECT_EQ(group.LayerAbsoluteID(&stranger, counter), -1);
 }

@@ -171,6 +171,40 @@ TEST_F(QV_MemStreamTest, OpeningAgainEmptiesTheDataButKeepsErrorTextAndVersion)
     EXPECT_EQ(fStream.Version(), 7);
 }
 
+TEST_F(QV_MemStreamTest, EmptiedForReuseItStartsANewTextAndForgetsTheLastOnesMarks)
+{
+    // A reused stream must not carry the old text's tail, failure or undo mark into the next one.
+    Put("a long first text that the second one is shorter than");
+    fStream.SetErrorText("first failure");
+    fStream.SetUndoSnapshot(true);
+    fStream.SetIndent(2);
+    fStream.SetVersion(32);
+    int32_t capacity = fStream.Capacity();
+    fStream.Empty();
+    EXPECT_EQ(fStream.Size(), 0);
+    EXPECT_EQ(fStream.Indent(), 0);
+    EXPECT_TRUE(fStream.ErrorText().IsEmpty());
+    EXPECT_FALSE(fStream.IsUndoSnapshot());
+    EXPECT_FALSE(fStream.HasWriteError());
+    EXPECT_EQ(fStream.Version(), 32);
+    EXPECT_EQ(fStream.Capacity(), capacity);
+    Put("short");
+    EXPECT_EQ(Content(), "short");
+    fStream.SetErrorText("second failure");
+    EXPECT_EQ(fStream.ErrorText(), "second failure");
+}
+
+TEST_F(QV_MemStreamTest, TheUndoSnapshotMarkIsOffUntilSetAndSurvivesReading)
+{
+    EXPECT_FALSE(fStream.IsUndoSnapshot());
+    Put("word");
+    fStream.Rewind();
+    fStream.SetUndoSnapshot(true);
+    char word[8];
+    ASSERT_TRUE(fStream.ReadWord(sizeof word, word));
+    EXPECT_TRUE(fStream.IsUndoSnapshot());
+}
+
 TEST_F(QV_MemStreamTest, AClosedStreamReadsFalseAndWritesNothing)
 {
     Put("12 word");

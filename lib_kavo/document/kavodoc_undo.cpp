@@ -1,0 +1,230 @@
+// KavoDoc: undo and redo over snapshots of a few layers' blocks and the camera channels.
+//
+// Slot k holds state k: its layers (entry 0 is selected when the state is read back) and a
+// memory stream with their blocks, in entry order, then the four camera channels. States
+// 0 to fUndoLevel - 1 can be undone; the slot at fUndoLevel holds the redo state when its
+// entry 0 is set. Reading a state back first writes the present state of the same layers into
+// the redo stream, which then trades places with the slot's stream, so the slot always holds
+// the state the other direction needs.
+//
+// States point at layers without owning them. Reading a group back replaces its children, and
+// callers may delete layers without forgetting the history, so a state is checked against the
+// document before it is read. No state holds a layer together with a group above it.
+#include "lib_kavo/document/kavodoc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "framework/core/streams/qv_memstream.h"
+#include "lib_kavo/layers/kavolayer.h"
+
+namespace {
+
+constexpr int32_t kSnapshotBufferSize = 2048;
+constexpr int32_t kSnapshotVersion = 32;
+
+// A stream reused for a new snapshot: nothing of the last text, at the current format.
+void StartSnapshot(QV_MemStream& stream)
+{
+    stream.Empty();
+    stream.SetVersion(kSnapshotVersion);
+}
+
+} // namespace
+
+void KavoDoc::PrepUndo(KavoLayer* layer)
+{
+    if (!layer) {
+        fUndoLevel = 0;
+        ClearUndoStates(0);
+        return;
+    }
+    StoreUndoState(&layer, 1);
+}
+
+void KavoDoc::PrepMultiUndo()
+{
+    int32_t count = CountSelectedLayers();
+    if (count == 1) {
+        PrepUndo(fSelLayer);
+        return;
+    }
+    // No selection leaves a state of the camera alone. A layer inside a selected group is in
+    // the group's block already, and reading the group back would delete it before its own
+    // block came: the walk puts groups before their children, so the first one stays entry 0.
+    count = std::min(count, kUndoStateLayers);
+    std::vector<KavoLayer*> layers;
+    for (int32_t i = 0; i < count; ++i) {
+        KavoLayer* layer = fSelectedLayers[i];
+        bool inside = std::any_of(layers.begin(), layers.end(),
+                                  [layer](const KavoLayer* kept) { return kept->IsMyChild(layer); });
+        if (!inside)
+            layers.push_back(layer);
+    }
+    StoreUndoState(layers.data(), static_cast<int32_t>(layers.size()));
+}
+
+bool KavoDoc::CanRedo() const
+{
+    return fUndoLevel < kUndoStates && fUndoStreams[fUndoLevel] && fUndoLayers[fUndoLevel][0];
+}
+
+void KavoDoc::Undo()
+{
+    if (fUndoLevel <= 0)
+        return;
+    int32_t slot = fUndoLevel - 1;
+    // A layer deleted behind the history's back. Every older state is undone after this one,
+    // so they go with it.
+    if (!UndoStateIsValid(slot)) {
+        DropOldestUndoStates(fUndoLevel);
+        return;
+    }
+    // Reading a group back replaces its children, so states that name them go stale: the first
+    // older one and all before it, and the first newer one and all after it.
+    int32_t older = -1;
+    for (int32_t s = slot - 1; s >= 0 && older < 0; --s) {
+        if (UndoStateHoldsChildOf(s, slot))
+            older = s;
+    }
+    int32_t newer = -1;
+    for (int32_t s = slot + 1; s < kUndoStates && newer < 0; ++s) {
+        if (UndoStateHoldsChildOf(s, slot))
+            newer = s;
+    }
+    fUndoLevel = slot;
+    ReadUndoState(slot);
+    if (newer >= 0)
+        ClearUndoStates(newer);
+    if (older >= 0)
+        DropOldestUndoStates(older + 1);
+    RelinkStyles();
+}
+
+void KavoDoc::Redo()
+{
+    if (!CanRedo())
+        return;
+    int32_t slot = fUndoLevel;
+    // Every later redo state is redone after this one, so a stale one ends the redo side.
+    if (!UndoStateIsValid(slot)) {
+        ClearUndoStates(slot);
+        return;
+    }
+    fUndoLevel = slot + 1;
+    ReadUndoState(slot);
+    RelinkStyles();
+}
+
+void KavoDoc::StoreUndoState(KavoLayer* const* layers, int32_t count)
+{
+    if (fUndoLevel >= kUndoStates)
+        DropOldestUndoStates(1);
+    int32_t slot = fUndoLevel;
+    // A new state ends every redo state.
+    ClearUndoStates(slot);
+    std::copy(layers, layers + std::min(count, kUndoStateLayers), fUndoLayers[slot]);
+    if (!fUndoStreams[slot]) {
+        fUndoStreams[slot] = std::make_unique<QV_MemStream>();
+        fUndoStreams[slot]->Open(kSnapshotBufferSize);
+    }
+    StartSnapshot(*fUndoStreams[slot]);
+    WriteUndoState(*fUndoStreams[slot], slot);
+    fUndoLevel = slot + 1;
+}
+
+void KavoDoc::WriteUndoState(QV_IoStream& stream, int32_t slot)
+{
+    for (KavoLayer* layer : fUndoLayers[slot]) {
+        if (layer)
+            layer->Save(stream);
+    }
+    fCameraTrack.Save(stream, true);
+    fCameraZoom.Save(stream, true);
+    fCameraRoll.Save(stream, true);
+    fCameraPanTilt.Save(stream, true);
+}
+
+void KavoDoc::ReadUndoState(int32_t slot)
+{
+    KavoLayer* const* layers = fUndoLayers[slot];
+    StartSnapshot(*fRedoStream);
+    WriteUndoState(*fRedoStream, slot);
+
+    QV_MemStream& snapshot = *fUndoStreams[slot];
+    snapshot.Rewind();
+    snapshot.SetUndoSnapshot(true);
+    // After a failed block the text no longer lines up with the entries: what follows stays
+    // as it is rather than being read from the wrong place.
+    bool lined = true;
+    for (int32_t i = 0; i < kUndoStateLayers && lined; ++i) {
+        KavoLayer* layer = layers[i];
+        if (!layer)
+            continue;
+        QV_String action(layer->CurrentAction());
+        layer->SetCurFrame(0);
+        lined = layer->Load(snapshot);
+        if (!action.IsEmpty())
+            layer->ActivatePose(action.Buffer(), false);
+        layer->SetCurFrame(fCurFrame);
+    }
+    if (lined && fCameraTrack.Load(snapshot, true) && fCameraZoom.Load(snapshot, true)
+        && fCameraRoll.Load(snapshot, true))
+        fCameraPanTilt.Load(snapshot, true);
+    fCameraTrack.SetCurFrame(fCurFrame);
+    fCameraZoom.SetCurFrame(fCurFrame);
+    fCameraRoll.SetCurFrame(fCurFrame);
+    fCameraPanTilt.SetCurFrame(fCurFrame);
+
+    std::swap(fRedoStream, fUndoStreams[slot]);
+    // A state of the camera alone selects nothing new.
+    if (layers[0])
+        fSelLayer = layers[0];
+    // The list may name children of a group just read back; the flags came back with the state.
+    if (!fSelectedLayers.empty())
+        CountSelectedLayers();
+    fDirty = true;
+    DepthSort();
+}
+
+bool KavoDoc::UndoStateIsValid(int32_t slot) const
+{
+    for (const KavoLayer* layer : fUndoLayers[slot]) {
+        if (layer && !IsLayerValid(layer))
+            return false;
+    }
+    return fUndoStreams[slot] != nullptr;
+}
+
+bool KavoDoc::UndoStateHoldsChildOf(int32_t slot, int32_t parentSlot) const
+{
+    // Only the parents are asked; the entries of the other state are compared, never used.
+    for (const KavoLayer* parent : fUndoLayers[parentSlot]) {
+        if (!parent)
+            continue;
+        for (const KavoLayer* layer : fUndoLayers[slot]) {
+            if (layer && parent->IsMyChild(layer))
+                return true;
+        }
+    }
+    return false;
+}
+
+void KavoDoc::ClearUndoStates(int32_t fromSlot)
+{
+    for (int32_t s = std::max(fromSlot, 0); s < kUndoStates; ++s)
+        std::fill(std::begin(fUndoLayers[s]), std::end(fUndoLayers[s]), nullptr);
+}
+
+void KavoDoc::DropOldestUndoStates(int32_t count)
+{
+    count = std::min(count, kUndoStates);
+    for (int32_t n = 0; n < count; ++n) {
+        // The oldest stream goes to the top, to be reused.
+        std::rotate(std::begin(fUndoStreams), std::begin(fUndoStreams) + 1, std::end(fUndoStreams));
+        std::memmove(fUndoLayers[0], fUndoLayers[1], sizeof fUndoLayers[0] * (kUndoStates - 1));
+        ClearUndoStates(kUndoStates - 1);
+        fUndoLevel = std::max(fUndoLevel - 1, 0);
+    }
+}
