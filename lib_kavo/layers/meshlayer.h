@@ -21,6 +21,10 @@ enum {
     VECTOR3D_INFLATE = 3
 };
 
+namespace Platform {
+class Tessellator;
+}
+
 // One edge of a shape's outline, in the order the outline is walked (owned by the list that
 // collects it).
 struct MeshOutlineRun {
@@ -126,5 +130,5 @@ private:
     // The middle of the box around every point's position taken through the matrix.
     QV_Vector2 PointsCenter(const QV_Matrix& matrix) const;
     // Hands the shape's filled outline to the tessellator for the physics body.
-    void TessellateShapeForPhysics(K_Shape* shape, void* tessellator);
+    void TessellateShapeForPhysics(K_Shape* shape, Platform::Tessellator& tessellator);
 };

@@ -161,7 +161,7 @@ void MeshLayer::CreatePhysicsBodies(int32_t frame, Platform::PhysicsWorld* world
     for (int32_t s = fMesh.GetNumShapes() - 1; s >= 0; --s) {
         K_Shape* shape = fMesh.GetShape(s);
         if (shape->fHasFill)
-            TessellateShapeForPhysics(shape, &tessellator);
+            TessellateShapeForPhysics(shape, tessellator);
     }
     if (!physicsOptions.fStaticBody)
         physicsBody->SetMassFromShapes();
@@ -182,12 +182,11 @@ void MeshLayer::CreatePhysicsBodies(int32_t frame, Platform::PhysicsWorld* world
 
 // The samples of every run stay in one buffer until the polygon ends, as the tessellator keeps
 // pointers into it. A shape with a sample that is not finite is left out whole.
-void MeshLayer::TessellateShapeForPhysics(K_Shape* shape, void* tessellatorHandle)
+void MeshLayer::TessellateShapeForPhysics(K_Shape* shape, Platform::Tessellator& tessellator)
 {
-    auto* tessellator = static_cast<Platform::Tessellator*>(tessellatorHandle);
     std::vector<MeshOutlineRun> runs;
     CollectShapeOutline(runs, shape, true);
-    if (runs.empty() || !tessellator->IsReady())
+    if (runs.empty() || !tessellator.IsReady())
         return;
     std::vector<int32_t> counts;
     size_t total = 0;
@@ -214,19 +213,19 @@ void MeshLayer::TessellateShapeForPhysics(K_Shape* shape, void* tessellatorHandl
         }
     }
     fTriCornerCount = 0;
-    tessellator->BeginPolygon(this);
+    tessellator.BeginPolygon(this);
     at = 0;
     for (size_t r = 0; r < runs.size(); ++r) {
         if (runs[r].startsContour) {
             if (r > 0)
-                tessellator->EndContour();
-            tessellator->BeginContour();
+                tessellator.EndContour();
+            tessellator.BeginContour();
         }
         for (int32_t k = 0; k < counts[r]; ++k, ++at)
-            tessellator->AddVertex(&coords[3 * at], &coords[3 * at]);
+            tessellator.AddVertex(&coords[3 * at], &coords[3 * at]);
     }
-    tessellator->EndContour();
-    tessellator->EndPolygon();
+    tessellator.EndContour();
+    tessellator.EndPolygon();
     fTriCornerCount = 0;
 }
 

@@ -591,7 +591,7 @@ TEST_F(KavoDocFileTest, BrokenDocumentsFailWithTheirTextAndACutBetweenEntriesIsS
         {"an unknown word", kHead + "dimensions 2 2\nwidth 5\n", "Unknown keyword: width at line 4"},
         // The child's failure comes first and stays the one reported.
         {"a group block without its end", kHead + "layer_type 3\n{\nname \"g\"\nlayer_type 1\n",
-         "at line 7. In code file ..\\..\\..\\lib_kavo\\kavolayer, line 418."},
+         "at line 7. In code file ..\\..\\..\\lib_kavo\\meshlayer, line 191."},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Read(c.text)) << c.what;
