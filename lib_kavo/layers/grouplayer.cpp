@@ -1,14 +1,14 @@
 // GroupLayer: child storage, frames and documents passed on, depth sorting and the walks over a subtree.
 #include "lib_kavo/layers/grouplayer.h"
 
-#include <algorithm>
-
 #include "framework/core/application/rangeerror.h"
 #include "framework/core/text/localize.h"
 #include "framework/core/values/qv_vector3.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "platform/physics/physicsworld.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -144,10 +144,22 @@ AnimChannel* GroupLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
     return id == 0 ? static_cast<AnimChannel*>(&fLayerOrdering) : &fEnablePhysics;
 }
 
+bool GroupLayer::CanTakeChild(const KavoLayer* layer) const
+{
+    // Every walk over the tree asks each child its type, a child listed twice would be deleted
+    // twice, and a loop would make every walk endless.
+    if (!layer || std::find(fLayers.begin(), fLayers.end(), layer) != fLayers.end())
+        return false;
+    for (const KavoLayer* up = this; up; up = up->Parent()) {
+        if (up == layer)
+            return false;
+    }
+    return true;
+}
+
 bool GroupLayer::AddLayer(KavoLayer* layer, bool refresh)
 {
-    // Every walk over the tree asks each child its type.
-    if (!layer)
+    if (!CanTakeChild(layer))
         return false;
     layer->SetDocument(document);
     layer->SetParent(this);
@@ -174,7 +186,7 @@ void GroupLayer::RemoveLayer(KavoLayer* layer, bool refresh)
 
 void GroupLayer::InsertLayer(KavoLayer* layer, KavoLayer* neighbour, bool after, bool refresh)
 {
-    if (!layer)
+    if (!CanTakeChild(layer))
         return;
     layer->SetDocument(document);
     int32_t index = LayerIndex(neighbour) + (after ? 1 : 0);

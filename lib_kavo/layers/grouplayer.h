@@ -66,12 +66,13 @@ public:
     void GatherMedia(const char* folder) override;
 
     // Appends the child, which the group owns from then on, and brings it to the group's local
-    // frame; false for a null layer.
+    // frame; false for a null layer, one already in the group, or the group itself or one of its
+    // ancestors (the tree would become a loop).
     virtual bool AddLayer(KavoLayer* layer, bool refresh = true);
     // Takes the child out (not deleted; its document link stays).
     virtual void RemoveLayer(KavoLayer* layer, bool refresh = true);
     // Inserts the child before the neighbour, or after it; a neighbour that is no child gives
-    // index -1 (+1), and an index outside the list appends.
+    // index -1 (+1), and an index outside the list appends. Refuses what AddLayer refuses.
     virtual void InsertLayer(KavoLayer* layer, KavoLayer* neighbour, bool after, bool refresh = true);
 
     int32_t CountLayers() const { return static_cast<int32_t>(fLayers.size()); }
@@ -136,6 +137,9 @@ public:
     void SetPhysicsGravity(const QV_Vector2& gravity) { fGravity = gravity; }
 
 private:
+    // Whether the layer may become a child: not null, not already a child, and not this group
+    // or an ancestor of it.
+    bool CanTakeChild(const KavoLayer* layer) const;
     // Reads the keywords up to "}"; false at the first failure, with its text in the stream.
     bool ReadBlock(QV_IoStream& stream);
     // Reads the child's type and block and adds it.

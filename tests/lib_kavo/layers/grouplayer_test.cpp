@@ -57,6 +57,30 @@ TEST(GroupLayerTest, AddedChildrenTakeTheGroupsParentDocumentAndLocalFrame)
     EXPECT_EQ(inner->fSortDocument, &doc);
 }
 
+// A loop in the tree would make every walk endless, and a child listed twice would be deleted
+// twice: the group refuses both, by adding and by inserting alike.
+TEST(GroupLayerTest, AGroupRefusesItselfItsAncestorsAndItsOwnChildren)
+{
+    GroupLayer outer;
+    GroupLayer* middle = new GroupLayer;
+    GroupLayer* inner = new GroupLayer;
+    ASSERT_TRUE(outer.AddLayer(middle));
+    ASSERT_TRUE(middle->AddLayer(inner));
+    MeshLayer* leaf = Named("leaf");
+    ASSERT_TRUE(inner->AddLayer(leaf));
+
+    EXPECT_FALSE(inner->AddLayer(inner));
+    EXPECT_FALSE(inner->AddLayer(middle));
+    EXPECT_FALSE(inner->AddLayer(&outer));
+    EXPECT_FALSE(inner->AddLayer(leaf));
+    inner->InsertLayer(middle, leaf, true);
+    inner->InsertLayer(leaf, nullptr, false);
+    EXPECT_EQ(inner->CountLayers(), 1);
+    EXPECT_EQ(middle->CountLayers(), 1);
+    EXPECT_EQ(inner->Parent(), middle);
+    EXPECT_EQ(middle->Parent(), &outer);
+}
+
 TEST(GroupLayerTest, InsertingBesideANeighbourOrAtTheEnds)
 {
     GroupLayer group;
