@@ -3,6 +3,7 @@
 #include "framework/graphics/context/qv_graphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace {
 
 const int32_t kFirstCurveCapacity = 32;
 const float kSamePointSquared = 0.000001f;
+// Twice the root of kSamePointSquared: a squared distance is never below its x part squared.
+const float kSameX = 0.002f;
 const float kInFront = 0.000001f;
 
 float SquaredDistance(const QV_Vector2& a, const QV_Vector2& b)
@@ -51,6 +54,9 @@ void QV_Graphics::ChainShapeEdges(ShapeEdgeRecord* records, int32_t count)
         const QV_Vector2 end = records[k].points[3];
         for (int32_t j = k + 1; j < count; ++j) {
             ShapeEdgeRecord& candidate = records[j];
+            // Ends this far apart in x are never the same point: most candidates stop here.
+            if (!(std::fabs(candidate.points[0].x - end.x) < kSameX) && !(std::fabs(candidate.points[3].x - end.x) < kSameX))
+                continue;
             if (SquaredDistance(candidate.points[0], end) < kSamePointSquared) {
                 std::swap(candidate, records[k + 1]);
                 break;
@@ -112,6 +118,22 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
         return;
     QV_Vector4 a = ProjectPoint(p1.x, p1.y);
     QV_Vector4 b = ProjectPoint(p2.x, p2.y);
+    if (a.w == 1.0f && b.w == 1.0f && ClipValue(a) >= 0.0f && ClipValue(b) >= 0.0f) {
+        // Both in front under an affine matrix: nothing to cut, and dividing by w = 1 changes
+        // no bit, so the edge goes on as it is.
+        if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)))
+            return;
+        if (fTrackBounds) {
+            const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
+            TrackDrawnPoint(a.x, a.y, margin);
+            TrackDrawnPoint(b.x, b.y, margin);
+        }
+        if (fAntialiasedShapes && !fEdgeNoise && fShapeFiller)
+            fShapeFiller->AddAntialiasedEdge(a.x, a.y, b.x, b.y);
+        else
+            AddPixelEdge(a.x, a.y, b.x, b.y);
+        return;
+    }
     if (ClipValue(a) < 0.0f || ClipValue(b) < 0.0f)
         fShapeClipped = true;
     QV_Vector2 from, to;
@@ -142,6 +164,18 @@ void QV_Graphics::AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV
     for (int i = 0; i < 4; ++i) {
         projected[i] = ProjectPoint(world[i].x, world[i].y);
         nearEye = nearEye || projected[i].w < kInFront;
+    }
+    if (projected[0].w == 1.0f && projected[1].w == 1.0f && projected[2].w == 1.0f && projected[3].w == 1.0f &&
+        !fTrackBounds) {
+        // Under an affine matrix dividing by w = 1 changes no bit.
+        QV_Vector2 pixels[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!(std::isfinite(projected[i].x) && std::isfinite(projected[i].y)))
+                return;
+            pixels[i] = QV_Vector2(projected[i].x, projected[i].y);
+        }
+        AddPixelBezier(pixels);
+        return;
     }
     if (!nearEye) {
         const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
@@ -250,12 +284,7 @@ void QV_Graphics::AddPixelBezier(const QV_Vector2 points[4])
     const int32_t pieces = BezierSegmentCount(points, fBezierTolerance, fMaxCurveSegments);
     if (fAntialiasedShapes && !fEdgeNoise) {
         // Straight to the rasteriser, as AddPixelEdge does.
-        QV_Vector2 previous = points[0];
-        for (int32_t i = 1; i <= pieces; ++i) {
-            const QV_Vector2 point = i == pieces ? points[3] : BezierPoint(points, static_cast<float>(i) / pieces);
-            fShapeFiller->AddAntialiasedEdge(previous.x, previous.y, point.x, point.y);
-            previous = point;
-        }
+        fShapeFiller->AddAntialiasedBezier(points, pieces);
         return;
     }
     const QV_PaintState state = PaintState();

@@ -170,6 +170,14 @@ void CoverRun32Sse2(uint8_t* first, int32_t count, uint32_t colorValue, int32_t 
             const __m128i high = Toward2(_mm_unpackhi_epi8(d, zero), color, weights, zero, zero);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i * 4), _mm_packus_epi16(low, high));
         }
+        // The last one to three pixels one per step in the low lanes.
+        for (; i < count; ++i) {
+            int32_t pixel;
+            __builtin_memcpy(&pixel, first + i * 4, 4);
+            const __m128i moved = Toward2(_mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel), zero), color, weights, zero, zero);
+            pixel = _mm_cvtsi128_si32(_mm_packus_epi16(moved, moved));
+            __builtin_memcpy(first + i * 4, &pixel, 4);
+        }
     }
     gScalar.coverRun32(first + i * 4, count - i, colorValue, weight);
 }

@@ -37,6 +37,40 @@ inline void BlendWeight32(uint8_t* pixel, uint32_t colorValue, int32_t weight)
     std::memcpy(pixel, &result, 4);
 }
 
+// The same blend two channels to a 64-bit word (B and R, G and A, in 32-bit lanes). The
+// reference's (toward - pixel) * weight + pixel * 65536 equals toward * weight + pixel *
+// (65536 - weight), whose terms are never negative and stay below 2^24, so the lanes never
+// carry into each other and the shift gives the same floor. towardLow and towardHigh are the
+// lanes of the colour with alpha 255.
+constexpr uint64_t kLaneBytes = 0x000000FF000000FFull;
+
+inline uint64_t LowLanes(uint32_t value)
+{
+    return (value & 0xFFu) | (static_cast<uint64_t>((value >> 16) & 0xFFu) << 32);
+}
+
+inline uint64_t HighLanes(uint32_t value)
+{
+    return ((value >> 8) & 0xFFu) | (static_cast<uint64_t>(value >> 24) << 32);
+}
+
+inline void BlendWeightLanes(uint8_t* pixel, uint32_t colorValue, uint64_t towardLow, uint64_t towardHigh,
+                             int32_t weight)
+{
+    if (weight == 255 * 255) {
+        std::memcpy(pixel, &colorValue, 4);
+        return;
+    }
+    uint32_t value;
+    std::memcpy(&value, pixel, 4);
+    const uint64_t keep = static_cast<uint64_t>(65536 - weight);
+    const uint64_t low = ((towardLow * static_cast<uint64_t>(weight) + LowLanes(value) * keep) >> 16) & kLaneBytes;
+    const uint64_t high = ((towardHigh * static_cast<uint64_t>(weight) + HighLanes(value) * keep) >> 16) & kLaneBytes;
+    const uint64_t joined = low | (high << 8);
+    const uint32_t result = static_cast<uint32_t>(joined | (joined >> 16));
+    std::memcpy(pixel, &result, 4);
+}
+
 void BlendSpanSmall(const QV_PixelBuffer& target, uint8_t* first, int32_t count, const uint8_t* covers,
                     uint8_t cover, PackedColor colorNoAlpha, int32_t alpha)
 {
@@ -56,51 +90,79 @@ void BlendSpanSmall(const QV_PixelBuffer& target, uint8_t* first, int32_t count,
 
 } // namespace
 
-void BlendCoverageSpans(const QV_CoverageSpans& spans, const QV_PixelBuffer& target, const QV_Rect& clip,
-                        const rgb_color& color)
+CoverageRowBlender::CoverageRowBlender(const QV_PixelBuffer& target, const QV_Rect& clip, const rgb_color& color)
+    : fTarget(target), fColor(color)
 {
     const int32_t depth = target.depth;
     if (target.pixels == nullptr || (depth != 8 && depth != 15 && depth != 16 && depth != 32) ||
         target.bytesPerPixel != BytesPerPixelForDepth(depth))
+        return;  // every row is outside
+    fTop = std::max(clip.top, 0);
+    fBottom = std::min(clip.bottom, target.height - 1);
+    fLeft = std::max(clip.left, 0);
+    fRight = std::min(clip.right, target.width - 1);
+    fColor32 = PackPixel32(color);
+    fColorNoAlpha = PackColor(color) & 0x00FFFFFFu;
+    fKernels = &ActivePixelKernels();
+    fLanes = ActiveKernelLevel() != KERNEL_SCALAR;
+    fTowardLow = LowLanes(fColor32 | 0xFF000000u);
+    fTowardHigh = HighLanes(fColor32 | 0xFF000000u);
+}
+
+void CoverageRowBlender::Blend(int32_t x, int32_t length, const uint8_t* covers, uint8_t cover)
+{
+    const int32_t x0 = std::max(x, fLeft);
+    const int32_t x1 = std::min(x + length - 1, fRight);
+    if (x0 > x1 || fRow == nullptr)
         return;
-    const int32_t y = spans.Row();
-    if (y < std::max(clip.top, 0) || y > std::min(clip.bottom, target.height - 1))
+    if (covers != nullptr)
+        covers += x0 - x;
+    const int32_t depth = fTarget.depth;
+    uint8_t* first = fRow + static_cast<ptrdiff_t>(x0) * fTarget.bytesPerPixel;
+    const int32_t count = x1 - x0 + 1;
+    if (depth == 32 && count < 4) {
+        // Edge cells come one to three at a time: a pixel at a time is quicker than any
+        // kernel's set-up for them. The reference level keeps
+        // the reference blend, against which tests hold the lanes.
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t c = covers != nullptr ? covers[i] : cover;
+            if (c == 0)
+                continue;
+            if (fLanes)
+                BlendWeightLanes(first + i * 4, fColor32, fTowardLow, fTowardHigh, fColor.a * c);
+            else
+                BlendWeight32(first + i * 4, fColor32, fColor.a * c);
+        }
+    } else if (depth == 32 && covers != nullptr) {
+        fKernels->coverCells32(first, count, covers, fColor32, fColor.a);
+    } else if (depth == 32) {
+        fKernels->coverRun32(first, count, fColor32, fColor.a * cover);
+    } else if (depth != 8 && covers == nullptr) {
+        // A run of one coverage at 15 or 16 bits: one blend source for the whole run.
+        const int32_t weight = AlphaMulTable[cover][fColor.a];
+        if (weight != 0) {
+            const BlendSource source(fColorNoAlpha | (static_cast<uint32_t>(weight) << 24));
+            const uint32_t shares[3] = { source.red, source.green, source.blue };
+            fKernels->overRun16(reinterpret_cast<uint16_t*>(first), count, shares, 255 - source.alpha, depth == 15);
+        }
+    } else
+        BlendSpanSmall(fTarget, first, count, covers, cover, fColorNoAlpha, fColor.a);
+}
+
+void BlendCoverageSpans(const QV_CoverageSpans& spans, const QV_PixelBuffer& target, const QV_Rect& clip,
+                        const rgb_color& color)
+{
+    CoverageRowBlender blender(target, clip, color);
+    if (!blender.StartRow(spans.Row()))
         return;
-    const int32_t left = std::max(clip.left, 0);
-    const int32_t right = std::min(clip.right, target.width - 1);
-    const uint32_t color32 = PackPixel32(color);
-    const PixelKernels& kernels = ActivePixelKernels();
-    const PackedColor colorNoAlpha = PackColor(color) & 0x00FFFFFFu;
-    uint8_t* row = target.Row(y);
     for (const QV_CoverageSpans::Span& span : spans.Spans()) {
-        int32_t x0 = std::max(span.x, left);
-        int32_t x1 = std::min(span.x + span.length - 1, right);
-        if (x0 > x1)
-            continue;
-        const uint8_t* covers = span.coverIndex >= 0 ? spans.Covers() + span.coverIndex + (x0 - span.x) : nullptr;
-        uint8_t* first = row + static_cast<ptrdiff_t>(x0) * target.bytesPerPixel;
-        const int32_t count = x1 - x0 + 1;
-        if (depth == 32 && count < 4) {
-            // Edge cells come one to three at a time: the scalar reference is quicker than any
-            // kernel's set-up for them.
-            for (int32_t i = 0; i < count; ++i) {
-                const int32_t cover = covers != nullptr ? covers[i] : span.cover;
-                if (cover != 0)
-                    BlendWeight32(first + i * 4, color32, color.a * cover);
-            }
-        } else if (depth == 32 && covers != nullptr) {
-            kernels.coverCells32(first, count, covers, color32, color.a);
-        } else if (depth == 32) {
-            kernels.coverRun32(first, count, color32, color.a * span.cover);
-        } else if (depth != 8 && covers == nullptr) {
-            // A run of one coverage at 15 or 16 bits: one blend source for the whole run.
-            const int32_t weight = AlphaMulTable[span.cover][color.a];
-            if (weight != 0) {
-                const BlendSource source(colorNoAlpha | (static_cast<uint32_t>(weight) << 24));
-                const uint32_t shares[3] = { source.red, source.green, source.blue };
-                kernels.overRun16(reinterpret_cast<uint16_t*>(first), count, shares, 255 - source.alpha, depth == 15);
-            }
-        } else
-            BlendSpanSmall(target, first, count, covers, span.cover, colorNoAlpha, color.a);
+        if (span.coverIndex >= 0) {
+            const uint8_t* covers = spans.Covers() + span.coverIndex;
+            for (int32_t i = 0; i < span.length; ++i)
+                blender.Cell(span.x + i, covers[i]);
+        } else {
+            blender.Run(span.x, span.length, span.cover);
+        }
     }
+    blender.EndRow();
 }

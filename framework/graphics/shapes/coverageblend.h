@@ -1,10 +1,15 @@
-// Blending a row of anti-aliased coverage spans of one colour into an image.
+// Blending anti-aliased coverage of one colour into an image: rows of spans, or straight from
+// the sweep.
 #pragma once
+
+#include <cstdint>
 
 #include "framework/core/forward.h"
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/forward.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
+
+struct PixelKernels;
 
 // Rows and pixels outside the clip rectangle (inclusive) or the target are dropped. At 32 bits
 // the weight of a pixel is the colour's alpha times its coverage (0..65025): a full weight
@@ -13,3 +18,65 @@
 // with BlendPixel8/15/16 at alpha x coverage / 255; 24-bit targets are left alone.
 void BlendCoverageSpans(const QV_CoverageSpans& spans, const QV_PixelBuffer& target, const QV_Rect& clip,
                         const rgb_color& color);
+
+// The same blend fed cell by cell and run by run as a sweep finds them, with no row of spans
+// in between. Each pixel gets the bytes BlendCoverageSpans gives it. Neighbouring cells are
+// gathered and blended together, so a long slanted edge still goes through the row kernels.
+//
+// Call order per row: StartRow, then Cell and Run in increasing x without overlaps, EndRow.
+class CoverageRowBlender {
+public:
+    CoverageRowBlender(const QV_PixelBuffer& target, const QV_Rect& clip, const rgb_color& color);
+
+    // False when the row lies outside the clip or the target; its cells and runs are dropped.
+    bool StartRow(int32_t y)
+    {
+        fRow = y >= fTop && y <= fBottom ? fTarget.Row(y) : nullptr;
+        fPending = 0;
+        return fRow != nullptr;
+    }
+    // Inline: the sweep calls it for every edge pixel.
+    void Cell(int32_t x, uint8_t cover)
+    {
+        if (fPending > 0 && fPendingX + fPending == x && fPending < kMostPending) {
+            fCells[fPending++] = cover;
+            return;
+        }
+        Flush();
+        fPendingX = x;
+        fCells[0] = cover;
+        fPending = 1;
+    }
+    void Run(int32_t x, int32_t length, uint8_t cover)
+    {
+        Flush();
+        Blend(x, length, nullptr, cover);
+    }
+    void EndRow() { Flush(); }
+
+private:
+    static const int32_t kMostPending = 256;
+
+    void Flush()
+    {
+        if (fPending > 0)
+            Blend(fPendingX, fPending, fCells, 0);
+        fPending = 0;
+    }
+    // length pixels from x: coverage covers[i] each, or cover for all when covers is null.
+    void Blend(int32_t x, int32_t length, const uint8_t* covers, uint8_t cover);
+
+    QV_PixelBuffer fTarget;
+    rgb_color fColor;
+    const PixelKernels* fKernels = nullptr;
+    uint8_t* fRow = nullptr;
+    int32_t fLeft = 0, fRight = -1, fTop = 0, fBottom = -1;
+    uint32_t fColor32 = 0;
+    uint32_t fColorNoAlpha = 0;
+    // Short spans at 32 bits blend two channels per word (any level but the scalar reference).
+    bool fLanes = false;
+    uint64_t fTowardLow = 0, fTowardHigh = 0;
+    int32_t fPendingX = 0;
+    int32_t fPending = 0;
+    uint8_t fCells[kMostPending];
+};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "framework/graphics/shapes/coverageblend.h"
 #include "framework/graphics/shapes/qv_coveragespans.h"
 
 namespace {
@@ -58,6 +59,7 @@ bool QV_CoverageGrid::Rewind()
 void QV_CoverageGrid::FindRepeatedRows()
 {
     fRepeatFrom = fRepeatTo = 0;
+    fVerticals[0] = fVerticals[1] = nullptr;
     const Line* verticals[2] = { nullptr, nullptr };
     int32_t count = 0;
     for (const Line& line : fLines) {
@@ -73,6 +75,8 @@ void QV_CoverageGrid::FindRepeatedRows()
     const Line& b = *verticals[1];
     if (std::min(a.y1, a.y2) != std::min(b.y1, b.y2) || std::max(a.y1, a.y2) != std::max(b.y1, b.y2))
         return;
+    fVerticals[0] = &a;
+    fVerticals[1] = &b;
     // Whole rows between the first and the last get +-256 cover and the same area from each.
     fRepeatFrom = (std::min(a.y1, a.y2) >> kShift) + 1;
     fRepeatTo = std::max(a.y1, a.y2) >> kShift;
@@ -235,8 +239,67 @@ bool QV_CoverageGrid::SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma, bo
     return nonZero ? Sweep<true>(spans, gamma) : Sweep<false>(spans, gamma);
 }
 
+namespace {
+
+// Collects a summed row as spans.
+struct SpansSink {
+    QV_CoverageSpans& spans;
+    void Cell(int32_t x, uint8_t cover) { spans.AddCell(x, cover); }
+    void Run(int32_t x, int32_t length, uint8_t cover) { spans.AddRun(x, length, cover); }
+};
+
+// A summed cell (or the run after it) of one of a rectangle's rows.
+struct RectangleCell {
+    int32_t column, cover, area;
+};
+
+// Cover a vertical line from y1 to y2 (24.8) adds in row `row`: the signed part of its height
+// within that row, as Walk sums it.
+inline int32_t RowCover(int32_t y1, int32_t y2, int32_t row)
+{
+    const int32_t top = row << kShift, bottom = top + kScale;
+    return std::min(std::max(y2, top), bottom) - std::min(std::max(y1, top), bottom);
+}
+
+} // namespace
+
 // Walks the touched columns of one row left to right through the bitmask, clearing each as it
 // is read, carrying the cover of everything to the left.
+template <bool NonZero, typename Sink>
+void QV_CoverageGrid::SweepSummedRow(int32_t y, Sink& sink, const uint8_t* gamma)
+{
+    const size_t rowStart = static_cast<size_t>(y - fBandTop) * fWidth;
+    int32_t* covers = fCover.data() + rowStart;
+    int32_t* areas = fArea.data() + rowStart;
+    uint64_t* words = fTouched.data() + static_cast<size_t>(y - fBandTop) * fWords;
+    int32_t cover = 0;
+    int32_t runFrom = -1;  // where the run after the previous touched column starts
+    for (int32_t w = 0; w < fWords; ++w) {
+        uint64_t bits = words[w];
+        words[w] = 0;
+        while (bits != 0) {
+            const int32_t x = (w << 6) + __builtin_ctzll(bits);
+            bits &= bits - 1;
+            if (runFrom >= 0 && x > runFrom) {
+                const uint8_t coverage = FoldCoverage<NonZero>(cover * 512, gamma);
+                if (coverage != 0)
+                    sink.Run(fMinX + runFrom, x - runFrom, coverage);
+            }
+            cover += covers[x];
+            const int32_t area = areas[x];
+            covers[x] = 0;
+            areas[x] = 0;
+            runFrom = x;
+            if (area != 0) {
+                const uint8_t coverage = FoldCoverage<NonZero>(cover * 512 - area, gamma);
+                if (coverage != 0)
+                    sink.Cell(fMinX + x, coverage);
+                runFrom = x + 1;
+            }
+        }
+    }
+}
+
 template <bool NonZero>
 bool QV_CoverageGrid::Sweep(QV_CoverageSpans& spans, const uint8_t* gamma)
 {
@@ -251,41 +314,105 @@ bool QV_CoverageGrid::Sweep(QV_CoverageSpans& spans, const uint8_t* gamma)
         if (fNextRow >= fBandBottom)
             RenderBand();
         const int32_t y = fNextRow++;
-        const size_t rowStart = static_cast<size_t>(y - fBandTop) * fWidth;
-        int32_t* covers = fCover.data() + rowStart;
-        int32_t* areas = fArea.data() + rowStart;
-        uint64_t* words = fTouched.data() + static_cast<size_t>(y - fBandTop) * fWords;
         spans.StartRow(y);
-        int32_t cover = 0;
-        int32_t runFrom = -1;  // where the run after the previous touched column starts
-        for (int32_t w = 0; w < fWords; ++w) {
-            uint64_t bits = words[w];
-            words[w] = 0;
-            while (bits != 0) {
-                const int32_t x = (w << 6) + __builtin_ctzll(bits);
-                bits &= bits - 1;
-                if (runFrom >= 0 && x > runFrom) {
-                    const uint8_t coverage = FoldCoverage<NonZero>(cover * 512, gamma);
-                    if (coverage != 0)
-                        spans.AddRun(fMinX + runFrom, x - runFrom, coverage);
-                }
-                cover += covers[x];
-                const int32_t area = areas[x];
-                covers[x] = 0;
-                areas[x] = 0;
-                runFrom = x;
-                if (area != 0) {
-                    const uint8_t coverage = FoldCoverage<NonZero>(cover * 512 - area, gamma);
-                    if (coverage != 0)
-                        spans.AddCell(fMinX + x, coverage);
-                    runFrom = x + 1;
-                }
-            }
-        }
+        SpansSink sink{ spans };
+        SweepSummedRow<NonZero>(y, sink, gamma);
         if (y == fRepeatFrom)
             fRepeatHasSpans = !spans.Empty();
         if (!spans.Empty())
             return true;
     }
     return false;
+}
+
+void QV_CoverageGrid::SweepInto(CoverageRowBlender& blender, const uint8_t* gamma, bool nonZero)
+{
+    if (fLines.empty())
+        return;
+    if (fVerticals[0] != nullptr) {
+        if (nonZero)
+            SweepRectangle<true>(blender, gamma);
+        else
+            SweepRectangle<false>(blender, gamma);
+        fNextRow = fMaxY + 1;
+        return;
+    }
+    while (fNextRow <= fMaxY) {
+        if (fNextRow >= fBandBottom)
+            RenderBand();
+        const int32_t y = fNextRow++;
+        // A row outside the blender's clip is still read, to clear it.
+        blender.StartRow(y);
+        if (nonZero)
+            SweepSummedRow<true>(y, blender, gamma);
+        else
+            SweepSummedRow<false>(y, blender, gamma);
+        blender.EndRow();
+    }
+}
+
+// The rows of an upright rectangle from its two vertical lines alone: per row each line gives
+// one cell (cover, and area twice its offset in the pixel times the cover), merged when both
+// fall in one column, and the sweep over those one or two cells is done here. Every row
+// strictly between the first and the last gets the same cells, so their pieces are worked out
+// once.
+template <bool NonZero>
+void QV_CoverageGrid::SweepRectangle(CoverageRowBlender& blender, const uint8_t* gamma)
+{
+    const Line* lines[2] = { fVerticals[0], fVerticals[1] };
+    if (lines[1]->x1 < lines[0]->x1)
+        std::swap(lines[0], lines[1]);
+    const int32_t first = std::min(lines[0]->y1, lines[0]->y2) >> kShift;
+    const int32_t last = std::max(lines[0]->y1, lines[0]->y2) >> kShift;
+    RectangleCell cells[2];
+    for (int32_t k = 0; k < 2; ++k) {
+        cells[k].column = lines[k]->x1 >> kShift;
+        cells[k].area = (lines[k]->x1 & kMask) << 1;  // times the cover, per row
+    }
+    // A row's cells and runs, at most a cell, a run and a cell.
+    struct Piece {
+        int32_t x, length;
+        uint8_t cover;
+    };
+    Piece pieces[3];
+    int32_t pieceCount = 0;
+    for (int32_t y = first; y <= last; ++y) {
+        if (y <= first + 1 || y == last) {
+            pieceCount = 0;
+            RectangleCell row[2];
+            int32_t count = 0;
+            for (int32_t k = 0; k < 2; ++k) {
+                const int32_t cover = RowCover(lines[k]->y1, lines[k]->y2, y);
+                if (count > 0 && row[count - 1].column == cells[k].column) {
+                    row[count - 1].cover += cover;
+                    row[count - 1].area += cells[k].area * cover;
+                } else {
+                    row[count++] = RectangleCell{ cells[k].column, cover, cells[k].area * cover };
+                }
+            }
+            int32_t cover = 0;
+            int32_t runFrom = -1;
+            for (int32_t k = 0; k < count; ++k) {
+                const int32_t x = row[k].column;
+                if (runFrom >= 0 && x > runFrom) {
+                    const uint8_t coverage = FoldCoverage<NonZero>(cover * 512, gamma);
+                    if (coverage != 0)
+                        pieces[pieceCount++] = Piece{ runFrom, x - runFrom, coverage };
+                }
+                cover += row[k].cover;
+                runFrom = x;
+                if (row[k].area != 0) {
+                    const uint8_t coverage = FoldCoverage<NonZero>(cover * 512 - row[k].area, gamma);
+                    if (coverage != 0)
+                        pieces[pieceCount++] = Piece{ x, 1, coverage };
+                    runFrom = x + 1;
+                }
+            }
+        }
+        if (pieceCount == 0 || !blender.StartRow(y))
+            continue;
+        for (int32_t i = 0; i < pieceCount; ++i)
+            blender.Run(pieces[i].x, pieces[i].length, pieces[i].cover);
+        blender.EndRow();
+    }
 }

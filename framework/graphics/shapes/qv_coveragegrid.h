@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+class CoverageRowBlender;
 class QV_CoverageSpans;
 
 // Design: lines arrive in 24.8 fixed point (already clipped). Each is walked row by row and
@@ -24,7 +25,8 @@ class QV_CoverageSpans;
 //
 // An upright rectangle (whatever the horizontal lines, two vertical lines over the same rows)
 // gives every row strictly inside the same sums: only its first two and last rows are summed
-// and swept, the rows between reuse the second row's spans.
+// and swept, the rows between reuse the second row's spans. Swept into a blender, it is not
+// summed at all: each row's two cells and the run between them follow from the two lines.
 class QV_CoverageGrid {
 public:
     void Reset();
@@ -50,6 +52,8 @@ public:
     // above 256) or the non-zero rule (c as it is), capped at 255, then the gamma table; false
     // after the last row.
     bool SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma, bool nonZero);
+    // Every remaining row by the same rules, straight into the blender.
+    void SweepInto(CoverageRowBlender& blender, const uint8_t* gamma, bool nonZero);
 
 private:
     struct Line {
@@ -73,11 +77,19 @@ private:
     void FindRepeatedRows();
     template <bool NonZero>
     bool Sweep(QV_CoverageSpans& spans, const uint8_t* gamma);
+    // One summed row, cleared as it is read, into a sink with Cell(x, cover) and
+    // Run(x, length, cover).
+    template <bool NonZero, typename Sink>
+    void SweepSummedRow(int32_t y, Sink& sink, const uint8_t* gamma);
+    template <bool NonZero>
+    void SweepRectangle(CoverageRowBlender& blender, const uint8_t* gamma);
 
     std::vector<Line> fLines;
     // Rows fRepeatFrom + 1 .. fRepeatTo - 1 get exactly the sums of row fRepeatFrom (an upright
     // rectangle's inside rows): they are neither summed nor swept, the spans are reused.
     int32_t fRepeatFrom = 0, fRepeatTo = 0;
+    // The upright rectangle's two vertical lines, when the lines are one.
+    const Line* fVerticals[2] = { nullptr, nullptr };
     bool fRepeatHasSpans = false;
     int32_t fMinX = 0, fMaxX = 0, fMinY = 0, fMaxY = 0;
     int32_t fWidth = 0, fWords = 0;

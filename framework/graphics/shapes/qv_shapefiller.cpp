@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "framework/core/values/qv_point.h"
+#include "framework/graphics/shapes/bezierflattening.h"
 #include "framework/graphics/shapes/coverageblend.h"
 #include "framework/graphics/images/pixelspan.h"
 #include "framework/graphics/shapes/qv_linedrawer.h"
@@ -14,18 +15,6 @@
 std::atomic<bool> OpenOutlineFlag(false);
 
 namespace {
-
-const float kAggLimit = 23000.0f;
-const float kSamePoint = 0.000001f;
-
-int32_t ToSubpixels(float value)
-{
-    // NaN lands on the lower limit instead of reaching the integer conversion.
-    if (!(value > -kAggLimit))
-        value = -kAggLimit;
-    value = std::min(value, kAggLimit);
-    return static_cast<int32_t>(256.0f * value);
-}
 
 // The even-odd walk of one row from the clip's left edge: fill(x0, x1) (inclusive) for each
 // inside span, from the opening hit to the closing one. With an odd number of hits the last
@@ -99,12 +88,21 @@ void QV_ShapeFiller::AddPixelEdge(const QV_PaintState& state, float x0, float y0
     fEdgeRows.AddEdge(start.x, start.y, end.x, end.y, state.clip.top, state.clip.bottom, state.smoothing);
 }
 
-void QV_ShapeFiller::AddAntialiasedEdge(float x0, float y0, float x1, float y1)
+void QV_ShapeFiller::AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces)
 {
-    if (!(std::fabs(x0 - fLastAggPoint.x) <= kSamePoint && std::fabs(y0 - fLastAggPoint.y) <= kSamePoint))
-        fRasterizer.MoveTo(ToSubpixels(x0), ToSubpixels(y0));
-    fRasterizer.LineTo(ToSubpixels(x1), ToSubpixels(y1));
-    fLastAggPoint = QV_Vector2(x1, y1);
+    QV_Vector2 previous = points[0];
+    for (int32_t i = 1; i <= pieces; ++i) {
+        const QV_Vector2 point = i == pieces ? points[3] : BezierPoint(points, static_cast<float>(i) / pieces);
+        // After the first piece each one starts where the last ended, so it needs no move-to,
+        // unless that point is infinite or not a number (which never counts as the same point).
+        if (i > 1 && std::isfinite(previous.x) && std::isfinite(previous.y)) {
+            fRasterizer.LineTo(ToSubpixels(point.x), ToSubpixels(point.y));
+            fLastAggPoint = point;
+        } else {
+            AddAntialiasedEdge(previous.x, previous.y, point.x, point.y);
+        }
+        previous = point;
+    }
 }
 
 bool QV_ShapeFiller::OutlineClosed(const QV_PaintState& state) const
@@ -224,6 +222,6 @@ void QV_ShapeFiller::SweepAntialiasedShape(const QV_PaintState& state)
     fRasterizer.SetNonZeroWinding(state.nonZeroWinding);
     if (!fRasterizer.RewindRows())
         return;
-    while (fRasterizer.SweepRow(fSpans))
-        BlendCoverageSpans(fSpans, state.target, state.clip, state.color);
+    CoverageRowBlender blender(state.target, state.clip, state.color);
+    fRasterizer.SweepInto(blender);
 }

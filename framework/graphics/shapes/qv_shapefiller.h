@@ -2,12 +2,13 @@
 // coverage through the shape rasteriser.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 #include "framework/core/values/qv_vector2.h"
 #include "framework/graphics/forward.h"
-#include "framework/graphics/shapes/qv_coveragespans.h"
 #include "framework/graphics/shapes/qv_edgetable.h"
 #include "framework/graphics/shapes/qv_shaperasterizer.h"
 
@@ -28,8 +29,18 @@ public:
     // with fill mode bit 0 also stroke the edge anti-aliased, to soften the aliased border.
     void AddPixelEdge(const QV_PaintState& state, float x0, float y0, float x1, float y1);
     // The same for anti-aliased shapes without edge noise, which need nothing else of the
-    // paint state: the edge goes straight to the rasteriser.
-    void AddAntialiasedEdge(float x0, float y0, float x1, float y1);
+    // paint state: the edge goes straight to the rasteriser. Inline: every edge of such a
+    // shape comes through here.
+    void AddAntialiasedEdge(float x0, float y0, float x1, float y1)
+    {
+        if (!(std::fabs(x0 - fLastAggPoint.x) <= kSamePoint && std::fabs(y0 - fLastAggPoint.y) <= kSamePoint))
+            fRasterizer.MoveTo(ToSubpixels(x0), ToSubpixels(y0));
+        fRasterizer.LineTo(ToSubpixels(x1), ToSubpixels(y1));
+        fLastAggPoint = QV_Vector2(x1, y1);
+    }
+    // The cubic points[0..3] as `pieces` edges by the flattening rule, each point straight into
+    // the rasteriser's fixed point: the same edges as AddAntialiasedEdge piece by piece.
+    void AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces);
     // False when a touched row above the target's last two was crossed an odd number of times.
     bool OutlineClosed(const QV_PaintState& state) const;
 
@@ -53,9 +64,21 @@ public:
     const QV_EdgeTable& EdgeTable() const { return fEdgeRows; }
 
 private:
+    static constexpr float kAggLimit = 23000.0f;
+    static constexpr float kSamePoint = 0.000001f;
+
+    // Pixels to 24.8 fixed point, clamped to +-23000 pixels.
+    static int32_t ToSubpixels(float value)
+    {
+        // NaN lands on the lower limit instead of reaching the integer conversion.
+        if (!(value > -kAggLimit))
+            value = -kAggLimit;
+        value = std::min(value, kAggLimit);
+        return static_cast<int32_t>(256.0f * value);
+    }
+
     QV_EdgeTable fEdgeRows;
     QV_ShapeRasterizer fRasterizer;
-    QV_CoverageSpans fSpans;
     // The last point handed to the rasteriser; a far-off value when none.
     QV_Vector2 fLastAggPoint = QV_Vector2(-1234.0f, -1234.0f);
 };

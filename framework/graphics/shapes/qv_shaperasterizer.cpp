@@ -9,27 +9,6 @@ namespace {
 const int32_t kSubpixelShift = 8;
 const int32_t kSubpixelScale = 1 << kSubpixelShift;
 
-// Lines more than 16384 pixels wide are halved before they are summed, as they always were
-// (Debian's AGG, which summed them before, splits such lines but then adds them whole as
-// well); halving keeps the sums of such lines exactly as before.
-struct CellSplitter {
-    QV_CoverageGrid& cells;
-
-    void line(int x1, int y1, int x2, int y2)
-    {
-        const long long limit = 16383LL << kSubpixelShift;
-        const long long dx = static_cast<long long>(x2) - x1;
-        if (dx > limit || dx < -limit) {
-            const int cx = static_cast<int>((static_cast<long long>(x1) + x2) / 2);
-            const int cy = static_cast<int>((static_cast<long long>(y1) + y2) / 2);
-            line(x1, y1, cx, cy);
-            line(cx, cy, x2, y2);
-            return;
-        }
-        cells.line(x1, y1, x2, y2);
-    }
-};
-
 struct GammaCurve {
     uint8_t values[256];
 
@@ -52,6 +31,14 @@ struct GammaCurve {
 
 } // namespace
 
+void QV_ShapeRasterizer::CellSplitter::Halve(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    const int32_t cx = static_cast<int32_t>((static_cast<long long>(x1) + x2) / 2);
+    const int32_t cy = static_cast<int32_t>((static_cast<long long>(y1) + y2) / 2);
+    line(x1, y1, cx, cy);
+    line(cx, cy, x2, y2);
+}
+
 QV_ShapeRasterizer::QV_ShapeRasterizer()
     : fGamma(GammaTable())
 {
@@ -73,24 +60,13 @@ void QV_ShapeRasterizer::Reset()
 
 void QV_ShapeRasterizer::SetClipBox(const QV_Rect& clip)
 {
-    fClipper.clip_box(clip.left * kSubpixelScale, clip.top * kSubpixelScale, (clip.right + 1) * kSubpixelScale,
-                      (clip.bottom + 1) * kSubpixelScale);
-}
-
-void QV_ShapeRasterizer::MoveTo(int32_t x, int32_t y)
-{
-    fClipper.move_to(x, y);
-    fStartX = fLastX = x;
-    fStartY = fLastY = y;
-    fOutlineCount++;
-}
-
-void QV_ShapeRasterizer::LineTo(int32_t x, int32_t y)
-{
-    CellSplitter splitter{fGrid};
-    fClipper.line_to(splitter, x, y);
-    fLastX = x;
-    fLastY = y;
+    fClipLeft = clip.left * kSubpixelScale;
+    fClipTop = clip.top * kSubpixelScale;
+    fClipRight = (clip.right + 1) * kSubpixelScale;
+    fClipBottom = (clip.bottom + 1) * kSubpixelScale;
+    fClipper.clip_box(fClipLeft, fClipTop, fClipRight, fClipBottom);
+    // The next line goes through the clipper, which then knows the new box.
+    fLastInside = false;
 }
 
 bool QV_ShapeRasterizer::RewindRows()
@@ -105,4 +81,9 @@ bool QV_ShapeRasterizer::RewindRows()
 bool QV_ShapeRasterizer::SweepRow(QV_CoverageSpans& spans)
 {
     return fGrid.SweepRow(spans, fGamma, fNonZeroWinding);
+}
+
+void QV_ShapeRasterizer::SweepInto(CoverageRowBlender& blender)
+{
+    fGrid.SweepInto(blender, fGamma, fNonZeroWinding);
 }

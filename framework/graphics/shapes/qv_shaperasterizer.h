@@ -18,7 +18,8 @@
 // coverage c as c & 511, then 512 - c when above 256, the non-zero rule keeps it; the result,
 // capped at 255, goes through the gamma table.
 //
-// Call order: Reset, SetClipBox, MoveTo/LineTo..., RewindRows, SweepRow until it answers false.
+// Call order: Reset, SetClipBox, MoveTo/LineTo..., RewindRows, then SweepRow until it answers
+// false, or SweepInto once.
 // A move-to does not close the outline before it: with the even-odd rule an edge counts the
 // same in either direction, so a shape may come as loose edges in any order. Under the non-zero
 // rule direction counts, and every outline must come closed.
@@ -35,20 +36,73 @@ public:
     void SetClipBox(const QV_Rect& clip);
     // Even-odd (the default) or non-zero winding, for the sweeps that follow.
     void SetNonZeroWinding(bool on) { fNonZeroWinding = on; }
-    void MoveTo(int32_t x, int32_t y);
-    void LineTo(int32_t x, int32_t y);
+    void MoveTo(int32_t x, int32_t y)
+    {
+        fClipper.move_to(x, y);
+        fClipperBehind = false;
+        fLastInside = Inside(x, y);
+        fStartX = fLastX = x;
+        fStartY = fLastY = y;
+        fOutlineCount++;
+    }
+    // Inline: every edge piece comes through here. A line with both ends in the clip box goes
+    // to the grid as the clipper would hand it on, without the clipper; the clipper is brought
+    // up to the last point before it next sees a line.
+    void LineTo(int32_t x, int32_t y)
+    {
+        CellSplitter splitter{ fGrid };
+        const bool inside = Inside(x, y);
+        if (inside && fLastInside) {
+            splitter.line(fLastX, fLastY, x, y);
+            fClipperBehind = true;
+        } else {
+            if (fClipperBehind)
+                fClipper.move_to(fLastX, fLastY);
+            fClipperBehind = false;
+            fClipper.line_to(splitter, x, y);
+        }
+        fLastInside = inside;
+        fLastX = x;
+        fLastY = y;
+    }
 
     // Closes an outline drawn as one open run, sorts the cells and starts the sweep at the
     // first row; false when there is nothing to sweep.
     bool RewindRows();
     // The next row that has coverage, into spans; false after the last one.
     bool SweepRow(QV_CoverageSpans& spans);
+    // Every remaining row straight into the blender, with no spans in between.
+    void SweepInto(CoverageRowBlender& blender);
 
     // The fixed weight curve: 0 -> 0, 1 -> 0, 2 -> 1, 16 -> 9, 64 -> 39, 128 -> 85,
     // 192 -> 154, 254 -> 253, 255 -> 255, linear between, every step 0, 1 or 2.
     static const uint8_t* GammaTable();
 
 private:
+    // Lines more than 16384 pixels wide are halved before they are summed, as they always were
+    // (Debian's AGG, which summed them before, splits such lines but then adds them whole as
+    // well); halving keeps the sums of such lines exactly as before.
+    struct CellSplitter {
+        QV_CoverageGrid& cells;
+
+        void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+        {
+            const long long limit = 16383LL << 8;
+            const long long dx = static_cast<long long>(x2) - x1;
+            if (dx > limit || dx < -limit)
+                Halve(x1, y1, x2, y2);
+            else
+                cells.line(x1, y1, x2, y2);
+        }
+        // Out of line, so the common case above inlines.
+        void Halve(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    };
+
+    bool Inside(int32_t x, int32_t y) const
+    {
+        return x >= fClipLeft && x <= fClipRight && y >= fClipTop && y <= fClipBottom;
+    }
+
     QV_CoverageGrid fGrid;
     agg::rasterizer_sl_clip_int fClipper;
     const uint8_t* fGamma;
@@ -58,4 +112,9 @@ private:
     int32_t fLastX = 0;
     int32_t fLastY = 0;
     int32_t fOutlineCount = 0;
+    // The clip box in 24.8; the whole plane until one is set, as for the clipper.
+    int32_t fClipLeft = INT32_MIN, fClipTop = INT32_MIN, fClipRight = INT32_MAX, fClipBottom = INT32_MAX;
+    bool fLastInside = false;
+    // The clipper has not seen the lines since the last point it knows.
+    bool fClipperBehind = false;
 };

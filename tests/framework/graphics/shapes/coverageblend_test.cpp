@@ -1,9 +1,14 @@
 #include "framework/graphics/shapes/coverageblend.h"
 
+#include <random>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/shapes/qv_coveragespans.h"
+#include "framework/graphics/shapes/qv_shaperasterizer.h"
 #include "tests/framework/graphics/kerneltestsupport.h"
 #include "tests/framework/graphics/painttestsupport.h"
 
@@ -131,6 +136,105 @@ TEST_F(CoverageBlendTest, RandomSpansGiveTheScalarBytesAtEveryDepthAndKernelLeve
                 for (int32_t px = 0; px < 141; ++px)
                     ASSERT_EQ(expected.Value(px, 1), actual.Value(px, 1))
                         << test::LevelName(level) << " depth " << depth << " trial " << trial << " x " << px;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Outlines in 24.8 fixed point, each a closed run of points.
+using Outline = std::vector<std::pair<int32_t, int32_t>>;
+
+struct SweepCase {
+    const char* name;
+    std::vector<Outline> outlines;
+};
+
+Outline Box(int32_t left, int32_t top, int32_t right, int32_t bottom, bool clockwise)
+{
+    if (clockwise)
+        return { { left, top }, { right, top }, { right, bottom }, { left, bottom }, { left, top } };
+    return { { left, top }, { left, bottom }, { right, bottom }, { right, top }, { left, top } };
+}
+
+// Sweeps the outlines twice over the same random pixels: row by row into spans blended by
+// BlendCoverageSpans, and straight into a CoverageRowBlender.
+void ExpectSweepIntoBlenderMatchesSpans(const SweepCase& shape, int32_t depth, bool nonZero, const QV_Rect& clip,
+                                        std::mt19937& random)
+{
+    const rgb_color colour = ColorOf(random() & 255, random() & 255, random() & 255, test::RandomAlpha(random));
+    TestImage expected(40, 24, depth, depth == 16);
+    TestImage actual(40, 24, depth, depth == 16);
+    for (int32_t y = 0; y < 24; ++y) {
+        for (int32_t x = 0; x < 40; ++x) {
+            const uint32_t value = random();
+            expected.SetValue(x, y, value);
+            actual.SetValue(x, y, value);
+        }
+    }
+    QV_ShapeRasterizer rasterizer;
+    const auto draw = [&] {
+        rasterizer.Reset();
+        rasterizer.SetClipBox(clip);
+        rasterizer.SetNonZeroWinding(nonZero);
+        for (const Outline& outline : shape.outlines) {
+            rasterizer.MoveTo(outline[0].first, outline[0].second);
+            for (size_t i = 1; i < outline.size(); ++i)
+                rasterizer.LineTo(outline[i].first, outline[i].second);
+        }
+        return rasterizer.RewindRows();
+    };
+    QV_CoverageSpans spans;
+    if (draw()) {
+        while (rasterizer.SweepRow(spans))
+            BlendCoverageSpans(spans, expected.Buffer(), clip, colour);
+    }
+    if (draw()) {
+        CoverageRowBlender blender(actual.Buffer(), clip, colour);
+        rasterizer.SweepInto(blender);
+    }
+    ASSERT_TRUE(actual.GuardsIntact());
+    for (int32_t y = 0; y < 24; ++y) {
+        for (int32_t x = 0; x < 40; ++x)
+            ASSERT_EQ(expected.Value(x, y), actual.Value(x, y))
+                << shape.name << " depth " << depth << (nonZero ? " non-zero" : " even-odd") << " at " << x << ", " << y;
+    }
+}
+
+} // namespace
+
+TEST(CoverageRowBlender, SweepingStraightIntoTheBlenderGivesTheBytesOfBlendedSpans)
+{
+    std::mt19937 random(1618);
+    std::vector<SweepCase> cases = {
+        { "whole-pixel box", { Box(3 * 256, 2 * 256, 20 * 256, 9 * 256, true) } },
+        { "fractional box", { Box(3 * 256 + 77, 2 * 256 + 200, 20 * 256 + 13, 9 * 256 + 5, true) } },
+        { "fractional box wound back", { Box(3 * 256 + 77, 2 * 256 + 200, 20 * 256 + 13, 9 * 256 + 5, false) } },
+        { "box within one row", { Box(5 * 256 + 30, 4 * 256 + 20, 9 * 256 + 100, 4 * 256 + 230, true) } },
+        { "box within one column", { Box(6 * 256 + 20, 3 * 256 + 9, 6 * 256 + 250, 12 * 256 + 40, false) } },
+        { "box two columns wide", { Box(6 * 256 + 200, 3 * 256, 7 * 256 + 30, 5 * 256 + 128, true) } },
+        { "box of no width", { Box(6 * 256 + 20, 3 * 256, 6 * 256 + 20, 8 * 256, true) } },
+        { "box over every clip edge", { Box(-3 * 256 - 50, -2 * 256 + 9, 45 * 256 + 3, 30 * 256 + 70, false) } },
+        { "box over the left edge", { Box(-600, 256 + 100, 9 * 256 + 70, 7 * 256 + 10, true) } },
+        { "two boxes", { Box(2 * 256 + 9, 2 * 256, 9 * 256, 6 * 256, true), Box(5 * 256, 3 * 256 + 50, 12 * 256, 7 * 256, true) } },
+        { "box ending on a row boundary", { Box(2 * 256 + 9, 2 * 256 + 1, 9 * 256 + 200, 6 * 256, false) } },
+    };
+    for (int i = 0; i < 12; ++i) {
+        Outline polygon;
+        const int points = 3 + static_cast<int>(random() % 8);
+        for (int k = 0; k < points; ++k)
+            polygon.push_back({ static_cast<int32_t>(random() % (44 * 256)) - 2 * 256,
+                                static_cast<int32_t>(random() % (28 * 256)) - 2 * 256 });
+        polygon.push_back(polygon[0]);
+        cases.push_back({ "random polygon", { polygon } });
+    }
+    const QV_Rect clips[] = { QV_Rect(0, 0, 39, 23), QV_Rect(4, 3, 30, 17) };
+    for (const SweepCase& shape : cases) {
+        for (int32_t depth : { 8, 16, 32 }) {
+            for (bool nonZero : { false, true }) {
+                for (const QV_Rect& clip : clips)
+                    ExpectSweepIntoBlenderMatchesSpans(shape, depth, nonZero, clip, random);
             }
         }
     }
