@@ -3,3 +3,8 @@
 
 class QV_AnimatedWidget;
 class QV_BaseWidget;
+class QV_TextControl;
+class QV_ScrollBar;
+class QV_ScrollingView;
+class QV_Slider;
+class StylePainter;
