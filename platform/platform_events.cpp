@@ -167,6 +167,20 @@ bool Translate(SDL_Event& sdl, NativeEvent& out)
         QueueCharacters(sdl.text.text, base);
         return false;
     }
+    case SDL_TEXTEDITING:
+        out.kind = NATIVE_COMPOSITION;
+        out.window = sdl.edit.windowID;
+        out.text = sdl.edit.text;
+        out.x = sdl.edit.start;
+        return true;
+    case SDL_TEXTEDITING_EXT:
+        out.kind = NATIVE_COMPOSITION;
+        out.window = sdl.editExt.windowID;
+        out.text = sdl.editExt.text ? sdl.editExt.text : "";
+        out.x = sdl.editExt.start;
+        SDL_free(sdl.editExt.text);
+        sdl.editExt.text = nullptr;
+        return true;
     case SDL_DROPFILE: {
         out.kind = NATIVE_DROP_FILE;
         out.window = sdl.drop.windowID;
@@ -192,6 +206,8 @@ void FreeEventData(SDL_Event& sdl)
         delete static_cast<NativeEvent*>(sdl.user.data1);
     else if (sdl.type == SDL_DROPFILE || sdl.type == SDL_DROPTEXT)
         SDL_free(sdl.drop.file);
+    else if (sdl.type == SDL_TEXTEDITING_EXT)
+        SDL_free(sdl.editExt.text);
 }
 
 // Injected events are copies on the heap; what SDL would drop on quitting is freed here.

@@ -31,6 +31,8 @@ enum NativeEventKind {
     NATIVE_KEY_DOWN,        // key (the platform's key number), modifiers
     NATIVE_KEY_UP,          // key, modifiers
     NATIVE_CHARACTER,       // key (the character's code point), modifiers
+    NATIVE_COMPOSITION,     // text (UTF-8) being composed by an input method, "" when it ends;
+                            // x the cursor in it, in characters
     NATIVE_SIZE,            // point holds the new client width and height
     NATIVE_MOVED,           // point holds the new client position
     NATIVE_PAINT,           // the window must be drawn again

@@ -6,6 +6,13 @@
 
 namespace Platform {
 
+namespace {
+
+bool gTextInputRectSet = false;
+SDL_Rect gTextInputRect;
+
+} // namespace
+
 int ModifierKeys()
 {
     SDL_Keymod state = SDL_GetModState();
@@ -53,6 +60,28 @@ int32_t FunctionKey(int32_t n)
     if (n >= 13 && n <= 24)
         return SDLK_F13 + (n - 13);
     return 0;
+}
+
+void SetTextInputRect(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    // A field sets it on every paint of its caret; the input method hears only of a change.
+    if (gTextInputRectSet && gTextInputRect.x == x && gTextInputRect.y == y && gTextInputRect.w == width &&
+        gTextInputRect.h == height)
+        return;
+    gTextInputRect = SDL_Rect { x, y, width, height };
+    gTextInputRectSet = true;
+    SDL_SetTextInputRect(&gTextInputRect);
+}
+
+bool TextInputRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height)
+{
+    if (!gTextInputRectSet)
+        return false;
+    *x = gTextInputRect.x;
+    *y = gTextInputRect.y;
+    *width = gTextInputRect.w;
+    *height = gTextInputRect.h;
+    return true;
 }
 
 } // namespace Platform

@@ -30,4 +30,10 @@ enum PlatformKey {
 // The key number of F1 to F24 (n from 1); 0 outside that range.
 int32_t FunctionKey(int32_t n);
 
+// Where an input method opens its window: a rectangle at the caret, in the client coordinates
+// of the window that has the keyboard. Setting the same rectangle again passes nothing on.
+void SetTextInputRect(int32_t x, int32_t y, int32_t width, int32_t height);
+// The last rectangle set; false before any was.
+bool TextInputRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+
 } // namespace Platform

@@ -66,6 +66,9 @@ const int kVideoAttempts = 3;
 bool StartVideo()
 {
     RouteLibraryLogs();
+    // Input methods show their candidate list themselves, and a long composition arrives whole.
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     for (int attempt = 0; attempt < kVideoAttempts; ++attempt) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;

@@ -53,3 +53,6 @@ const int32_t kTimerTick = -1004;
 const int32_t kSecondTimerTick = -1005;
 // The close request that ends a modal loop, as Cancel does.
 const int32_t kModalCancelled = -1007;
+// A scrolling view's bars report their changes with these.
+const int32_t kVerticalScrollChanged = -1011;
+const int32_t kHorizontalScrollChanged = -1012;

@@ -25,6 +25,7 @@ namespace {
 QV_ArrayList gAllWindows;
 void* gFirstTextField = nullptr;
 QV_Wnd::FocusFieldRoutine gFocusFirstField = nullptr;
+QV_Wnd::CompositionRoutine gCompositionRoutine = nullptr;
 bool gEventsInstalled = false;
 
 const int32_t kMinimumWidth = 64;
@@ -513,4 +514,15 @@ void QV_Wnd::SetFirstTextField(void* field, FocusFieldRoutine focus)
 {
     gFirstTextField = field;
     gFocusFirstField = field ? focus : nullptr;
+}
+
+void QV_Wnd::SetCompositionRoutine(CompositionRoutine routine)
+{
+    gCompositionRoutine = routine;
+}
+
+void QV_Wnd::ComposeText(const char* text, int32_t cursor)
+{
+    if (gCompositionRoutine)
+        gCompositionRoutine(this, text, cursor);
 }

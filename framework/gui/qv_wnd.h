@@ -141,6 +141,7 @@ public:
     bool AnyButtonDown() const { return fLeftDown || fMiddleDown || fRightDown; }
 
     int32_t Kind() const { return fKind; }
+    bool IsResizable() const { return fResizable; }
     QV_Wnd* Owner() const { return fOwner; }
     Platform::NativeWindow* NativeHandle() const { return fNativeWindow; }
     // The number that names this window in posted records; workers keep it instead of the
@@ -168,6 +169,10 @@ public:
     // focuses it and selects all its text; null clears it.
     using FocusFieldRoutine = void (*)(void* field);
     static void SetFirstTextField(void* field, FocusFieldRoutine focus);
+    // Installed by the text fields: receives what an input method composes in a window (UTF-8,
+    // "" when the composition ends) and the cursor in it, in characters.
+    using CompositionRoutine = void (*)(QV_Wnd* window, const char* text, int32_t cursor);
+    static void SetCompositionRoutine(CompositionRoutine routine);
 
     // The location and shape keys: "<name>_location" and "<name>_shape" in the per-user
     // settings; empty names keep nothing.
@@ -194,6 +199,7 @@ private:
     void HandleNative(const Platform::NativeEvent& event, int32_t modifiers);
     void HandleMouse(const Platform::NativeEvent& event, int32_t modifiers);
     void HandleCharacter(int32_t character, int32_t modifiers);
+    void ComposeText(const char* text, int32_t cursor);
     void HandleSize(int32_t width, int32_t height);
     void HandleClose();
     void HandleRecord(QV_Message* record);

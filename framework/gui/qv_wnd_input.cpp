@@ -45,7 +45,8 @@ bool IsInput(Platform::NativeEventKind kind)
     case Platform::NATIVE_MOUSE_WHEEL:
     case Platform::NATIVE_KEY_DOWN:
     case Platform::NATIVE_KEY_UP:
-    case Platform::NATIVE_CHARACTER: return true;
+    case Platform::NATIVE_CHARACTER:
+    case Platform::NATIVE_COMPOSITION: return true;
     default: return false;
     }
 }
@@ -108,6 +109,9 @@ void QV_Wnd::HandleNative(const Platform::NativeEvent& event, int32_t modifiers)
     }
     case Platform::NATIVE_CHARACTER:
         HandleCharacter(event.key, modifiers);
+        break;
+    case Platform::NATIVE_COMPOSITION:
+        ComposeText(event.text.c_str(), event.x);
         break;
     case Platform::NATIVE_SIZE:
         HandleSize(event.x, event.y);

@@ -1,6 +1,7 @@
 // What SDL reports becomes one native event record each: keys with their characters, typed
 // text, buttons, the wheel, dropped files, window changes, records posted to a window.
 #include "platform/platform_events.h"
+#include "platform/platform_beep.h"
 #include "platform/platform_keyboard.h"
 
 #include <gtest/gtest.h>
@@ -272,3 +273,55 @@ TEST_F(NativeEvents, WaitingWithATimeoutEndsWhenNothingArrives)
     ASSERT_TRUE(Platform::InjectNativeEvent(wake));
     EXPECT_TRUE(Platform::WaitForEventTimeout(1000));
 }
+
+TEST_F(NativeEvents, AnInputMethodsCompositionArrivesWholeWithItsCursor)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_TEXTEDITING;
+    event.edit.windowID = 6;
+    SDL_strlcpy(event.edit.text, "\xE4\xB8\xAD", sizeof event.edit.text);
+    event.edit.start = 1;
+    SDL_PushEvent(&event);
+    // A long composition comes on the heap; it is freed once read.
+    std::string longText(100, 'k');
+    SDL_zero(event);
+    event.type = SDL_TEXTEDITING_EXT;
+    event.editExt.windowID = 6;
+    event.editExt.text = SDL_strdup(longText.c_str());
+    event.editExt.start = 100;
+    SDL_PushEvent(&event);
+    std::vector<Platform::NativeEvent> events = Drain();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, Platform::NATIVE_COMPOSITION);
+    EXPECT_EQ(events[0].window, 6u);
+    EXPECT_EQ(events[0].text, "\xE4\xB8\xAD");
+    EXPECT_EQ(events[0].x, 1);
+    EXPECT_EQ(events[1].text, longText);
+    EXPECT_EQ(events[1].x, 100);
+
+    // One still queued when the queue closes is freed too (the sanitizer reports a leak).
+    event.editExt.text = SDL_strdup("left");
+    SDL_PushEvent(&event);
+}
+
+TEST_F(NativeEvents, TheTextInputRectangleIsKeptAndTheBeepGoesToItsHookWhenOneIsSet)
+{
+    Platform::SetTextInputRect(12, 30, 2, 14);
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(Platform::TextInputRect(&x, &y, &width, &height));
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 30);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 14);
+
+    static int beeps = 0;
+    Platform::SetBeepHook([] { ++beeps; });
+    Platform::MessageBeep();
+    EXPECT_EQ(beeps, 1);
+    Platform::SetBeepHook(nullptr);
+    // Without a window that has the keyboard the bell stays silent.
+    Platform::MessageBeep();
+    EXPECT_EQ(beeps, 1);
+}
+

@@ -317,14 +317,34 @@ bool IsConvertibleUtf8(const char* text)
     }
 }
 
+namespace {
+
+bool CanStartCharacter(uint8_t byte)
+{
+    return byte < 0x80 || (byte >= 0xC2 && byte <= 0xF4);
+}
+
+} // namespace
+
 int Utf8PreviousCharStart(int index, const char* text)
 {
     if (!text)
         return 0;
     for (int i = index - 1; i >= 0; --i) {
-        uint8_t byte = static_cast<uint8_t>(text[i]);
-        if (byte < 0x80 || (byte >= 0xC2 && byte <= 0xF4))
+        if (CanStartCharacter(static_cast<uint8_t>(text[i])))
             return i;
     }
     return 0;
+}
+
+int Utf8NextCharEnd(int index, const char* text)
+{
+    if (!text || index < 0)
+        return 0;
+    int i = index;
+    if (text[i] == 0)
+        return i;
+    for (++i; text[i] != 0 && !CanStartCharacter(static_cast<uint8_t>(text[i])); ++i) {
+    }
+    return i;
 }

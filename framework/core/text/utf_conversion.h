@@ -30,3 +30,7 @@ bool IsConvertibleUtf8(const char* text);
 
 // Index of the first byte of the character that ends just before index (0 at the start).
 int Utf8PreviousCharStart(int index, const char* text);
+// Index just past the character that starts at index, by the same rule (a character is a byte
+// that can start one followed by the bytes that cannot), so that the two step through a text
+// over the same boundaries; the length at the end.
+int Utf8NextCharEnd(int index, const char* text);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -479,6 +481,40 @@ TEST(Utf8PreviousCharStart, StepsBackOverContinuationBytes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8PreviousCharStart(c.index, c.text), c.expected) << "index " << c.index;
+}
+
+TEST(Utf8NextCharEnd, StepsOverWholeCharactersAndMeetsThePreviousStartsOnTheWayBack)
+{
+    struct Case {
+        const char* text;
+        int index;
+        int expected;
+    };
+    const Case cases[] = {
+        { "A\xE2\x82\xAC", 1, 4 },
+        { "A\xE2\x82\xAC", 0, 1 },
+        { "A\xE2\x82\xAC", 4, 4 },         // at the end
+        { "\xC3\xA9" "B", 0, 2 },
+        { "\xE4\xB8\xAD" "x", 0, 3 },
+        { "A\xF0\x9F\x98\x80", 1, 5 },
+        { "\xC0\x80" "A", 0, 2 },            // bytes that start nothing go with the one before
+        { "", 0, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8NextCharEnd(c.index, c.text), c.expected) << "index " << c.index;
+
+    // Forwards and backwards the boundaries are the same, whatever bytes the text holds.
+    const char* text = "a\xC3\xA9\xE4\xB8\xAD\x80z\xFF\xF0\x9F\x98\x80";
+    std::vector<int> forwards { 0 };
+    for (int i = 0; text[i] != 0;) {
+        i = Utf8NextCharEnd(i, text);
+        forwards.push_back(i);
+    }
+    std::vector<int> backwards { static_cast<int>(std::strlen(text)) };
+    while (backwards.back() > 0)
+        backwards.push_back(Utf8PreviousCharStart(backwards.back(), text));
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(forwards, backwards);
 }
 
 } // namespace
