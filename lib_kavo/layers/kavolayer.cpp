@@ -130,7 +130,7 @@ int32_t KavoLayer::LayerDuration()
     return -1;
 }
 
-void KavoLayer::CreatePhysicsBodies() {}
+void KavoLayer::CreatePhysicsBodies(int32_t, Platform::PhysicsWorld*, int32_t&, int32_t&) {}
 
 void KavoLayer::ResetPhysics()
 {

@@ -72,6 +72,10 @@ public:
     virtual bool Load(QV_IoStream& stream);
     // The block writer of each kind; the base writes nothing.
     virtual void Save(QV_IoStream& stream);
+    // Copies the file at path into the sub-folder (a localised key) of the folder and makes path
+    // the relative "sub/name". A file that cannot be copied (missing, no regular file) keeps its
+    // path. Every kind gathers its files through this.
+    static void GatherFileInto(const char* folder, const char* subKey, QV_Path& path);
     // Kinds with outside media reload it; the base has none.
     virtual void RefreshMedia();
     // Copies the layer's files into sub-folders of the folder and points the layer at the
@@ -102,8 +106,11 @@ public:
     virtual void GetChannelInfo(int32_t id, KavoLayerChannel& info);
     // The channel of an entry's sub-channel; camera entries need the document. Null otherwise.
     virtual AnimChannel* Channel(int32_t id, int32_t sub, KavoDoc* doc);
-    // Vector and bone layers build bodies, groups recurse; the base has none.
-    virtual void CreatePhysicsBodies();
+    // Vector and bone layers build bodies in the world, groups recurse; the base has none. The
+    // group counter holds the collision group of the enclosing group, the bone group the number
+    // a bone layer gives the layers bound to its bones.
+    virtual void CreatePhysicsBodies(int32_t frame, Platform::PhysicsWorld* world, int32_t& groupCounter,
+                                     int32_t& boneGroup);
     // Forgets the body and the joint (the group's world owns them).
     virtual void ResetPhysics();
 

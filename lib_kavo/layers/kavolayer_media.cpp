@@ -16,9 +16,9 @@ bool UsableFileName(const QV_String& name)
            && !std::strchr(text, '\\');
 }
 
-// Copies the file at path into folder/sub and makes path the relative "sub/name". A file that
-// cannot be copied (missing, no regular file) keeps its path, so the document still names it.
-void GatherFile(const char* folder, const char* subKey, QV_Path& path)
+} // namespace
+
+void KavoLayer::GatherFileInto(const char* folder, const char* subKey, QV_Path& path)
 {
     if (path.IsEmpty())
         return;
@@ -42,12 +42,10 @@ void GatherFile(const char* folder, const char* subKey, QV_Path& path)
     path = relative;
 }
 
-} // namespace
-
 void KavoLayer::GatherMedia(const char* folder)
 {
     if (!folder || !folder[0])
         return;
-    GatherFile(folder, "/Layers/KavoLayer/Images=Images", hsvImage);
-    GatherFile(folder, "/Layers/KavoLayer/Scripts=Scripts", layerScript);
+    GatherFileInto(folder, "/Layers/KavoLayer/Images=Images", hsvImage);
+    GatherFileInto(folder, "/Layers/KavoLayer/Scripts=Scripts", layerScript);
 }

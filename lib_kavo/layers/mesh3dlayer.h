@@ -2,9 +2,10 @@
 #pragma once
 
 #include "lib_kavo/layers/kavolayer.h"
+#include "lib_kavo/layers/mesh3doptions.h"
 
-// So far the kind only tells its type and runs its layer script after a frame change; its data
-// and behaviour come with its own work.
+// So far the kind tells its type, holds its drawing options and runs its layer script after a
+// frame change; its model and behaviour come with its own work.
 class Mesh3DLayer : public KavoLayer {
 public:
     Mesh3DLayer() = default;
@@ -12,4 +13,7 @@ public:
     int32_t LayerType() const override;
     // The base's frame change, then the layer script.
     void SetCurFrame(int32_t frame) override;
+
+    // How the model is shaded and outlined.
+    Mesh3DOptions f3DOptions;
 };

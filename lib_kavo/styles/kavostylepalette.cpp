@@ -8,3 +8,16 @@ K_Style* StylePaletteCurrentStyle()
     const KavoStylePalette* palette = KavoStylePalette::Installed;
     return palette && palette->CurrentStyle ? palette->CurrentStyle() : nullptr;
 }
+
+K_Style* StylePaletteHeldStyle()
+{
+    const KavoStylePalette* palette = KavoStylePalette::Installed;
+    return palette && palette->HeldStyle ? palette->HeldStyle() : nullptr;
+}
+
+void StylePaletteClearHeldStyle()
+{
+    const KavoStylePalette* palette = KavoStylePalette::Installed;
+    if (palette && palette->ClearHeldStyle)
+        palette->ClearHeldStyle();
+}

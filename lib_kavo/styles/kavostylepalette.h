@@ -9,6 +9,11 @@ struct KavoStylePalette {
     // The style of the shape the palette edits, or the palette's own default style; null when
     // it has neither.
     K_Style* (*CurrentStyle)();
+    // The style the palette shows while no shape is selected (that of the last shape it showed);
+    // null when it holds none. Not owned.
+    K_Style* (*HeldStyle)();
+    // Lets go of the held style, once a selected shape takes the palette's attention.
+    void (*ClearHeldStyle)();
 
     // Not owned; null until the palette installs it.
     static const KavoStylePalette* Installed;
@@ -16,3 +21,7 @@ struct KavoStylePalette {
 
 // The installed palette's current style; null without a palette or a style.
 K_Style* StylePaletteCurrentStyle();
+// The installed palette's held style; null without a palette or a held style.
+K_Style* StylePaletteHeldStyle();
+// Nothing without a palette.
+void StylePaletteClearHeldStyle();

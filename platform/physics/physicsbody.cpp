@@ -215,6 +215,40 @@ void PhysicsBody::SetMassFromShapes()
     fBody->ResetMassData();
 }
 
+int32_t PhysicsBody::CountShapes() const
+{
+    int32_t count = 0;
+    for (const b2Fixture* f = fBody->GetFixtureList(); f; f = f->GetNext())
+        ++count;
+    return count;
+}
+
+// The engine lists the newest fixture first.
+bool PhysicsBody::GetPolygon(int32_t index, PhysicsPolygonDef& def) const
+{
+    int32_t fromNewest = CountShapes() - 1 - index;
+    if (index < 0 || fromNewest < 0)
+        return false;
+    const b2Fixture* f = fBody->GetFixtureList();
+    for (; fromNewest > 0; --fromNewest)
+        f = f->GetNext();
+    if (f->GetType() != b2Shape::e_polygon)
+        return false;
+    const b2PolygonShape* polygon = static_cast<const b2PolygonShape*>(f->GetShape());
+    def.vertexCount = polygon->m_count;
+    for (int32_t i = 0; i < polygon->m_count; ++i)
+        def.vertices[i] = FromEngine(polygon->m_vertices[i]);
+    def.density = f->GetDensity();
+    def.friction = f->GetFriction();
+    def.restitution = f->GetRestitution();
+    def.isSensor = f->IsSensor();
+    const b2Filter& filter = f->GetFilterData();
+    def.filter.categoryBits = filter.categoryBits;
+    def.filter.maskBits = filter.maskBits;
+    def.filter.groupIndex = filter.groupIndex;
+    return true;
+}
+
 PhysicsVec2 PhysicsBody::GetPosition() const
 {
     return FromEngine(fBody->GetPosition());

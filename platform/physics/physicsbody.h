@@ -33,6 +33,13 @@ public:
     // its own inertia is lost to rounding is kept from turning.
     void SetMassFromShapes();
 
+    // The body's shapes, in the order they were made.
+    int32_t CountShapes() const;
+    // Shape i as a polygon record: its corners in body coordinates, counter-clockwise, with its
+    // density, friction, restitution, sensor flag and filter. False for a circle or an index
+    // outside the list.
+    bool GetPolygon(int32_t index, PhysicsPolygonDef& def) const;
+
     PhysicsVec2 GetPosition() const;
     float GetAngle() const;
     PhysicsVec2 GetWorldCenter() const;

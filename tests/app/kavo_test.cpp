@@ -28,11 +28,12 @@ TEST(KavoModelHooksTest, ChannelIconsAreInterfacePicturesOnAnyThread)
 
     MeshLayer layer;
     KavoLayerChannel info;
-    layer.GetChannelInfo(0, info);
+    // The vector layer's own 18 entries come before the base's.
+    layer.GetChannelInfo(18, info);
     EXPECT_EQ(info.icon, GetResourceImage("channel_layer_t"));
-    layer.GetChannelInfo(9, info);
+    layer.GetChannelInfo(27, info);
     EXPECT_EQ(info.icon, GetResourceImage("channel_physics"));
-    layer.GetChannelInfo(10, info);
+    layer.GetChannelInfo(28, info);
     EXPECT_EQ(info.icon, GetResourceImage("channel_physics")) << "entries share their picture";
 
     KavoLayerChannel::LookupIcon = nullptr;

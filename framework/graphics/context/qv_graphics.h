@@ -166,16 +166,21 @@ public:
         // Under a plain affine matrix w stays exactly 1 for any finite point: the rows are
         // worked here in the same order of operations as the full projection, so the results
         // are the same bits. Perspective and points at infinity take the full path.
-        if (matrix[3] == 0.0f && matrix[7] == 0.0f && matrix[11] == 0.0f && matrix[15] == 1.0f && std::isfinite(x) &&
-            std::isfinite(y)) {
-            const float z = 0.0f;
-            return {matrix[0] * x + matrix[4] * y + matrix[8] * z + matrix[12],
-                    matrix[1] * x + matrix[5] * y + matrix[9] * z + matrix[13],
-                    matrix[2] * x + matrix[6] * y + matrix[10] * z + matrix[14], 1.0f};
-        }
+        if (IsAffine(matrix) && std::isfinite(x) && std::isfinite(y))
+            return {AffineRow(matrix, 0, x, y), AffineRow(matrix, 1, x, y), AffineRow(matrix, 2, x, y), 1.0f};
         QV_Vector4 point = {x, y, 0.0f, 1.0f};
         matrix.TransformVector4(point);
         return point;
+    }
+    static bool IsAffine(const QV_Matrix& matrix)
+    {
+        return matrix[3] == 0.0f && matrix[7] == 0.0f && matrix[11] == 0.0f && matrix[15] == 1.0f;
+    }
+    // Row `row` of (x, y, 0, 1) through an affine matrix, in the full projection's order.
+    static float AffineRow(const QV_Matrix& matrix, int row, float x, float y)
+    {
+        const float z = 0.0f;
+        return matrix[row] * x + matrix[row + 4] * y + matrix[row + 8] * z + matrix[row + 12];
     }
     // False, with (-10, -10), for a point at or behind the eye.
     bool WorldToScreen(const QV_Vector2& world, QV_Point& pixel) const;
@@ -273,7 +278,14 @@ public:
     // fCurveCapacity records, of which the first fCurveCount are in use.
     std::unique_ptr<ShapeEdgeRecord[]> fCurves;
     // Appends a record to fCurves, doubling its capacity when full.
-    void AppendShapeEdge(const ShapeEdgeRecord& record);
+    // Inline: every curve of an anti-aliased shape is stored through here.
+    void AppendShapeEdge(const ShapeEdgeRecord& record)
+    {
+        if (fCurveCount == fCurveCapacity)
+            GrowShapeEdges();
+        fCurves[fCurveCount++] = record;
+    }
+    void GrowShapeEdges();
     // Orders the records so that each one starts where the one before it ends, turning a record
     // round (points and percents) where only its end matches; greedy, in list order.
     static void ChainShapeEdges(ShapeEdgeRecord* records, int32_t count);
@@ -292,6 +304,8 @@ public:
     void AddLine(float x1, float y1, float x2, float y2);
     void AddEdge(const QV_Vector2& p1, const QV_Vector2& p2);
     void AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3);
+    // EndShape's pass over the stored curves, with what holds for all of them looked at once.
+    void AddStoredCurves();
     // Stroked with the pen: thin, or as StrokeBezier at the pen width.
     void DrawBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3);
     // A filled outline whose width runs from startWidth to endWidth over the curve between the

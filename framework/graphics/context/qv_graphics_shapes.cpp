@@ -71,16 +71,13 @@ void QV_Graphics::ChainShapeEdges(ShapeEdgeRecord* records, int32_t count)
     }
 }
 
-void QV_Graphics::AppendShapeEdge(const ShapeEdgeRecord& record)
+void QV_Graphics::GrowShapeEdges()
 {
-    if (fCurveCount == fCurveCapacity) {
-        const int32_t capacity = std::max(fCurveCapacity * 2, kFirstCurveCapacity);
-        std::unique_ptr<ShapeEdgeRecord[]> grown(new ShapeEdgeRecord[capacity]);
-        std::copy(fCurves.get(), fCurves.get() + fCurveCount, grown.get());
-        fCurves = std::move(grown);
-        fCurveCapacity = capacity;
-    }
-    fCurves[fCurveCount++] = record;
+    const int32_t capacity = std::max(fCurveCapacity * 2, kFirstCurveCapacity);
+    std::unique_ptr<ShapeEdgeRecord[]> grown(new ShapeEdgeRecord[capacity]);
+    std::copy(fCurves.get(), fCurves.get() + fCurveCount, grown.get());
+    fCurves = std::move(grown);
+    fCurveCapacity = capacity;
 }
 
 void QV_Graphics::ShapeFillerDeleter::operator()(QV_ShapeFiller* filler) const
@@ -217,6 +214,37 @@ void QV_Graphics::AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV
     }
 }
 
+void QV_Graphics::AddStoredCurves()
+{
+    const QV_Matrix& matrix = fMatrices[fMatrixLevel];
+    // As AddBezier takes a curve with finite points under an affine matrix: w stays 1, nothing
+    // is cut, a curve with a point gone infinite is dropped.
+    if (!IsAffine(matrix) || fTrackBounds || fEdgeNoise || !fShapeFiller) {
+        for (int32_t i = 0; i < fCurveCount; ++i) {
+            const QV_Vector2* p = fCurves[i].points;
+            AddBezier(p[0], p[1], p[2], p[3]);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < fCurveCount; ++i) {
+        const QV_Vector2* p = fCurves[i].points;
+        bool finite = true;
+        for (int k = 0; k < 4; ++k)
+            finite = finite && std::isfinite(p[k].x) && std::isfinite(p[k].y);
+        if (!finite) {
+            AddBezier(p[0], p[1], p[2], p[3]);
+            continue;
+        }
+        QV_Vector2 pixels[4];
+        for (int k = 0; k < 4; ++k) {
+            pixels[k] = QV_Vector2(AffineRow(matrix, 0, p[k].x, p[k].y), AffineRow(matrix, 1, p[k].x, p[k].y));
+            finite = finite && std::isfinite(pixels[k].x) && std::isfinite(pixels[k].y);
+        }
+        if (finite)
+            fShapeFiller->AddAntialiasedBezier(pixels, BezierSegmentCount(pixels, fBezierTolerance, fMaxCurveSegments));
+    }
+}
+
 bool QV_Graphics::EndShape()
 {
     if (!HasTarget() || !fShapeFiller)
@@ -225,10 +253,7 @@ bool QV_Graphics::EndShape()
     if (fAntialiasedShapes && fCurveCount > 0) {
         ChainShapeEdges(fCurves.get(), fCurveCount);
         fCollectCurves = false;
-        for (int32_t i = 0; i < fCurveCount; ++i) {
-            const QV_Vector2* p = fCurves[i].points;
-            AddBezier(p[0], p[1], p[2], p[3]);
-        }
+        AddStoredCurves();
         if (fCrossingCount >= 2) {
             // Cut by the eye plane: the aliased filler closes the cut outline instead.
             const bool smoothing = fSmoothing;

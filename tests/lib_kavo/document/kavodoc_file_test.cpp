@@ -548,7 +548,7 @@ TEST_F(KavoDocFileTest, EachFailureNamesTheDocumentReaderAndTheValuesSite)
     EXPECT_FALSE(Read(kHead + "camera_zoom\n[\nkeys x\n]\n"));
     EXPECT_EQ(Error(), test::ReadError("animval", 5, 52));
     EXPECT_FALSE(Read(kHead + "layer_type 1\n{\nname \"cut\"\n"));
-    EXPECT_EQ(Error(), test::ReadError("kavolayer", 6, 418));
+    EXPECT_EQ(Error(), test::ReadError("meshlayer", 6, 191));
     EXPECT_FALSE(Read(kHead + "fps 12\nframe_rate 24\n"));
     EXPECT_EQ(Error(), "Unknown keyword: frame_rate at line 4");
 }
@@ -585,13 +585,13 @@ TEST_F(KavoDocFileTest, BrokenDocumentsFailWithTheirTextAndACutBetweenEntriesIsS
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"cut inside a layer block", text.substr(0, text.find("### physics", middle)), "kavolayer, line 418."},
+        {"cut inside a layer block", text.substr(0, text.find("### physics", middle)), "meshlayer, line 191."},
         {"cut inside a camera channel", text.substr(0, text.find("keys", text.find("camera_roll"))), "animval"},
         {"a number that is none", kHead + "fps abc\n", "line 200."},
         {"an unknown word", kHead + "dimensions 2 2\nwidth 5\n", "Unknown keyword: width at line 4"},
         // The child's failure comes first and stays the one reported.
         {"a group block without its end", kHead + "layer_type 3\n{\nname \"g\"\nlayer_type 1\n",
-         "at line 7. In code file ..\\..\\..\\lib_kavo\\kavolayer, line 418."},
+         "at line 7. In code file ..\\..\\..\\lib_kavo\\meshlayer, line 191."},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Read(c.text)) << c.what;

@@ -225,6 +225,8 @@ TEST_F(KCurveTest, TheLengthCacheLastsUntilTheCurveChangesOrTheLayerMovesOn)
     curve->GetPoint(1)->fPos = QV_Vector2(8, 0);
     EXPECT_FLOAT_EQ(curve->CurveLength(), 4.0f);
     EXPECT_FLOAT_EQ(curve->SegmentLength(0), 4.0f);
+    // The frame change puts the point where its channel says.
+    curve->GetPoint(1)->fAnimPos.SetValue(0, QV_Vector2(8, 0));
     layer.SetCurFrame(3);
     EXPECT_NEAR(curve->CurveLength(), 8.0f, 1e-5f);
 

@@ -330,6 +330,60 @@ TEST_F(GraphicsShapesTest, ShapeEdgesAndCurvesWidenTheDrawnBoundsByHalfThePenAnd
     EXPECT_EQ(graphics.fDrawnBounds.minX, 1000000.0f);
 }
 
+// EndShape takes the stored curves under an affine matrix in one pass; tracking the drawn bounds
+// sends each through AddBezier instead. Both must give the same bytes, also when a curve's
+// points overflow to infinity (dropped either way).
+TEST_F(GraphicsShapesTest, StoredCurvesUnderAnAffineMatrixFillAsEachCurveAloneDoes)
+{
+    struct Case {
+        const char* name;
+        float scale;
+        float turn;
+        bool overflowing;
+    };
+    const Case cases[] = {
+        {"identity", 1.0f, 0.0f, false},
+        {"turned and scaled", 0.8f, 0.7f, false},
+        {"mirrored", -1.1f, 2.5f, false},
+        {"with an overflowing curve", 1.6f, 0.3f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> images[2];
+        for (int track = 0; track < 2; ++track) {
+            Clear();
+            QV_Graphics context;
+            context.SetTarget(&image.Buffer());
+            context.SetAntialiasedShapes(true);
+            context.SetColor(ColorOf(200, 60, 140, 170));
+            QV_Matrix matrix;
+            matrix[0] = c.scale * std::cos(c.turn), matrix[1] = c.scale * std::sin(c.turn);
+            matrix[4] = -c.scale * std::sin(c.turn), matrix[5] = c.scale * std::cos(c.turn);
+            matrix[12] = 12.3f, matrix[13] = 11.7f;
+            context.ApplyMatrix(matrix);
+            context.fTrackBounds = track == 1;
+            context.BeginShape();
+            for (const auto& curve : Circle(0.4f, -0.3f, 9.7f))
+                context.AddBezier(curve[0], curve[1], curve[2], curve[3]);
+            // A wavy hole, its pieces reversed and out of order.
+            context.AddBezier(QV_Vector2(3, 1), QV_Vector2(1, 4), QV_Vector2(-2, -1), QV_Vector2(-4, 2));
+            context.AddBezier(QV_Vector2(3, 1), QV_Vector2(5, -3), QV_Vector2(0, -6), QV_Vector2(-1, -3));
+            context.AddBezier(QV_Vector2(-4, 2), QV_Vector2(-6, 0), QV_Vector2(-3, -4), QV_Vector2(-1, -3));
+            if (c.overflowing)
+                context.AddBezier(QV_Vector2(1, 1), QV_Vector2(3e38f, 1), QV_Vector2(-3e38f, 2), QV_Vector2(2, 2));
+            context.EndShape();
+            for (int32_t y = 0; y < image.Height(); ++y) {
+                for (int32_t x = 0; x < image.Width(); ++x) {
+                    const auto pixel = image.Get(x, y);
+                    images[track].insert(images[track].end(), {pixel.b, pixel.g, pixel.r, pixel.a});
+                }
+            }
+        }
+        EXPECT_GT(Count(), 100);
+        EXPECT_EQ(images[0], images[1]);
+    }
+}
+
 // Curves crossing the eye plane record at most 32 crossing points; later ones are dropped
 // and the outline is still closed pairwise along the plane.
 TEST_F(GraphicsShapesTest, CrossingsOfTheEyePlaneBeyondThirtyTwoAreDropped)

@@ -1,0 +1,213 @@
+// MeshLayer: the vector layer's block of the document text.
+#include "lib_kavo/layers/meshlayer.h"
+
+#include "framework/core/streams/qv_iostream.h"
+#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoblockreader.h"
+#include "lib_kavo/kavorecordio.h"
+#include "lib_kavo/layers/mesh3dlayer.h"
+
+namespace {
+
+constexpr const char* kSourceName = "meshlayer";
+constexpr int32_t kNoWordSite = 191;
+// Gap filling was first stored in format 14.
+constexpr int32_t kGapFillingVersion = 14;
+
+// One keyword of the layer's own section: the site it reports and how its value is read.
+struct MeshKeyword {
+    const char* keyword;
+    int32_t site;
+    bool (*read)(MeshLayer& layer, QV_IoStream& stream);
+};
+
+template <auto Field>
+bool ReadFlag(MeshLayer& layer, QV_IoStream& stream)
+{
+    return stream.ReadBool(layer.*Field);
+}
+
+template <auto Field>
+bool ReadFloat(MeshLayer& layer, QV_IoStream& stream)
+{
+    return stream.ReadFloat(layer.*Field);
+}
+
+template <auto Field>
+bool ReadInt(MeshLayer& layer, QV_IoStream& stream)
+{
+    return stream.ReadInt(layer.*Field);
+}
+
+template <auto Field>
+bool ReadPath(MeshLayer& layer, QV_IoStream& stream)
+{
+    return stream.ReadPath(layer.*Field);
+}
+
+// The mesh reads with its clean-up, as every mesh from a document does.
+bool ReadMesh(MeshLayer& layer, QV_IoStream& stream)
+{
+    return layer.fMesh.Load(stream, false);
+}
+
+bool ReadOptions(MeshLayer& layer, QV_IoStream& stream)
+{
+    return layer.f3DOptions.Load(stream);
+}
+
+const MeshKeyword kKeywords[] = {
+    {"noisy_shapes", 203, ReadFlag<&MeshLayer::fNoisyShapes>},
+    {"noisy_lines", 204, ReadFlag<&MeshLayer::fNoisyLines>},
+    {"animated_noise", 205, ReadFlag<&MeshLayer::fAnimatedNoise>},
+    {"extra_sketchy", 206, ReadFlag<&MeshLayer::fExtraSketchy>},
+    {"noise_amp", 207, ReadFloat<&MeshLayer::fNoiseAmp>},
+    {"noise_scale", 208, ReadFloat<&MeshLayer::fNoiseScale>},
+    {"extra_lines", 209, ReadInt<&MeshLayer::fExtraLines>},
+    {"gap_filling", 210, ReadFlag<&MeshLayer::fGapFilling>},
+    {"exclude_lines_from_mask", 211, ReadFlag<&MeshLayer::fExcludeLinesFromMask>},
+    {"3d_mode", 212, ReadInt<&MeshLayer::f3DMode>},
+    {"fill_texture", 216, ReadPath<&MeshLayer::fFillTexture>},
+    {"line_texture", 222, ReadPath<&MeshLayer::fLineTexture>},
+    {"mesh", 228, ReadMesh},
+    {"3d_options", 234, ReadOptions},
+};
+
+const MeshKeyword* FindKeyword(const KavoBlockReader& words)
+{
+    for (const MeshKeyword& entry : kKeywords) {
+        if (words.Is(entry.keyword))
+            return &entry;
+    }
+    return nullptr;
+}
+
+void BeginLine(QV_IoStream& stream, const char* keyword)
+{
+    stream.WriteIndent();
+    stream.WriteString(keyword);
+}
+
+// Every line checks the stream first: nothing more is written once a write has failed.
+void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)
+{
+    if (stream.HasWriteError())
+        return;
+    BeginLine(stream, keyword);
+    stream.WriteSpace();
+    KavoRecordIO::WriteFlag(stream, flag);
+    stream.WriteNewline();
+}
+
+void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
+{
+    if (stream.HasWriteError())
+        return;
+    BeginLine(stream, keyword);
+    stream.WriteSpace();
+    stream.WriteInt(value);
+    stream.WriteNewline();
+}
+
+void WriteFloatLine(QV_IoStream& stream, const char* keyword, float value)
+{
+    if (stream.HasWriteError())
+        return;
+    BeginLine(stream, keyword);
+    stream.WriteSpace();
+    stream.WriteFloat(value);
+    stream.WriteNewline();
+}
+
+void WritePathLine(QV_IoStream& stream, const char* keyword, const QV_Path& path)
+{
+    if (stream.HasWriteError())
+        return;
+    BeginLine(stream, keyword);
+    stream.WriteSpace();
+    stream.WritePath(path.Buffer());
+    stream.WriteNewline();
+}
+
+void WriteWordLine(QV_IoStream& stream, const char* word)
+{
+    if (stream.HasWriteError())
+        return;
+    BeginLine(stream, word);
+    stream.WriteNewline();
+}
+
+} // namespace
+
+void MeshLayer::ResetForLoad(int32_t version)
+{
+    if (version < kGapFillingVersion)
+        fGapFilling = KavoGlobals::GapFilling;
+    fFlatCache = -1;
+    ClearPoses();
+    fFillTextureImage.Free();
+    fLineTextureImage.Free();
+    fMesh.Empty();
+    delete f3DProxy;
+    f3DProxy = nullptr;
+    fBuildMesh = nullptr;
+}
+
+bool MeshLayer::Load(QV_IoStream& stream)
+{
+    ResetForLoad(stream.Version());
+    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
+    for (;;) {
+        switch (words.NextKeyword()) {
+        case KavoBlockReader::Next::kNoWord:
+            KavoRecordIO::StoreReadError(stream, kSourceName, kNoWordSite);
+            return false;
+        case KavoBlockReader::Next::kBlockEnd:
+            return true;
+        case KavoBlockReader::Next::kKeyword:
+            break;
+        }
+        if (const MeshKeyword* entry = FindKeyword(words)) {
+            if (!entry->read(*this, stream)) {
+                KavoRecordIO::StoreReadError(stream, kSourceName, entry->site);
+                return false;
+            }
+            continue;
+        }
+        if (!ReadGenericValues(stream, words.Keyword())) {
+            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
+            return false;
+        }
+    }
+}
+
+void MeshLayer::Save(QV_IoStream& stream)
+{
+    if (stream.HasWriteError())
+        return;
+    WriteWordLine(stream, "{");
+    stream.IncreaseIndent();
+    if (!stream.HasWriteError())
+        WriteGenericValues(stream);
+    WriteWordLine(stream, "### mesh layer values");
+    WriteFlagLine(stream, "noisy_shapes", fNoisyShapes);
+    WriteFlagLine(stream, "noisy_lines", fNoisyLines);
+    WriteFlagLine(stream, "animated_noise", fAnimatedNoise);
+    WriteFlagLine(stream, "extra_sketchy", fExtraSketchy);
+    WriteFloatLine(stream, "noise_amp", fNoiseAmp);
+    WriteFloatLine(stream, "noise_scale", fNoiseScale);
+    WriteIntLine(stream, "extra_lines", fExtraLines);
+    WriteFlagLine(stream, "gap_filling", fGapFilling);
+    WriteFlagLine(stream, "exclude_lines_from_mask", fExcludeLinesFromMask);
+    WritePathLine(stream, "fill_texture", fFillTexture);
+    WritePathLine(stream, "line_texture", fLineTexture);
+    WriteIntLine(stream, "3d_mode", f3DMode);
+    WriteWordLine(stream, "3d_options");
+    if (!stream.HasWriteError())
+        f3DOptions.Save(stream);
+    WriteWordLine(stream, "mesh");
+    if (!stream.HasWriteError())
+        fMesh.Save(stream);
+    stream.DecreaseIndent();
+    WriteWordLine(stream, "}");
+}
