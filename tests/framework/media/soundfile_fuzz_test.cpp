@@ -3,6 +3,7 @@
 // record that either holds no samples or holds exactly as many as it says.
 #include "framework/core/application/qv_framework.h"
 #include "framework/media/qv_soundfile.h"
+#include "tests/support/pipe_watchdog.h"
 #include "tests/framework/core/corruptions.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/test_files.h"
@@ -156,25 +157,9 @@ TEST(HostileSoundFiles, APathNamingAPipeIsNoSoundFile)
     TempFolder folder;
     std::string pipe = folder.Join("pipe.wav");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    // Should the read block on the pipe, a writer appears after a while and frees it.
-    std::atomic<bool> done{ false };
-    std::atomic<bool> rescued{ false };
-    std::thread watchdog([&] {
-        for (int waited = 0; waited < 100 && !done; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        while (!done) {
-            int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0) {
-                rescued = true;
-                close(writer);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    test::PipeWatchdog watchdog({ pipe });
     QV_SoundFile sound;
     QV_SoundFile::Open(pipe.c_str(), &sound, false);
     EXPECT_EQ(sound.fSamples, nullptr);
-    done = true;
-    watchdog.join();
-    EXPECT_FALSE(rescued);
+    EXPECT_FALSE(watchdog.Rescued());
 }

@@ -9,6 +9,7 @@
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_platformimage.h"
+#include "tests/support/pipe_watchdog.h"
 #include "tests/framework/media/moviefiles/movietestsupport.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/support/test_files.h"
@@ -156,30 +157,12 @@ TEST_F(KMaterial3DTest, PathsNamingPipesAreNeverOpened)
     const std::string picturePipe = fFolder.Join("pipe.png");
     ASSERT_EQ(mkfifo(moviePipe.c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(picturePipe.c_str(), 0600), 0);
-    std::atomic<bool> done{false};
-    std::atomic<bool> rescued{false};
-    std::thread watchdog([&] {
-        for (int waited = 0; waited < 100 && !done; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        while (!done) {
-            // A writer that comes and goes frees a reader stuck on either pipe.
-            for (const std::string& pipe : {moviePipe, picturePipe}) {
-                int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-                if (writer >= 0) {
-                    rescued = true;
-                    close(writer);
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
+    test::PipeWatchdog watchdog({ moviePipe, picturePipe });
     K_Material3D material;
     material.texturePath = moviePipe.c_str();
     material.opacityPath = picturePipe.c_str();
     material.UpdateImages(0, 32);
-    done = true;
-    watchdog.join();
-    EXPECT_FALSE(rescued);
+    EXPECT_FALSE(watchdog.Rescued());
     EXPECT_FALSE(material.textureIsMovie);
     EXPECT_EQ(PixelsOf(material.textureImage).pixels, nullptr);
     EXPECT_EQ(PixelsOf(material.opacityImage).pixels, nullptr);

@@ -2,6 +2,7 @@
 // lookup, where named files are looked for, and lines the readers skip.
 #include "lib_kavo/mesh3d/k_mesh3d.h"
 
+#include "tests/support/pipe_watchdog.h"
 #include "tests/lib_kavo/mesh3d/mesh3d_fixtures.h"
 #include "tests/support/test_files.h"
 
@@ -266,25 +267,10 @@ TEST(KMesh3DObj, MaterialFilesThatAreNoRegularFilesAreSkipped)
     test::WriteFile(folder.Join("real.mtl"), "newmtl Real\n");
     test::WriteFile(folder.Join("model.obj"), kTriangle + "mtllib pipe.mtl\nmtllib folder.mtl\nmtllib /dev/zero\n"
                                                           "mtllib real.mtl\nusemtl Real\nf 1 2 3\n");
-    std::atomic<bool> done{false};
-    std::atomic<bool> rescued{false};
-    std::thread watchdog([&] {
-        for (int waited = 0; waited < 100 && !done; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        while (!done) {
-            int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0) {
-                rescued = true;
-                close(writer);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
+    test::PipeWatchdog watchdog({ pipe });
     K_Mesh3D mesh;
     mesh.ImportOBJ(folder.Join("model.obj").c_str());
-    done = true;
-    watchdog.join();
-    EXPECT_FALSE(rescued);
+    EXPECT_FALSE(watchdog.Rescued());
     ASSERT_EQ(mesh.CountMaterials(), 2);
     EXPECT_EQ(MaterialIDs(mesh), (std::vector<int32_t>{1}));
 }

@@ -15,6 +15,7 @@
 #include "framework/core/text/qv_stringtable.h"
 #include "framework/core/values/qv_vector3.h"
 #include "framework/core/values/rgb_color.h"
+#include "tests/support/pipe_watchdog.h"
 #include "tests/framework/core/corruptions.h"
 #include "tests/support/test_files.h"
 
@@ -574,21 +575,7 @@ TEST(HostilePaths, APathNamingAPipeIsNoFileToAnyReader)
     std::string document = folder.Join("film.velm");
     test::WriteFile(document, "\"pipe.png\" \"" + pipe + "\"");
 
-    // Should a read block on the pipe, a writer appears after a while and frees it.
-    std::atomic<bool> done{ false };
-    std::atomic<bool> rescued{ false };
-    std::thread watchdog([&] {
-        for (int waited = 0; waited < 100 && !done; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        while (!done) {
-            int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0) {
-                rescued = true;
-                close(writer);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    test::PipeWatchdog watchdog({ pipe });
     QV_FileStream in;
     ASSERT_EQ(in.Open(document.c_str(), true), 0);
     QV_Path first, second;
@@ -600,9 +587,7 @@ TEST(HostilePaths, APathNamingAPipeIsNoFileToAnyReader)
     EXPECT_FALSE(settings.Load(pipe.c_str()));
     QV_StringTable table;
     EXPECT_FALSE(table.Load(pipe.c_str()));
-    done = true;
-    watchdog.join();
-    EXPECT_FALSE(rescued);
+    EXPECT_FALSE(watchdog.Rescued());
     EXPECT_EQ(std::string(first.Buffer()), pipe);
     EXPECT_EQ(std::string(second.Buffer()), pipe);
 }
