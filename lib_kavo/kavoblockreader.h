@@ -3,11 +3,12 @@
 // keeps its own keywords, its own failure sites and its own rule for words it does not know.
 #pragma once
 
+#include "framework/core/streams/qv_iostream.h"
+#include "framework/core/streams/qv_path.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
-
-class QV_IoStream;
 
 class KavoBlockReader {
 public:
@@ -45,3 +46,10 @@ private:
     const char* fClosing;
     std::unique_ptr<char[]> fWord;
 };
+
+// A keyword's value read by the type of the field it goes into, so the keyword tables of the
+// blocks name fields rather than a reader per type.
+inline bool ReadFieldValue(QV_IoStream& stream, bool& value) { return stream.ReadBool(value); }
+inline bool ReadFieldValue(QV_IoStream& stream, int32_t& value) { return stream.ReadInt(value); }
+inline bool ReadFieldValue(QV_IoStream& stream, float& value) { return stream.ReadFloat(value); }
+inline bool ReadFieldValue(QV_IoStream& stream, QV_Path& value) { return stream.ReadPath(value); }

@@ -67,9 +67,9 @@ struct GroupKeyword {
 };
 
 template <auto Field>
-bool ReadFlagField(GroupLayer& group, QV_IoStream& stream, int32_t&)
+bool ReadValueField(GroupLayer& group, QV_IoStream& stream, int32_t&)
 {
-    return stream.ReadBool(group.*Field);
+    return ReadFieldValue(stream, group.*Field);
 }
 
 bool ReadGroupMask(GroupLayer& group, QV_IoStream& stream, int32_t&)
@@ -103,15 +103,15 @@ bool ReadGravity(GroupLayer& group, QV_IoStream& stream, int32_t&)
 }
 
 const GroupKeyword kGroupKeywords[] = {
-    {"expanded", 127, ReadFlagField<&GroupLayer::fExpanded>},
+    {"expanded", 127, ReadValueField<&GroupLayer::fExpanded>},
     {"group_mask", 128, ReadGroupMask},
-    {"depth_sort", 129, ReadFlagField<&GroupLayer::fDepthSort>},
-    {"distance_sort", 130, ReadFlagField<&GroupLayer::fDistanceSort>},
-    {"animated_layer_order", 131, ReadFlagField<&GroupLayer::fLayerOrderingOn>},
+    {"depth_sort", 129, ReadValueField<&GroupLayer::fDepthSort>},
+    {"distance_sort", 130, ReadValueField<&GroupLayer::fDistanceSort>},
+    {"animated_layer_order", 131, ReadValueField<&GroupLayer::fLayerOrderingOn>},
     {"layer_ordering", 132, ReadLayerOrdering},
     {"enable_physics", 146, ReadEnablePhysics},
     {"gravity", 149, ReadGravity},
-    {"use_baked_physics", 150, ReadFlagField<&GroupLayer::fUseBakedPhysics>},
+    {"use_baked_physics", 150, ReadValueField<&GroupLayer::fUseBakedPhysics>},
 };
 
 const GroupKeyword* FindGroupKeyword(const char* keyword)

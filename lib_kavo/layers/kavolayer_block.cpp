@@ -232,33 +232,21 @@ struct GenericKeyword {
 };
 
 template <auto Field>
-bool ReadFlagField(KavoLayer& layer, QV_IoStream& stream, int32_t&)
+bool ReadValueField(KavoLayer& layer, QV_IoStream& stream, int32_t&)
 {
-    return stream.ReadBool(layer.*Field);
+    return ReadFieldValue(stream, layer.*Field);
 }
 
 template <auto Field>
-bool ReadIntField(KavoLayer& layer, QV_IoStream& stream, int32_t&)
+bool ReadPhysicsField(KavoLayer& layer, QV_IoStream& stream, int32_t&)
 {
-    return stream.ReadInt(layer.*Field);
+    return ReadFieldValue(stream, layer.physicsOptions.*Field);
 }
 
 template <auto Field>
 bool ReadChannelField(KavoLayer& layer, QV_IoStream& stream, int32_t&)
 {
     return (layer.*Field).Load(stream, true);
-}
-
-template <auto Field>
-bool ReadPhysicsFlag(KavoLayer& layer, QV_IoStream& stream, int32_t&)
-{
-    return stream.ReadBool(layer.physicsOptions.*Field);
-}
-
-template <auto Field>
-bool ReadPhysicsFloat(KavoLayer& layer, QV_IoStream& stream, int32_t&)
-{
-    return stream.ReadFloat(layer.physicsOptions.*Field);
 }
 
 bool ReadName(KavoLayer& layer, QV_IoStream& stream, int32_t&)
@@ -378,28 +366,28 @@ bool ReadMetadata(KavoLayer& layer, QV_IoStream& stream, int32_t&)
 
 const GenericKeyword kGenericKeywords[] = {
     {"name", 4060, ReadName},
-    {"secondary_selection", 4064, ReadFlagField<&KavoLayer::secondarySelection>},
-    {"quality_flags", 4065, ReadIntField<&KavoLayer::qualityFlags>},
-    {"animated_layer_effects", 4066, ReadFlagField<&KavoLayer::animatedLayerEffects>},
+    {"secondary_selection", 4064, ReadValueField<&KavoLayer::secondarySelection>},
+    {"quality_flags", 4065, ReadValueField<&KavoLayer::qualityFlags>},
+    {"animated_layer_effects", 4066, ReadValueField<&KavoLayer::animatedLayerEffects>},
     {"origin", 4067, ReadOrigin},
-    {"parent_bone", 4068, ReadIntField<&KavoLayer::parentBone>},
-    {"visible", 4069, ReadFlagField<&KavoLayer::visible>},
-    {"render_only", 4070, ReadFlagField<&KavoLayer::renderOnly>},
-    {"edit_only", 4071, ReadFlagField<&KavoLayer::editOnly>},
-    {"scale_compensation", 4072, ReadFlagField<&KavoLayer::scaleCompensation>},
-    {"rotate_to_follow", 4073, ReadFlagField<&KavoLayer::rotateToFollow>},
-    {"face_camera", 4074, ReadFlagField<&KavoLayer::faceCamera>},
-    {"masking", 4075, ReadIntField<&KavoLayer::masking>},
-    {"mask_expansion", 4076, ReadFlagField<&KavoLayer::maskExpansion>},
-    {"blend_mode", 4077, ReadIntField<&KavoLayer::blendMode>},
-    {"camera_immune", 4078, ReadFlagField<&KavoLayer::cameraImmune>},
-    {"dof_immune", 4079, ReadFlagField<&KavoLayer::dofImmune>},
+    {"parent_bone", 4068, ReadValueField<&KavoLayer::parentBone>},
+    {"visible", 4069, ReadValueField<&KavoLayer::visible>},
+    {"render_only", 4070, ReadValueField<&KavoLayer::renderOnly>},
+    {"edit_only", 4071, ReadValueField<&KavoLayer::editOnly>},
+    {"scale_compensation", 4072, ReadValueField<&KavoLayer::scaleCompensation>},
+    {"rotate_to_follow", 4073, ReadValueField<&KavoLayer::rotateToFollow>},
+    {"face_camera", 4074, ReadValueField<&KavoLayer::faceCamera>},
+    {"masking", 4075, ReadValueField<&KavoLayer::masking>},
+    {"mask_expansion", 4076, ReadValueField<&KavoLayer::maskExpansion>},
+    {"blend_mode", 4077, ReadValueField<&KavoLayer::blendMode>},
+    {"camera_immune", 4078, ReadValueField<&KavoLayer::cameraImmune>},
+    {"dof_immune", 4079, ReadValueField<&KavoLayer::dofImmune>},
     {"hsv_image", 4083, ReadHsvImage},
-    {"timing_offset", 4087, ReadIntField<&KavoLayer::timingOffset>},
-    {"follow_layer", 4088, ReadIntField<&KavoLayer::followLayerID>},
-    {"follow_curve", 4089, ReadIntField<&KavoLayer::followCurveID>},
-    {"follow_bending", 4090, ReadFlagField<&KavoLayer::followBending>},
-    {"random_num", 4092, ReadIntField<&KavoLayer::randomNum>},
+    {"timing_offset", 4087, ReadValueField<&KavoLayer::timingOffset>},
+    {"follow_layer", 4088, ReadValueField<&KavoLayer::followLayerID>},
+    {"follow_curve", 4089, ReadValueField<&KavoLayer::followCurveID>},
+    {"follow_bending", 4090, ReadValueField<&KavoLayer::followBending>},
+    {"random_num", 4092, ReadValueField<&KavoLayer::randomNum>},
     {"layer_script", 4096, ReadLayerScript},
     {"translation", 4101, ReadChannelField<&KavoLayer::fTranslation>},
     {"scale", 4102, ReadChannelField<&KavoLayer::fScale>},
@@ -445,18 +433,18 @@ const GenericKeyword kGenericKeywords[] = {
     {"layer_outline_on", 4148, ReadChannelField<&KavoLayer::fLayerOutline>},
     {"layer_outline_width", 4149, ReadChannelField<&KavoLayer::fOutlineWidth>},
     {"layer_outline_color", 4150, ReadChannelField<&KavoLayer::fOutlineColor>},
-    {"physics_enabled", 4152, ReadPhysicsFlag<&KavoPhysicsOptions::fPhysicsEnabled>},
-    {"physics_static", 4153, ReadPhysicsFlag<&KavoPhysicsOptions::fStaticBody>},
-    {"physics_sleeping", 4154, ReadPhysicsFlag<&KavoPhysicsOptions::fSleeping>},
+    {"physics_enabled", 4152, ReadPhysicsField<&KavoPhysicsOptions::fPhysicsEnabled>},
+    {"physics_static", 4153, ReadPhysicsField<&KavoPhysicsOptions::fStaticBody>},
+    {"physics_sleeping", 4154, ReadPhysicsField<&KavoPhysicsOptions::fSleeping>},
     {"physics_respawn", 4155, ReadRespawn},
     {"physics_velocity", 4156, ReadVelocity},
-    {"physics_density", 4157, ReadPhysicsFloat<&KavoPhysicsOptions::fDensity>},
-    {"physics_friction", 4158, ReadPhysicsFloat<&KavoPhysicsOptions::fFriction>},
-    {"physics_restitution", 4159, ReadPhysicsFloat<&KavoPhysicsOptions::fRestitution>},
-    {"physics_pivot", 4160, ReadPhysicsFlag<&KavoPhysicsOptions::fPivotOnOrigin>},
-    {"physics_enable_motor", 4161, ReadPhysicsFlag<&KavoPhysicsOptions::fEnableMotor>},
-    {"physics_motor_torque", 4162, ReadPhysicsFloat<&KavoPhysicsOptions::fMotorTorque>},
-    {"physics_force_field", 4163, ReadPhysicsFlag<&KavoPhysicsOptions::fForceObject>},
+    {"physics_density", 4157, ReadPhysicsField<&KavoPhysicsOptions::fDensity>},
+    {"physics_friction", 4158, ReadPhysicsField<&KavoPhysicsOptions::fFriction>},
+    {"physics_restitution", 4159, ReadPhysicsField<&KavoPhysicsOptions::fRestitution>},
+    {"physics_pivot", 4160, ReadPhysicsField<&KavoPhysicsOptions::fPivotOnOrigin>},
+    {"physics_enable_motor", 4161, ReadPhysicsField<&KavoPhysicsOptions::fEnableMotor>},
+    {"physics_motor_torque", 4162, ReadPhysicsField<&KavoPhysicsOptions::fMotorTorque>},
+    {"physics_force_field", 4163, ReadPhysicsField<&KavoPhysicsOptions::fForceObject>},
     {"physics_motor_speed", 4176, ReadMotorSpeed},
     {"physics_force_field_vector", 4191, ReadForceVector},
     {"action", 4200, ReadAction},

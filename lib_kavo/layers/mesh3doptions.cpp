@@ -49,21 +49,9 @@ struct OptionKeyword {
 };
 
 template <auto Field>
-bool ReadIntOption(Mesh3DOptions& options, QV_IoStream& stream)
+bool ReadOption(Mesh3DOptions& options, QV_IoStream& stream)
 {
-    return stream.ReadInt(options.*Field);
-}
-
-template <auto Field>
-bool ReadFlagOption(Mesh3DOptions& options, QV_IoStream& stream)
-{
-    return stream.ReadBool(options.*Field);
-}
-
-template <auto Field>
-bool ReadFloatOption(Mesh3DOptions& options, QV_IoStream& stream)
-{
-    return stream.ReadFloat(options.*Field);
+    return ReadFieldValue(stream, options.*Field);
 }
 
 bool ReadShadingColor(Mesh3DOptions& options, QV_IoStream& stream)
@@ -72,16 +60,16 @@ bool ReadShadingColor(Mesh3DOptions& options, QV_IoStream& stream)
 }
 
 const OptionKeyword kKeywords[] = {
-    {"3d_shading_mode", 429, ReadIntOption<&Mesh3DOptions::fShadingMode>},
-    {"3d_shading_density", 430, ReadIntOption<&Mesh3DOptions::fShadingDensity>},
+    {"3d_shading_mode", 429, ReadOption<&Mesh3DOptions::fShadingMode>},
+    {"3d_shading_density", 430, ReadOption<&Mesh3DOptions::fShadingDensity>},
     {"3d_shading_color", 431, ReadShadingColor},
-    {"3d_silhouette_edges", 433, ReadFlagOption<&Mesh3DOptions::fSilhouetteEdges>},
-    {"3d_material_edges", 434, ReadFlagOption<&Mesh3DOptions::fMaterialEdges>},
-    {"3d_crease_edges", 435, ReadFlagOption<&Mesh3DOptions::fCreaseEdges>},
-    {"3d_crease_angle", 436, ReadFloatOption<&Mesh3DOptions::fCreaseAngle>},
-    {"3d_edge_extension", 437, ReadFloatOption<&Mesh3DOptions::fEdgeExtension>},
-    {"3d_backface_removal", 439, ReadFlagOption<&Mesh3DOptions::fBackfaceRemoval>},
-    {"3d_reset_z", 440, ReadFlagOption<&Mesh3DOptions::fResetZ>},
+    {"3d_silhouette_edges", 433, ReadOption<&Mesh3DOptions::fSilhouetteEdges>},
+    {"3d_material_edges", 434, ReadOption<&Mesh3DOptions::fMaterialEdges>},
+    {"3d_crease_edges", 435, ReadOption<&Mesh3DOptions::fCreaseEdges>},
+    {"3d_crease_angle", 436, ReadOption<&Mesh3DOptions::fCreaseAngle>},
+    {"3d_edge_extension", 437, ReadOption<&Mesh3DOptions::fEdgeExtension>},
+    {"3d_backface_removal", 439, ReadOption<&Mesh3DOptions::fBackfaceRemoval>},
+    {"3d_reset_z", 440, ReadOption<&Mesh3DOptions::fResetZ>},
 };
 
 } // namespace

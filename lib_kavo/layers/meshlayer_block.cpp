@@ -22,27 +22,9 @@ struct MeshKeyword {
 };
 
 template <auto Field>
-bool ReadFlag(MeshLayer& layer, QV_IoStream& stream)
+bool ReadField(MeshLayer& layer, QV_IoStream& stream)
 {
-    return stream.ReadBool(layer.*Field);
-}
-
-template <auto Field>
-bool ReadFloat(MeshLayer& layer, QV_IoStream& stream)
-{
-    return stream.ReadFloat(layer.*Field);
-}
-
-template <auto Field>
-bool ReadInt(MeshLayer& layer, QV_IoStream& stream)
-{
-    return stream.ReadInt(layer.*Field);
-}
-
-template <auto Field>
-bool ReadPath(MeshLayer& layer, QV_IoStream& stream)
-{
-    return stream.ReadPath(layer.*Field);
+    return ReadFieldValue(stream, layer.*Field);
 }
 
 // The mesh reads with its clean-up, as every mesh from a document does.
@@ -57,18 +39,18 @@ bool ReadOptions(MeshLayer& layer, QV_IoStream& stream)
 }
 
 const MeshKeyword kKeywords[] = {
-    {"noisy_shapes", 203, ReadFlag<&MeshLayer::fNoisyShapes>},
-    {"noisy_lines", 204, ReadFlag<&MeshLayer::fNoisyLines>},
-    {"animated_noise", 205, ReadFlag<&MeshLayer::fAnimatedNoise>},
-    {"extra_sketchy", 206, ReadFlag<&MeshLayer::fExtraSketchy>},
-    {"noise_amp", 207, ReadFloat<&MeshLayer::fNoiseAmp>},
-    {"noise_scale", 208, ReadFloat<&MeshLayer::fNoiseScale>},
-    {"extra_lines", 209, ReadInt<&MeshLayer::fExtraLines>},
-    {"gap_filling", 210, ReadFlag<&MeshLayer::fGapFilling>},
-    {"exclude_lines_from_mask", 211, ReadFlag<&MeshLayer::fExcludeLinesFromMask>},
-    {"3d_mode", 212, ReadInt<&MeshLayer::f3DMode>},
-    {"fill_texture", 216, ReadPath<&MeshLayer::fFillTexture>},
-    {"line_texture", 222, ReadPath<&MeshLayer::fLineTexture>},
+    {"noisy_shapes", 203, ReadField<&MeshLayer::fNoisyShapes>},
+    {"noisy_lines", 204, ReadField<&MeshLayer::fNoisyLines>},
+    {"animated_noise", 205, ReadField<&MeshLayer::fAnimatedNoise>},
+    {"extra_sketchy", 206, ReadField<&MeshLayer::fExtraSketchy>},
+    {"noise_amp", 207, ReadField<&MeshLayer::fNoiseAmp>},
+    {"noise_scale", 208, ReadField<&MeshLayer::fNoiseScale>},
+    {"extra_lines", 209, ReadField<&MeshLayer::fExtraLines>},
+    {"gap_filling", 210, ReadField<&MeshLayer::fGapFilling>},
+    {"exclude_lines_from_mask", 211, ReadField<&MeshLayer::fExcludeLinesFromMask>},
+    {"3d_mode", 212, ReadField<&MeshLayer::f3DMode>},
+    {"fill_texture", 216, ReadField<&MeshLayer::fFillTexture>},
+    {"line_texture", 222, ReadField<&MeshLayer::fLineTexture>},
     {"mesh", 228, ReadMesh},
     {"3d_options", 234, ReadOptions},
 };
