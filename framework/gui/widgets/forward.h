@@ -14,3 +14,7 @@ class QV_Slider;
 class StylePainter;
 class QV_TabBar;
 class QV_TabView;
+class QV_TextList;
+class QV_Box;
+class QV_Divider;
+class QV_DynamicText;
