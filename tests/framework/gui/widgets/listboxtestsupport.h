@@ -5,6 +5,9 @@
 
 #include "tests/framework/gui/widgets/clickwidgettestsupport.h"
 
+#include <cstdlib>
+#include <initializer_list>
+
 namespace listboxtest {
 
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -62,6 +65,26 @@ protected:
                 count += clicktest::SameColor(Pixel(x, y), color) ? 1 : 0;
         }
         return count;
+    }
+    // Pixels whose colour is near none of the plain colours: text, which is anti-aliased, and
+    // smoothed outlines show up here.
+    int32_t CountInk(const QV_Rect& rect, std::initializer_list<rgb_color> plain) const
+    {
+        int32_t count = 0;
+        for (int32_t y = rect.top; y <= rect.bottom; ++y) {
+            for (int32_t x = rect.left; x <= rect.right; ++x) {
+                bool isPlain = false;
+                for (const rgb_color& color : plain)
+                    isPlain = isPlain || Near(Pixel(x, y), color);
+                count += isPlain ? 0 : 1;
+            }
+        }
+        return count;
+    }
+    // Smoothed shapes drawn over each other come within a few steps of their colour.
+    static bool Near(const rgb_color& a, const rgb_color& b, int32_t tolerance = 8)
+    {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
     }
 };
 
