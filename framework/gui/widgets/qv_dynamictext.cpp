@@ -52,11 +52,14 @@ void QV_DynamicText::SetValue(float value)
     SetValue(text);
 }
 
-void QV_DynamicText::MouseUp(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
+void QV_DynamicText::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* event)
 {
     const QV_Rect bounds = Bounds();
-    if (!fClickable || !IsEnabled() || x < bounds.left || x > bounds.right || y < bounds.top || y > bounds.bottom)
+    if (!fClickable || !IsEnabled() || x < bounds.left || x > bounds.right || y < bounds.top || y > bounds.bottom) {
+        // The press went up to the parent as for any view; so does the release it did not use.
+        QV_BaseWidget::MouseUp(x, y, button, modifiers, event);
         return;
+    }
     SendWhat(fMessage);
 }
 

@@ -46,6 +46,8 @@ protected:
     }
 
     Recorder fRecorder;
+    // Views on the window log here: the window goes at tear-down, after the test's locals.
+    Log fViews;
 };
 
 } // namespace
@@ -190,4 +192,24 @@ TEST_F(DynamicTexts, SendTheirMessageOnAReleaseOnlyWhenClickable)
     label->Enable(true);
     Click(20, 15);
     EXPECT_EQ(fRecorder.fWhats, (std::vector<int32_t> { 77 }));
+}
+
+TEST_F(DynamicTexts, LeaveTheReleaseTheyDoNotUseToTheirParent)
+{
+    Log& log = fViews;
+    ProbeView* parent = new ProbeView(&log, "parent", QV_Rect(0, 0, 150, 100));
+    QV_DynamicText* label = new QV_DynamicText("Status", 60, 0);
+    label->MoveTo(20, 30);
+    parent->AddChild(label);
+    fBottom->AddView(parent);
+    log.clear();
+    Click(25, 35);
+    EXPECT_EQ(Lines(log, "parent "), (Log { "parent down 25,35 b1", "parent up 25,35 b1" }));
+
+    log.clear();
+    label->fClickable = true;
+    label->fTarget = &fRecorder;
+    Click(25, 35);
+    EXPECT_EQ(Lines(log, "parent "), (Log { "parent down 25,35 b1" })) << "the click was the label's";
+    EXPECT_EQ(fRecorder.fWhats, (std::vector<int32_t> { -1000 }));
 }
