@@ -7,8 +7,6 @@
 #include "framework/gui/widgets/qv_box.h"
 #include "framework/gui/widgets/widgetmetrics.h"
 
-#include <string>
-
 using namespace clicktest;
 using namespace listboxtest;
 using namespace viewtest;

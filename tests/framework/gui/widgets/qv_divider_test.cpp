@@ -55,10 +55,12 @@ TEST_F(Dividers, DrawAShadowAndAFillLineAlongTheMiddle)
         fBottom->RenderViews();
         const QV_Rect shadowLine(c.shadowLine.left + 10, c.shadowLine.top + 10, c.shadowLine.right + 10,
                                  c.shadowLine.bottom + 10);
-        const QV_Rect fillLine = c.vertical
-                                     ? QV_Rect(shadowLine.left + 1, shadowLine.top, shadowLine.right + 1, shadowLine.bottom)
-                                     : QV_Rect(shadowLine.left, shadowLine.top + 1, shadowLine.right, shadowLine.bottom + 1);
-        const int32_t length = c.vertical ? shadowLine.bottom - shadowLine.top + 1 : shadowLine.right - shadowLine.left + 1;
+        const QV_Rect fillLine = c.vertical ? QV_Rect(shadowLine.left + 1, shadowLine.top, shadowLine.right + 1,
+                                                      shadowLine.bottom)
+                                            : QV_Rect(shadowLine.left, shadowLine.top + 1, shadowLine.right,
+                                                      shadowLine.bottom + 1);
+        const int32_t length = c.vertical ? shadowLine.bottom - shadowLine.top + 1
+                                          : shadowLine.right - shadowLine.left + 1;
         EXPECT_EQ(CountColor(shadowLine, shadow), length) << c.size.x << "x" << c.size.y;
         EXPECT_EQ(CountColor(fillLine, fill), length) << c.size.x << "x" << c.size.y;
         // Nothing else of the divider is drawn: every other pixel keeps what was under it.

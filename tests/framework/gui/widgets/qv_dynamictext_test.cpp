@@ -5,6 +5,7 @@
 #include "framework/gui/widgets/qv_dynamictext.h"
 #include "framework/gui/widgets/widgetmetrics.h"
 
+#include <functional>
 #include <string>
 
 using namespace clicktest;
