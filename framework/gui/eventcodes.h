@@ -56,3 +56,9 @@ const int32_t kModalCancelled = -1007;
 // A scrolling view's bars report their changes with these.
 const int32_t kVerticalScrollChanged = -1011;
 const int32_t kHorizontalScrollChanged = -1012;
+// The parts of a compound widget (the angle widget's knob and field, the colour picker's
+// pieces) report a change to the compound with these.
+const int32_t kPartChanged = -1000;
+const int32_t kSecondPartChanged = -1001;
+// A radio button that becomes selected sends this to each other child of its parent view.
+const int32_t kDeselect = -1013;
