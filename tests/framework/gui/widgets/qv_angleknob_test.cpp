@@ -3,6 +3,7 @@
 // look read back from pixels.
 #include "tests/framework/gui/widgets/clickwidgettestsupport.h"
 
+#include "framework/graphics/fonts/fontservices.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/widgets/qv_angleknob.h"
 
@@ -97,6 +98,23 @@ TEST_F(AngleKnobs, AKnobIsASquareOfThirtyPixelsForAnAscentOfEleven)
     EXPECT_FLOAT_EQ(knob.Value(), 0.0f);
     EXPECT_EQ(knob.FollowFlags(), QV_View::FOLLOW_LEFT | QV_View::FOLLOW_TOP);
     EXPECT_TRUE(knob.fCachesBackground);
+}
+
+TEST_F(AngleKnobs, TheSideGrowsWithTheInterfaceFontsAscent)
+{
+    ASSERT_TRUE(StartFreeType());
+    QV_Font* face = QV_Font::OpenTrueType("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0);
+    ASSERT_NE(face, nullptr);
+    for (int32_t pixels = 1; pixels <= 100 && face->Ascent() != 16; ++pixels)
+        face->SetPixelSize(pixels);
+    ASSERT_EQ(face->Ascent(), 16);
+    ReplaceFontSlot(1, face);
+    // 16 / 11 x 30 = 43.6.
+    EXPECT_EQ(QV_AngleKnob::DefaultSize(), 44);
+    QV_AngleKnob knob;
+    EXPECT_EQ(knob.Size(), QV_Point(44, 44));
+    DeleteFonts();
+    StopFreeType();
 }
 
 TEST_F(AngleKnobs, APressSetsTheAngleFromTheCentreAndShiftSnapsToFortyFiveDegrees)
