@@ -116,6 +116,26 @@ TEST_F(ModalDialogs, OkAndCancelByClickAndByKeyEndTheDialogWithTheirProtocol)
     EXPECT_EQ(Beeps(), 0);
 }
 
+TEST_F(ModalDialogs, ReturnWithoutADefaultButtonLeavesTheDialogOpen)
+{
+    Journal journal;
+    TestDialog::Options options;
+    options.defaultButton = false;
+    options.onShow = [&](TestDialog& dialog) {
+        QV_Wnd* window = dialog.Window();
+        InjectKey(window, Platform::PLATFORM_KEY_RETURN);
+        PostCall(window, [&dialog] {
+            dialog.Note("still open");
+            dialog.SendWhat(MSG_CANCEL);
+        });
+        PostSafetyEnd(window);
+    };
+    EXPECT_EQ((new TestDialog(&journal, fWindow, std::move(options)))->DoModal(), MSG_CANCEL);
+    EXPECT_EQ(journal.calls,
+              (std::vector<std::string> { "prepare", "update false", "still open", "close -1007", "deleted" }));
+    EXPECT_TRUE(Sleeps().empty());
+}
+
 TEST_F(ModalDialogs, AnOutOfRangeNumberBeepsShowsTheClampedNumberAndTheSecondOkClosesWithIt)
 {
     Journal journal;

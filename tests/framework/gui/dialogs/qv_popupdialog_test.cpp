@@ -142,3 +142,49 @@ TEST_F(PopupDialogButtons, APopupStillShowingWhenItsWindowClosesIsFreedWithItsBu
     fWindow->DestroyWindow();
     EXPECT_TRUE(fJournal.deleted);
 }
+
+TEST_F(PopupDialogButtons, TheArrowAndLabelShowEnabledDisabledAndOpenStates)
+{
+    Place();
+    const rgb_color outline = InterfaceColor(IC_WIDGET_OUTLINE);
+    const rgb_color text = InterfaceColor(IC_TEXT);
+    const rgb_color disabled = InterfaceColor(IC_DISABLED_TEXT);
+    const QV_Rect frame = fButton->Frame();
+    const int32_t h = fButton->Height();
+    // The arrow's square at the right end, inside the frames; the label's room left of it.
+    const QV_Rect arrow(frame.right - h + 3, frame.top + 3, frame.right - 3, frame.bottom - 3);
+    const QV_Rect label(frame.left + 3, frame.top + 3, frame.right - h, frame.bottom - 3);
+    auto count = [this](const QV_Rect& area, const rgb_color& color) {
+        int32_t found = 0;
+        for (int32_t y = area.top; y <= area.bottom; ++y) {
+            for (int32_t x = area.left; x <= area.right; ++x)
+                found += clicktest::SameColor(Pixel(x, y), color);
+        }
+        return found;
+    };
+    auto lowestRow = [this](const QV_Rect& area, const rgb_color& color) {
+        for (int32_t y = area.bottom; y >= area.top; --y) {
+            for (int32_t x = area.left; x <= area.right; ++x) {
+                if (clicktest::SameColor(Pixel(x, y), color))
+                    return y;
+            }
+        }
+        return -1;
+    };
+    EXPECT_GT(count(arrow, outline), 0);
+    EXPECT_GT(count(label, text), 0);
+    EXPECT_TRUE(clicktest::SameColor(Pixel(frame.left, frame.top + h / 2), outline)) << "the outline";
+    const int32_t closedBottom = lowestRow(arrow, outline);
+
+    fButton->fOpen = true;
+    fButton->Redraw(false);
+    EXPECT_EQ(lowestRow(arrow, outline), closedBottom + 1) << "the open arrow sits a pixel lower";
+    fButton->fOpen = false;
+
+    fButton->Enable(false);
+    fButton->Redraw(false);
+    EXPECT_EQ(count(frame, outline), 0) << "no outline and no outlined arrow";
+    EXPECT_GT(count(arrow, disabled), 0);
+    EXPECT_EQ(count(label, text), 0);
+    EXPECT_GT(count(label, disabled), 0);
+}
