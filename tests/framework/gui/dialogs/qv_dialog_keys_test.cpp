@@ -174,3 +174,26 @@ TEST_F(DialogKeys, ValidateFloatPutsTheNearestBoundIntoAFieldOutsideTheInclusive
     }
     EXPECT_TRUE(QV_Dialog::ValidateFloat(nullptr, 0.0f, 1.0f)) << "no field, nothing to correct";
 }
+
+TEST_F(DialogKeys, TabAndShiftTabMoveTheFocusBetweenTheDialogsViews)
+{
+    std::vector<std::string> log;
+    QV_Dialog* dialog = new QV_Dialog("Tabs", nullptr);
+    QV_LayoutView* row =
+        new QV_LayoutView(QV_View::FOLLOW_LEFT | QV_View::FOLLOW_TOP, QV_LayoutView::DIRECTION_ROW, 4, 6, 6);
+    viewtest::ProbeView* first = new viewtest::ProbeView(&log, "first", QV_Rect(0, 0, 19, 19), true);
+    viewtest::ProbeView* second = new viewtest::ProbeView(&log, "second", QV_Rect(0, 0, 19, 19), true);
+    row->AddChild(first, QV_View::ALIGN_LEFT);
+    row->AddChild(second, QV_View::ALIGN_LEFT);
+    dialog->AddView(row);
+    dialog->FitToViews();
+    fWindow->AddLayer(dialog);
+    dialog->SetFocusView(first);
+    Press(Platform::PLATFORM_KEY_TAB);
+    EXPECT_EQ(dialog->FocusView(), second);
+    fWindow->WindowProcedure(Key(Platform::NATIVE_KEY_DOWN, Platform::PLATFORM_KEY_TAB, MODIFIER_SHIFT));
+    EXPECT_EQ(dialog->FocusView(), first);
+    EXPECT_TRUE(viewtest::Lines(log, "first key").empty()) << "Tab moves the focus and reaches no view";
+    fWindow->RemoveLayer(dialog);
+    delete dialog;
+}
