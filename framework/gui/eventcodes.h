@@ -53,6 +53,9 @@ const int32_t kTimerTick = -1004;
 const int32_t kSecondTimerTick = -1005;
 // The close request that ends a modal loop, as Cancel does.
 const int32_t kModalCancelled = -1007;
+// A dialog's OK and Cancel buttons send these; a modal dialog ends with one of them.
+const int32_t MSG_OK = -1006;
+const int32_t MSG_CANCEL = kModalCancelled;
 // A scrolling view's bars report their changes with these.
 const int32_t kVerticalScrollChanged = -1011;
 const int32_t kHorizontalScrollChanged = -1012;

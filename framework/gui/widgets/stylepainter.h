@@ -93,6 +93,19 @@ public:
     // counter-clockwise); a disabled knob has no outlines and a shadow-coloured needle.
     static void DrawAngleKnob(QV_Graphics& graphics, const QV_Rect& bounds, float angle, bool enabled);
 
+    struct PopupButtonLook {
+        const char* label = nullptr;
+        // The popup is showing: the face's gradient turns over and the arrow moves down-right.
+        bool open = false;
+        bool enabled = true;
+        int32_t radius = 0;
+    };
+    // A bevelled face framed like a button, a downward arrow in a square at the right end and
+    // the label centred in the room left of it (left-aligned when it does not fit).
+    static void DrawPopupButton(QV_Graphics& graphics, const QV_Rect& bounds, const PopupButtonLook& look);
+    // A popup dialog's background: a square bevelled box between the button gradients, framed.
+    static void DrawPopupBackground(QV_Graphics& graphics, const QV_Rect& bounds);
+
     // Where the tick of a check box of that box size runs, with the box's top at boxTop: four
     // corners, the third reaching two pixels beyond the box at its upper right.
     static void CheckMarkCorners(int32_t left, int32_t boxTop, int32_t boxSize, QV_Point corners[4]);
