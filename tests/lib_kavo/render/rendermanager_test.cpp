@@ -328,4 +328,27 @@ TEST_F(RenderManager, EditorDrawingThroughTheCanvasReachesTheFrame)
     }
 }
 
+// A kind that keeps the base's protocol: brought to its frame, it draws nothing.
+class PlainLayer : public KavoLayer {
+public:
+    int32_t CountRenderItems() override { return 1; }
+};
+
+TEST_F(RenderManager, TheBaseLayerIsBroughtToItsFrameAndAsksForNoImage)
+{
+    // A render-only layer is not moved by the document, only by its own BeginRender.
+    auto* layer = new PlainLayer;
+    layer->SetRenderOnly(true);
+    layer->SetTimingOffset(2);
+    fDoc.AddLayer(layer);
+    fSettings.fStartFrame = fSettings.fEndFrame = 4;
+    Run();
+    EXPECT_EQ(6, layer->CurFrame());
+    EXPECT_LT(fManager.fLayerImage.Width(), 1) << "no work image was made";
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x)
+            ASSERT_EQ(PackColor(fDoc.fBackColor), PackColor(Pixel(x, y)));
+    }
+}
+
 } // namespace
