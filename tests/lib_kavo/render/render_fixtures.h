@@ -84,10 +84,12 @@ public:
         Paint(pixels, (pixels.width - target.width) / 2, doc);
     }
 
-    void EndRender(KavoDoc* doc, XGraphics*, const QV_PixelBuffer&, QV_BaseImage*, const QV_PixelBuffer&,
+    void EndRender(KavoDoc* doc, XGraphics*, const QV_PixelBuffer&, QV_BaseImage* layerImage, const QV_PixelBuffer&,
                    RenderSettings*) override
     {
         Log("end", 0, doc);
+        if (fOnEnd)
+            fOnEnd(layerImage);
     }
 
     // Draws into the context's target, centred like the frame, as editor drawing does.
@@ -115,6 +117,7 @@ public:
     QV_Rect fRect = QV_Rect(1, 1, 2, 2);
     std::function<void()> fOnBegin;
     std::function<void(XGraphics*)> fOnDraw;
+    std::function<void(QV_BaseImage*)> fOnEnd;
     int32_t fContextWidth = 0;
     int32_t fContextHeight = 0;
     float fContextZoom = 0.0f;

@@ -418,4 +418,40 @@ TEST_F(LayeredOutput, AFileThatCannotBeOpenedEndsTheJobBeforeAnyLayerRenders)
     EXPECT_EQ(fSettings.fPsdWriter, nullptr);
 }
 
+// Half-size renders halve the target, not the document: the file takes the pixels' size.
+TEST_F(LayeredOutput, TheFileHasTheSizeOfTheRenderedFrames)
+{
+    ASSERT_EQ(0, fTarget.Allocate(kWidth / 2, kHeight / 2, 32));
+    AddLayer("a")->fRect = QV_Rect(0, 0, 1, 1);
+    Run();
+    ASSERT_EQ(KavoRenderMgr::kNoError, fManager.Error());
+    QV_PsdFile file;
+    ASSERT_EQ(0, file.Open(fFolder.Join("frame00003.psd").c_str()));
+    EXPECT_EQ(QV_Rect(0, 0, kWidth / 2, kHeight / 2), file.Bounds());
+    ASSERT_EQ(1, file.CountLayers());
+}
+
+TEST_F(LayeredOutput, ALayerThatEndsWithoutPixelsFailsTheFileAndTheJob)
+{
+    RectLayer* layer = AddLayer("a");
+    layer->fWantsImage = true;
+    layer->fOnEnd = [](QV_BaseImage* image) { image->Free(); };
+    fSettings.fEndFrame = 4;
+    test::WriteFile(fFolder.Join("frame00003.psd"), "old");
+    Run();
+    EXPECT_EQ(-7, fManager.Error());
+    EXPECT_EQ(std::vector<int32_t>{3}, BeginFrames(layer));
+    EXPECT_EQ("old", test::ReadFile(fFolder.Join("frame00003.psd"))) << "the old file stays";
+}
+
+TEST_F(RenderOutput, ImageFilesAreWrittenAtQuality95)
+{
+    AddLayer("a")->fRect = QV_Rect(1, 1, 5, 4);
+    fSettings.fFormat = JpegFormatIndex;
+    fSettings.fOutputPath = fFolder.Join("shot.jpg").c_str();
+    Run();
+    ASSERT_EQ(0, SaveImageFile(fTarget, fFolder.Join("direct.jpg").c_str(), JpegFormatIndex, 95));
+    EXPECT_EQ(test::ReadFile(fFolder.Join("direct.jpg")), test::ReadFile(fFolder.Join("shot00000.jpg")));
+}
+
 } // namespace

@@ -71,6 +71,16 @@ TEST_F(RenderManager, HalfTheFrameRateRendersEverySecondFrame)
     EXPECT_EQ((std::vector<int32_t>{1, 3, 5, 7, 9}), BeginFrames());
 }
 
+TEST_F(RenderManager, AStaleStepOfZeroCannotStallTheJob)
+{
+    AddLayer("a");
+    fSettings.fStartFrame = 1;
+    fSettings.fEndFrame = 3;
+    fSettings.fFrameStep = 0;
+    Run();
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), BeginFrames());
+}
+
 TEST_F(RenderManager, ProgressRunsFromZeroToTheLastFramesShare)
 {
     RectLayer* layer = AddLayer("a");
@@ -349,6 +359,24 @@ TEST_F(RenderManager, TheBaseLayerIsBroughtToItsFrameAndAsksForNoImage)
         for (int32_t x = 0; x < kWidth; ++x)
             ASSERT_EQ(PackColor(fDoc.fBackColor), PackColor(Pixel(x, y)));
     }
+}
+
+// The stereo squeeze borrows the work image at the target's size; layers then find it gone
+// or at the canvas size, never at the squeeze's.
+TEST_F(RenderManager, TheWorkImageFollowsTheCanvasAfterAStereoSqueeze)
+{
+    RectLayer* layer = AddLayer("a");
+    fDoc.fAllow3D = true;
+    fDoc.fStereoMode = 2;
+    fDoc.fStereoSeparation = 0.1f;
+    fSettings.fStartFrame = 1;
+    fSettings.fEndFrame = 2;
+    std::vector<int32_t> widths;
+    layer->fOnBegin = [&] { widths.push_back(fManager.fLayerImage.Width()); };
+    Run();
+    ASSERT_EQ(4u, widths.size());
+    for (int32_t width : widths)
+        EXPECT_TRUE(width < 1 || width == kWidth + 2 * fSettings.fMargin) << width;
 }
 
 } // namespace
