@@ -160,6 +160,8 @@ bool KavoRenderMgr::RenderFrame()
     return AdvanceFrame();
 }
 
+// The order matters: the output decides the background, the document reaches the frame before
+// the layered file looks at its layers, and the context is set up before anything draws.
 bool KavoRenderMgr::BeginFrame()
 {
     RenderSettings& settings = *fSettings;
@@ -175,33 +177,9 @@ bool KavoRenderMgr::BeginFrame()
     FillImage(target, settings.fNonPremultiplied ? kTransparent : doc->fBackColor);
     if (settings.fRaster3D)
         settings.fRaster3D->ClearDepth();
-
-    // Physics and particles must see every frame on the way forward; a frame behind the
-    // document's is set directly.
-    if (fFrame < doc->fCurFrame) {
-        doc->SetCurFrame(fFrame);
-    } else {
-        for (int64_t frame = int64_t(doc->fCurFrame) + 1; frame <= fFrame; ++frame)
-            doc->SetCurFrame(static_cast<int32_t>(frame));
-    }
-
-    settings.fMargin = (settings.fShapeEffects || settings.fLayerEffects) ? (settings.fExtraSmoothImages ? 256 : 64) : 2;
-    const bool throughCanvas =
-        !settings.fSwfMovie && !(settings.fEditorDraw && !settings.fShapeEffects && !settings.fLayerEffects);
-    fEditorCanvas = throughCanvas && settings.fEditorDraw;
-    if (throughCanvas) {
-        if (!SetUpCanvas(target))
-            return false;
-    } else {
-        fGraphics.SetTarget(&target);
-        fGraphics.fViewMode = VIEW_FRAME;
-        fGraphics.fViewZoom = 1.0f;
-    }
-
-    fGraphics.SetAntialiasedShapes(settings.fAntialias);
-    fGraphics.SetBezierTolerance(settings.fEditorDraw ? 5.0f : 2.0f);
-    fGraphics.fSwfMovie = settings.fSwfMovie;
-    fGraphics.fSwfDepth = 0;
+    StepDocument();
+    if (!SetUpContext(target))
+        return false;
 
     fLayerIndex = 0;
     fItemIndex = 0;
@@ -214,6 +192,41 @@ bool KavoRenderMgr::BeginFrame()
     if (settings.fFormat == RenderSettings::kLayeredPsdFormat && !OpenLayeredFile(target))
         return false;
     fGraphics.BeginDraw();
+    return true;
+}
+
+void KavoRenderMgr::StepDocument()
+{
+    KavoDoc* doc = fSettings->fDocument;
+    // Physics and particles must see every frame on the way forward; a frame behind the
+    // document's is set directly.
+    if (fFrame < doc->fCurFrame) {
+        doc->SetCurFrame(fFrame);
+        return;
+    }
+    for (int64_t frame = int64_t(doc->fCurFrame) + 1; frame <= fFrame; ++frame)
+        doc->SetCurFrame(static_cast<int32_t>(frame));
+}
+
+bool KavoRenderMgr::SetUpContext(const QV_PixelBuffer& target)
+{
+    RenderSettings& settings = *fSettings;
+    settings.fMargin = (settings.fShapeEffects || settings.fLayerEffects) ? (settings.fExtraSmoothImages ? 256 : 64) : 2;
+    const bool throughCanvas =
+        !settings.fSwfMovie && !(settings.fEditorDraw && !settings.fShapeEffects && !settings.fLayerEffects);
+    fEditorCanvas = throughCanvas && settings.fEditorDraw;
+    if (throughCanvas) {
+        if (!SetUpCanvas(target))
+            return false;
+    } else {
+        fGraphics.SetTarget(&target);
+        fGraphics.fViewMode = VIEW_FRAME;
+        fGraphics.fViewZoom = 1.0f;
+    }
+    fGraphics.SetAntialiasedShapes(settings.fAntialias);
+    fGraphics.SetBezierTolerance(settings.fEditorDraw ? 5.0f : 2.0f);
+    fGraphics.fSwfMovie = settings.fSwfMovie;
+    fGraphics.fSwfDepth = 0;
     return true;
 }
 
@@ -265,22 +278,27 @@ void KavoRenderMgr::SyncVisibility(KavoLayer* layer)
             KavoLayer::OffsetFrame(fSettings->fDocument->fCurFrame, layer->TotalTimingOffset()));
 }
 
-bool KavoRenderMgr::RenderNextItem()
+KavoLayer* KavoRenderMgr::CurrentLayer()
 {
-    RenderSettings& settings = *fSettings;
-    KavoDoc* doc = settings.fDocument;
+    KavoDoc* doc = fSettings->fDocument;
     if (fLayerIndex >= DepthCount())
-        return false;
+        return nullptr;
     KavoLayer* layer = doc->LayerByDepth(fLayerIndex);
     while (!IsRenderable(layer, false)) {
         fLayerIndex++;
         fItemIndex = 0;
         if (fLayerIndex >= DepthCount())
-            return false;
+            return nullptr;
         layer = doc->LayerByDepth(fLayerIndex);
         SyncVisibility(layer);
     }
+    return layer;
+}
 
+bool KavoRenderMgr::DrawWholeLayer(KavoLayer* layer)
+{
+    RenderSettings& settings = *fSettings;
+    KavoDoc* doc = settings.fDocument;
     const QV_PixelBuffer scratch = BufferOf(fScratchImage);
     int32_t editState = 0;
     if (settings.fSwfMovie) {
@@ -291,15 +309,26 @@ bool KavoRenderMgr::RenderNextItem()
             return true;
         }
     }
-    if (settings.fEditorDraw) {
-        const int32_t savedFlags = KavoGlobals::QualityFlags;
-        KavoGlobals::QualityFlags = kRenderQualityFlags;
-        int32_t mode = kDrawModeEditor;
-        layer->Draw(doc, &fGraphics, scratch, &mode, doc->fSelLayer, &editState, &settings);
-        KavoGlobals::QualityFlags = savedFlags;
-        fLayerIndex++;
+    if (!settings.fEditorDraw)
+        return false;
+    const int32_t savedFlags = KavoGlobals::QualityFlags;
+    KavoGlobals::QualityFlags = kRenderQualityFlags;
+    int32_t mode = kDrawModeEditor;
+    layer->Draw(doc, &fGraphics, scratch, &mode, doc->fSelLayer, &editState, &settings);
+    KavoGlobals::QualityFlags = savedFlags;
+    fLayerIndex++;
+    return true;
+}
+
+bool KavoRenderMgr::RenderNextItem()
+{
+    RenderSettings& settings = *fSettings;
+    KavoDoc* doc = settings.fDocument;
+    KavoLayer* layer = CurrentLayer();
+    if (!layer)
+        return false;
+    if (DrawWholeLayer(layer))
         return true;
-    }
 
     if (fItemIndex >= layer->CountRenderItems()) {
         do {
@@ -314,6 +343,7 @@ bool KavoRenderMgr::RenderNextItem()
         BeginLayer(layer);
 
     const QV_PixelBuffer pixels = fComposite ? BufferOf(fLayerImage) : BufferOf(*settings.fTarget);
+    const QV_PixelBuffer scratch = BufferOf(fScratchImage);
     if (fComposite) {
         // The auxiliary context draws straight onto the target, which this layer must not reach.
         std::unique_ptr<XGraphics> aside = std::move(settings.fAuxGraphics);

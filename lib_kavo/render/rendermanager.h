@@ -68,16 +68,25 @@ public:
     // The output number of fFrame: with half the frame rate, files are numbered without gaps.
     int32_t OutputNumber() const;
 
+    // The caller's; null until SetSettings.
     RenderSettings* fSettings = nullptr;
+    // Frames go to the movie writers upside down (and are turned back after).
     bool fFlipForMovie = false;
+    // The target's size plus the margin on every side; the context draws into it. Reused while
+    // the size stays, like the scratch and work images.
     QV_BaseImage fCanvasImage;
+    // The work image a compositing layer draws into, transparent between layers.
     QV_BaseImage fLayerImage;
     XGraphics fGraphics;
+    // The canvas's size, handed to every layer operation.
     QV_BaseImage fScratchImage;
     bool fNewFrame = true;
+    // The current layer draws into the work image.
     bool fComposite = false;
     bool fFirstCall = true;
+    // In the document's depth list.
     int32_t fLayerIndex = 0;
+    // The current layer's next render item.
     int32_t fItemIndex = 0;
     int32_t fFrame = 0;
     // -1 no stereo; 0 left eye pending; 1 right eye pending; 2 done.
@@ -90,10 +99,18 @@ public:
 private:
     // Frame set-up; false when the job cannot go on.
     bool BeginFrame();
+    // Moves the document to the frame to render.
+    void StepDocument();
+    // The margin, the drawing context's target and scale, anti-aliasing, curve quality, SWF movie.
+    bool SetUpContext(const QV_PixelBuffer& target);
     bool SetUpCanvas(const QV_PixelBuffer& target);
     // Opens the frame's layered file and writes its layer records; false when it cannot.
     bool OpenLayeredFile(const QV_PixelBuffer& target);
     void WriteLayerRecords();
+    // The layer at the layer index, after moving past hidden and audio layers; null past the last.
+    KavoLayer* CurrentLayer();
+    // SWF output and editor drawing draw a layer whole; false when neither is asked for.
+    bool DrawWholeLayer(KavoLayer* layer);
     // Visible for rendering and not audio; with needItems also at least one render item.
     bool IsRenderable(KavoLayer* layer, bool needItems);
     // Brings the layer's visibility channel to its local frame.
