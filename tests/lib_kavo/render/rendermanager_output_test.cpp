@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/imagefiles/qv_psdfile.h"
 #include "framework/graphics/images/qv_platformimage.h"
@@ -16,6 +17,7 @@
 #include "framework/media/moviefiles/qv_movie.h"
 #include "tests/lib_kavo/render/render_fixtures.h"
 #include "tests/platform/swf/swf_test_handles.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
@@ -452,6 +454,37 @@ TEST_F(RenderOutput, ImageFilesAreWrittenAtQuality95)
     Run();
     ASSERT_EQ(0, SaveImageFile(fTarget, fFolder.Join("direct.jpg").c_str(), JpegFormatIndex, 95));
     EXPECT_EQ(test::ReadFile(fFolder.Join("direct.jpg")), test::ReadFile(fFolder.Join("shot00000.jpg")));
+}
+
+// Windows' bitmaps are stored bottom-up with a negative row step; every step must walk rows
+// through the descriptor.
+TEST_F(RenderOutput, ABottomUpTargetGetsTheSameFrameAsATopDownOne)
+{
+    RectLayer* straight = AddLayer("straight");
+    straight->fRect = QV_Rect(0, 0, 2, 1);
+    RectLayer* buffered = AddLayer("buffered");
+    buffered->fWantsImage = true;
+    buffered->fRect = QV_Rect(3, 2, 7, 5);
+    buffered->fColor = rgb_color{30, 200, 90, 200};
+    buffered->fLeftEyeColor = rgb_color{250, 10, 10, 255};
+    buffered->SetBlendingMode(BM_MULTIPLY);
+    Stereo(2);
+    fSettings.fNtscSafe = true;
+    Run();
+    test::FilledImage topDown(kWidth, kHeight, 32);
+    CopyImageRect(TargetBuffer(), topDown.buffer, 0, 0);
+
+    QV_PlatformImage bottomUp;
+    ASSERT_EQ(0, bottomUp.Allocate(kWidth, kHeight, 32));
+    fSettings.fTarget = &bottomUp;
+    Run();
+    QV_PixelBuffer buffer;
+    bottomUp.GetPixelBuffer(buffer);
+    ASSERT_LT(buffer.rowBytes, 0);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x)
+            ASSERT_EQ(0, std::memcmp(topDown.buffer.PixelAt(x, y), buffer.PixelAt(x, y), 4)) << x << "," << y;
+    }
 }
 
 } // namespace
