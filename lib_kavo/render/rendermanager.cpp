@@ -66,18 +66,26 @@ KavoRenderMgr::KavoRenderMgr()
     QV_Srand(static_cast<uint32_t>(std::clock()));
 }
 
+// A layered file that was never finished leaves the old file on disk as it was. The settings
+// are looked at only while such a file is open: a finished job's settings may be gone.
 KavoRenderMgr::~KavoRenderMgr()
 {
-    // A layered file that was never finished leaves the old file on disk as it was.
+    DropLayeredFile();
+}
+
+void KavoRenderMgr::DropLayeredFile()
+{
+    if (!fPsdWriter)
+        return;
     if (fSettings && fSettings->fPsdWriter == fPsdWriter.get())
         fSettings->fPsdWriter = nullptr;
+    fPsdWriter.reset();
+    fPsdLayers.clear();
 }
 
 void KavoRenderMgr::SetSettings(RenderSettings* settings)
 {
-    if (fSettings && fSettings->fPsdWriter == fPsdWriter.get())
-        fSettings->fPsdWriter = nullptr;
-    fPsdWriter.reset();
+    DropLayeredFile();
     fPsdLayers.clear();
     fSettings = settings;
     fError = kNoError;

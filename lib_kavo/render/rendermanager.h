@@ -141,6 +141,8 @@ private:
     // Ends the job with its first error; always false.
     bool Fail(int32_t error);
     void EndJob();
+    // Closes a layered file without finishing it, so the old file stays.
+    void DropLayeredFile();
 
     int32_t fError = kNoError;
     // The layered file of the frame and the layers it recorded, in depth order; the next one

@@ -264,9 +264,5 @@ void KavoRenderMgr::EndJob()
     if (!fSettings)
         return;
     fSettings->fAuxGraphics.reset();
-    if (fSettings->fPsdWriter == fPsdWriter.get())
-        fSettings->fPsdWriter = nullptr;
-    // Unfinished, the layered file leaves the old one on disk untouched.
-    fPsdWriter.reset();
-    fPsdLayers.clear();
+    DropLayeredFile();
 }

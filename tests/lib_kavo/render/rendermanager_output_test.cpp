@@ -487,4 +487,39 @@ TEST_F(RenderOutput, ABottomUpTargetGetsTheSameFrameAsATopDownOne)
     }
 }
 
+// Callers may stop between steps: the half-written file is dropped and the old one stays.
+TEST_F(LayeredOutput, AJobStoppedInTheMiddleOfAFrameLeavesTheOldFile)
+{
+    AddLayer("a");
+    AddLayer("b");
+    test::WriteFile(fFolder.Join("frame00003.psd"), "old");
+    fManager.SetSettings(&fSettings);
+    ASSERT_TRUE(fManager.RenderFrame());
+    ASSERT_NE(fSettings.fPsdWriter, nullptr);
+
+    RenderSettings next;
+    next.fDocument = &fDoc;
+    next.fTarget = &fTarget;
+    fManager.SetSettings(&next);
+    EXPECT_EQ(fSettings.fPsdWriter, nullptr);
+    EXPECT_EQ("old", test::ReadFile(fFolder.Join("frame00003.psd")));
+}
+
+// A finished job's settings may go before the manager does, or before its next job.
+TEST_F(RenderOutput, TheManagerOutlivesTheSettingsOfItsFinishedJobs)
+{
+    AddLayer("a");
+    auto manager = std::make_unique<KavoRenderMgr>();
+    for (int job = 0; job < 2; ++job) {
+        auto settings = std::make_unique<RenderSettings>();
+        settings->fDocument = &fDoc;
+        settings->fTarget = &fTarget;
+        manager->SetSettings(settings.get());
+        while (manager->RenderFrame()) {
+        }
+        EXPECT_EQ(KavoRenderMgr::kNoError, manager->Error());
+    }
+    manager.reset();
+}
+
 } // namespace
