@@ -3,9 +3,11 @@
 #include "lib_kavo/render/rendermanager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "framework/core/values/qv_crandom.h"
+#include "framework/core/values/qv_rect.h"
 #include "framework/graphics/filters/imageblendmodes.h"
 #include "framework/graphics/filters/imagecomposite.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
@@ -50,6 +52,39 @@ void BlendByMode(int32_t mode, const QV_PixelBuffer& source, const QV_PixelBuffe
     case BM_LUMINOSITY: BlendImageLuminosity(source, destination, x, y, true); break;
     default: CompositeImage(source, destination, x, y, true); break;
     }
+}
+
+// The box of every pixel that is not transparent black, read eight bytes at a time: a layer
+// image is mostly empty, and only the box needs combining and clearing afterwards.
+bool UsedBounds(const QV_PixelBuffer& buffer, QV_Rect& box)
+{
+    bool found = false;
+    const int32_t rowBytes = buffer.width * 4;
+    for (int32_t y = 0; y < buffer.height; ++y) {
+        const uint8_t* row = buffer.Row(y);
+        int32_t first = 0;
+        for (uint64_t word; first + 8 <= rowBytes; first += 8) {
+            std::memcpy(&word, row + first, sizeof word);
+            if (word)
+                break;
+        }
+        while (first < rowBytes && row[first] == 0)
+            ++first;
+        if (first >= rowBytes)
+            continue;
+        int32_t end = rowBytes;
+        for (uint64_t word; end - 8 > first; end -= 8) {
+            std::memcpy(&word, row + end - 8, sizeof word);
+            if (word)
+                break;
+        }
+        while (row[end - 1] == 0)
+            --end;
+        const QV_Rect rowBox(first / 4, y, (end - 1) / 4, y);
+        box = found ? QV_Rect(std::min(box.left, rowBox.left), box.top, std::max(box.right, rowBox.right), y) : rowBox;
+        found = true;
+    }
+    return found;
 }
 
 void SwitchStereoOff(KavoDoc* doc)
@@ -430,8 +465,13 @@ void KavoRenderMgr::CompositeLayer(KavoLayer* layer)
                                 inner) == 0)
                 fPsdWriter->WriteLayerPixels(inner);
         }
-        BlendByMode(layer->blendMode, image, target, offset, offset);
-        FillImage(image, kTransparent);
+        QV_Rect used;
+        QV_PixelBuffer window;
+        if (image.depth == 32 && UsedBounds(image, used)
+            && PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) == 0) {
+            BlendByMode(layer->blendMode, window, target, offset + used.left, offset + used.top);
+            FillImage(window, kTransparent);
+        }
     }
     fComposite = false;
     fForcedComposite = false;

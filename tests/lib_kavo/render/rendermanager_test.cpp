@@ -236,6 +236,13 @@ TEST_F(RenderManager, ACompositingLayerDrawsIntoTheWorkImageWhichLandsAtTheMargi
     XGraphics* aux = fSettings.fAuxGraphics.get();
     bool auxKeptBetweenItems = true;
     layer->fOnBegin = [&] { auxKeptBetweenItems = auxKeptBetweenItems && fSettings.fAuxGraphics.get() == aux; };
+    // Effects may leave colour in pixels whose alpha went to 0, far from what was drawn.
+    layer->fOnEnd = [](QV_BaseImage* image) {
+        QV_PixelBuffer buffer;
+        image->GetPixelBuffer(buffer);
+        buffer.PixelAt(0, 0)[1] = 9;
+        buffer.PixelAt(buffer.width - 1, buffer.height - 1)[0] = 7;
+    };
     Run();
 
     EXPECT_EQ((std::vector<std::string>{"begin", "item", "item", "end", "begin", "item", "item", "end"}),
@@ -258,7 +265,7 @@ TEST_F(RenderManager, ACompositingLayerDrawsIntoTheWorkImageWhichLandsAtTheMargi
     ASSERT_EQ(0, fManager.fLayerImage.GetPixelBuffer(work));
     for (int32_t y = 0; y < work.height; ++y) {
         for (int32_t x = 0; x < work.width; ++x)
-            ASSERT_EQ(0, work.PixelAt(x, y)[3]) << "the work image is cleared after the layer";
+            ASSERT_EQ(0u, RawAt(work, x, y)) << "the work image is transparent black after the layer";
     }
 }
 
