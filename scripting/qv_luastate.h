@@ -50,7 +50,8 @@ public:
     size_t AllocatedBytes() const { return fAllocatedBytes; }
 
     // While one lives, scripts of this state that run longer than the limit stop with an error
-    // printed to the console. Nested limits keep the earlier deadline when it comes first.
+    // printed to the console. Nested limits keep the earlier deadline when it comes first. It
+    // holds the script mutex for its whole life, as the deadline is the state's.
     class TimeLimit {
     public:
         TimeLimit(QV_LuaState& state, double seconds);

@@ -3,6 +3,7 @@
 // on another thread beside tool handlers.
 #include "tests/scripting/scripttestsupport.h"
 
+#include "framework/core/application/scriptmutex.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/document/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
@@ -233,6 +234,7 @@ TEST_F(LayerScriptHostTest, TheScriptReceivesTheInstalledArgumentWhichIsReleased
 
 TEST_F(LayerScriptHostTest, LayerScriptsOnARenderThreadAndToolHandlersDoNotMix)
 {
+    EXPECT_EQ(&KavoLayer::LayerScriptMutex(), &ScriptMutex()) << "one lock for both";
     MeshLayer* layer = ScriptedLayer(*fDoc, Script("frames.lua",
         "function LayerScript() Frames = (Frames or 0) + 1 end\n"));
     layer->SetCurFrame(0);
