@@ -14,6 +14,12 @@ namespace {
 int RunBox(AlertWnd* window, AlertLayer* layer, int escapeResult)
 {
     window->Place(layer);
+    // Without a native window no event could ever end the loop, and the loop would not free
+    // the window: the box is answered as Escape at once.
+    if (!window->NativeHandle()) {
+        window->DestroyWindow();
+        return escapeResult;
+    }
     Platform::MessageBeep(Platform::BEEP_EXCLAMATION);
     const int32_t result = window->RunModal();
     return (result >= 0 && result <= 2) ? result : escapeResult;
