@@ -14,8 +14,8 @@ namespace {
 int RunBox(AlertWnd* window, AlertLayer* layer, int escapeResult)
 {
     window->Place(layer);
-    // Without a native window no event could ever end the loop, and the loop would not free
-    // the window: the box is answered as Escape at once.
+    // Without a native window (no display) the box cannot be shown, and the modal loop would
+    // return without deleting the window: it goes here and the box is answered as Escape.
     if (!window->NativeHandle()) {
         window->DestroyWindow();
         return escapeResult;

@@ -12,6 +12,7 @@
 #include "framework/gui/screenquery.h"
 #include "framework/gui/widgets/qv_staticpicture.h"
 #include "framework/gui/widgets/qv_statictext.h"
+#include "tests/support/test_files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -484,4 +485,18 @@ TEST_F(AlertBoxes, ABoxWhoseWindowIsClosedFromElsewhereAnswersAsEscapeWould)
     EXPECT_EQ(Alert(fWindow, 0, "Line", nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_FALSE(fStuck);
     EXPECT_TRUE(Platform::NativeWindowEnabled(fWindow->NativeHandle()));
+}
+
+TEST(AlertBoxWithoutADisplay, IsAnsweredAsEscapeAtOnceAndLeavesNoWindowBehind)
+{
+    // No window exists yet, so the video system starts afresh and fails on this driver.
+    ASSERT_EQ(QV_Wnd::CountWindows(), 0);
+    test::ScopedEnv driver("SDL_VIDEODRIVER", "no_such_driver");
+    AlertRecord alert { 3, "Line", "", "", "OK", "Cancel", "" };
+    alert.given = 0x19;
+    EXPECT_EQ(ShowAlertBox(alert, nullptr), 1) << "the last button, without a loop that nothing could end";
+    QV_String text("kept");
+    EXPECT_FALSE(AlertOkCancel(nullptr, "Name:", text));
+    EXPECT_STREQ(text.Buffer(), "kept");
+    EXPECT_EQ(QV_Wnd::CountWindows(), 0);
 }
