@@ -5,3 +5,4 @@ class QV_Dialog;
 class QV_DialogWnd;
 class QV_ModelessDialogWnd;
 class QV_PopupDialog;
+class QV_ColorPicker;

@@ -21,3 +21,4 @@ class QV_ShortButton;
 class QV_ProgressBar;
 class QV_AngleKnob;
 class QV_AngleWidget;
+class QV_ColorSwatch;
