@@ -148,27 +148,7 @@ void QV_ColorPicker::BuildViews()
     fPreviewView = new QV_PadView(kPreviewWidth, kPreviewHeight);
     layout->AddChild(fPreviewView, QV_View::ALIGN_FILL);
 
-    layout->PushH(QV_View::ALIGN_FILL, kInnerSpacing);
-    layout->PushV(QV_View::ALIGN_TOP, kInnerSpacing);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/ColorPicker/Red=Red")), QV_View::ALIGN_LEFT);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/ColorPicker/Green=Green")), QV_View::ALIGN_LEFT);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/ColorPicker/Blue=Blue")), QV_View::ALIGN_LEFT);
-    if (fWithAlpha)
-        layout->AddChild(new QV_StaticText(Localize("/Dialogs/ColorPicker/Alpha=Alpha")), QV_View::ALIGN_LEFT);
-    layout->Pop();
-    layout->PushV(QV_View::ALIGN_TOP, kInnerSpacing);
-    fRed = NumberField();
-    fGreen = NumberField();
-    fBlue = NumberField();
-    layout->AddChild(fRed, QV_View::ALIGN_LEFT);
-    layout->AddChild(fGreen, QV_View::ALIGN_LEFT);
-    layout->AddChild(fBlue, QV_View::ALIGN_LEFT);
-    if (fWithAlpha) {
-        fAlpha = NumberField();
-        layout->AddChild(fAlpha, QV_View::ALIGN_LEFT);
-    }
-    layout->Pop();
-    layout->Pop();
+    AddNumberFields(layout);
 
     layout->AddPadding(kInnerSpacing);
     layout->AddPadding(kInnerSpacing);
@@ -190,6 +170,31 @@ void QV_ColorPicker::BuildViews()
     AddView(layout);
     fDefaultButton = ok;
     fCancelButton = cancel;
+}
+
+void QV_ColorPicker::AddNumberFields(QV_LayoutView* layout)
+{
+    layout->PushH(QV_View::ALIGN_FILL, kInnerSpacing);
+    layout->PushV(QV_View::ALIGN_TOP, kInnerSpacing);
+    layout->AddChild(new QV_StaticText(Localize("/Dialogs/ColorPicker/Red=Red")), QV_View::ALIGN_LEFT);
+    layout->AddChild(new QV_StaticText(Localize("/Dialogs/ColorPicker/Green=Green")), QV_View::ALIGN_LEFT);
+    layout->AddChild(new QV_StaticText(Localize("/Dialogs/ColorPicker/Blue=Blue")), QV_View::ALIGN_LEFT);
+    if (fWithAlpha)
+        layout->AddChild(new QV_StaticText(Localize("/Dialogs/ColorPicker/Alpha=Alpha")), QV_View::ALIGN_LEFT);
+    layout->Pop();
+    layout->PushV(QV_View::ALIGN_TOP, kInnerSpacing);
+    fRed = NumberField();
+    fGreen = NumberField();
+    fBlue = NumberField();
+    layout->AddChild(fRed, QV_View::ALIGN_LEFT);
+    layout->AddChild(fGreen, QV_View::ALIGN_LEFT);
+    layout->AddChild(fBlue, QV_View::ALIGN_LEFT);
+    if (fWithAlpha) {
+        fAlpha = NumberField();
+        layout->AddChild(fAlpha, QV_View::ALIGN_LEFT);
+    }
+    layout->Pop();
+    layout->Pop();
 }
 
 void QV_ColorPicker::NoteAreaRects()

@@ -9,6 +9,7 @@
 #include "framework/gui/dialogs/qv_dialog.h"
 
 class QV_Handler;
+class QV_LayoutView;
 class QV_TextControl;
 
 // A saturation and lightness field, a hue strip, an optional alpha strip, a preview of the new
@@ -74,6 +75,8 @@ public:
 
 private:
     void BuildViews();
+    // A row of two columns: the labels, and beside them the number fields.
+    void AddNumberFields(QV_LayoutView* layout);
     void NoteAreaRects();
     // Paints every area with its marker and frame into the layer image; with show, copies the
     // areas to the window.
