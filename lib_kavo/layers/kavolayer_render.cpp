@@ -230,8 +230,10 @@ bool KavoLayer::BeginRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuf
     // then leave at full opacity.
     const float opacity = std::clamp(fAlpha.Value() * 255.0f, 0.0f, 255.0f);
     bool effects = fLayerShadow.Value() || fLayerShading.Value() || fPerspectiveShadow.Value() || fLayerOutline.Value();
-    if (TakesGlobalLayerStyle(settings) && settings->fRenderStyle->fLayerStyle != RS_LAYER_NORMAL)
-        effects = true;
+    if (TakesGlobalLayerStyle(settings)) {
+        const int32_t style = settings->fRenderStyle->fLayerStyle;
+        effects = effects || style == RS_LAYER_HEAVY_OUTLINE || style == RS_LAYER_CUTOUT;
+    }
     const bool hsv = LoadHsvImage();
     if (!settings || !settings->fLayerEffects || !graphics || !layerImage)
         return false;
@@ -330,14 +332,23 @@ void KavoLayer::DrawMotionBlurGhost(KavoDoc* doc, XGraphics& pass, const QV_Pixe
         settings.fPsdWriter = nullptr;
         EndRender(doc, &pass, target, layerImage, scratch, &settings);
         settings.fPsdWriter = writer;
-    } else {
-        UnpremultiplyImage(image);
     }
+    // Only the ghost's alpha bounds, grown by the blur, take part: the rest is transparent.
+    QV_Rect used;
+    if (!ImageAlphaBounds(&used, image))
+        return;
+    QV_PixelBuffer window;
+    if (!tookImage && PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) == 0)
+        UnpremultiplyImage(window);
     if (radius > 0)
-        BoxBlurImage(image, radius);
-    RemapImageAlpha(image, 0, 255, opacity);
+        GrowEffectRect(used, radius + 1, image);
+    if (PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) != 0)
+        return;
+    if (radius > 0)
+        BoxBlurImage(window, radius);
+    RemapImageAlpha(window, 0, 255, opacity);
     const int32_t offset = (image.width > target.width || image.height > target.height) ? -settings.fMargin : 0;
-    BlendImageByMode(blendMode, image, target, offset, offset, true);
+    BlendImageByMode(blendMode, window, target, offset + used.left, offset + used.top, true);
 }
 
 void KavoLayer::DrawPerspectiveShadow(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& buffer,

@@ -409,6 +409,8 @@ TEST_F(GlobalLayerStyle, AppliesToBoneLayersAndToLayersOutsideBoneLayersButNotTo
     EXPECT_TRUE(groupChild->TakesGlobalLayerStyle(&fSettings));
     EXPECT_FALSE(Begin(group));
     EXPECT_TRUE(Begin(groupChild));
+    fStyle.fLayerStyle = RS_LAYER_NORMAL;
+    EXPECT_FALSE(Begin(groupChild)) << "the normal style adds nothing";
     fSettings.fRenderStyle = nullptr;
     EXPECT_FALSE(groupChild->TakesGlobalLayerStyle(&fSettings));
 }
@@ -494,6 +496,13 @@ TEST_F(LayerRender, APerspectiveShadowGoesBehindTheLayerInsideItsImage)
     EXPECT_EQ(0, LayerPixel(16, 22).a);
     EXPECT_EQ(0, LayerPixel(34, 22).a);
     EXPECT_EQ(0, LayerPixel(25, 26).a);
+
+    // Its blur is a fraction of the frame height, whatever the layer's scale.
+    layer->fPerspectiveBlur.SetValue(0, Px(4.0f));
+    FillImage(Buffer(fLayerImage), kClear);
+    ASSERT_TRUE(Render(layer));
+    EXPECT_GT(LayerPixel(16, 22).a, 0);
+    EXPECT_LT(LayerPixel(17, 22).a, 128);
 }
 
 TEST_F(LayerRender, ATopLevelLayerOfALayeredFileKeepsItsOpacityForTheFile)
