@@ -41,6 +41,10 @@ constexpr float kCutoutShadowBlur = 0.00823045f;
 constexpr float kCutoutShadowExpansion = 0.00205761f;
 const rgb_color kCutoutShadowColor = {0, 0, 0, 128};
 const rgb_color kPaperColor = {237, 237, 225, 255};
+// Offsets from documents are held to what an image can show.
+constexpr int32_t kMaxShift = 1000000;
+// The box blur's largest size.
+constexpr int32_t kMaxGhostBlur = 256;
 
 int32_t Round(double value)
 {
@@ -94,8 +98,8 @@ LayerShade ShadeAt(float angle, float offset, float spread, float blur, const rg
                    float noiseScale)
 {
     LayerShade shade;
-    shade.dx = Round(std::cos(angle) * offset);
-    shade.dy = Round(-std::sin(angle) * offset);
+    shade.dx = std::clamp(Round(std::cos(angle) * offset), -kMaxShift, kMaxShift);
+    shade.dy = std::clamp(Round(-std::sin(angle) * offset), -kMaxShift, kMaxShift);
     shade.spread = spread;
     shade.blur = blur;
     shade.color = color;
@@ -261,7 +265,7 @@ void KavoLayer::DrawMotionBlurGhosts(KavoDoc* doc, XGraphics* graphics, const QV
 {
     if (!doc || !layerImage)
         return;
-    const int32_t radius = Round(fMotionBlurRadius.Value() * doc->fHeight);
+    const int32_t radius = std::clamp(Round(fMotionBlurRadius.Value() * doc->fHeight), 0, kMaxGhostBlur);
     const int32_t frames = Round(fMotionBlurFrames.Value());
     const int32_t skip = Round(fMotionBlurSkip.Value());
     // Without a forward step the ghost frames would never reach the layer's frame.

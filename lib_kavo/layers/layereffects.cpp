@@ -21,8 +21,13 @@ namespace {
 
 const rgb_color kClear = {0, 0, 0, 0};
 
+// Lengths come from documents; nothing an image can show lies beyond this many pixels.
+constexpr float kMaxReach = 1000000.0f;
+
 int32_t RoundHalfAway(float value)
 {
+    if (!(std::fabs(value) <= kMaxReach))
+        return value > 0.0f ? static_cast<int32_t>(kMaxReach) : value < 0.0f ? -static_cast<int32_t>(kMaxReach) : 0;
     return static_cast<int32_t>(std::lround(value));
 }
 
@@ -49,10 +54,12 @@ void SpreadAlpha(const QV_PixelBuffer& work, float pixels)
 {
     if (std::fabs(pixels) < 0.5f)
         return;
+    // Beyond the window's size a larger square changes nothing but the cost.
+    const int32_t radius = std::min(RoundHalfAway(std::fabs(pixels)), std::max(work.width, work.height));
     if (pixels > 0.0f)
-        DilateImageAlpha(work, work, RoundHalfAway(pixels));
+        DilateImageAlpha(work, work, radius);
     else
-        ErodeImageAlpha(work, work, RoundHalfAway(-pixels));
+        ErodeImageAlpha(work, work, radius);
 }
 
 void BlurAlpha(const QV_PixelBuffer& work, float pixels)
@@ -69,7 +76,7 @@ void Distort(const QV_PixelBuffer& work, const LayerShade& shade)
 
 int32_t ShadeReach(const LayerShade& shade)
 {
-    const float moved = static_cast<float>(std::max(std::abs(shade.dx), std::abs(shade.dy)));
+    const float moved = static_cast<float>(std::max(std::abs(int64_t(shade.dx)), std::abs(int64_t(shade.dy))));
     return RoundHalfAway(moved + std::fabs(shade.spread) + std::fabs(shade.blur)) + 1;
 }
 
@@ -86,6 +93,7 @@ void LayerOverScratch(const QV_PixelBuffer& layer, const QV_PixelBuffer& work)
 
 void GrowEffectRect(QV_Rect& rect, int32_t pixels, const QV_PixelBuffer& buffer)
 {
+    pixels = std::clamp(pixels, 0, std::max(buffer.width, buffer.height));
     rect.left = std::max(0, rect.left - pixels);
     rect.top = std::max(0, rect.top - pixels);
     rect.right = std::min(buffer.width - 1, rect.right + pixels);

@@ -321,6 +321,44 @@ TEST_F(LayerRender, TheBlurComesAfterTheShadow)
     EXPECT_GT(LayerPixel(30, 15).b, LayerPixel(30, 15).r) << "what spreads there is the shadow's colour";
 }
 
+TEST_F(LayerRender, LengthsFarOutOfRangeFromADocumentStillRender)
+{
+    const float nan = std::nanf("");
+    const struct {
+        float offset, expansion, blur, outline, shading;
+    } cases[] = {{1e30f, -1e30f, 1e30f, 1e9f, nan}, {-1e30f, 1e30f, nan, nan, 1e30f}, {nan, nan, -1e30f, -1e9f, -1e30f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        fLayerImage.Free();
+        SquareLayer* layer = AddLayer();
+        Shadow(layer, 1.0f, 0.0f, 0.0f, 0.0f);
+        layer->fShadowOffset.SetValue(0, c.offset);
+        layer->fShadowExpansion.SetValue(0, c.expansion);
+        layer->fShadowBlur.SetValue(0, c.blur);
+        layer->fLayerOutline.SetValue(0, true);
+        layer->fOutlineWidth.SetValue(0, c.outline);
+        layer->fLayerShading.SetValue(0, true);
+        layer->fShadingOffset.SetValue(0, c.shading);
+        layer->fShadingContraction.SetValue(0, c.shading);
+        layer->fShadingBlur.SetValue(0, c.shading);
+        layer->fBlur.SetValue(0, c.blur);
+        ASSERT_TRUE(Render(layer));
+    }
+}
+
+TEST_F(LayerRender, AGhostBlurFarOutOfRangeStillRenders)
+{
+    SquareLayer* layer = AddLayer();
+    layer->fMotionBlur.SetValue(0, true);
+    layer->fMotionBlurFrames.SetValue(0, 2.0f);
+    layer->fMotionBlurSkip.SetValue(0, 1.0f);
+    layer->fMotionBlurRadius.SetValue(0, 1e30f);
+    fDoc.SetCurFrame(5);
+    Begin(layer);
+    EXPECT_EQ(2u, layer->fCalls.size());
+    EXPECT_EQ(5, fDoc.fCurFrame);
+}
+
 class GlobalLayerStyle : public test::LayerRenderTest {
 protected:
     // 243 pixels high: the styles' outline is 2 pixels wide, the cut-out shadow 1 pixel away.
