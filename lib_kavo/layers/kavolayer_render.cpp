@@ -108,6 +108,28 @@ LayerShade ShadeAt(float angle, float offset, float spread, float blur, const rg
     return shade;
 }
 
+// The effect channels' current values, lengths scaled by k and made pixels of a frame height
+// pixels high; noise amplitudes scale with k and noise scales against it.
+EffectValues ReadEffects(KavoLayer& layer, float k, float height)
+{
+    EffectValues effects;
+    const float noiseScaleFactor = k > 1e-6f ? 1.0f / k : 1.0f;
+    effects.shading = layer.fLayerShading.Value();
+    effects.shade = ShadeAt(layer.fShadingAngle.Value() + kPi, layer.fShadingOffset.Value() * k * height,
+                            layer.fShadingContraction.Value() * k * height, layer.fShadingBlur.Value() * k * height,
+                            layer.fShadingColor.Value(), layer.fShadingNoiseAmp.Value() * k,
+                            layer.fShadingNoiseScale.Value() * noiseScaleFactor);
+    effects.shadow = layer.fLayerShadow.Value();
+    effects.shadowShade = ShadeAt(layer.fShadowAngle.Value(), layer.fShadowOffset.Value() * k * height,
+                                  layer.fShadowExpansion.Value() * k * height, layer.fShadowBlur.Value() * k * height,
+                                  layer.fShadowColor.Value(), layer.fShadowNoiseAmp.Value() * k,
+                                  layer.fShadowNoiseScale.Value() * noiseScaleFactor);
+    effects.outline = layer.fLayerOutline.Value();
+    effects.outlineWidth = layer.fOutlineWidth.Value() * k * height;
+    effects.outlineColor = layer.fOutlineColor.Value();
+    return effects;
+}
+
 // The cut-out style's outline: the background, the background showing through, or paper
 // whose lightness varies per layer.
 rgb_color CutoutOutlineColor(const KavoDoc* doc, int32_t fillStyle, int32_t randomNum)
@@ -431,21 +453,7 @@ void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffe
         ApplyAmbientOcclusion(buffer, scratch, rect, Round(occlusion * height));
     float blur = fBlur.Value() * k + DepthOfFieldBlur(doc);
 
-    EffectValues effects;
-    const float noiseScaleFactor = k > 1e-6f ? 1.0f / k : 1.0f;
-    effects.shading = fLayerShading.Value();
-    effects.shade = ShadeAt(fShadingAngle.Value() + kPi, fShadingOffset.Value() * k * height,
-                            fShadingContraction.Value() * k * height, fShadingBlur.Value() * k * height,
-                            fShadingColor.Value(), fShadingNoiseAmp.Value() * k,
-                            fShadingNoiseScale.Value() * noiseScaleFactor);
-    effects.shadow = fLayerShadow.Value();
-    effects.shadowShade = ShadeAt(fShadowAngle.Value(), fShadowOffset.Value() * k * height,
-                                  fShadowExpansion.Value() * k * height, fShadowBlur.Value() * k * height,
-                                  fShadowColor.Value(), fShadowNoiseAmp.Value() * k,
-                                  fShadowNoiseScale.Value() * noiseScaleFactor);
-    effects.outline = fLayerOutline.Value();
-    effects.outlineWidth = fOutlineWidth.Value() * k * height;
-    effects.outlineColor = fOutlineColor.Value();
+    EffectValues effects = ReadEffects(*this, k, height);
     if (!hasRect) {
         effects.shading = effects.outline = effects.shadow = false;
         blur = 0.0f;
