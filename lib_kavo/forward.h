@@ -36,6 +36,7 @@ class MeshLayer;
 class NoteLayer;
 class ParticleLayer;
 class PatchLayer;
+class RenderSettings;
 class SS_AngledPen;
 class SS_Crayon;
 class SS_Gradient2;
