@@ -93,6 +93,8 @@ int32_t AudioLayer::SetAudioFile(const char* path, bool reverse)
         fFileSize = 0;
     delete fSound;
     fSound = nullptr;
+    // The old sound's peak would otherwise answer for a layer that has none now.
+    fPeakAmplitude = -1.0f;
     if (fAudioFile.IsEmpty())
         return -6;
     // The path comes from a document: a pipe or a device named there must not be read (it could
@@ -106,7 +108,6 @@ int32_t AudioLayer::SetAudioFile(const char* path, bool reverse)
         return -5;
     }
     fSound = sound;
-    fPeakAmplitude = -1.0f;
     return 0;
 }
 

@@ -99,6 +99,7 @@ TEST_F(AudioLayerSoundTest, ASoundFileLoadsWithItsSizeAndAFileWithoutSoundKeepsO
                                                   fFolder.Join("folder.wav")};
     for (const std::string& silent : silentPaths) {
         ASSERT_EQ(layer.SetAudioFile(path.c_str(), false), 0);
+        EXPECT_NEAR(layer.MaxAmplitude(), 0.25f, 1e-5f) << "measured, and cached, before the next file";
         EXPECT_EQ(layer.SetAudioFile(silent.c_str(), false), -5) << silent;
         EXPECT_STREQ(layer.AudioFile().Buffer(), silent.c_str());
         EXPECT_EQ(layer.LoadedSound(), nullptr);
