@@ -31,8 +31,8 @@ public:
     void SetCurFrame(int32_t frame) override;
     // Nothing in the onion-skin modes; the origin marker and the layer's picture in the current
     // layer's overlay pass; the sound stream of an SWF movie in the SWF pass.
-    void Draw(KavoDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t* drawMode, KavoLayer* currentLayer,
-              int32_t* editState, RenderSettings* settings) override;
+    void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
+              KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings) override;
     int32_t CountRenderItems() override;
     // The sound's length in document frames, counted from frame 1; -1 without a sound.
     int32_t LayerDuration() override;

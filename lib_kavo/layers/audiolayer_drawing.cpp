@@ -30,8 +30,8 @@ void CompositeCentred(XGraphics& graphics, const QV_BaseImage& picture, const QV
 
 } // namespace
 
-void AudioLayer::Draw(KavoDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_t* drawMode, KavoLayer* currentLayer,
-                      int32_t*, RenderSettings*)
+void AudioLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer&, int32_t* drawMode,
+                      KavoLayer* currentLayer, int32_t*, RenderSettings*)
 {
     SyncCurFrame(doc);
     const int32_t mode = drawMode ? *drawMode : 0;

@@ -120,7 +120,7 @@ void KavoLayer::DeleteParentBone(int32_t boneID)
         parentBone = bones->fSkeleton.RemapBoneIndex(parentBone, boneID);
 }
 
-void KavoLayer::Draw(KavoDoc*, XGraphics*, QV_PixelBuffer*, int32_t*, KavoLayer*, int32_t*, RenderSettings*)
+void KavoLayer::Draw(KavoDoc*, XGraphics*, const QV_PixelBuffer&, int32_t*, KavoLayer*, int32_t*, RenderSettings*)
 {
 }
 

@@ -11,8 +11,8 @@
 #include "framework/core/values/qv_arraylist.h"
 #include "framework/core/values/qv_matrix.h"
 #include "framework/core/values/qv_vector2.h"
-#include "framework/graphics/filters/imageblendmodes.h"
 #include "framework/graphics/forward.h"
+#include "framework/graphics/filters/imageblendmodes.h"
 #include "framework/graphics/imagefiles/qv_cachedimage.h"
 #include "lib_kavo/channels/animbool.h"
 #include "lib_kavo/channels/animcolor.h"
@@ -96,11 +96,11 @@ public:
     virtual bool IsMyChild(const KavoLayer* layer) const;
     // Renumbers parentBone after bone boneID of the parent bone layer is deleted.
     virtual void DeleteParentBone(int32_t boneID);
-    // Drawing outside the render items: the editing view, and the render manager's editor
-    // drawing (mode 4) and SWF output (mode 5). The first integer of drawMode is the canvas's
-    // draw mode; scratch is a work buffer for effects; editState's first integer is the editing
-    // state; settings are the render's, null in the editing view. The base draws nothing.
-    virtual void Draw(KavoDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t* drawMode,
+    // Editing-view drawing, also the render manager's editor-drawing (mode 4) and SWF (mode 5)
+    // passes. The first integer of drawMode is the draw mode and that of editState the editing
+    // state (0 normal); a group hands both on to its children unchanged. settings is null in
+    // the editing view. The base draws nothing.
+    virtual void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
                       KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings);
     virtual int32_t CountRenderItems();
     // The last key frame of any channel, less the total timing offset.

@@ -28,6 +28,7 @@ namespace {
 using test::ColorOf;
 
 constexpr uint32_t kRed = 0xFFFF0000u;
+const QV_PixelBuffer kNoScratch{};
 
 // A 3 x 3 red picture stands for "audio_type"; every other name has none.
 QV_BaseImage* gPicture = nullptr;
@@ -75,7 +76,7 @@ protected:
         fGraphics->BeginDraw();
         fGraphics->Scale(100.0f, 100.0f);
         int32_t drawMode = mode;
-        fLayer->Draw(nullptr, fGraphics.get(), nullptr, &drawMode, current, nullptr, nullptr);
+        fLayer->Draw(nullptr, fGraphics.get(), kNoScratch, &drawMode, current, nullptr, nullptr);
         EXPECT_EQ(drawMode, mode) << "the mode is the caller's";
     }
 
@@ -141,11 +142,11 @@ TEST_F(AudioDrawingTest, TheOnionSkinModesOnlyBringTheLayerToTheDocumentsFrame)
     for (int32_t mode : {8, 9}) {
         fLayer->SetCurFrame(0);
         int32_t drawMode = mode;
-        fLayer->Draw(&doc, &graphics, nullptr, &drawMode, fLayer.get(), nullptr, nullptr);
+        fLayer->Draw(&doc, &graphics, kNoScratch, &drawMode, fLayer.get(), nullptr, nullptr);
         EXPECT_EQ(fLayer->CurFrame(), 7) << mode;
     }
     // No context, no mode: nothing to draw into, and nothing breaks.
-    fLayer->Draw(&doc, nullptr, nullptr, nullptr, fLayer.get(), nullptr, nullptr);
+    fLayer->Draw(&doc, nullptr, kNoScratch, nullptr, fLayer.get(), nullptr, nullptr);
 }
 
 namespace {
@@ -168,7 +169,7 @@ protected:
     {
         fDoc.fCurFrame = frame;
         int32_t mode = 5;
-        fLayer.Draw(&fDoc, &fGraphics, nullptr, &mode, nullptr, nullptr, nullptr);
+        fLayer.Draw(&fDoc, &fGraphics, kNoScratch, &mode, nullptr, nullptr, nullptr);
         SwfSoundCursor drawn = fMovie->fSound;
         SWFMovie_nextFrame(fMovie);
         return drawn;
@@ -207,7 +208,7 @@ TEST_F(AudioSwfTest, AnMp3FileBecomesTheMoviesSoundStreamAtLayerFrameOne)
     fGraphics.fSwfMovie = other;
     int32_t mode = 5;
     fDoc.fCurFrame = 1;
-    gone->Draw(&fDoc, &fGraphics, nullptr, &mode, nullptr, nullptr, nullptr);
+    gone->Draw(&fDoc, &fGraphics, kNoScratch, &mode, nullptr, nullptr, nullptr);
     ASSERT_NE(gone->SwfSoundStream(), nullptr);
     gone.reset();
     ASSERT_TRUE(other->fSound.fSound);
@@ -241,7 +242,7 @@ TEST_F(AudioSwfTest, AnExportThatStartsAfterFrameOneStartsTheSoundThatFarIn)
         for (int32_t frame = c.firstFrame; frame < c.firstFrame + 10 && started < 0; ++frame) {
             fDoc.fCurFrame = frame;
             int32_t mode = 5;
-            layer.Draw(&fDoc, &fGraphics, nullptr, &mode, nullptr, nullptr, nullptr);
+            layer.Draw(&fDoc, &fGraphics, kNoScratch, &mode, nullptr, nullptr, nullptr);
             if (movie->fSound.fSound) {
                 started = frame;
                 firstMp3Frame = movie->fSound.fNextMp3Frame;
@@ -273,7 +274,7 @@ TEST_F(AudioSwfTest, OnlyAnMpegAudioFileThatTheWriterReadsGivesAStream)
         fGraphics.fSwfMovie = movie;
         fDoc.fCurFrame = 1;
         int32_t mode = 5;
-        layer.Draw(&fDoc, &fGraphics, nullptr, &mode, nullptr, nullptr, nullptr);
+        layer.Draw(&fDoc, &fGraphics, kNoScratch, &mode, nullptr, nullptr, nullptr);
         EXPECT_EQ(layer.SwfSoundStream(), nullptr) << path;
         EXPECT_FALSE(movie->fSound.fSound) << path;
         destroySWFMovie(movie);
@@ -283,6 +284,6 @@ TEST_F(AudioSwfTest, OnlyAnMpegAudioFileThatTheWriterReadsGivesAStream)
     fLayer.SetAudioFile(fMp3.c_str(), false);
     fDoc.fCurFrame = 1;
     int32_t mode = 5;
-    fLayer.Draw(&fDoc, &fGraphics, nullptr, &mode, nullptr, nullptr, nullptr);
+    fLayer.Draw(&fDoc, &fGraphics, kNoScratch, &mode, nullptr, nullptr, nullptr);
     EXPECT_EQ(fLayer.SwfSoundStream(), nullptr);
 }
