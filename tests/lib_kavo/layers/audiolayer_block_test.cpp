@@ -10,6 +10,7 @@
 #include "framework/core/streams/qv_memstream.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/lib_kavo/layer_fixtures.h"
+#include "tests/lib_kavo/record_corruptions.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/test_files.h"
 
@@ -181,4 +182,33 @@ TEST_F(AudioBlockTest, ReadFailuresNameTheLayersSourceAndTheSiteOfEachValue)
     EXPECT_FALSE(Load(layer, AudioBlock("spatial_positioning false\naudio_volume 2\n")));
     EXPECT_EQ(Error(), "Unknown keyword: audio_volume at line 4");
     EXPECT_FALSE(layer.SpatialPositioning()) << "what was read before stays";
+}
+
+TEST_F(AudioBlockTest, DamagedBlocksNeverCrashOrHangAndFailWithASoundText)
+{
+    AudioLayer layer;
+    layer.SetName("Voice");
+    ASSERT_EQ(layer.SetAudioFile(Sound("voice.wav").c_str(), false), 0);
+    layer.fAudioLevel.SetValue(12, 0.25f);
+    layer.fJumpToFrame.SetValue(10, 100.0f);
+    layer.fJumpToFrame.SetValue(30, 5.0f);
+    layer.fJumpToFrame.SetKeyInterp(30, INTERP_CYCLE, 4.0f, -1.0f);
+    layer.SetAudioText("hello there");
+    const std::string original = ToMemory(layer);
+    test::HostileReader<AudioLayer> reader{
+        [] { return std::make_unique<AudioLayer>(); },
+        [](AudioLayer& audio, QV_IoStream& stream) { return audio.Load(stream); },
+        [](AudioLayer& audio) {
+            audio.SetCurFrame(31);
+            for (int32_t frame : {-5, 0, 1, 11, 40, INT32_MAX}) {
+                audio.FrameToAudioTime(frame, 1.0f / 24.0f);
+                audio.GetAudioLevel(frame);
+                audio.GetStereoPosition(frame);
+            }
+            audio.MaxAmplitude();
+            audio.LayerDuration();
+            test::WrittenText([&audio](QV_IoStream& stream) { audio.Save(stream); });
+        },
+        true};
+    test::ExpectEveryCorruptionReadsCleanly(reader, original, test::Corruptions(original, 39, 400, 60, 200));
 }
