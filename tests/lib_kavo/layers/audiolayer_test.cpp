@@ -14,6 +14,7 @@
 #include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/layers/imagelayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
+#include "lib_kavo/layers/switchlayer.h"
 #include "tests/support/pipe_watchdog.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/test_files.h"
@@ -322,6 +323,25 @@ TEST(AudioLayerLevelTest, TheLevelIsZeroWhileTheLayerIsHiddenOrTheKeyNegative)
     group->fVisibility.SetValue(0, false);
     EXPECT_FLOAT_EQ(child->GetAudioLevel(3), 0.0f);
     delete group;
+
+    // Inside a switch only the child its keys choose is heard, even while it is selected.
+    auto* mouth = new SwitchLayer;
+    mouth->SetDocument(&doc);
+    auto* open = new AudioLayer;
+    open->SetName("open");
+    auto* closed = new AudioLayer;
+    closed->SetName("closed");
+    mouth->AddLayer(open);
+    mouth->AddLayer(closed);
+    mouth->SetValue(0, "closed");
+    mouth->SetValue(10, "open");
+    doc.fSelLayer = open;
+    EXPECT_FLOAT_EQ(open->GetAudioLevel(5), 0.0f);
+    EXPECT_FLOAT_EQ(closed->GetAudioLevel(5), 1.0f);
+    EXPECT_FLOAT_EQ(open->GetAudioLevel(12), 1.0f);
+    EXPECT_FLOAT_EQ(closed->GetAudioLevel(12), 0.0f);
+    doc.fSelLayer = nullptr;
+    delete mouth;
 }
 
 TEST(AudioLayerLevelTest, TheStereoPositionIsTheOriginsPlaceThroughTheFullTransform)
