@@ -93,8 +93,11 @@ int32_t AudioLayer::SetAudioFile(const char* path, bool reverse)
         fFileSize = 0;
     delete fSound;
     fSound = nullptr;
-    // The old sound's peak would otherwise answer for a layer that has none now.
+    // The old sound's peak and SWF stream would otherwise answer for the new file.
     fPeakAmplitude = -1.0f;
+    if (fSwfStream)
+        destroySWFSoundStream(fSwfStream);
+    fSwfStream = nullptr;
     if (fAudioFile.IsEmpty())
         return -6;
     // The path comes from a document: a pipe or a device named there must not be read (it could

@@ -200,6 +200,8 @@ TEST_F(AudioSwfTest, AnMp3FileBecomesTheMoviesSoundStreamAtLayerFrameOne)
     DrawFrame(2);
     EXPECT_EQ(fLayer.SwfSoundStream(), stream) << "made once";
     EXPECT_EQ(fMovie->fSound.fStartFrame, 1);
+    fLayer.SetAudioFile(fFolder.Join("other.wav").c_str(), false);
+    EXPECT_EQ(fLayer.SwfSoundStream(), nullptr) << "a new file drops the old file's stream";
 
     // The movie keeps the sound when the layer, and its stream, are gone.
     auto gone = std::make_unique<AudioLayer>();
