@@ -120,10 +120,6 @@ void KavoLayer::DeleteParentBone(int32_t boneID)
         parentBone = bones->fSkeleton.RemapBoneIndex(parentBone, boneID);
 }
 
-void KavoLayer::Draw(KavoDoc*, XGraphics*, const QV_PixelBuffer&, int32_t*, KavoLayer*, int32_t*, RenderSettings*)
-{
-}
-
 int32_t KavoLayer::CountRenderItems()
 {
     return 0;

@@ -102,7 +102,20 @@ public:
     // the editing view. The base draws nothing.
     virtual void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
                       KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings);
+    // The render-item protocol, driven by the render manager: BeginRender before item 0, then
+    // RenderItem for each item, then EndRender only when BeginRender asked for the layer image.
     virtual int32_t CountRenderItems();
+    // Brings the layer to its frame and tells whether its items draw into layerImage (which it
+    // then sizes to the context's target) instead of straight into the target.
+    virtual bool BeginRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
+                             const QV_PixelBuffer& scratch, QV_BaseImage* layerImage, RenderSettings* settings);
+    // Draws one item into pixels: the layer image when the layer composites, else the target.
+    // The base draws nothing.
+    virtual void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,
+                            const QV_PixelBuffer& scratch, int32_t item, RenderSettings* settings);
+    // Finishes the layer image before the manager combines it with the frame.
+    virtual void EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
+                           QV_BaseImage* layerImage, const QV_PixelBuffer& scratch, RenderSettings* settings);
     // The last key frame of any channel, less the total timing offset.
     virtual int32_t AnimDuration();
     // The length of the layer's own media; -1 for none.
