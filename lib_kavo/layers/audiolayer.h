@@ -34,6 +34,9 @@ public:
     void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
               KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings) override;
     int32_t CountRenderItems() override;
+    // Nothing is drawn into frames: the one item only brings the layer to the document's frame.
+    void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer& scratch,
+                    int32_t item, RenderSettings* settings) override;
     // The sound's length in document frames, counted from frame 1; -1 without a sound.
     int32_t LayerDuration() override;
     int32_t NumChannels() override;

@@ -1,4 +1,5 @@
-// AudioLayer: the editing view's marker and picture, and the sound stream of SWF output.
+// AudioLayer: the editing view's marker and picture, the sound stream of SWF output, and its one
+// render item, which draws nothing.
 #include "lib_kavo/layers/audiolayer.h"
 
 #include <cstdint>
@@ -77,4 +78,10 @@ void AudioLayer::DrawSwfSound(XGraphics* graphics)
     if (!fSwfStream)
         return;
     SWFMovie_setSoundStreamAt(movie, fSwfStream, FrameToAudioTime(LocalFrame(), SecondsPerFrame()));
+}
+
+void AudioLayer::RenderItem(KavoDoc* doc, XGraphics*, const QV_PixelBuffer&, const QV_PixelBuffer&, int32_t,
+                            RenderSettings*)
+{
+    SyncCurFrame(doc);
 }

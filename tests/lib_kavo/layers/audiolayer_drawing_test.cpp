@@ -289,3 +289,16 @@ TEST_F(AudioSwfTest, OnlyAnMpegAudioFileThatTheWriterReadsGivesAStream)
     fLayer.Draw(&fDoc, &fGraphics, kNoScratch, &mode, nullptr, nullptr, nullptr);
     EXPECT_EQ(fLayer.SwfSoundStream(), nullptr);
 }
+
+TEST_F(AudioDrawingTest, TheOneRenderItemOnlyBringsTheLayerToTheDocumentsFrame)
+{
+    KavoDoc doc;
+    doc.fCurFrame = 9;
+    test::FilledImage target(16, 16, 32);
+    XGraphics graphics;
+    ASSERT_EQ(graphics.SetTarget(&target.buffer), 0);
+    EXPECT_EQ(fLayer->CountRenderItems(), 1);
+    fLayer->RenderItem(&doc, &graphics, target.buffer, kNoScratch, 0, nullptr);
+    EXPECT_EQ(fLayer->CurFrame(), 9);
+    EXPECT_EQ(target.CountOthers(), 0) << "nothing is drawn";
+}
