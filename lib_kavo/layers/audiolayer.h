@@ -97,8 +97,8 @@ protected:
     // looping movie. Image layers showing a looping movie answer it.
     virtual int32_t LoopingMovieFrames();
     // The SWF pass: the sound stream starts at the first exported frame at or after layer
-    // frame 1, that far into the sound.
-    void DrawSwfSound(XGraphics* graphics);
+    // frame 1, that far into the sound. The movie is the render's, else the context's.
+    void DrawSwfSound(XGraphics* graphics, RenderSettings* settings);
 
     int32_t fFileSize = 0;
     bool fSpatialPositioning = true;

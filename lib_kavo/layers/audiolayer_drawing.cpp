@@ -9,6 +9,7 @@
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/render/rendersettings.h"
 #include "lib_kavo/render/xgraphics.h"
 #include "platform/swf/swf_movie.h"
 #include "platform/swf/swf_soundstream.h"
@@ -32,7 +33,7 @@ void CompositeCentred(XGraphics& graphics, const QV_BaseImage& picture, const QV
 } // namespace
 
 void AudioLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer&, int32_t* drawMode,
-                      KavoLayer* currentLayer, int32_t*, RenderSettings*)
+                      KavoLayer* currentLayer, int32_t*, RenderSettings* settings)
 {
     SyncCurFrame(doc);
     const int32_t mode = drawMode ? *drawMode : 0;
@@ -57,16 +58,16 @@ void AudioLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer&, 
         if (fLayerPicture && graphics->WorldToScreen(origin, pixel))
             CompositeCentred(*graphics, *fLayerPicture, pixel);
     } else if (mode == 5) {
-        DrawSwfSound(graphics);
+        DrawSwfSound(graphics, settings);
     }
 }
 
 // Starting at layer frame 1 alone would lose the sound of an export that begins later, or of a
 // layer whose timing offset carries frame 1 before the export: the first frame at or after 1
 // starts it, skipping the sound that lies before the frame's audio time.
-void AudioLayer::DrawSwfSound(XGraphics* graphics)
+void AudioLayer::DrawSwfSound(XGraphics* graphics, RenderSettings* settings)
 {
-    SWFMovie movie = graphics->fSwfMovie;
+    SWFMovie movie = settings ? settings->fSwfMovie : graphics->fSwfMovie;
     if (!movie || curFrame < 1 || movie == fSwfStreamMovie)
         return;
     // Once per movie, so a file that gives no stream is not read again every frame.
