@@ -296,8 +296,9 @@ public:
     // Runs the layer script's function for the present frame (see KavoLayerScriptHost), only in
     // a document whose scripts the user allowed and only from a regular file.
     void RunLayerScript();
-    // The process-wide lock that serialises layer scripts. Recursive, because a script that sets
-    // a frame runs layer scripts again on the same thread.
+    // The process-wide lock that serialises layer scripts: the script mutex itself, so a layer
+    // script on a render thread and a tool handler never share the interpreter's stack.
+    // Recursive, because a script that sets a frame runs layer scripts again on the same thread.
     static std::recursive_mutex& LayerScriptMutex();
     // 1, 2, 3, ... across every thread.
     static uint64_t NextScriptNumber();
