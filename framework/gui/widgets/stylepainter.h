@@ -110,6 +110,17 @@ public:
     // A popup dialog's background: a square bevelled box between the button gradients, framed.
     static void DrawPopupBackground(QV_Graphics& graphics, const QV_Rect& bounds);
 
+    // An alert box's background: the whole rectangle as a square bevelled box from
+    // "BoxGradient1" at the top to "BoxGradient2" at the bottom.
+    static void DrawAlertBackground(QV_Graphics& graphics, const QV_Rect& bounds);
+
+    // A colour swatch: the colour over 8 x 8 squares of itself blended over white and over grey
+    // inside a rounded box (plain when opaque), then smoothed frames, the outline when enabled.
+    static void DrawColorSwatch(QV_Graphics& graphics, const QV_Rect& bounds, const rgb_color& color, bool enabled);
+    // The colour picker's frame around an area: shadow above and left and highlight below and
+    // right one pixel outside it, the outline two pixels outside.
+    static void DrawSunkenAreaFrame(QV_Graphics& graphics, const QV_Rect& area);
+
     // Where the tick of a check box of that box size runs, with the box's top at boxTop: four
     // corners, the third reaching two pixels beyond the box at its upper right.
     static void CheckMarkCorners(int32_t left, int32_t boxTop, int32_t boxSize, QV_Point corners[4]);
