@@ -69,7 +69,8 @@ case("Beep rings once per call and takes no argument", function()
   expect_eq(TestBeeps(), before + 2, "beeps")
   expect_error(function() QV.Beep(1) end,
                { "error in function 'Beep'.", "argument #1 is 'number'; '[no object]' expected" })
-  expect_eq(TestBeeps(), before + 2, "beeps after the refused call")
+  expect_error(function() QV.Beep(nil) end, { "error in function 'Beep'.", "argument #1 is 'nil'" })
+  expect_eq(TestBeeps(), before + 2, "beeps after the refused calls")
 end)
 
 case("Snooze truncates and stays within 0 to 10 seconds", function()
