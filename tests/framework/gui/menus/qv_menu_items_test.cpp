@@ -1,5 +1,5 @@
 // Popup menus: the item list, check marks through submenus, and lookups by code.
-#include "framework/gui/qv_menu.h"
+#include "framework/gui/menus/qv_menu.h"
 
 #include "framework/core/application/qv_handler.h"
 
