@@ -200,7 +200,8 @@ void QV_Menu::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, Q
         fHighlight = item;
         fBlinkTimer = fWindow->StartTimer(kBlinkSeconds, this, kTimerTick);
         // Without a timer there is no blink: the choice goes out at once.
-        while (fBlinkTimer == 0 && fBlinkCount >= 0 && fBlinkCount < kBlinkSteps && IsLive(this))
+        // The receiver of the code may delete the menu: its liveness is asked first.
+        while (IsLive(this) && fBlinkTimer == 0 && fBlinkCount >= 0 && fBlinkCount < kBlinkSteps)
             BlinkStep();
         return;
     }

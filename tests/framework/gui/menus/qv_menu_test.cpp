@@ -383,3 +383,26 @@ TEST_F(Menus, ColumnsAreSeparatedByAGrooveAndDisabledLabelsUseTheDisabledColour)
     EXPECT_EQ(countColour(0, InterfaceColor(IC_TEXT)), 0);
     EXPECT_GT(countColour(1, InterfaceColor(IC_TEXT)), 0);
 }
+
+TEST_F(Menus, TheReceiverOfTheCodeMayDeleteOrReopenTheMenu)
+{
+    QV_Menu* menu = Open(3, 20, 20);
+    windowtest::Advance(0.6f);
+    fSent.fOnMessage = [&](QV_Message&) { menu->ShowAt(fWindow, 40, 40); };
+    ReleaseAt(ItemPoint(menu, 0));
+    BlinkSteps(menu, 0, 5);
+    ASSERT_EQ(fSent.fWhats, (std::vector<int32_t> { 100 }));
+    EXPECT_EQ(menu->Window(), fWindow) << "closed before the code went out, so it can open again";
+    EXPECT_EQ(menu->Frame().left, 40);
+    EXPECT_EQ(menu->Highlight(), -1);
+
+    windowtest::Advance(0.6f);
+    fSent.fOnMessage = [&](QV_Message&) { fMenu.reset(); };
+    ReleaseAt(ItemPoint(menu, 1));
+    BlinkSteps(menu, 1, 4);
+    Tick(QV_Menu::kBlinkSeconds);
+    EXPECT_EQ(fSent.fWhats, (std::vector<int32_t> { 100, 101 }));
+    EXPECT_EQ(fMenu, nullptr);
+    EXPECT_EQ(fWindow->CountLayers(), 1);
+    EXPECT_EQ(fWindow->CountTimers(), 0);
+}
