@@ -60,7 +60,7 @@ int32_t QV_Menu::AddItemAlphabetically(const char* label, char shortcut, int32_t
     while (index < CountItems() && std::strcmp(fItems[index].label.Buffer(), item.label.Buffer()) <= 0)
         ++index;
     fItems.insert(fItems.begin() + index, std::move(item));
-    // The open submenu's item may have moved; the highlight follows nothing but indexes.
+    // The highlight stays on the item it was on.
     if (fHighlight >= index)
         ++fHighlight;
     return index;
