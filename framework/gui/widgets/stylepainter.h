@@ -13,6 +13,10 @@ class QV_Menu;
 class QV_MenuBar;
 class QV_ScrollBar;
 class QV_Slider;
+class QV_Box;
+class QV_Divider;
+class QV_DynamicText;
+class QV_TextList;
 struct TextFieldLook;
 
 // Every operation draws in the widget's own coordinates: (0, 0) is its top-left corner.
@@ -108,6 +112,10 @@ public:
     // A popup dialog's background: a square bevelled box between the button gradients, framed.
     static void DrawPopupBackground(QV_Graphics& graphics, const QV_Rect& bounds);
 
+    // An alert box's background: the whole rectangle as a square bevelled box from
+    // "BoxGradient1" at the top to "BoxGradient2" at the bottom.
+    static void DrawAlertBackground(QV_Graphics& graphics, const QV_Rect& bounds);
+
     // A menu over its whole layer: the frame, the grooves between columns, and each item with
     // its highlight (unless the blink hides it), label, shortcut, check mark and submenu arrow.
     static void PaintMenu(QV_Graphics& graphics, const QV_Menu& menu);
@@ -119,4 +127,18 @@ public:
     static void CheckMarkCorners(int32_t left, int32_t boxTop, int32_t boxSize, QV_Point corners[4]);
     // The top of a check box's square inside bounds.
     static int32_t CheckBoxTop(const QV_Rect& bounds, int32_t boxSize);
+
+    // The framed background left of the bar, then the lines that show, the selected one on a
+    // rounded mark while the list is enabled. The bar draws itself.
+    static void PaintTextList(QV_Graphics& graphics, const QV_TextList& list);
+    // The rounded gradient box under the title's middle, its two-pixel outline with a gap
+    // around the title, and the title cut to the box.
+    static void PaintBox(QV_Graphics& graphics, const QV_Box& box);
+    // Two engraved lines along the middle, 8 pixels short of each end.
+    static void PaintDivider(QV_Graphics& graphics, const QV_Divider& divider);
+    // The text in its colour, or the disabled colour, centred vertically in the bounds.
+    static void PaintDynamicText(QV_Graphics& graphics, const QV_DynamicText& text);
+    // Clips to rect (widget coordinates, matrix a plain translation) when any of it lies on
+    // the target and answers true; answers false, clip unchanged, when nothing of it does.
+    static bool ClipToShown(QV_Graphics& graphics, const QV_Rect& rect);
 };
