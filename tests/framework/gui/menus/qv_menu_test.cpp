@@ -406,3 +406,24 @@ TEST_F(Menus, TheReceiverOfTheCodeMayDeleteOrReopenTheMenu)
     EXPECT_EQ(fWindow->CountLayers(), 1);
     EXPECT_EQ(fWindow->CountTimers(), 0);
 }
+
+TEST_F(Menus, APressOutsideDuringTheBlinkCancelsTheChoice)
+{
+    QV_Menu* menu = Open(3, 20, 20);
+    windowtest::Advance(0.6f);
+    ReleaseAt(ItemPoint(menu, 1));
+    BlinkSteps(menu, 1, 2);
+    Click(180, 140);
+    EXPECT_EQ(menu->Window(), nullptr);
+    EXPECT_EQ(fWindow->CountTimers(), 0);
+    Tick(1.0f);
+    EXPECT_TRUE(fSent.fWhats.empty());
+
+    // Opened again it tracks and chooses as before.
+    menu->ShowAt(fWindow, 20, 20);
+    EXPECT_EQ(menu->BlinkCount(), -1);
+    windowtest::Advance(0.6f);
+    ReleaseAt(ItemPoint(menu, 2));
+    BlinkSteps(menu, 2, 5);
+    EXPECT_EQ(fSent.fWhats, (std::vector<int32_t> { 102 }));
+}
