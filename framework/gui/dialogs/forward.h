@@ -9,3 +9,4 @@ class QV_PopupDialog;
 // Alert boxes and the text prompt.
 class AlertLayer;
 class AlertWnd;
+class QV_ColorPicker;

@@ -25,3 +25,4 @@ class QV_TextList;
 class QV_Box;
 class QV_Divider;
 class QV_DynamicText;
+class QV_ColorSwatch;

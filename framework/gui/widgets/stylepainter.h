@@ -116,6 +116,13 @@ public:
     // "BoxGradient1" at the top to "BoxGradient2" at the bottom.
     static void DrawAlertBackground(QV_Graphics& graphics, const QV_Rect& bounds);
 
+    // A colour swatch: the colour over 8 x 8 squares of itself blended over white and over grey
+    // inside a rounded box (plain when opaque), then smoothed frames, the outline when enabled.
+    static void DrawColorSwatch(QV_Graphics& graphics, const QV_Rect& bounds, const rgb_color& color, bool enabled);
+    // The colour picker's frame around an area: shadow above and left and highlight below and
+    // right one pixel outside it, the outline two pixels outside.
+    static void DrawSunkenAreaFrame(QV_Graphics& graphics, const QV_Rect& area);
+
     // A menu over its whole layer: the frame, the grooves between columns, and each item with
     // its highlight (unless the blink hides it), label, shortcut, check mark and submenu arrow.
     static void PaintMenu(QV_Graphics& graphics, const QV_Menu& menu);
