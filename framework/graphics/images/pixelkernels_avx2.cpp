@@ -188,6 +188,128 @@ VELMO_AVX2_ENTRY void CoverCells32Avx2(uint8_t* first, int32_t count, const uint
     gNarrow.coverCells32(first + i * 4, count - i, covers + i, colorValue, alpha);
 }
 
+// Blue, green and red of four pixels T[w][s] + T[255 - w][d]; alpha lanes as they come.
+VELMO_AVX2 __m256i MixLanes(__m256i s, __m256i d, __m256i weight)
+{
+    return _mm256_add_epi16(Div255(_mm256_mullo_epi16(weight, s)),
+                            Div255(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), weight), d)));
+}
+
+// Eight pixels at a time, weights per pixel from Weight (0 = faded by amount, 1 = inside, see
+// the SSE2 forms); the destination keeps its alpha.
+template <int Weight>
+VELMO_AVX2 int32_t MixRow(const uint8_t* source, uint8_t* dest, int32_t count, int32_t cutAmount)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i amount = _mm256_set1_epi16(static_cast<short>(cutAmount));
+    const bool skipTransparent = Weight == 1 || cutAmount <= 0;
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        if (skipTransparent && _mm256_testz_si256(s, alphaBytes))
+            continue;
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        const __m256i d = _mm256_loadu_si256(out);
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i sLanes = half == 0 ? _mm256_unpacklo_epi8(s, zero) : _mm256_unpackhi_epi8(s, zero);
+            const __m256i dLanes = half == 0 ? _mm256_unpacklo_epi8(d, zero) : _mm256_unpackhi_epi8(d, zero);
+            const __m256i sourceAlpha = BroadcastAlpha(sLanes);
+            const __m256i weight =
+                Weight == 0
+                    ? _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(sourceAlpha, amount), zero), c255)
+                    : _mm256_andnot_si256(_mm256_cmpeq_epi16(BroadcastAlpha(dLanes), zero), sourceAlpha);
+            halves[half] = MixLanes(sLanes, dLanes, weight);
+        }
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_packus_epi16(halves[0], halves[1]), d, alphaBytes));
+    }
+    return i;
+}
+
+VELMO_AVX2_ENTRY void FadedRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count, int32_t amount)
+{
+    const int32_t done = MixRow<0>(source, dest, count, amount < -255 ? -255 : amount > 255 ? 255 : amount);
+    gNarrow.fadedRow(source + done * 4, dest + done * 4, count - done, amount);
+}
+
+VELMO_AVX2_ENTRY void InsideRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const int32_t done = MixRow<1>(source, dest, count, 0);
+    gNarrow.insideRow(source + done * 4, dest + done * 4, count - done);
+}
+
+// See Behind2 of the SSE2 kernels.
+VELMO_AVX2_ENTRY void BehindRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        if (_mm256_testz_si256(s, alphaBytes))
+            continue;
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        const __m256i d = _mm256_loadu_si256(out);
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i sLanes = half == 0 ? _mm256_unpacklo_epi8(s, zero) : _mm256_unpackhi_epi8(s, zero);
+            const __m256i dLanes = half == 0 ? _mm256_unpacklo_epi8(d, zero) : _mm256_unpackhi_epi8(d, zero);
+            const __m256i destAlpha = BroadcastAlpha(dLanes);
+            const __m256i destWeight = _mm256_blend_epi16(destAlpha, c255, 0x88);
+            halves[half] = _mm256_add_epi16(Div255(_mm256_mullo_epi16(destWeight, dLanes)),
+                                            Div255(_mm256_mullo_epi16(_mm256_sub_epi16(c255, destAlpha), sLanes)));
+        }
+        const __m256i transparent = _mm256_cmpeq_epi32(_mm256_and_si256(s, alphaBytes), zero);
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_packus_epi16(halves[0], halves[1]), d, transparent));
+    }
+    gNarrow.behindRow(source + i * 4, dest + i * 4, count - i);
+}
+
+VELMO_AVX2_ENTRY void MinAlphaRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(s, _mm256_min_epu8(s, _mm256_loadu_si256(out)), alphaBytes));
+    }
+    gNarrow.minAlphaRow(source + i * 4, dest + i * 4, count - i);
+}
+
+VELMO_AVX2_ENTRY void SubtractAlphaRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        const __m256i d = _mm256_loadu_si256(out);
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(d, _mm256_subs_epu8(d, s), alphaBytes));
+    }
+    gNarrow.subtractAlphaRow(source + i * 4, dest + i * 4, count - i);
+}
+
+VELMO_AVX2_ENTRY void MixRowsAvx2(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t bytes,
+                                  uint32_t weight)
+{
+    const __m256i weights = _mm256_set1_epi16(static_cast<short>(weight));
+    const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - weight));
+    int32_t j = 0;
+    for (; j + 16 <= bytes; j += 16) {
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + j)));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(second + j)));
+        const __m256i mixed =
+            _mm256_add_epi16(Div255(_mm256_mullo_epi16(inverse, a)), Div255(_mm256_mullo_epi16(weights, b)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_packus_epi16(_mm256_castsi256_si128(mixed), _mm256_extracti128_si256(mixed, 1)));
+    }
+    gNarrow.mixRows(first + j, second + j, out + j, bytes - j, weight);
+}
+
 VELMO_AVX2_ENTRY void AddRow16Avx2(uint16_t* sums, const uint8_t* row, int32_t bytes)
 {
     int32_t j = 0;
@@ -355,6 +477,12 @@ void FillAvx2Kernels(PixelKernels& kernels)
     kernels.blendModeRow[KBM_DIFFERENCE] = BlendModeRowAvx2<KBM_DIFFERENCE>;
     kernels.coverRun32 = CoverRun32Avx2;
     kernels.coverCells32 = CoverCells32Avx2;
+    kernels.fadedRow = FadedRowAvx2;
+    kernels.insideRow = InsideRowAvx2;
+    kernels.behindRow = BehindRowAvx2;
+    kernels.minAlphaRow = MinAlphaRowAvx2;
+    kernels.subtractAlphaRow = SubtractAlphaRowAvx2;
+    kernels.mixRows = MixRowsAvx2;
     kernels.addRow16 = AddRow16Avx2;
     kernels.boxStepDown = BoxStepDownAvx2;
     kernels.boxRowPass = BoxRowPassAvx2;

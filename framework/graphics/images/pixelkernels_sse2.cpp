@@ -259,6 +259,289 @@ void OverRun16Sse2(uint16_t* pixels, int32_t count, const uint32_t shares[3], ui
     gScalar.overRun16(pixels + i, count - i, shares, inverse, fiveFive);
 }
 
+// Blue, green and red of two pixels T[w][s] + T[255 - w][d], w per pixel in all its lanes.
+inline __m128i MixLanes(__m128i s, __m128i d, __m128i weight, const Lanes& k)
+{
+    return _mm_add_epi16(Div255(_mm_mullo_epi16(weight, s), k), Div255(_mm_mullo_epi16(_mm_sub_epi16(k.c255, weight), d), k));
+}
+
+// Four pixels mixed by weights that WeightRule::Of(sLanes, dLanes) gives two pixels at a time;
+// the destination keeps its alpha. A weight of 0 leaves a pixel and 255 copies the colour, as
+// the scalar rules' own branches do. skipTransparent: a transparent source gives weight 0.
+template <typename WeightRule>
+int32_t MixRow(const uint8_t* source, uint8_t* dest, int32_t count, const WeightRule& rule, bool skipTransparent)
+{
+    const Lanes k;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+        if (skipTransparent && AllTransparent(s, k))
+            continue;
+        __m128i* out = reinterpret_cast<__m128i*>(dest + i * 4);
+        const __m128i d = _mm_loadu_si128(out);
+        const __m128i sLow = _mm_unpacklo_epi8(s, k.zero), sHigh = _mm_unpackhi_epi8(s, k.zero);
+        const __m128i dLow = _mm_unpacklo_epi8(d, k.zero), dHigh = _mm_unpackhi_epi8(d, k.zero);
+        const __m128i mixed = _mm_packus_epi16(MixLanes(sLow, dLow, rule.Of(sLow, dLow, k), k),
+                                               MixLanes(sHigh, dHigh, rule.Of(sHigh, dHigh, k), k));
+        _mm_storeu_si128(out, Select(k.alphaBytes, d, mixed));
+    }
+    return i;
+}
+
+// clamp(sA + amount, 0, 255); amount arrives cut to -255..255, which changes no weight.
+struct FadedWeight {
+    __m128i amount;
+    __m128i Of(__m128i s, __m128i, const Lanes& k) const
+    {
+        return _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(BroadcastAlpha(s), amount), k.zero), k.c255);
+    }
+};
+
+// sA where the destination has coverage, else 0.
+struct InsideWeight {
+    __m128i Of(__m128i s, __m128i d, const Lanes& k) const
+    {
+        return _mm_andnot_si128(_mm_cmpeq_epi16(BroadcastAlpha(d), k.zero), BroadcastAlpha(s));
+    }
+};
+
+void FadedRowSse2(const uint8_t* source, uint8_t* dest, int32_t count, int32_t amount)
+{
+    const int32_t cut = amount < -255 ? -255 : amount > 255 ? 255 : amount;
+    const int32_t done = MixRow(source, dest, count, FadedWeight{ _mm_set1_epi16(static_cast<short>(cut)) }, cut <= 0);
+    gScalar.fadedRow(source + done * 4, dest + done * 4, count - done, amount);
+}
+
+void InsideRowSse2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const int32_t done = MixRow(source, dest, count, InsideWeight{}, true);
+    gScalar.insideRow(source + done * 4, dest + done * 4, count - done);
+}
+
+// Colour T[dA][d] + T[255 - dA][s] and alpha dA + T[255 - dA][sA], which is the scalar rule's
+// result for a transparent or solid destination too; only a transparent source leaves a pixel.
+inline __m128i Behind2(__m128i s, __m128i d, const Lanes& k)
+{
+    const __m128i destAlpha = BroadcastAlpha(d);
+    const __m128i destWeight = Select(k.alphaLanes, k.c255, destAlpha);
+    return _mm_add_epi16(Div255(_mm_mullo_epi16(destWeight, d), k),
+                         Div255(_mm_mullo_epi16(_mm_sub_epi16(k.c255, destAlpha), s), k));
+}
+
+void BehindRowSse2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const Lanes k;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+        if (AllTransparent(s, k))
+            continue;
+        __m128i* out = reinterpret_cast<__m128i*>(dest + i * 4);
+        const __m128i d = _mm_loadu_si128(out);
+        const __m128i mixed = _mm_packus_epi16(Behind2(_mm_unpacklo_epi8(s, k.zero), _mm_unpacklo_epi8(d, k.zero), k),
+                                               Behind2(_mm_unpackhi_epi8(s, k.zero), _mm_unpackhi_epi8(d, k.zero), k));
+        const __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(s, k.alphaBytes), k.zero);
+        _mm_storeu_si128(out, Select(transparent, d, mixed));
+    }
+    gScalar.behindRow(source + i * 4, dest + i * 4, count - i);
+}
+
+void MinAlphaRowSse2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+        __m128i* out = reinterpret_cast<__m128i*>(dest + i * 4);
+        _mm_storeu_si128(out, Select(alphaBytes, _mm_min_epu8(s, _mm_loadu_si128(out)), s));
+    }
+    gScalar.minAlphaRow(source + i * 4, dest + i * 4, count - i);
+}
+
+void SubtractAlphaRowSse2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+        __m128i* out = reinterpret_cast<__m128i*>(dest + i * 4);
+        const __m128i d = _mm_loadu_si128(out);
+        _mm_storeu_si128(out, Select(alphaBytes, _mm_subs_epu8(d, s), d));
+    }
+    gScalar.subtractAlphaRow(source + i * 4, dest + i * 4, count - i);
+}
+
+// T[255 - w][a] + T[w][b] in every lane.
+inline __m128i Between(__m128i a, __m128i b, __m128i weight, const Lanes& k)
+{
+    return _mm_add_epi16(Div255(_mm_mullo_epi16(_mm_sub_epi16(k.c255, weight), a), k),
+                         Div255(_mm_mullo_epi16(weight, b), k));
+}
+
+void MixRowsSse2(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t bytes, uint32_t weight)
+{
+    const Lanes k;
+    const __m128i weights = _mm_set1_epi16(static_cast<short>(weight));
+    int32_t j = 0;
+    for (; j + 16 <= bytes; j += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + j));
+        const __m128i low = Between(_mm_unpacklo_epi8(a, k.zero), _mm_unpacklo_epi8(b, k.zero), weights, k);
+        const __m128i high = Between(_mm_unpackhi_epi8(a, k.zero), _mm_unpackhi_epi8(b, k.zero), weights, k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(low, high));
+    }
+    gScalar.mixRows(first + j, second + j, out + j, bytes - j, weight);
+}
+
+// The source pixels are picked one by one (a pair may straddle the row's end, where both are
+// the last pixel); the mixing of four takes a few vector steps instead of 32 lookups.
+void InterpolateRowSse2(const uint8_t* source, int32_t sourceWidth, uint8_t* out, int32_t count, int64_t position,
+                        int64_t step)
+{
+    const Lanes k;
+    const int64_t last = sourceWidth - 1;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4, position += 4 * step) {
+        int32_t lefts[4], rights[4];
+        int16_t weights[4];
+        for (int p = 0; p < 4; ++p) {
+            const int64_t at = position + p * step;
+            const int64_t left = at >> 16 < last ? at >> 16 : last;
+            __builtin_memcpy(&lefts[p], source + left * 4, 4);
+            __builtin_memcpy(&rights[p], source + (left + 1 < last ? left + 1 : last) * 4, 4);
+            weights[p] = static_cast<int16_t>((at >> 8) & 255);
+        }
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lefts));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rights));
+        const __m128i w = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights)));
+        const __m128i lowWeights = _mm_unpacklo_epi32(w, w), highWeights = _mm_unpackhi_epi32(w, w);
+        const __m128i low = Between(_mm_unpacklo_epi8(a, k.zero), _mm_unpacklo_epi8(b, k.zero), lowWeights, k);
+        const __m128i high = Between(_mm_unpackhi_epi8(a, k.zero), _mm_unpackhi_epi8(b, k.zero), highWeights, k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_packus_epi16(low, high));
+    }
+    gScalar.interpolateRow(source, sourceWidth, out + i * 4, count - i, position, step);
+}
+
+// The 5-bit or 6-bit channels of eight words, widened to bytes as the scalar blends widen them.
+struct Channels16 {
+    __m128i red, green, blue;
+};
+
+inline Channels16 Widen16(__m128i words, bool fiveFive)
+{
+    const __m128i five = _mm_set1_epi16(0x1F);
+    Channels16 c;
+    if (fiveFive) {
+        c.red = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(words, 10), five), 3);
+        c.green = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(words, 5), five), 3);
+    } else {
+        c.red = _mm_slli_epi16(_mm_srli_epi16(words, 11), 3);
+        c.green = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(words, 5), _mm_set1_epi16(0x3F)), 2);
+    }
+    c.blue = _mm_slli_epi16(_mm_and_si128(words, five), 3);
+    return c;
+}
+
+inline __m128i Narrow16(const Channels16& c, bool fiveFive)
+{
+    const __m128i topFive = _mm_set1_epi16(0xF8);
+    if (fiveFive)
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(c.red, topFive), 7),
+                                         _mm_slli_epi16(_mm_and_si128(c.green, topFive), 2)),
+                            _mm_srli_epi16(c.blue, 3));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(c.red, topFive), 8),
+                                     _mm_slli_epi16(_mm_and_si128(c.green, _mm_set1_epi16(0xFC)), 3)),
+                        _mm_srli_epi16(c.blue, 3));
+}
+
+// Weights T[cover][alpha] per pixel; shares T[w][colour] and T[255 - w][pixel]. A pixel of
+// weight 0 is left as it was (a 5-5-5 word keeps its top bit).
+void OverCells16Sse2(uint16_t* pixels, int32_t count, const uint8_t* covers, uint32_t colorNoAlpha, uint32_t alpha,
+                     bool fiveFive)
+{
+    const Lanes k;
+    const __m128i alphas = _mm_set1_epi16(static_cast<short>(alpha));
+    const __m128i red = _mm_set1_epi16(static_cast<short>(colorNoAlpha & 0xFF));
+    const __m128i green = _mm_set1_epi16(static_cast<short>((colorNoAlpha >> 8) & 0xFF));
+    const __m128i blue = _mm_set1_epi16(static_cast<short>((colorNoAlpha >> 16) & 0xFF));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i));
+        const __m128i weight = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(eight, k.zero), alphas), k);
+        const __m128i unweighted = _mm_cmpeq_epi16(weight, k.zero);
+        if (_mm_movemask_epi8(unweighted) == 0xFFFF)
+            continue;
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i words = _mm_loadu_si128(at);
+        Channels16 c = Widen16(words, fiveFive);
+        const __m128i inverse = _mm_sub_epi16(k.c255, weight);
+        c.red = _mm_add_epi16(Div255(_mm_mullo_epi16(red, weight), k), Div255(_mm_mullo_epi16(c.red, inverse), k));
+        c.green = _mm_add_epi16(Div255(_mm_mullo_epi16(green, weight), k), Div255(_mm_mullo_epi16(c.green, inverse), k));
+        c.blue = _mm_add_epi16(Div255(_mm_mullo_epi16(blue, weight), k), Div255(_mm_mullo_epi16(c.blue, inverse), k));
+        _mm_storeu_si128(at, Select(unweighted, words, Narrow16(c, fiveFive)));
+    }
+    gScalar.overCells16(pixels + i, count - i, covers + i, colorNoAlpha, alpha, fiveFive);
+}
+
+// Eight palette pixels: the palette colours and the nearest indices are looked up one by one,
+// the blend between them runs in the lanes, and the nearest-table index (r >> 3) * 1024 +
+// (g >> 3) * 32 + (b >> 3) is one multiply-add. Pixels of weight 0 are not written.
+void OverPixels8Sse2(uint8_t* pixels, int32_t count, const uint8_t* covers, uint8_t cover, uint32_t colorNoAlpha,
+                     uint32_t alpha, const uint32_t* paletteColors, const uint8_t* nearest)
+{
+    const Lanes k;
+    // Blue, green and red in palette order (0xAARRGGBB is B, G, R, A in memory).
+    const __m128i color = _mm_set_epi16(0, static_cast<short>(colorNoAlpha & 0xFF),
+                                        static_cast<short>((colorNoAlpha >> 8) & 0xFF),
+                                        static_cast<short>((colorNoAlpha >> 16) & 0xFF), 0,
+                                        static_cast<short>(colorNoAlpha & 0xFF),
+                                        static_cast<short>((colorNoAlpha >> 8) & 0xFF),
+                                        static_cast<short>((colorNoAlpha >> 16) & 0xFF));
+    const __m128i placeValues = _mm_set_epi16(0, 1024, 32, 1, 0, 1024, 32, 1);
+    const __m128i alphas = _mm_set1_epi16(static_cast<short>(alpha));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i coverBytes;
+        if (covers != nullptr)
+            coverBytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i));
+        else
+            coverBytes = _mm_set1_epi8(static_cast<char>(cover));
+        alignas(16) uint16_t weights[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(weights),
+                        Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(coverBytes, k.zero), alphas), k));
+        alignas(16) uint32_t entries[8];
+        for (int p = 0; p < 8; ++p)
+            entries[p] = paletteColors[pixels[i + p]];
+        alignas(16) int32_t places[8];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i four = _mm_load_si128(reinterpret_cast<const __m128i*>(entries + half * 4));
+            const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + half * 4));
+            const __m128i pairs = _mm_unpacklo_epi16(w, w);
+            __m128i sums[2];
+            for (int pair = 0; pair < 2; ++pair) {
+                const __m128i lanes = pair == 0 ? _mm_unpacklo_epi32(pairs, pairs) : _mm_unpackhi_epi32(pairs, pairs);
+                const __m128i entry = pair == 0 ? _mm_unpacklo_epi8(four, k.zero) : _mm_unpackhi_epi8(four, k.zero);
+                const __m128i mixed = _mm_add_epi16(Div255(_mm_mullo_epi16(lanes, color), k),
+                                                    Div255(_mm_mullo_epi16(_mm_sub_epi16(k.c255, lanes), entry), k));
+                sums[pair] = _mm_madd_epi16(_mm_srli_epi16(mixed, 3), placeValues);
+            }
+            // Each pixel's two halves (blue + green, red) added.
+            const __m128i halves = _mm_castps_si128(
+                _mm_shuffle_ps(_mm_castsi128_ps(sums[0]), _mm_castsi128_ps(sums[1]), _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m128i others = _mm_castps_si128(
+                _mm_shuffle_ps(_mm_castsi128_ps(sums[0]), _mm_castsi128_ps(sums[1]), _MM_SHUFFLE(3, 1, 3, 1)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(places + half * 4), _mm_add_epi32(halves, others));
+        }
+        for (int p = 0; p < 8; ++p) {
+            if (weights[p] != 0)
+                pixels[i + p] = nearest[places[p]];
+        }
+    }
+    gScalar.overPixels8(pixels + i, count - i, covers != nullptr ? covers + i : nullptr, cover, colorNoAlpha, alpha,
+                        paletteColors, nearest);
+}
+
 void AddRow16Sse2(uint16_t* sums, const uint8_t* row, int32_t bytes)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -447,6 +730,15 @@ void FillSse2Kernels(PixelKernels& kernels)
     kernels.coverRun32 = CoverRun32Sse2;
     kernels.coverCells32 = CoverCells32Sse2;
     kernels.overRun16 = OverRun16Sse2;
+    kernels.overCells16 = OverCells16Sse2;
+    kernels.overPixels8 = OverPixels8Sse2;
+    kernels.fadedRow = FadedRowSse2;
+    kernels.insideRow = InsideRowSse2;
+    kernels.behindRow = BehindRowSse2;
+    kernels.minAlphaRow = MinAlphaRowSse2;
+    kernels.subtractAlphaRow = SubtractAlphaRowSse2;
+    kernels.mixRows = MixRowsSse2;
+    kernels.interpolateRow = InterpolateRowSse2;
     kernels.addRow16 = AddRow16Sse2;
     kernels.boxStepDown = BoxStepDownSse2;
     kernels.boxRowPass = BoxRowPassSse2;
