@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/core/values/hsl_conversion.h"
 #include "framework/graphics/images/pixelblend.h"
 
 namespace {
@@ -80,6 +81,40 @@ void BlendModeRowScalar(const uint8_t* source, uint8_t* dest, int32_t count, boo
             const uint8_t mode = Channel::Apply(source[channel], dest[channel]);
             mixed[channel] = static_cast<uint8_t>(Mul(destAlpha, mode) + Mul(255 - destAlpha, source[channel]));
         }
+        MixOver(mixed, source[3], dest, keepCoverage);
+    }
+}
+
+// Hue, saturation and lightness from the source where the flags say, the rest from the
+// destination, converted in single precision (hsl_conversion.h).
+template <bool SourceHue, bool SourceSaturation, bool SourceLightness>
+struct HslPixel {
+    static void Mix(const uint8_t* s, const uint8_t* d, uint8_t* m)
+    {
+        uint8_t sourceHue, sourceSaturation, sourceLightness;
+        uint8_t destHue, destSaturation, destLightness;
+        RgbToHsl(s[2], s[1], s[0], sourceHue, sourceSaturation, sourceLightness);
+        RgbToHsl(d[2], d[1], d[0], destHue, destSaturation, destLightness);
+        HslToRgb(SourceHue ? sourceHue : destHue, SourceSaturation ? sourceSaturation : destSaturation,
+                 SourceLightness ? sourceLightness : destLightness, m[2], m[1], m[0]);
+    }
+};
+
+// As BlendModeRowScalar with a mode that needs the whole pixel. Over a transparent
+// destination the mode's colour has no weight, so it is not worked out.
+template <typename Mode>
+void PixelModeRowScalar(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    for (int32_t i = 0; i < count; ++i, source += 4, dest += 4) {
+        const uint8_t destAlpha = dest[3];
+        if (source[3] == 0)
+            continue;
+        uint8_t mode[3] = { source[0], source[1], source[2] };
+        if (destAlpha != 0)
+            Mode::Mix(source, dest, mode);
+        uint8_t mixed[3];
+        for (int channel = 0; channel < 3; ++channel)
+            mixed[channel] = static_cast<uint8_t>(Mul(destAlpha, mode[channel]) + Mul(255 - destAlpha, source[channel]));
         MixOver(mixed, source[3], dest, keepCoverage);
     }
 }
@@ -332,6 +367,10 @@ PixelKernels MakeScalarKernels()
     kernels.blendModeRow[KBM_OVERLAY] = BlendModeRowScalar<OverlayChannel>;
     kernels.blendModeRow[KBM_ADD] = BlendModeRowScalar<AddChannel>;
     kernels.blendModeRow[KBM_DIFFERENCE] = BlendModeRowScalar<DifferenceChannel>;
+    kernels.blendModeRow[KBM_HUE] = PixelModeRowScalar<HslPixel<true, false, false>>;
+    kernels.blendModeRow[KBM_SATURATION] = PixelModeRowScalar<HslPixel<false, true, false>>;
+    kernels.blendModeRow[KBM_COLOR] = PixelModeRowScalar<HslPixel<true, true, false>>;
+    kernels.blendModeRow[KBM_LUMINOSITY] = PixelModeRowScalar<HslPixel<false, false, true>>;
     kernels.coverRun32 = CoverRun32Scalar;
     kernels.coverCells32 = CoverCells32Scalar;
     kernels.overRun16 = OverRun16Scalar;

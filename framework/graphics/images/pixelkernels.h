@@ -10,8 +10,19 @@
 
 enum KernelLevel { KERNEL_SCALAR = 0, KERNEL_SSE2 = 1, KERNEL_AVX2 = 2 };
 
-// The per-channel layer modes with a vector form; the HSL modes stay per pixel.
-enum KernelBlendMode { KBM_MULTIPLY, KBM_SCREEN, KBM_OVERLAY, KBM_ADD, KBM_DIFFERENCE, KBM_COUNT };
+// The layer modes: five per channel, then four that exchange hue, saturation or lightness.
+enum KernelBlendMode {
+    KBM_MULTIPLY,
+    KBM_SCREEN,
+    KBM_OVERLAY,
+    KBM_ADD,
+    KBM_DIFFERENCE,
+    KBM_HUE,
+    KBM_SATURATION,
+    KBM_COLOR,
+    KBM_LUMINOSITY,
+    KBM_COUNT
+};
 
 // floor(sum / n) for box-window sums of n bytes (n 3..128) as (sum * multiplier) >> 16 >> shift,
 // exact over every sum up to 255 n.

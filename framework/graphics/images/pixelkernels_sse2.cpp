@@ -87,6 +87,154 @@ struct ModeColor {
     }
 };
 
+// The hue, saturation and lightness modes, four pixels per register of floats. Every step is
+// the scalar conversion's own single-precision operation in the same order, so each lane
+// rounds as the scalar code does; its branches become selects between both sides.
+inline __m128 SelectFloat(__m128 mask, __m128 whenSet, __m128 otherwise)
+{
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
+}
+
+inline __m128i SelectInt(__m128i mask, __m128i whenSet, __m128i otherwise)
+{
+    return _mm_or_si128(_mm_and_si128(mask, whenSet), _mm_andnot_si128(mask, otherwise));
+}
+
+inline __m128 ByteToUnit(__m128i bytes)
+{
+    return _mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(0.003921569f));
+}
+
+// ChannelToByte: round(c * 255) half away from zero, cut to 0..255 (NaN to 0). Cutting first
+// changes no result and keeps the conversion in range.
+inline __m128i UnitToByte(__m128 channel)
+{
+    __m128 x = _mm_mul_ps(channel, _mm_set1_ps(255.0f));
+    x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i whole = _mm_cvttps_epi32(x);
+    const __m128 up = _mm_cmpge_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.5f));
+    return _mm_sub_epi32(whole, _mm_castps_si128(up));
+}
+
+struct Hsl {
+    __m128i hue, saturation, lightness;
+};
+
+// RgbToHsl of four pixels (bytes B, G, R, A).
+inline Hsl PixelsToHsl(__m128i pixels)
+{
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i redBytes = _mm_and_si128(_mm_srli_epi32(pixels, 16), byte);
+    const __m128 r = ByteToUnit(redBytes);
+    const __m128 g = ByteToUnit(_mm_and_si128(_mm_srli_epi32(pixels, 8), byte));
+    const __m128 b = ByteToUnit(_mm_and_si128(pixels, byte));
+    const __m128 max = _mm_max_ps(r, _mm_max_ps(g, b));
+    const __m128 min = _mm_min_ps(r, _mm_min_ps(g, b));
+    const __m128 l = _mm_mul_ps(_mm_add_ps(max, min), _mm_set1_ps(0.5f));
+    const __m128 delta = _mm_sub_ps(max, min);
+    const __m128 s = SelectFloat(_mm_cmplt_ps(l, _mm_set1_ps(0.5f)), _mm_div_ps(delta, _mm_add_ps(max, min)),
+                                 _mm_div_ps(delta, _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(2.0f), max), min)));
+    const __m128 redDistance = _mm_div_ps(_mm_sub_ps(max, r), delta);
+    const __m128 greenDistance = _mm_div_ps(_mm_sub_ps(max, g), delta);
+    const __m128 blueDistance = _mm_div_ps(_mm_sub_ps(max, b), delta);
+    const __m128 one = _mm_set1_ps(1.0f), three = _mm_set1_ps(3.0f), five = _mm_set1_ps(5.0f);
+    const __m128 redLargest = SelectFloat(_mm_cmpeq_ps(g, min), _mm_add_ps(five, blueDistance),
+                                          _mm_sub_ps(one, greenDistance));
+    const __m128 greenLargest = SelectFloat(_mm_cmpeq_ps(b, min), _mm_add_ps(one, redDistance),
+                                            _mm_sub_ps(three, blueDistance));
+    const __m128 blueLargest = SelectFloat(_mm_cmpeq_ps(r, min), _mm_add_ps(three, greenDistance),
+                                           _mm_sub_ps(five, redDistance));
+    const __m128 blueWins = _mm_cmplt_ps(_mm_max_ps(r, g), b);
+    const __m128 h = SelectFloat(blueWins, blueLargest, SelectFloat(_mm_cmpgt_ps(g, r), greenLargest, redLargest));
+    __m128i hue = UnitToByte(_mm_div_ps(h, _mm_set1_ps(6.0f)));
+    hue = _mm_andnot_si128(_mm_cmpeq_epi32(hue, byte), hue);
+    // A grey (which includes black) has no hue or saturation and keeps its red as lightness.
+    const __m128i grey = _mm_castps_si128(_mm_cmple_ps(delta, _mm_setzero_ps()));
+    Hsl hsl;
+    hsl.hue = _mm_andnot_si128(grey, hue);
+    hsl.saturation = _mm_andnot_si128(grey, UnitToByte(s));
+    hsl.lightness = SelectInt(grey, redBytes, UnitToByte(l));
+    return hsl;
+}
+
+// HslToRgb of four pixels, as pixels with blue, green and red bytes and alpha 0.
+inline __m128i HslToPixels(const Hsl& hsl)
+{
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128 l = ByteToUnit(hsl.lightness);
+    const __m128 s = ByteToUnit(hsl.saturation);
+    const __m128 h = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hsl.hue, byte)), ByteToUnit(hsl.hue));
+    const __m128 v = SelectFloat(_mm_cmplt_ps(l, _mm_set1_ps(0.5f)), _mm_mul_ps(l, _mm_add_ps(_mm_set1_ps(1.0f), s)),
+                                 _mm_sub_ps(_mm_add_ps(l, s), _mm_mul_ps(l, s)));
+    const __m128 m = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), l), v);
+    const __m128 sixths = _mm_mul_ps(h, _mm_set1_ps(6.0f));
+    const __m128i sextant = _mm_cvttps_epi32(sixths);
+    const __m128 fraction = _mm_sub_ps(sixths, _mm_cvtepi32_ps(sextant));
+    const __m128 vsf = _mm_mul_ps(_mm_mul_ps(v, _mm_div_ps(_mm_sub_ps(v, m), v)), fraction);
+    const __m128 mid1 = _mm_add_ps(m, vsf);
+    const __m128 mid2 = _mm_sub_ps(v, vsf);
+    __m128 in[6];
+    for (int i = 0; i < 6; ++i)
+        in[i] = _mm_castsi128_ps(_mm_cmpeq_epi32(sextant, _mm_set1_epi32(i)));
+    // Sextants 0..5: red v, mid2, m, m, mid1, v; green mid1, v, v, mid2, m, m; blue m, m, mid1, v, v, mid2.
+    const __m128 red = SelectFloat(_mm_or_ps(in[0], in[5]), v,
+                                   SelectFloat(in[1], mid2, SelectFloat(in[4], mid1, m)));
+    const __m128 green = SelectFloat(_mm_or_ps(in[1], in[2]), v,
+                                     SelectFloat(in[0], mid1, SelectFloat(in[3], mid2, m)));
+    const __m128 blue = SelectFloat(_mm_or_ps(in[3], in[4]), v,
+                                    SelectFloat(in[2], mid1, SelectFloat(in[5], mid2, m)));
+    __m128i pixels = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(UnitToByte(red), 16), _mm_slli_epi32(UnitToByte(green), 8)),
+                                  UnitToByte(blue));
+    // Black and white lightness give that grey; v <= 0 gives black.
+    const __m128i extreme = _mm_or_si128(_mm_cmpeq_epi32(hsl.lightness, _mm_setzero_si128()),
+                                         _mm_cmpeq_epi32(hsl.lightness, byte));
+    const __m128i grey = _mm_or_si128(hsl.lightness, _mm_or_si128(_mm_slli_epi32(hsl.lightness, 8),
+                                                                  _mm_slli_epi32(hsl.lightness, 16)));
+    pixels = _mm_andnot_si128(_mm_castps_si128(_mm_cmple_ps(v, _mm_setzero_ps())), pixels);
+    return SelectInt(extreme, grey, pixels);
+}
+
+template <bool SourceHue, bool SourceSaturation, bool SourceLightness>
+inline __m128i HslMix(__m128i s, __m128i d)
+{
+    const Hsl source = PixelsToHsl(s);
+    const Hsl dest = PixelsToHsl(d);
+    Hsl mixed;
+    mixed.hue = SourceHue ? source.hue : dest.hue;
+    mixed.saturation = SourceSaturation ? source.saturation : dest.saturation;
+    mixed.lightness = SourceLightness ? source.lightness : dest.lightness;
+    return HslToPixels(mixed);
+}
+
+// Four pixels over four; the mode colour counts by the destination's alpha as in ModeColor.
+template <bool SourceHue, bool SourceSaturation, bool SourceLightness, bool Keep>
+int32_t HslRow(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const Lanes k;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+        if (AllTransparent(s, k))
+            continue;
+        __m128i* out = reinterpret_cast<__m128i*>(dest + i * 4);
+        const __m128i d = _mm_loadu_si128(out);
+        const __m128i mode = HslMix<SourceHue, SourceSaturation, SourceLightness>(s, d);
+        __m128i halves[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i sLanes = half == 0 ? _mm_unpacklo_epi8(s, k.zero) : _mm_unpackhi_epi8(s, k.zero);
+            const __m128i dLanes = half == 0 ? _mm_unpacklo_epi8(d, k.zero) : _mm_unpackhi_epi8(d, k.zero);
+            const __m128i modeLanes = half == 0 ? _mm_unpacklo_epi8(mode, k.zero) : _mm_unpackhi_epi8(mode, k.zero);
+            const __m128i destAlpha = BroadcastAlpha(dLanes);
+            const __m128i color = _mm_add_epi16(Div255(_mm_mullo_epi16(destAlpha, modeLanes), k),
+                                                Div255(_mm_mullo_epi16(_mm_sub_epi16(k.c255, destAlpha), sLanes), k));
+            halves[half] = Over2<Keep>(sLanes, dLanes, color, k);
+        }
+        const __m128i mixed = _mm_packus_epi16(halves[0], halves[1]);
+        _mm_storeu_si128(out, Keep ? mixed : Select(k.alphaBytes, d, mixed));
+    }
+    return i;
+}
+
 template <typename Rule, bool Keep>
 int32_t OverRow(const uint8_t* source, uint8_t* dest, int32_t count)
 {
@@ -129,6 +277,14 @@ template <KernelBlendMode Mode>
 void BlendModeRowSse2(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
 {
     OverRow<ModeColor<Mode>>(source, dest, count, keepCoverage, gScalar.blendModeRow[Mode]);
+}
+
+template <KernelBlendMode Mode, bool SourceHue, bool SourceSaturation, bool SourceLightness>
+void HslRowSse2(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    const int32_t done = keepCoverage ? HslRow<SourceHue, SourceSaturation, SourceLightness, true>(source, dest, count)
+                                      : HslRow<SourceHue, SourceSaturation, SourceLightness, false>(source, dest, count);
+    gScalar.blendModeRow[Mode](source + done * 4, dest + done * 4, count - done, keepCoverage);
 }
 
 // Two pixels moved toward the colour by floor((colour - pixel) * w / 65536) with w per lane
@@ -727,6 +883,10 @@ void FillSse2Kernels(PixelKernels& kernels)
     kernels.blendModeRow[KBM_OVERLAY] = BlendModeRowSse2<KBM_OVERLAY>;
     kernels.blendModeRow[KBM_ADD] = BlendModeRowSse2<KBM_ADD>;
     kernels.blendModeRow[KBM_DIFFERENCE] = BlendModeRowSse2<KBM_DIFFERENCE>;
+    kernels.blendModeRow[KBM_HUE] = HslRowSse2<KBM_HUE, true, false, false>;
+    kernels.blendModeRow[KBM_SATURATION] = HslRowSse2<KBM_SATURATION, false, true, false>;
+    kernels.blendModeRow[KBM_COLOR] = HslRowSse2<KBM_COLOR, true, true, false>;
+    kernels.blendModeRow[KBM_LUMINOSITY] = HslRowSse2<KBM_LUMINOSITY, false, false, true>;
     kernels.coverRun32 = CoverRun32Sse2;
     kernels.coverCells32 = CoverCells32Sse2;
     kernels.overRun16 = OverRun16Sse2;

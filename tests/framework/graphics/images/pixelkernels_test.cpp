@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "framework/core/values/hsl_conversion.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/qv_palette.h"
 #include "tests/framework/graphics/kerneltestsupport.h"
@@ -345,6 +346,78 @@ TEST_F(PixelKernelsTest, SixteenBitCellsAndPaletteSpansMatchTheOnePixelBlends)
             kernels->overPixels8(actual8.pixels, count, oneCover ? nullptr : covers.data(), cover, colorNoAlpha, alpha,
                                  palette.Colors(), palette.NearestTable());
             ASSERT_EQ(expected8.memory, actual8.memory) << LevelName(level) << " 8 bits, trial " << trial;
+        }
+    }
+}
+
+namespace {
+
+// The HSL modes one pixel at a time, branch by branch: the mode colour only over a covered
+// destination, a solid source copied, a transparent one skipped.
+template <bool SourceHue, bool SourceSaturation, bool SourceLightness>
+void HslPixelRule(const uint8_t* s, uint8_t* d, bool keepCoverage)
+{
+    const uint8_t sourceAlpha = s[3], destAlpha = d[3];
+    if (sourceAlpha == 0)
+        return;
+    uint8_t mixed[3] = { s[0], s[1], s[2] };
+    if (destAlpha != 0) {
+        uint8_t sh, ss, sl, dh, ds, dl;
+        RgbToHsl(s[2], s[1], s[0], sh, ss, sl);
+        RgbToHsl(d[2], d[1], d[0], dh, ds, dl);
+        HslToRgb(SourceHue ? sh : dh, SourceSaturation ? ss : ds, SourceLightness ? sl : dl, mixed[2], mixed[1],
+                 mixed[0]);
+        for (int c = 0; c < 3 && destAlpha != 255; ++c)
+            mixed[c] = static_cast<uint8_t>(AlphaMulTable[destAlpha][mixed[c]] + AlphaMulTable[255 - destAlpha][s[c]]);
+    }
+    for (int c = 0; c < 3; ++c) {
+        d[c] = sourceAlpha == 255 ? mixed[c]
+                                  : static_cast<uint8_t>(AlphaMulTable[sourceAlpha][mixed[c]] +
+                                                         AlphaMulTable[255 - sourceAlpha][d[c]]);
+    }
+    if (keepCoverage && sourceAlpha != 255)
+        d[3] = static_cast<uint8_t>(std::min(255, destAlpha + AlphaMulTable[sourceAlpha][255 - destAlpha]));
+    else if (keepCoverage)
+        d[3] = 255;
+}
+
+} // namespace
+
+TEST_F(PixelKernelsTest, HslModeRowsGiveTheOnePixelRuleOnGreysTiesAndRandomColours)
+{
+    using Rule = void (*)(const uint8_t*, uint8_t*, bool);
+    const struct {
+        KernelBlendMode mode;
+        Rule rule;
+    } modes[] = { { KBM_HUE, HslPixelRule<true, false, false> },
+                  { KBM_SATURATION, HslPixelRule<false, true, false> },
+                  { KBM_COLOR, HslPixelRule<true, true, false> },
+                  { KBM_LUMINOSITY, HslPixelRule<false, false, true> } };
+    // Channels drawn from a few values make greys, black, white and ties between the largest
+    // and smallest channels common; every third row is fully random.
+    const uint8_t few[] = { 0, 1, 2, 127, 128, 129, 253, 254, 255 };
+    std::mt19937 random(6060);
+    for (int level = KERNEL_SCALAR; level <= BestKernelLevel(); ++level) {
+        const PixelKernels* kernels = PixelKernelsAt(static_cast<KernelLevel>(level));
+        for (const auto& mode : modes) {
+            for (int trial = 0; trial < 120; ++trial) {
+                const int32_t count = static_cast<int32_t>(random() % 71);
+                const bool keepCoverage = trial % 2 == 0;
+                Row source(count * 4, random, true), expected(count * 4, random, true);
+                for (Row* row : { &source, &expected }) {
+                    for (int32_t j = 0; j < count * 4; ++j) {
+                        if (j % 4 != 3 && trial % 3 != 0)
+                            row->pixels[j] = few[random() % 9];
+                    }
+                }
+                Row actual = expected;
+                actual.pixels = actual.memory.data() + 1;
+                for (int32_t i = 0; i < count; ++i)
+                    mode.rule(source.pixels + i * 4, expected.pixels + i * 4, keepCoverage);
+                kernels->blendModeRow[mode.mode](source.pixels, actual.pixels, count, keepCoverage);
+                ASSERT_EQ(expected.memory, actual.memory)
+                    << LevelName(static_cast<KernelLevel>(level)) << " mode " << mode.mode << " trial " << trial;
+            }
         }
     }
 }
