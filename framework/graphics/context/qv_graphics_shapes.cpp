@@ -113,22 +113,20 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
 {
     if (!HasTarget())
         return;
+    const QV_Matrix& matrix = fMatrices[fMatrixLevel];
+    // A plain 2D matrix leaves z at 0 for any finite point, so both ends are in front and only
+    // x and y need working out (in the projection's own order, the same bits).
+    if (IsAffine(matrix) && matrix[2] == 0.0f && matrix[6] == 0.0f && matrix[14] == 0.0f &&
+        std::isfinite(matrix[10]) && std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) &&
+        std::isfinite(p2.y)) {
+        AddEdgeInFront(AffineRow(matrix, 0, p1.x, p1.y), AffineRow(matrix, 1, p1.x, p1.y),
+                       AffineRow(matrix, 0, p2.x, p2.y), AffineRow(matrix, 1, p2.x, p2.y));
+        return;
+    }
     QV_Vector4 a = ProjectPoint(p1.x, p1.y);
     QV_Vector4 b = ProjectPoint(p2.x, p2.y);
     if (a.w == 1.0f && b.w == 1.0f && ClipValue(a) >= 0.0f && ClipValue(b) >= 0.0f) {
-        // Both in front under an affine matrix: nothing to cut, and dividing by w = 1 changes
-        // no bit, so the edge goes on as it is.
-        if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)))
-            return;
-        if (fTrackBounds) {
-            const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
-            TrackDrawnPoint(a.x, a.y, margin);
-            TrackDrawnPoint(b.x, b.y, margin);
-        }
-        if (fAntialiasedShapes && !fEdgeNoise && fShapeFiller)
-            fShapeFiller->AddAntialiasedEdge(a.x, a.y, b.x, b.y);
-        else
-            AddPixelEdge(a.x, a.y, b.x, b.y);
+        AddEdgeInFront(a.x, a.y, b.x, b.y);
         return;
     }
     if (ClipValue(a) < 0.0f || ClipValue(b) < 0.0f)
@@ -140,6 +138,23 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
     TrackDrawnPoint(from.x, from.y, margin);
     TrackDrawnPoint(to.x, to.y, margin);
     AddPixelEdge(from.x, from.y, to.x, to.y);
+}
+
+// Both ends in front under an affine matrix: nothing to cut, and dividing by w = 1 changes no
+// bit, so the edge goes on as it is.
+void QV_Graphics::AddEdgeInFront(float ax, float ay, float bx, float by)
+{
+    if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by)))
+        return;
+    if (fTrackBounds) {
+        const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
+        TrackDrawnPoint(ax, ay, margin);
+        TrackDrawnPoint(bx, by, margin);
+    }
+    if (fAntialiasedShapes && !fEdgeNoise && fShapeFiller)
+        fShapeFiller->AddAntialiasedEdge(ax, ay, bx, by);
+    else
+        AddPixelEdge(ax, ay, bx, by);
 }
 
 void QV_Graphics::AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3)

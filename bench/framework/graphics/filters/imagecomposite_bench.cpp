@@ -123,7 +123,7 @@ BENCHMARK(MultiplyFullHd)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// The other placements and the scaled composite, at the scalar level (argument 0) and at the
+// The other placements, the scaled composite and two of the HSL modes, at the scalar level (argument 0) and at the
 // processor's best (1), on the same layer and frame.
 template <void (*Place)(const FrameLayers&)>
 void PlacementFullHd(benchmark::State& state)
@@ -172,6 +172,18 @@ void Stretch(const FrameLayers& images)
     StretchCompositeImage(corner, images.frame, 0, 0, kWidth, kHeight);
 }
 
+void Hue(const FrameLayers& images)
+{
+    BlendImageHue(images.layer, images.frame, 0, 0, false);
+}
+
+void Luminosity(const FrameLayers& images)
+{
+    BlendImageLuminosity(images.layer, images.frame, 0, 0, false);
+}
+
+BENCHMARK_TEMPLATE(PlacementFullHd, Hue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlacementFullHd, Luminosity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(PlacementFullHd, Faded)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(PlacementFullHd, Inside)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(PlacementFullHd, Behind)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
