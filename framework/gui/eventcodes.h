@@ -53,6 +53,15 @@ const int32_t kTimerTick = -1004;
 const int32_t kSecondTimerTick = -1005;
 // The close request that ends a modal loop, as Cancel does.
 const int32_t kModalCancelled = -1007;
+// A dialog's OK and Cancel buttons send these; a modal dialog ends with one of them.
+const int32_t MSG_OK = -1006;
+const int32_t MSG_CANCEL = kModalCancelled;
 // A scrolling view's bars report their changes with these.
 const int32_t kVerticalScrollChanged = -1011;
 const int32_t kHorizontalScrollChanged = -1012;
+// The parts of a compound widget (the angle widget's knob and field, the colour picker's
+// pieces) report a change to the compound with these.
+const int32_t kPartChanged = -1000;
+const int32_t kSecondPartChanged = -1001;
+// A radio button that becomes selected sends this to each other child of its parent view.
+const int32_t kDeselect = -1013;

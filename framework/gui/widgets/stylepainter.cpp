@@ -169,7 +169,6 @@ void StylePainter::PaintSlider(QV_Graphics& graphics, const QV_Slider& slider)
 {
     const Axis axis { slider.fVertical };
     const bool enabled = slider.IsEnabled();
-    const int32_t length = slider.fVertical ? slider.Height() : slider.Width();
     const int32_t thickness = slider.fVertical ? slider.Width() : slider.Height();
     const int32_t acrossEnd = thickness - 1;
     const int32_t t = slider.HalfThumb();

@@ -64,6 +64,48 @@ public:
     // The tip's background, its one centred line or two left-aligned lines, and a frame.
     static void DrawToolTip(QV_Graphics& graphics, const QV_Rect& bounds, const ToolTipLook& look);
 
+    // A label's one line in the enabled text colour whatever the widget's state, placed across
+    // by the horizontal DrawTextInRect code and centred vertically.
+    static void DrawStaticText(QV_Graphics& graphics, const QV_Rect& bounds, const char* text, int32_t alignment);
+    // The picture blended by its alpha at the widget's corner; nothing without one.
+    static void DrawPicture(QV_Graphics& graphics, const QV_BaseImage* picture);
+
+    struct RadioButtonLook {
+        // The circle's diameter.
+        int32_t circleSize = 0;
+        bool selected = false;
+        bool enabled = true;
+        // The bevel's colours change places: the circle looks pushed in.
+        bool pushedIn = false;
+        const char* label = nullptr;
+    };
+    // The circle at the left, centred vertically, with its dot when selected, and the label.
+    static void DrawRadioButton(QV_Graphics& graphics, const QV_Rect& bounds, const RadioButtonLook& look);
+    // A push button's face, frames and label (look.image and look.isDefault are not used),
+    // with smoothed frames.
+    static void DrawShortButton(QV_Graphics& graphics, const QV_Rect& bounds, const ButtonLook& look);
+    // The pulsing background, the done part up to the fraction (clamped to 0..1; not a number
+    // counts as 0) and the frames.
+    static void DrawProgressBar(QV_Graphics& graphics, const QV_Rect& bounds, float progress, const rgb_color& pulse);
+    // Where the done part of a progress bar in bounds ends.
+    static int32_t ProgressEdge(const QV_Rect& bounds, float progress);
+    // The guide lines, the dial and a two-pixel needle at angle radians (0 points right,
+    // counter-clockwise); a disabled knob has no outlines and a shadow-coloured needle.
+    static void DrawAngleKnob(QV_Graphics& graphics, const QV_Rect& bounds, float angle, bool enabled);
+
+    struct PopupButtonLook {
+        const char* label = nullptr;
+        // The popup is showing: the face's gradient turns over and the arrow moves down-right.
+        bool open = false;
+        bool enabled = true;
+        int32_t radius = 0;
+    };
+    // A bevelled face framed like a button, a downward arrow in a square at the right end and
+    // the label centred in the room left of it (left-aligned when it does not fit).
+    static void DrawPopupButton(QV_Graphics& graphics, const QV_Rect& bounds, const PopupButtonLook& look);
+    // A popup dialog's background: a square bevelled box between the button gradients, framed.
+    static void DrawPopupBackground(QV_Graphics& graphics, const QV_Rect& bounds);
+
     // Where the tick of a check box of that box size runs, with the box's top at boxTop: four
     // corners, the third reaching two pixels beyond the box at its upper right.
     static void CheckMarkCorners(int32_t left, int32_t boxTop, int32_t boxSize, QV_Point corners[4]);

@@ -1,0 +1,7 @@
+// Forward declarations of the dialog classes, for headers that only pass them along.
+#pragma once
+
+class QV_Dialog;
+class QV_DialogWnd;
+class QV_ModelessDialogWnd;
+class QV_PopupDialog;
