@@ -50,21 +50,35 @@ void FillWith(QV_Graphics& graphics, void (QV_ShapeFiller::*fill)(const QV_Paint
 // Chained, an outline reaches the rasteriser as continuous runs.
 void QV_Graphics::ChainShapeEdges(ShapeEdgeRecord* records, int32_t count)
 {
+    // The x of each record's start and end side by side, kept in step with the records: the
+    // search reads these 8 bytes per candidate instead of the whole record.
+    thread_local std::vector<float> endXs;
+    endXs.resize(static_cast<size_t>(std::max(count, 0)) * 2);
+    for (int32_t i = 0; i < count; ++i) {
+        endXs[2 * i] = records[i].points[0].x;
+        endXs[2 * i + 1] = records[i].points[3].x;
+    }
+    const auto moveTo = [&](int32_t from, int32_t to) {
+        std::swap(records[from], records[to]);
+        std::swap(endXs[2 * from], endXs[2 * to]);
+        std::swap(endXs[2 * from + 1], endXs[2 * to + 1]);
+    };
     for (int32_t k = 0; k + 1 < count; ++k) {
         const QV_Vector2 end = records[k].points[3];
         for (int32_t j = k + 1; j < count; ++j) {
-            ShapeEdgeRecord& candidate = records[j];
             // Ends this far apart in x are never the same point: most candidates stop here.
-            if (!(std::fabs(candidate.points[0].x - end.x) < kSameX) && !(std::fabs(candidate.points[3].x - end.x) < kSameX))
+            if (!(std::fabs(endXs[2 * j] - end.x) < kSameX) && !(std::fabs(endXs[2 * j + 1] - end.x) < kSameX))
                 continue;
+            ShapeEdgeRecord& candidate = records[j];
             if (SquaredDistance(candidate.points[0], end) < kSamePointSquared) {
-                std::swap(candidate, records[k + 1]);
+                moveTo(j, k + 1);
                 break;
             }
             if (SquaredDistance(candidate.points[3], end) < kSamePointSquared) {
                 std::reverse(candidate.points, candidate.points + 4);
                 std::swap(candidate.startPercent, candidate.endPercent);
-                std::swap(candidate, records[k + 1]);
+                std::swap(endXs[2 * j], endXs[2 * j + 1]);
+                moveTo(j, k + 1);
                 break;
             }
         }

@@ -253,6 +253,9 @@ VELMO_AVX2_ENTRY void BehindRowAvx2(const uint8_t* source, uint8_t* dest, int32_
             continue;
         __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
         const __m256i d = _mm256_loadu_si256(out);
+        // A solid destination hides whatever lies behind it.
+        if (_mm256_testc_si256(d, alphaBytes))
+            continue;
         __m256i halves[2];
         for (int half = 0; half < 2; ++half) {
             const __m256i sLanes = half == 0 ? _mm256_unpacklo_epi8(s, zero) : _mm256_unpackhi_epi8(s, zero);

@@ -494,6 +494,9 @@ void BehindRowSse2(const uint8_t* source, uint8_t* dest, int32_t count)
             continue;
         __m128i* out = reinterpret_cast<__m128i*>(dest + i * 4);
         const __m128i d = _mm_loadu_si128(out);
+        // A solid destination hides whatever lies behind it.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, k.alphaBytes), k.alphaBytes)) == 0xFFFF)
+            continue;
         const __m128i mixed = _mm_packus_epi16(Behind2(_mm_unpacklo_epi8(s, k.zero), _mm_unpacklo_epi8(d, k.zero), k),
                                                Behind2(_mm_unpackhi_epi8(s, k.zero), _mm_unpackhi_epi8(d, k.zero), k));
         const __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(s, k.alphaBytes), k.zero);
