@@ -270,6 +270,18 @@ void InterpolateRowScalar(const uint8_t* source, int32_t sourceWidth, uint8_t* o
     }
 }
 
+void OverRun32Scalar(uint8_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, uint32_t alpha)
+{
+    BlendSource source(0);
+    source.alpha = alpha;
+    source.red = shares[0];
+    source.green = shares[1];
+    source.blue = shares[2];
+    source.destWeights = AlphaMulTable[inverse];
+    for (int32_t i = 0; i < count; ++i, pixels += 4)
+        BlendOver32(pixels, source);
+}
+
 void OverCells16Scalar(uint16_t* pixels, int32_t count, const uint8_t* covers, uint32_t colorNoAlpha, uint32_t alpha,
                        bool fiveFive)
 {
@@ -375,6 +387,7 @@ PixelKernels MakeScalarKernels()
     kernels.coverCells32 = CoverCells32Scalar;
     kernels.overRun16 = OverRun16Scalar;
     kernels.overCells16 = OverCells16Scalar;
+    kernels.overRun32 = OverRun32Scalar;
     kernels.overPixels8 = OverPixels8Scalar;
     kernels.fadedRow = FadedRowScalar;
     kernels.insideRow = InsideRowScalar;

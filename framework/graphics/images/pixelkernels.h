@@ -62,6 +62,9 @@ struct PixelKernels {
     // c becomes share + T[inverse][c], as BlendOver16/BlendOver15 do; shares are the colour's
     // red, green and blue shares T[a][r], T[a][g], T[a][b], and inverse is 255 - a.
     void (*overRun16)(uint16_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, bool fiveFive);
+    // One colour over a run of 32-bit pixels as BlendOver32 does: B, G and R become share +
+    // T[inverse][channel] with the same shares, alpha becomes min(255, A + alpha).
+    void (*overRun32)(uint8_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, uint32_t alpha);
     // The same blend cell by cell: pixel i at alpha T[covers[i]][alpha] (skipped at 0), as
     // BlendPixel16/BlendPixel15 give it; colorNoAlpha is a PackedColor (red in the low byte).
     void (*overCells16)(uint16_t* pixels, int32_t count, const uint8_t* covers, uint32_t colorNoAlpha,

@@ -582,6 +582,27 @@ void InterpolateRowSse2(const uint8_t* source, int32_t sourceWidth, uint8_t* out
     gScalar.interpolateRow(source, sourceWidth, out + i * 4, count - i, position, step);
 }
 
+// Four pixels: the shares plus T[inverse][channel] in the colour lanes, and the alpha bytes
+// added with saturation, which is min(255, A + alpha).
+void OverRun32Sse2(uint8_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, uint32_t alpha)
+{
+    const Lanes k;
+    const __m128i share = _mm_set_epi16(0, static_cast<short>(shares[0]), static_cast<short>(shares[1]),
+                                        static_cast<short>(shares[2]), 0, static_cast<short>(shares[0]),
+                                        static_cast<short>(shares[1]), static_cast<short>(shares[2]));
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(inverse));
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(alpha << 24));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + i * 4);
+        const __m128i d = _mm_loadu_si128(at);
+        const __m128i low = _mm_add_epi16(share, Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, k.zero), weight), k));
+        const __m128i high = _mm_add_epi16(share, Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, k.zero), weight), k));
+        _mm_storeu_si128(at, Select(k.alphaBytes, _mm_adds_epu8(d, alphas), _mm_packus_epi16(low, high)));
+    }
+    gScalar.overRun32(pixels + i * 4, count - i, shares, inverse, alpha);
+}
+
 // The 5-bit or 6-bit channels of eight words, widened to bytes as the scalar blends widen them.
 struct Channels16 {
     __m128i red, green, blue;
@@ -894,6 +915,7 @@ void FillSse2Kernels(PixelKernels& kernels)
     kernels.coverCells32 = CoverCells32Sse2;
     kernels.overRun16 = OverRun16Sse2;
     kernels.overCells16 = OverCells16Sse2;
+    kernels.overRun32 = OverRun32Sse2;
     kernels.overPixels8 = OverPixels8Sse2;
     kernels.fadedRow = FadedRowSse2;
     kernels.insideRow = InsideRowSse2;

@@ -81,8 +81,8 @@ void StoreRun(const Run& run, uint32_t pixelForm)
 }
 
 // One loop per depth with the colour's share looked up once, so each pixel costs only the
-// destination's lookups and nothing is dispatched per pixel; a row at 8, 15 or 16 bits goes
-// through the processor's row kernels.
+// destination's lookups and nothing is dispatched per pixel; a row goes through the
+// processor's row kernels.
 void BlendRun(const Run& run, PackedColor color)
 {
     // Locals, because stores through byte pointers could otherwise alias the run's fields.
@@ -123,6 +123,11 @@ void BlendRun(const Run& run, PackedColor color)
         break;
     }
     case 32:
+        if (stride == 4) {
+            const uint32_t shares[3] = { source.red, source.green, source.blue };
+            ActivePixelKernels().overRun32(pixel, count, shares, 255 - source.alpha, source.alpha);
+            break;
+        }
         for (int32_t i = 0; i < count; ++i, pixel += stride)
             BlendOver32(pixel, source);
         break;

@@ -87,6 +87,6 @@ void BM_HSpan(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_BlendHSpan)->Args({ 32, 1 })->Args({ 16, 0 })->Args({ 16, 1 })->Args({ 15, 1 })->Args({ 8, 0 })->Args({ 8, 1 })->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendHSpan)->Args({ 32, 0 })->Args({ 32, 1 })->Args({ 16, 0 })->Args({ 16, 1 })->Args({ 15, 1 })->Args({ 8, 0 })->Args({ 8, 1 })->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendVSpan)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HSpan)->Arg(32)->Arg(16)->Arg(8)->Unit(benchmark::kMicrosecond);

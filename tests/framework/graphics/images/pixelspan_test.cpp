@@ -248,7 +248,7 @@ TEST(BlendSpans, RandomRowsBlendLikeTheOnePixelRoutinesAtEveryKernelLevel)
     std::mt19937 random(88);
     for (int level = KERNEL_SCALAR; level <= BestKernelLevel(); ++level) {
         const KernelLevel previous = SetKernelLevel(static_cast<KernelLevel>(level));
-        for (int32_t depth : { 8, 15, 16 }) {
+        for (int32_t depth : { 8, 15, 16, 32 }) {
             for (int trial = 0; trial < 150; ++trial) {
                 SpanTarget spans(73, 1, depth, trial % 2 == 1);
                 for (int32_t i = 0; i < 73 * spans.buffer.bytesPerPixel; ++i)
@@ -265,6 +265,8 @@ TEST(BlendSpans, RandomRowsBlendLikeTheOnePixelRoutinesAtEveryKernelLevel)
                     uint8_t* pixel = expected.data() + x * pixelSize;
                     if (depth == 8)
                         BlendPixel8(pixel, packed);
+                    else if (depth == 32)
+                        BlendPixel32(pixel, packed);
                     else {
                         uint16_t word;
                         std::memcpy(&word, pixel, 2);
