@@ -21,6 +21,10 @@ inline int32_t BezierSegmentCount(const QV_Vector2 p[4], float segmentLength, in
     // The lengths as QV_Vector2::Mag works them out, in single precision.
     const double length = static_cast<double>(std::sqrt(toStart.x * toStart.x + toStart.y * toStart.y)) +
                           static_cast<double>(std::sqrt(toEnd.x * toEnd.x + toEnd.y * toEnd.y));
+    // Below two segment lengths the count is 2 whichever way the quotient rounds, so short
+    // curves, most of a small shape's, skip the division.
+    if (length < 2.0 * static_cast<double>(segmentLength))
+        return 2;
     const double pieces = length / static_cast<double>(segmentLength);
     // Also catches NaN and the infinity of a zero segment length.
     if (!(pieces < static_cast<double>(most)))
