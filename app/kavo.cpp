@@ -1,10 +1,14 @@
 // Kavo: starts and ends the application; the main window joins it later.
 #include "app/kavo.h"
 
+#include "framework/core/application/printscripterror.h"
 #include "framework/core/application/runapplication.h"
 #include "framework/gui/resourceimages.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/styles/k_brush.h"
+#include "scripting/layerscripthost.h"
+#include "scripting/qv_luastate.h"
+#include "scripting/scriptconsole.h"
 
 #include <cstdio>
 
@@ -24,11 +28,35 @@ void InstallModelHooks()
 
 Kavo::Kavo() = default;
 
-Kavo::~Kavo() = default;
+Kavo::~Kavo()
+{
+    StopScriptHost();
+}
+
+void Kavo::StartScriptHost()
+{
+    if (fScriptState)
+        return;
+    InstallScriptConsole();
+    fScriptState = new QV_LuaState;
+    InstallLayerScriptHost(fScriptState);
+}
+
+void Kavo::StopScriptHost()
+{
+    if (!fScriptState)
+        return;
+    InstallLayerScriptHost(nullptr);
+    delete fScriptState;
+    fScriptState = nullptr;
+    CloseScriptConsoleWindow();
+    UninstallScriptConsole();
+}
 
 void Kavo::Startup(const char*)
 {
     InstallModelHooks();
+    StartScriptHost();
     LoadBrushImages(ProgramFolder());
     // FIXME: the main window and the palettes do not exist yet, so there is nothing to run.
     std::printf("Velmo Studio: the editor's windows are not built yet; closing.\n");
@@ -38,6 +66,7 @@ void Kavo::Startup(const char*)
 
 void Kavo::Shutdown()
 {
+    StopScriptHost();
     FreeBrushImages();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "framework/core/application/qv_app.h"
+#include "scripting/forward.h"
 
 class Kavo : public QV_App {
 public:
@@ -10,6 +11,17 @@ public:
 
     void Startup(const char* documentPath) override;
     void Shutdown() override;
+
+    // On the user-interface thread: the script console takes PrintScriptError's lines and the
+    // layer tree runs its scripts in the program's interpreter, until StopScriptHost.
+    void StartScriptHost();
+    void StopScriptHost();
+    // Null outside StartScriptHost .. StopScriptHost.
+    QV_LuaState* ScriptState() const { return fScriptState; }
+
+private:
+    // The program's one interpreter, owned; the script manager takes its place when it comes.
+    QV_LuaState* fScriptState = nullptr;
 };
 
 // Fills the hooks through which the headless document model reaches the interface: the channel

@@ -81,6 +81,10 @@ public:
     // Placement and showing.
     void Show();
     void Center();
+    // Puts the frame's top-left corner at the screen point; no resize, no activation.
+    void MoveTo(int32_t x, int32_t y);
+    // The frame's top-left corner on the screen; (0, 0) without a native window.
+    QV_Point FrameOrigin() const;
     void SetClientSize(int32_t width, int32_t height);
     void SetTitle(const char* title);
     // (0, 0, width - 1, height - 1); refreshes the stored client rectangle when the native one

@@ -116,6 +116,25 @@ void QV_Wnd::Center()
     Platform::SetNativeClientPosition(fNativeWindow, x + left, y + top);
 }
 
+void QV_Wnd::MoveTo(int32_t x, int32_t y)
+{
+    if (!fNativeWindow)
+        return;
+    int32_t top = 0, left = 0;
+    Platform::NativeFrameSize(fNativeWindow, &top, &left, nullptr, nullptr);
+    Platform::SetNativeClientPosition(fNativeWindow, x + left, y + top);
+}
+
+QV_Point QV_Wnd::FrameOrigin() const
+{
+    if (!fNativeWindow)
+        return QV_Point(0, 0);
+    int32_t clientX = 0, clientY = 0, top = 0, left = 0;
+    Platform::NativeClientPosition(fNativeWindow, &clientX, &clientY);
+    Platform::NativeFrameSize(fNativeWindow, &top, &left, nullptr, nullptr);
+    return QV_Point(clientX - left, clientY - top);
+}
+
 void QV_Wnd::SetClientSize(int32_t width, int32_t height)
 {
     if (!fNativeWindow || width <= 0 || height <= 0)

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "framework/core/application/scriptmutex.h"
 #include "framework/core/values/qv_crandom.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/audiolayer.h"
@@ -75,8 +76,6 @@ KavoLayer::KavoLayer()
     fOutlineWidth.SetValue(0, 1.0f / 243.0f);
     fOutlineColor.SetValue(0, rgb_color{0, 0, 0, 255});
     actions.SetCapacity(4);
-    // Created here, once, so that two threads building their first layers cannot race for it.
-    LayerScriptMutex();
 }
 
 KavoLayer::~KavoLayer()
@@ -201,8 +200,7 @@ void KavoLayer::ClearPoses()
 
 std::recursive_mutex& KavoLayer::LayerScriptMutex()
 {
-    static std::recursive_mutex mutex;
-    return mutex;
+    return ScriptMutex();
 }
 
 uint64_t KavoLayer::NextScriptNumber()

@@ -11,6 +11,7 @@
 #include "framework/core/values/qv_arraylist.h"
 #include "framework/core/values/qv_matrix.h"
 #include "framework/core/values/qv_vector2.h"
+#include "framework/graphics/forward.h"
 #include "framework/graphics/filters/imageblendmodes.h"
 #include "framework/graphics/imagefiles/qv_cachedimage.h"
 #include "lib_kavo/channels/animbool.h"
@@ -95,7 +96,26 @@ public:
     virtual bool IsMyChild(const KavoLayer* layer) const;
     // Renumbers parentBone after bone boneID of the parent bone layer is deleted.
     virtual void DeleteParentBone(int32_t boneID);
+    // Editing-view drawing, also the render manager's editor-drawing (mode 4) and SWF (mode 5)
+    // passes. The first integer of drawMode is the draw mode and that of editState the editing
+    // state (0 normal); a group hands both on to its children unchanged. settings is null in
+    // the editing view. The base draws nothing.
+    virtual void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
+                      KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings);
+    // The render-item protocol, driven by the render manager: BeginRender before item 0, then
+    // RenderItem for each item, then EndRender only when BeginRender asked for the layer image.
     virtual int32_t CountRenderItems();
+    // Brings the layer to its frame and tells whether its items draw into layerImage (which it
+    // then sizes to the context's target) instead of straight into the target.
+    virtual bool BeginRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
+                             const QV_PixelBuffer& scratch, QV_BaseImage* layerImage, RenderSettings* settings);
+    // Draws one item into pixels: the layer image when the layer composites, else the target.
+    // The base draws nothing.
+    virtual void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,
+                            const QV_PixelBuffer& scratch, int32_t item, RenderSettings* settings);
+    // Finishes the layer image before the manager combines it with the frame.
+    virtual void EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
+                           QV_BaseImage* layerImage, const QV_PixelBuffer& scratch, RenderSettings* settings);
     // The last key frame of any channel, less the total timing offset.
     virtual int32_t AnimDuration();
     // The length of the layer's own media; -1 for none.
@@ -276,8 +296,9 @@ public:
     // Runs the layer script's function for the present frame (see KavoLayerScriptHost), only in
     // a document whose scripts the user allowed and only from a regular file.
     void RunLayerScript();
-    // The process-wide lock that serialises layer scripts. Recursive, because a script that sets
-    // a frame runs layer scripts again on the same thread.
+    // The process-wide lock that serialises layer scripts: the script mutex itself, so a layer
+    // script on a render thread and a tool handler never share the interpreter's stack.
+    // Recursive, because a script that sets a frame runs layer scripts again on the same thread.
     static std::recursive_mutex& LayerScriptMutex();
     // 1, 2, 3, ... across every thread.
     static uint64_t NextScriptNumber();

@@ -6,10 +6,13 @@
 #include <thread>
 
 #include "framework/core/application/alert.h"
+#include "framework/core/application/printscripterror.h"
 #include "framework/gui/resourceimages.h"
 #include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
+#include "lib_kavo/layers/kavolayerscripthost.h"
 #include "lib_kavo/layers/meshlayer.h"
+#include "scripting/qv_luaconsole.h"
 
 // Export workers walk channel tables (durations) while the interface thread lists them.
 TEST(KavoModelHooksTest, ChannelIconsAreInterfacePicturesOnAnyThread)
@@ -39,4 +42,28 @@ TEST(KavoModelHooksTest, ChannelIconsAreInterfacePicturesOnAnyThread)
     KavoLayerChannel::LookupIcon = nullptr;
     ReleaseResourceImages();
     ClearRecordedAlerts();
+}
+
+// The start-up hands PrintScriptError to the console and layer scripts to the interpreter; the
+// shut-down takes both back.
+TEST(KavoScriptHostTest, StartingTheScriptHostInstallsTheConsoleAndTheLayerScriptHost)
+{
+    Kavo application;
+    EXPECT_EQ(KavoLayerScriptHost::Installed, nullptr);
+    application.StartScriptHost();
+    ASSERT_NE(application.ScriptState(), nullptr);
+    EXPECT_NE(KavoLayerScriptHost::Installed, nullptr);
+    ClearRecordedScriptErrors();
+    PrintScriptError("K_Mesh:GetPoint - out of range");
+    EXPECT_EQ(RecordedScriptErrorCount(), 0) << "the console took the line";
+    ASSERT_NE(QV_LuaConsole::Current(), nullptr);
+    EXPECT_STREQ(QV_LuaConsole::Current()->ConsoleView()->LineText(0), "K_Mesh:GetPoint - out of range");
+
+    application.StopScriptHost();
+    EXPECT_EQ(application.ScriptState(), nullptr);
+    EXPECT_EQ(KavoLayerScriptHost::Installed, nullptr);
+    EXPECT_EQ(QV_LuaConsole::Current(), nullptr) << "the console closes with the host";
+    PrintScriptError("after");
+    EXPECT_EQ(RecordedScriptErrorCount(), 1);
+    ClearRecordedScriptErrors();
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/imageoverlap.h"
@@ -10,6 +12,37 @@
 #include "framework/graphics/images/pixelformat.h"
 
 namespace {
+
+// The first and last column of a 32-bit row whose alpha is above 0; false when there is none.
+// Mostly empty rows of layer images are the common case, so the row is read two pixels at a
+// time from each end.
+bool RowAlphaSpan(const uint8_t* row, int32_t width, int32_t& first, int32_t& last)
+{
+    static const uint8_t kAlphaBytes[8] = {0, 0, 0, 0xFF, 0, 0, 0, 0xFF};
+    uint64_t mask;
+    std::memcpy(&mask, kAlphaBytes, sizeof mask);
+    int32_t x = 0;
+    for (uint64_t pair; x + 2 <= width; x += 2) {
+        std::memcpy(&pair, row + 4 * static_cast<ptrdiff_t>(x), sizeof pair);
+        if (pair & mask)
+            break;
+    }
+    while (x < width && row[4 * static_cast<ptrdiff_t>(x) + 3] == 0)
+        ++x;
+    if (x >= width)
+        return false;
+    first = x;
+    int32_t end = width;
+    for (uint64_t pair; end - 2 > first; end -= 2) {
+        std::memcpy(&pair, row + 4 * static_cast<ptrdiff_t>(end - 2), sizeof pair);
+        if (pair & mask)
+            break;
+    }
+    while (row[4 * static_cast<ptrdiff_t>(end - 1) + 3] == 0)
+        --end;
+    last = end - 1;
+    return true;
+}
 
 template <typename Rule>
 void ForEachPixel16(const QV_PixelBuffer& buffer, Rule rule)
@@ -119,18 +152,17 @@ bool ImageAlphaBounds(QV_Rect* rect, const QV_PixelBuffer& buffer)
         return false;
     bool found = false;
     for (int32_t row = 0; row < buffer.height; ++row) {
-        const uint8_t* pixel = buffer.Row(row);
-        for (int32_t column = 0; column < buffer.width; ++column, pixel += 4) {
-            if (pixel[3] == 0)
-                continue;
-            if (!rect)
-                return true;
-            found = true;
-            rect->left = std::min(rect->left, column);
-            rect->right = std::max(rect->right, column);
-            rect->top = std::min(rect->top, row);
-            rect->bottom = std::max(rect->bottom, row);
-        }
+        int32_t first = 0;
+        int32_t last = 0;
+        if (!RowAlphaSpan(buffer.Row(row), buffer.width, first, last))
+            continue;
+        if (!rect)
+            return true;
+        found = true;
+        rect->left = std::min(rect->left, first);
+        rect->right = std::max(rect->right, last);
+        rect->top = std::min(rect->top, row);
+        rect->bottom = std::max(rect->bottom, row);
     }
     return found;
 }

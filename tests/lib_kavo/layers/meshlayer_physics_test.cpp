@@ -128,8 +128,9 @@ TEST_F(MeshLayerPhysicsTest, CollisionFiltersByGroupAndForStaticBodies)
         EXPECT_EQ(def.filter.categoryBits, c.category) << "group " << c.group;
         EXPECT_EQ(def.filter.maskBits, c.mask) << "group " << c.group;
         EXPECT_EQ(body->IsStatic(), c.isStatic);
-        if (c.isStatic)
+        if (c.isStatic) {
             EXPECT_EQ(def.density, 0.0f) << "a static body keeps the shape defaults";
+        }
         world.DestroyBody(body);
     }
 }

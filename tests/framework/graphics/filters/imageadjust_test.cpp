@@ -139,3 +139,27 @@ TEST_F(ImageAdjust, ImageAlphaBoundsFindsTheCoveredBox)
     TestImage narrow(2, 2, 16);
     EXPECT_TRUE(ImageAlphaBounds(&bounds, narrow.Buffer()));
 }
+
+// Rows are read two pixels at a time from each end: every odd and even width and every place of
+// the first and last covered pixel must still give their exact columns, colour alone counts for
+// nothing, and the guard bytes past a row are never taken for alpha.
+TEST_F(ImageAdjust, ImageAlphaBoundsFindsTheExactColumnsAtEveryWidthAndPlace)
+{
+    for (bool bottomUp : {false, true}) {
+        for (int32_t width = 1; width <= 7; ++width) {
+            for (int32_t first = 0; first < width; ++first) {
+                for (int32_t last = first; last < width; ++last) {
+                    TestImage image(width, 3, 32, bottomUp);
+                    for (int32_t x = 0; x < width; ++x)
+                        image.Set(x, 1, Bgra(255, 255, 255, 0));
+                    image.Set(first, 1, Bgra(0, 0, 0, 3));
+                    image.Set(last, 1, Bgra(0, 0, 0, 200));
+                    QV_Rect bounds;
+                    ASSERT_TRUE(ImageAlphaBounds(&bounds, image.Buffer()));
+                    EXPECT_EQ(bounds, QV_Rect(first, 1, last, 1))
+                        << "width " << width << " first " << first << " last " << last << " bottom-up " << bottomUp;
+                }
+            }
+        }
+    }
+}
