@@ -101,9 +101,34 @@ void CoverageRowBlender::Blend(int32_t x, int32_t length, const uint8_t* covers,
         return;
     if (covers != nullptr)
         covers += x0 - x;
+    BlendClipped(fRow + static_cast<ptrdiff_t>(x0) * fTarget.bytesPerPixel, x1 - x0 + 1, covers, cover);
+}
+
+void CoverageRowBlender::RunsOnRows(int32_t top, int32_t bottom, const RowRun* runs, int32_t count)
+{
+    top = std::max(top, fTop);
+    bottom = std::min(bottom, fBottom);
+    if (top > bottom)
+        return;
+    RowRun clipped[4];
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count && kept < 4; ++i) {
+        const int32_t x0 = std::max(runs[i].x, fLeft);
+        const int32_t x1 = std::min(runs[i].x + runs[i].length - 1, fRight);
+        if (x0 <= x1)
+            clipped[kept++] = RowRun{ x0, x1 - x0 + 1, runs[i].cover };
+    }
+    for (int32_t y = top; y <= bottom; ++y) {
+        uint8_t* row = fTarget.Row(y);
+        for (int32_t i = 0; i < kept; ++i)
+            BlendClipped(row + static_cast<ptrdiff_t>(clipped[i].x) * fTarget.bytesPerPixel, clipped[i].length,
+                         nullptr, clipped[i].cover);
+    }
+}
+
+void CoverageRowBlender::BlendClipped(uint8_t* first, int32_t count, const uint8_t* covers, uint8_t cover)
+{
     const int32_t depth = fTarget.depth;
-    uint8_t* first = fRow + static_cast<ptrdiff_t>(x0) * fTarget.bytesPerPixel;
-    const int32_t count = x1 - x0 + 1;
     if (depth == 32 && count < 4) {
         // Edge cells come one to three at a time: a pixel at a time is quicker than any
         // kernel's set-up for them. The reference level keeps

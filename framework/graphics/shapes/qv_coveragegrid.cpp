@@ -385,13 +385,17 @@ void QV_CoverageGrid::SweepRectangle(CoverageRowBlender& blender, const uint8_t*
         cells[k].area = (lines[k]->x1 & kMask) << 1;  // times the cover, per row
     }
     // A row's cells and runs, at most a cell, a run and a cell.
-    struct Piece {
-        int32_t x, length;
-        uint8_t cover;
-    };
+    using Piece = CoverageRowBlender::RowRun;
     Piece pieces[3];
     int32_t pieceCount = 0;
     for (int32_t y = first; y <= last; ++y) {
+        if (y == first + 2 && y < last) {
+            // The rows between take the second row's pieces, clipped once.
+            if (pieceCount > 0)
+                blender.RunsOnRows(y, last - 1, pieces, pieceCount);
+            y = last - 1;
+            continue;
+        }
         if (y <= first + 1 || y == last) {
             pieceCount = 0;
             RectangleCell row[2];
