@@ -4,6 +4,7 @@
 #include "framework/core/application/qv_framework.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
+#include "framework/gui/dialogs/alertbox.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/graphics/images/pixelblend.h"
 
@@ -16,5 +17,7 @@ int main(int argc, char** argv)
     InstallFontServices();
     InstallMediaServices();
     InstallInterfaceColorHandlers();
+    // Alerts open real boxes from here on; before, they were only recorded.
+    InstallAlertBox();
     return QV_Main(argc, argv);
 }

@@ -1,6 +1,8 @@
 // The warning sound over the X display's bell; SDL has none of its own.
 #include "platform/platform_beep.h"
 
+#include <atomic>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -9,11 +11,13 @@ namespace Platform {
 namespace {
 
 BeepHook gBeepHook = nullptr;
+std::atomic<int32_t> gLastSound { BEEP_DEFAULT };
 
 } // namespace
 
-void MessageBeep()
+void MessageBeep(int32_t sound)
 {
+    gLastSound = sound;
     if (gBeepHook) {
         gBeepHook();
         return;
@@ -27,6 +31,11 @@ void MessageBeep()
         return;
     XBell(info.info.x11.display, 0);
     XFlush(info.info.x11.display);
+}
+
+int32_t LastBeepSound()
+{
+    return gLastSound;
 }
 
 void SetBeepHook(BeepHook hook)

@@ -180,6 +180,11 @@ void SetNativeWindowTitle(NativeWindow* window, const char* title)
         SDL_SetWindowTitle(window->sdl, title ? title : "");
 }
 
+const char* NativeWindowTitle(const NativeWindow* window)
+{
+    return window ? SDL_GetWindowTitle(window->sdl) : "";
+}
+
 void NativeClientPosition(const NativeWindow* window, int32_t* x, int32_t* y)
 {
     int left = 0, top = 0;

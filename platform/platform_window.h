@@ -51,6 +51,8 @@ void HideNativeWindow(NativeWindow* window);
 // Brings the window to the front and gives it the keyboard focus.
 void RaiseNativeWindow(NativeWindow* window);
 void SetNativeWindowTitle(NativeWindow* window, const char* title);
+// UTF-8; "" without a window. Valid until the title changes.
+const char* NativeWindowTitle(const NativeWindow* window);
 
 // The client area's top-left corner in screen coordinates and its size.
 void NativeClientPosition(const NativeWindow* window, int32_t* x, int32_t* y);

@@ -319,9 +319,14 @@ TEST_F(NativeEvents, TheTextInputRectangleIsKeptAndTheBeepGoesToItsHookWhenOneIs
     Platform::SetBeepHook([] { ++beeps; });
     Platform::MessageBeep();
     EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Platform::LastBeepSound(), Platform::BEEP_DEFAULT);
+    Platform::MessageBeep(Platform::BEEP_EXCLAMATION);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(Platform::LastBeepSound(), 48) << "the sound asked for is kept for the hooked beep too";
     Platform::SetBeepHook(nullptr);
-    // Without a window that has the keyboard the bell stays silent.
+    // Without a window that has the keyboard the bell stays silent, and the sound is still kept.
     Platform::MessageBeep();
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(Platform::LastBeepSound(), Platform::BEEP_DEFAULT);
 }
 

@@ -21,6 +21,12 @@ int Alert(QV_Wnd* parent, int kind, const char* message, const char* detail, con
           const char* button1, const char* button2, const char* button3)
 {
     AlertRecord alert { kind, message, detail, third, button1, button2, button3 };
+    const char* texts[] = { message, detail, third, button1, button2, button3 };
+    alert.given = 0;
+    for (unsigned i = 0; i < 6; ++i) {
+        if (texts[i])
+            alert.given |= 1u << i;
+    }
     AlertHandler handler;
     {
         std::lock_guard<std::mutex> lock(gAlertMutex);

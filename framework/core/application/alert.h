@@ -25,6 +25,11 @@ struct AlertRecord {
     QV_String button1;
     QV_String button2;
     QV_String button3;
+    // Which texts the caller gave, in the order above from bit 0 (message) to bit 5
+    // (button3): a null line is left out and a null label gives no button, while "" counts.
+    unsigned given = 0x3f;
+
+    bool Given(int index) const { return (given >> index) & 1u; }
 };
 using AlertHandler = int (*)(const AlertRecord& alert, QV_Wnd* parent);
 void SetAlertHandler(AlertHandler handler);

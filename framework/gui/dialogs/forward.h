@@ -5,3 +5,8 @@ class QV_Dialog;
 class QV_DialogWnd;
 class QV_ModelessDialogWnd;
 class QV_PopupDialog;
+
+// Alert boxes and the text prompt.
+class AlertLayer;
+class AlertWnd;
+class QV_ColorPicker;

@@ -69,6 +69,10 @@ public:
     // Takes the popup off its window and tells its popup-dialog button.
     void ClosePopup();
 
+    // A click made from the keyboard: press at the button's (1, 1), the pressed look shown for
+    // a while (the thread sleeps), release. Alert boxes press their buttons the same way.
+    static void PressFromKeyboard(QV_View* button);
+
     // Not owned; the button that shows this dialog as a popup, set by its SetDialog.
     QV_PopupDialog* fPopupControl;
     bool fIsPopup;
@@ -84,8 +88,6 @@ public:
     QV_String fName;
 
 private:
-    // A click made from the keyboard: press, the pressed look shown for a while, release.
-    void PressFromKeyboard(QV_View* button);
     // Whether the focus view takes Return itself (a multi-line field).
     bool FocusKeepsReturn() const;
     void PopupKeyDown(int32_t key);

@@ -21,3 +21,8 @@ class QV_ShortButton;
 class QV_ProgressBar;
 class QV_AngleKnob;
 class QV_AngleWidget;
+class QV_TextList;
+class QV_Box;
+class QV_Divider;
+class QV_DynamicText;
+class QV_ColorSwatch;

@@ -11,6 +11,10 @@ class QV_BaseImage;
 class QV_Graphics;
 class QV_ScrollBar;
 class QV_Slider;
+class QV_Box;
+class QV_Divider;
+class QV_DynamicText;
+class QV_TextList;
 struct TextFieldLook;
 
 // Every operation draws in the widget's own coordinates: (0, 0) is its top-left corner.
@@ -106,9 +110,34 @@ public:
     // A popup dialog's background: a square bevelled box between the button gradients, framed.
     static void DrawPopupBackground(QV_Graphics& graphics, const QV_Rect& bounds);
 
+    // An alert box's background: the whole rectangle as a square bevelled box from
+    // "BoxGradient1" at the top to "BoxGradient2" at the bottom.
+    static void DrawAlertBackground(QV_Graphics& graphics, const QV_Rect& bounds);
+
+    // A colour swatch: the colour over 8 x 8 squares of itself blended over white and over grey
+    // inside a rounded box (plain when opaque), then smoothed frames, the outline when enabled.
+    static void DrawColorSwatch(QV_Graphics& graphics, const QV_Rect& bounds, const rgb_color& color, bool enabled);
+    // The colour picker's frame around an area: shadow above and left and highlight below and
+    // right one pixel outside it, the outline two pixels outside.
+    static void DrawSunkenAreaFrame(QV_Graphics& graphics, const QV_Rect& area);
+
     // Where the tick of a check box of that box size runs, with the box's top at boxTop: four
     // corners, the third reaching two pixels beyond the box at its upper right.
     static void CheckMarkCorners(int32_t left, int32_t boxTop, int32_t boxSize, QV_Point corners[4]);
     // The top of a check box's square inside bounds.
     static int32_t CheckBoxTop(const QV_Rect& bounds, int32_t boxSize);
+
+    // The framed background left of the bar, then the lines that show, the selected one on a
+    // rounded mark while the list is enabled. The bar draws itself.
+    static void PaintTextList(QV_Graphics& graphics, const QV_TextList& list);
+    // The rounded gradient box under the title's middle, its two-pixel outline with a gap
+    // around the title, and the title cut to the box.
+    static void PaintBox(QV_Graphics& graphics, const QV_Box& box);
+    // Two engraved lines along the middle, 8 pixels short of each end.
+    static void PaintDivider(QV_Graphics& graphics, const QV_Divider& divider);
+    // The text in its colour, or the disabled colour, centred vertically in the bounds.
+    static void PaintDynamicText(QV_Graphics& graphics, const QV_DynamicText& text);
+    // Clips to rect (widget coordinates, matrix a plain translation) when any of it lies on
+    // the target and answers true; answers false, clip unchanged, when nothing of it does.
+    static bool ClipToShown(QV_Graphics& graphics, const QV_Rect& rect);
 };
