@@ -105,17 +105,31 @@ public:
     // The render-item protocol, driven by the render manager: BeginRender before item 0, then
     // RenderItem for each item, then EndRender only when BeginRender asked for the layer image.
     virtual int32_t CountRenderItems();
-    // Brings the layer to its frame and tells whether its items draw into layerImage (which it
-    // then sizes to the context's target) instead of straight into the target.
+    // Brings the layer to its frame, draws its motion-blur ghosts into the target, and tells
+    // whether its items draw into layerImage (which it then sizes to the context's target)
+    // instead of straight into the target: only when some layer effect, opacity, blend mode or
+    // output needs the layer on its own.
     virtual bool BeginRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
                              const QV_PixelBuffer& scratch, QV_BaseImage* layerImage, RenderSettings* settings);
     // Draws one item into pixels: the layer image when the layer composites, else the target.
     // The base draws nothing.
     virtual void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,
                             const QV_PixelBuffer& scratch, int32_t item, RenderSettings* settings);
-    // Finishes the layer image before the manager combines it with the frame.
+    // Applies the layer effects to the layer image, in a fixed order, before the manager
+    // combines it with the frame; the image comes out with straight colour.
     virtual void EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
                            QV_BaseImage* layerImage, const QV_PixelBuffer& scratch, RenderSettings* settings);
+    // The blur that the document's depth of field adds at the layer's distance from the camera,
+    // in frame heights; 0 for layers other than vector, image and 3D ones and for immune ones.
+    float DepthOfFieldBlur(KavoDoc* doc);
+    // The factor k by which effect lengths (fractions of the document height) are scaled:
+    // the context's height over the document's, times the render scale, or with scale
+    // compensation the context's scale at the layer's origin.
+    float EffectScale(KavoDoc* doc, XGraphics* graphics);
+    // Whether the document's global layer style applies: bone layers, and layers that are no
+    // group kind and have no bone layer above.
+    bool TakesGlobalLayerStyle(const RenderSettings* settings) const;
+
     // The last key frame of any channel, less the total timing offset.
     virtual int32_t AnimDuration();
     // The length of the layer's own media; -1 for none.
@@ -419,6 +433,19 @@ public:
     int32_t LocalFrame() const { return OffsetFrame(curFrame, -static_cast<int64_t>(TotalTimingOffset())); }
 
 private:
+    // The earlier frames drawn faded into the target before the layer itself.
+    void DrawMotionBlurGhosts(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
+                              const QV_PixelBuffer& scratch, QV_BaseImage* layerImage, RenderSettings& settings);
+    // One ghost at layer frame ghostFrame, blurred by radius pixels and faded to opacity.
+    void DrawMotionBlurGhost(KavoDoc* doc, XGraphics& pass, const QV_PixelBuffer& target,
+                             const QV_PixelBuffer& scratch, QV_BaseImage* layerImage, RenderSettings& settings,
+                             int32_t ghostFrame, uint8_t opacity, int32_t radius);
+    // Draws the layer flattened onto the ground in its own image and puts that behind the
+    // layer's pixels; widens rect (valid when hasRect) by what it covered.
+    void DrawPerspectiveShadow(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& buffer,
+                               const QV_PixelBuffer& scratch, RenderSettings& settings, QV_Rect& rect, bool& hasRect);
+    // Loads the HSV picture once, from a regular file only; whether it is loaded.
+    bool LoadHsvImage();
     // Applies the physics nudge and motor of the frame, and respawns the body when due.
     void UpdatePhysicsBody(int32_t frame);
     // Moves the translation onto the followed curve at the layer frame, and turns rz along it

@@ -1,14 +1,279 @@
-// The base layer's side of editing-view drawing and of the render-item protocol.
+// The base layer's side of editing-view drawing and of the render-item protocol: whether a
+// layer draws into an image of its own, its motion-blur ghosts, and its layer effects.
+//
+// Effect lengths are fractions of the document height H: a value v becomes v * k * H pixels
+// (EffectScale gives k). EndRender applies the effects in a fixed order, each on the layer's
+// alpha bounds grown only by what it needs: ambient occlusion, the global layer style, the HSV
+// picture, shading, outline, shadow, blur, perspective shadow, opacity.
 #include "lib_kavo/layers/kavolayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "framework/core/values/hsl_conversion.h"
+#include "framework/core/values/qv_rect.h"
+#include "framework/graphics/filters/imageadjust.h"
+#include "framework/graphics/filters/imageblendmodes.h"
+#include "framework/graphics/filters/imageblur.h"
+#include "framework/graphics/images/pixelfill.h"
+#include "framework/graphics/raster/qv_raster3d.h"
+#include "framework/graphics/imagefiles/qv_imagecache.h"
+#include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/document/kavorenderstyle.h"
+#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/layereffects.h"
+#include "lib_kavo/render/rendersettings.h"
+#include "lib_kavo/render/xgraphics.h"
+#include "platform/platform_file.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+const rgb_color kClear = {0, 0, 0, 0};
+
+// The global layer styles' lengths, in frame heights (not scaled by k).
+constexpr float kStyleOutlineWidth = 0.00823045f;
+constexpr float kCutoutShadowAngle = 5.497787f;
+constexpr float kCutoutShadowOffset = 0.00411523f;
+constexpr float kCutoutShadowBlur = 0.00823045f;
+constexpr float kCutoutShadowExpansion = 0.00205761f;
+const rgb_color kCutoutShadowColor = {0, 0, 0, 128};
+const rgb_color kPaperColor = {237, 237, 225, 255};
+// Offsets from documents are held to what an image can show.
+constexpr int32_t kMaxShift = 1000000;
+// The box blur's largest size.
+constexpr int32_t kMaxGhostBlur = 256;
+
+int32_t Round(double value)
+{
+    return QV_Graphics::RoundToPixel(value);
+}
+
+uint8_t OpacityByte(float alpha)
+{
+    return static_cast<uint8_t>(std::clamp(Round(alpha * 255.0), 0, 255));
+}
+
+bool PixelsOf(const QV_BaseImage* image, QV_PixelBuffer& buffer)
+{
+    return image && image->GetPixelBuffer(buffer) == 0 && buffer.depth == 32;
+}
+
+// Allocates the layer image at the context's target size, cleared; false when that fails.
+bool AllocateLayerImage(QV_BaseImage* image, const XGraphics* graphics)
+{
+    QV_PixelBuffer buffer;
+    if (image->Allocate(graphics->Width(), graphics->Height(), 32) != 0 || !PixelsOf(image, buffer))
+        return false;
+    FillImage(buffer, kClear);
+    return true;
+}
+
+// A drawing context for a pass of the layer's own: render drawing on target at the frame
+// context's render scale, with the settings' quality.
+void SetUpPassContext(XGraphics& pass, const QV_PixelBuffer& target, const XGraphics& frame,
+                      const RenderSettings& settings)
+{
+    pass.SetTarget(&target);
+    pass.fViewMode = VIEW_FRAME;
+    pass.fViewZoom = frame.fViewZoom;
+    pass.SetAntialiasedShapes(settings.fAntialias);
+    pass.SetBezierTolerance(settings.fEditorDraw ? 5.0f : 2.0f);
+}
+
+// The effect values of one frame, lengths in pixels.
+struct EffectValues {
+    bool shading = false;
+    bool outline = false;
+    bool shadow = false;
+    LayerShade shade;
+    LayerShade shadowShade;
+    float outlineWidth = 0.0f;
+    rgb_color outlineColor;
+};
+
+LayerShade ShadeAt(float angle, float offset, float spread, float blur, const rgb_color& color, float noiseAmplitude,
+                   float noiseScale)
+{
+    LayerShade shade;
+    shade.dx = std::clamp(Round(std::cos(angle) * offset), -kMaxShift, kMaxShift);
+    shade.dy = std::clamp(Round(-std::sin(angle) * offset), -kMaxShift, kMaxShift);
+    shade.spread = spread;
+    shade.blur = blur;
+    shade.color = color;
+    shade.noiseAmplitude = noiseAmplitude;
+    shade.noiseScale = noiseScale;
+    return shade;
+}
+
+// The effect channels' current values, lengths scaled by k and made pixels of a frame height
+// pixels high; noise amplitudes scale with k and noise scales against it.
+EffectValues ReadEffects(KavoLayer& layer, float k, float height)
+{
+    EffectValues effects;
+    const float noiseScaleFactor = k > 1e-6f ? 1.0f / k : 1.0f;
+    effects.shading = layer.fLayerShading.Value();
+    effects.shade = ShadeAt(layer.fShadingAngle.Value() + kPi, layer.fShadingOffset.Value() * k * height,
+                            layer.fShadingContraction.Value() * k * height, layer.fShadingBlur.Value() * k * height,
+                            layer.fShadingColor.Value(), layer.fShadingNoiseAmp.Value() * k,
+                            layer.fShadingNoiseScale.Value() * noiseScaleFactor);
+    effects.shadow = layer.fLayerShadow.Value();
+    effects.shadowShade = ShadeAt(layer.fShadowAngle.Value(), layer.fShadowOffset.Value() * k * height,
+                                  layer.fShadowExpansion.Value() * k * height, layer.fShadowBlur.Value() * k * height,
+                                  layer.fShadowColor.Value(), layer.fShadowNoiseAmp.Value() * k,
+                                  layer.fShadowNoiseScale.Value() * noiseScaleFactor);
+    effects.outline = layer.fLayerOutline.Value();
+    effects.outlineWidth = layer.fOutlineWidth.Value() * k * height;
+    effects.outlineColor = layer.fOutlineColor.Value();
+    return effects;
+}
+
+// The cut-out style's outline: the background, the background showing through, or paper
+// whose lightness varies per layer.
+rgb_color CutoutOutlineColor(const KavoDoc* doc, int32_t fillStyle, int32_t randomNum)
+{
+    rgb_color color = doc->fBackColor;
+    if (fillStyle == RS_FILL_BACKGROUND) {
+        color.a = 255;
+        return color;
+    }
+    if (fillStyle == RS_FILL_BACKGROUND_SHOWTHROUGH) {
+        color.a = 220;
+        return color;
+    }
+    rgb_color hsl = RgbColorToHsl(kPaperColor);
+    hsl.b = static_cast<uint8_t>(std::clamp(hsl.b + randomNum % 48 - 24, 0, 255));
+    return HslColorToRgb(hsl);
+}
+
+// The global layer styles replace the layer's own outline and shadow; their lengths are
+// fractions of H without the layer's scale.
+void ApplyGlobalLayerStyle(const KavoDoc* doc, const KavoRenderStyle& style, int32_t randomNum,
+                           EffectValues& effects)
+{
+    const float height = static_cast<float>(doc->fHeight);
+    if (style.fLayerStyle == RS_LAYER_HEAVY_OUTLINE) {
+        effects.outline = true;
+        effects.outlineWidth = kStyleOutlineWidth * height;
+        effects.outlineColor = rgb_color{0, 0, 0, 255};
+    } else if (style.fLayerStyle == RS_LAYER_CUTOUT) {
+        const LayerShade own = effects.shadowShade;
+        effects.shadow = true;
+        effects.shadowShade = ShadeAt(kCutoutShadowAngle, kCutoutShadowOffset * height,
+                                      kCutoutShadowExpansion * height, kCutoutShadowBlur * height, kCutoutShadowColor,
+                                      own.noiseAmplitude, own.noiseScale);
+        effects.outline = true;
+        effects.outlineWidth = kStyleOutlineWidth * height;
+        effects.outlineColor = CutoutOutlineColor(doc, style.fFillStyle, randomNum);
+    }
+}
+
+} // namespace
 
 void KavoLayer::Draw(KavoDoc*, XGraphics*, const QV_PixelBuffer&, int32_t*, KavoLayer*, int32_t*, RenderSettings*) {}
 
-// Layer effects are not applied yet, so no layer asks for an image of its own here.
-bool KavoLayer::BeginRender(KavoDoc* doc, XGraphics*, const QV_PixelBuffer&, const QV_PixelBuffer&, QV_BaseImage*,
-                            RenderSettings*)
+bool KavoLayer::TakesGlobalLayerStyle(const RenderSettings* settings) const
+{
+    if (!settings || !settings->fRenderStyle)
+        return false;
+    if (IsBoneType())
+        return true;
+    if (IsGroupType())
+        return false;
+    for (const KavoLayer* ancestor = parent; ancestor; ancestor = ancestor->parent) {
+        if (ancestor->IsBoneType())
+            return false;
+    }
+    return true;
+}
+
+float KavoLayer::DepthOfFieldBlur(KavoDoc* doc)
+{
+    const int32_t type = LayerType();
+    if (!doc || !doc->fDofEnabled || cameraImmune || dofImmune)
+        return 0.0f;
+    if (type != LT_VECTOR && type != LT_IMAGE && type != LT_3D)
+        return 0.0f;
+    QV_Matrix placement;
+    GetFullTransform(LocalFrame(), placement, nullptr);
+    QV_Vector3 point(origin.x, origin.y, 0.0f);
+    placement.TransformPoint(point);
+    const QV_Vector3 camera = doc->fCameraTrack.Value();
+    const float dx = point.x - camera.x, dy = point.y - camera.y, dz = point.z - camera.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float low = doc->fDofDistance - doc->fDofRange / 2.0f;
+    const float high = doc->fDofDistance + doc->fDofRange / 2.0f;
+    const float maximum = doc->fDofBlur;
+    if (distance < low)
+        return maximum * (1.0f - distance / low);
+    if (distance <= high)
+        return 0.0f;
+    // A focus range that ends at or before the camera leaves everything at the most blur.
+    if (high <= 1e-6f)
+        return maximum;
+    return maximum * (std::min(distance, 5.0f * high) - high) / (4.0f * high);
+}
+
+float KavoLayer::EffectScale(KavoDoc* doc, XGraphics* graphics)
+{
+    if (!doc || doc->fHeight <= 0 || !graphics)
+        return 1.0f;
+    float scale = graphics->fViewZoom;
+    if (scaleCompensation) {
+        graphics->Push();
+        QV_Matrix placement;
+        GetFullTransform(LocalFrame(), placement, doc);
+        graphics->ApplyMatrix(placement);
+        scale = graphics->CurrentScale(false, 0.0f, 0.0f);
+        graphics->Pop();
+    }
+    return static_cast<float>(graphics->Height()) / static_cast<float>(doc->fHeight) * scale;
+}
+
+bool KavoLayer::LoadHsvImage()
+{
+    if (hsvImage.Length() == 0)
+        return false;
+    if (hsvImageCache.Width() > 0)
+        return true;
+    // The path comes from the document: nothing but a regular file is opened.
+    if (!Platform::IsReadableRegularFile(hsvImage.Buffer()))
+        return false;
+    return GetImageCache()->LoadImage(hsvImage.Buffer(), &hsvImageCache, 0) == 0 && hsvImageCache.Width() > 0;
+}
+
+bool KavoLayer::BeginRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
+                            const QV_PixelBuffer& scratch, QV_BaseImage* layerImage, RenderSettings* settings)
 {
     SyncCurFrame(doc);
-    return false;
+    if (settings && graphics && settings->fLayerEffects && !inMotionBlurPass && fMotionBlur.Value())
+        DrawMotionBlurGhosts(doc, graphics, target, scratch, layerImage, *settings);
+
+    const float blur = fBlur.Value() + DepthOfFieldBlur(doc);
+    // Compared unrounded: an opacity just below 1 still takes an image, which EndRender may
+    // then leave at full opacity.
+    const float opacity = std::clamp(fAlpha.Value() * 255.0f, 0.0f, 255.0f);
+    bool effects = fLayerShadow.Value() || fLayerShading.Value() || fPerspectiveShadow.Value() || fLayerOutline.Value();
+    if (TakesGlobalLayerStyle(settings)) {
+        const int32_t style = settings->fRenderStyle->fLayerStyle;
+        effects = effects || style == RS_LAYER_HEAVY_OUTLINE || style == RS_LAYER_CUTOUT;
+    }
+    const bool hsv = LoadHsvImage();
+    if (!settings || !settings->fLayerEffects || !graphics || !layerImage)
+        return false;
+
+    const auto* group = dynamic_cast<const GroupLayer*>(this);
+    const bool groupMask = group && (LayerType() == LT_GROUP || IsBoneType()) && group->fGroupMask != GROUP_MASK_NONE;
+    const bool needed = blur > 1e-6f || opacity < 255.0f || ambientOcclusion.Value() >= 1e-6f || effects || hsv
+        || blendMode != BM_NORMAL || LayerType() == LT_3D || settings->fPsdWriter || groupMask;
+    if (!needed)
+        return false;
+    QV_PixelBuffer buffer;
+    if (PixelsOf(layerImage, buffer))
+        return true;
+    return AllocateLayerImage(layerImage, graphics);
 }
 
 void KavoLayer::RenderItem(KavoDoc*, XGraphics*, const QV_PixelBuffer&, const QV_PixelBuffer&, int32_t,
@@ -16,7 +281,210 @@ void KavoLayer::RenderItem(KavoDoc*, XGraphics*, const QV_PixelBuffer&, const QV
 {
 }
 
-void KavoLayer::EndRender(KavoDoc*, XGraphics*, const QV_PixelBuffer&, QV_BaseImage*, const QV_PixelBuffer&,
-                          RenderSettings*)
+void KavoLayer::DrawMotionBlurGhosts(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
+                                     const QV_PixelBuffer& scratch, QV_BaseImage* layerImage,
+                                     RenderSettings& settings)
 {
+    if (!doc || !layerImage)
+        return;
+    const int32_t radius = std::clamp(Round(fMotionBlurRadius.Value() * doc->fHeight), 0, kMaxGhostBlur);
+    const int32_t frames = Round(fMotionBlurFrames.Value());
+    const int32_t skip = Round(fMotionBlurSkip.Value());
+    // Without a forward step the ghost frames would never reach the layer's frame.
+    if (frames < 1 || skip < 1)
+        return;
+    XGraphics pass;
+    SetUpPassContext(pass, graphics->fTarget, *graphics, settings);
+    inMotionBlurPass = true;
+    std::unique_ptr<QV_Raster3D> raster = std::move(settings.fRaster3D);
+    const int32_t layerFrame = curFrame;
+    const int32_t docFrame = doc->fCurFrame;
+    const float endAlpha = fMotionBlurAlphaEnd.GetValue(layerFrame);
+    const int64_t first = int64_t(layerFrame) - int64_t(skip) * frames;
+    // Ghost frames before frame 1 are not drawn but still count in the index; the first index
+    // worth visiting is worked out rather than stepped to, since frames comes from the file.
+    const int64_t start = first >= 1 ? 0 : (1 - first + skip - 1) / skip;
+    for (int64_t index = start; index < frames; ++index) {
+        const int64_t ghost = first + index * skip;
+        if (ghost >= layerFrame)
+            break;
+        // The farthest ghost (index 0) takes the end alpha, the nearest the start alpha.
+        const int32_t frame = static_cast<int32_t>(ghost);
+        float alpha = fMotionBlurAlphaStart.GetValue(frame);
+        if (frames >= 2) {
+            const float share = static_cast<float>(index) / static_cast<float>(frames - 1);
+            alpha = endAlpha + (alpha - fMotionBlurAlphaEnd.GetValue(frame)) * share;
+        }
+        DrawMotionBlurGhost(doc, pass, target, scratch, layerImage, settings, frame, OpacityByte(alpha), radius);
+    }
+    doc->SetCurFrame(docFrame);
+    // Back to the layer frame it had, whatever its timing offset.
+    SetCurFrame(OffsetFrame(layerFrame, -static_cast<int64_t>(TotalTimingOffset())));
+    layerImage->Free();
+    inMotionBlurPass = false;
+    // A raster a layer made during the pass goes; the job's own comes back.
+    settings.fRaster3D = std::move(raster);
+}
+
+void KavoLayer::DrawMotionBlurGhost(KavoDoc* doc, XGraphics& pass, const QV_PixelBuffer& target,
+                                    const QV_PixelBuffer& scratch, QV_BaseImage* layerImage,
+                                    RenderSettings& settings, int32_t ghostFrame, uint8_t opacity, int32_t radius)
+{
+    doc->SetCurFrame(OffsetFrame(ghostFrame, -static_cast<int64_t>(TotalTimingOffset())));
+    const bool tookImage = BeginRender(doc, &pass, target, scratch, layerImage, &settings);
+    if (!tookImage)
+        AllocateLayerImage(layerImage, &pass);
+    QV_PixelBuffer image;
+    const bool ownImage = PixelsOf(layerImage, image);
+    if (ownImage)
+        FillImage(image, kClear);
+    pass.BeginDraw();
+    pass.Push();
+    QV_Matrix placement;
+    GetParentTransform(LocalFrame(), placement, doc);
+    pass.ApplyMatrix(placement);
+    pass.ApplyMatrix(extraMatrix);
+    {
+        std::unique_ptr<XGraphics> aside = std::move(settings.fAuxGraphics);
+        for (int32_t item = 0; item < CountRenderItems(); ++item)
+            RenderItem(doc, &pass, ownImage ? image : target, scratch, item, &settings);
+        settings.fAuxGraphics = std::move(aside);
+    }
+    pass.Pop();
+    if (!ownImage)
+        return;
+    if (tookImage) {
+        QV_PsdWriter* writer = settings.fPsdWriter;
+        settings.fPsdWriter = nullptr;
+        EndRender(doc, &pass, target, layerImage, scratch, &settings);
+        settings.fPsdWriter = writer;
+    }
+    // Only the ghost's alpha bounds, grown by the blur, take part: the rest is transparent.
+    QV_Rect used;
+    if (!ImageAlphaBounds(&used, image))
+        return;
+    QV_PixelBuffer window;
+    if (!tookImage && PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) == 0)
+        UnpremultiplyImage(window);
+    if (radius > 0)
+        GrowEffectRect(used, radius + 1, image);
+    if (PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) != 0)
+        return;
+    if (radius > 0)
+        BoxBlurImage(window, radius);
+    RemapImageAlpha(window, 0, 255, opacity);
+    const int32_t offset = (image.width > target.width || image.height > target.height) ? -settings.fMargin : 0;
+    BlendImageByMode(blendMode, window, target, offset + used.left, offset + used.top, true);
+}
+
+void KavoLayer::DrawPerspectiveShadow(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& buffer,
+                                      const QV_PixelBuffer& scratch, RenderSettings& settings, QV_Rect& rect,
+                                      bool& hasRect)
+{
+    // The image is the frame context's size, so that the context's matrix puts the flattened
+    // layer where the layer itself lands in its image.
+    QV_BaseImage image;
+    QV_PixelBuffer shadow;
+    if (image.Allocate(graphics->Width(), graphics->Height(), 32) != 0 || !PixelsOf(&image, shadow))
+        return;
+    FillImage(shadow, kClear);
+    const bool skipPatches = settings.fSkipPatches;
+    settings.fSkipPatches = true;
+    XGraphics pass;
+    SetUpPassContext(pass, shadow, *graphics, settings);
+    pass.BeginDraw();
+    pass.Push();
+    QV_Matrix matrix = graphics->CurrentTransform();
+    matrix.Multiply(extraMatrix);
+    pass.fMatrices[pass.fMatrixLevel] = matrix;
+    {
+        std::unique_ptr<XGraphics> aside = std::move(settings.fAuxGraphics);
+        for (int32_t item = 0; item < CountRenderItems(); ++item) {
+            inPerspectiveShadowPass = true;
+            RenderItem(doc, &pass, shadow, scratch, item, &settings);
+            inPerspectiveShadowPass = false;
+        }
+        settings.fAuxGraphics = std::move(aside);
+    }
+    pass.Pop();
+    settings.fSkipPatches = skipPatches;
+
+    QV_Rect covered;
+    if (!ImageAlphaBounds(&covered, shadow))
+        return;
+    const float blur = fPerspectiveBlur.Value() * static_cast<float>(doc->fHeight);
+    if (blur >= 0.5f) {
+        GrowEffectRect(covered, Round(blur) + 1, shadow);
+        QV_PixelBuffer window;
+        if (PixelBufferRect(covered.left, covered.top, covered.right, covered.bottom, true, shadow, window) == 0)
+            BoxBlurImageAlpha(window, Round(blur));
+    }
+    PaintSilhouette(shadow, fPerspectiveColor.Value());
+    const int32_t x = (buffer.width - shadow.width) / 2;
+    const int32_t y = (buffer.height - shadow.height) / 2;
+    PlaceShadowBehind(shadow, buffer, x, y);
+    QV_Rect placed(covered.left + x, covered.top + y, covered.right + x, covered.bottom + y);
+    QV_Rect whole(0, 0, buffer.width - 1, buffer.height - 1);
+    if (!placed.Intersect(whole))
+        return;
+    if (hasRect)
+        rect.Union(placed);
+    else
+        rect = placed;
+    hasRect = true;
+}
+
+void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer&, QV_BaseImage* layerImage,
+                          const QV_PixelBuffer& scratch, RenderSettings* settings)
+{
+    QV_PixelBuffer buffer;
+    if (!doc || !graphics || !settings || !PixelsOf(layerImage, buffer))
+        return;
+    // The steps that work in the scratch image need one that covers the layer image.
+    const bool scratchFits = scratch.pixels && scratch.depth == 32 && scratch.width >= buffer.width
+        && scratch.height >= buffer.height;
+    QV_Rect rect;
+    bool hasRect = ImageAlphaBounds(&rect, buffer);
+    const float height = static_cast<float>(doc->fHeight);
+    const float k = EffectScale(doc, graphics);
+
+    const float occlusion = ambientOcclusion.Value() * k;
+    if (hasRect && scratchFits && occlusion >= 1e-6f)
+        ApplyAmbientOcclusion(buffer, scratch, rect, Round(occlusion * height));
+    float blur = fBlur.Value() * k + DepthOfFieldBlur(doc);
+
+    EffectValues effects = ReadEffects(*this, k, height);
+    if (!hasRect) {
+        effects.shading = effects.outline = effects.shadow = false;
+        blur = 0.0f;
+    } else if (TakesGlobalLayerStyle(settings)) {
+        ApplyGlobalLayerStyle(doc, *settings->fRenderStyle, randomNum, effects);
+    }
+
+    if (hasRect && LoadHsvImage()) {
+        QV_PixelBuffer picture;
+        if (hsvImageCache.GetPixelBuffer(picture) == 0)
+            ApplyHsvImage(buffer, rect, picture);
+    }
+    if (effects.shading && scratchFits)
+        ApplyShading(buffer, scratch, rect, effects.shade);
+    if (effects.outline && scratchFits)
+        ApplyOutline(buffer, scratch, rect, effects.outlineWidth, effects.outlineColor);
+    if (effects.shadow && scratchFits)
+        ApplyShadow(buffer, scratch, rect, effects.shadowShade);
+    if (blur > 1e-6f)
+        ApplyLayerBlur(buffer, rect, blur * height);
+    if (fPerspectiveShadow.Value())
+        DrawPerspectiveShadow(doc, graphics, buffer, scratch, *settings, rect, hasRect);
+    if (!hasRect)
+        return;
+
+    QV_PixelBuffer used;
+    if (PixelBufferRect(rect.left, rect.top, rect.right, rect.bottom, true, buffer, used) != 0)
+        return;
+    UnpremultiplyImage(used);
+    // A top-level layer of a layered file keeps its opacity for the file's layer instead.
+    const uint8_t opacity = OpacityByte(fAlpha.Value());
+    if (opacity < 255 && (parent || !settings->fPsdWriter))
+        RemapImageAlpha(used, 0, 255, opacity);
 }

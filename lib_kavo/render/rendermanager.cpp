@@ -37,23 +37,6 @@ QV_PixelBuffer BufferOf(const QV_BaseImage& image)
     return buffer;
 }
 
-void BlendByMode(int32_t mode, const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x,
-                 int32_t y)
-{
-    switch (mode) {
-    case BM_MULTIPLY: BlendImageMultiply(source, destination, x, y, true); break;
-    case BM_SCREEN: BlendImageScreen(source, destination, x, y, true); break;
-    case BM_OVERLAY: BlendImageOverlay(source, destination, x, y, true); break;
-    case BM_ADD: BlendImageAdd(source, destination, x, y, true); break;
-    case BM_DIFFERENCE: BlendImageDifference(source, destination, x, y, true); break;
-    case BM_HUE: BlendImageHue(source, destination, x, y, true); break;
-    case BM_SATURATION: BlendImageSaturation(source, destination, x, y, true); break;
-    case BM_COLOR: BlendImageColor(source, destination, x, y, true); break;
-    case BM_LUMINOSITY: BlendImageLuminosity(source, destination, x, y, true); break;
-    default: CompositeImage(source, destination, x, y, true); break;
-    }
-}
-
 // The box of every pixel that is not transparent black, read eight bytes at a time: a layer
 // image is mostly empty, and only the box needs combining and clearing afterwards.
 bool UsedBounds(const QV_PixelBuffer& buffer, QV_Rect& box)
@@ -469,7 +452,7 @@ void KavoRenderMgr::CompositeLayer(KavoLayer* layer)
         QV_PixelBuffer window;
         if (image.depth == 32 && UsedBounds(image, used)
             && PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) == 0) {
-            BlendByMode(layer->blendMode, window, target, offset + used.left, offset + used.top);
+            BlendImageByMode(layer->blendMode, window, target, offset + used.left, offset + used.top, true);
             FillImage(window, kTransparent);
         }
     }

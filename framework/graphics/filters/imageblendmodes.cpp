@@ -89,3 +89,20 @@ void BlendImageLuminosity(const QV_PixelBuffer& source, const QV_PixelBuffer& de
 {
     BlendImageRows(KBM_LUMINOSITY, source, destination, x, y, keepCoverage);
 }
+
+void BlendImageByMode(int32_t mode, const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x,
+                      int32_t y, bool keepCoverage)
+{
+    switch (mode) {
+    case BM_MULTIPLY: BlendImageMultiply(source, destination, x, y, keepCoverage); break;
+    case BM_SCREEN: BlendImageScreen(source, destination, x, y, keepCoverage); break;
+    case BM_OVERLAY: BlendImageOverlay(source, destination, x, y, keepCoverage); break;
+    case BM_ADD: BlendImageAdd(source, destination, x, y, keepCoverage); break;
+    case BM_DIFFERENCE: BlendImageDifference(source, destination, x, y, keepCoverage); break;
+    case BM_HUE: BlendImageHue(source, destination, x, y, keepCoverage); break;
+    case BM_SATURATION: BlendImageSaturation(source, destination, x, y, keepCoverage); break;
+    case BM_COLOR: BlendImageColor(source, destination, x, y, keepCoverage); break;
+    case BM_LUMINOSITY: BlendImageLuminosity(source, destination, x, y, keepCoverage); break;
+    default: CompositeImage(source, destination, x, y, keepCoverage); break;
+    }
+}

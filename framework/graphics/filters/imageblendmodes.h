@@ -50,3 +50,8 @@ void BlendImageColor(const QV_PixelBuffer& source, const QV_PixelBuffer& destina
 // Luminosity: the destination's hue and saturation with the source's lightness.
 void BlendImageLuminosity(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                           bool keepCoverage);
+
+// The operation of a layer blend mode: the nine above by number, CompositeImage for BM_NORMAL
+// and for any number outside 1 to 9.
+void BlendImageByMode(int32_t mode, const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x,
+                      int32_t y, bool keepCoverage);

@@ -51,8 +51,9 @@ TEST_F(ColorPickers, ThePickerHasItsAreasFieldsAndButtonsAtTheirSizes)
 
         EXPECT_EQ(picker->fFieldRect, QV_Rect(14, 14, 263, 263)) << "margins of 14";
         EXPECT_EQ(picker->fHueRect, QV_Rect(278, 14, 297, 263)) << "14 right of the field";
-        if (withAlpha)
+        if (withAlpha) {
             EXPECT_EQ(picker->fAlphaRect, QV_Rect(312, 14, 331, 263));
+        }
         const QV_Rect& preview = picker->fPreviewRect;
         EXPECT_EQ(preview.left, (withAlpha ? picker->fAlphaRect.right : picker->fHueRect.right) + 15);
         EXPECT_EQ(preview.bottom - preview.top + 1, 48);
