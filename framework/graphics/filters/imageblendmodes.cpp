@@ -4,6 +4,7 @@
 // hue, saturation or lightness convert in single precision and are the slow ones.
 #include "framework/graphics/filters/imageblendmodes.h"
 
+#include "framework/graphics/filters/imagecomposite.h"
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/images/imageoverlap.h"
 #include "framework/graphics/images/pixelkernels.h"
