@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -239,11 +241,13 @@ TEST_F(PixelKernelsTest, PlacementRowsMatchTheScalarRowsAtEveryLength)
 {
     const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
     std::mt19937 random(4242);
-    // Fade amounts: every weight cut at 0 or 255, and amounts past either end of a byte.
-    const int32_t amounts[] = { -100000, -255, -128, -1, 0, 1, 77, 254, 255, 100000 };
+    // Fade amounts: every weight cut at 0 or 255, amounts past either end of a byte, and the
+    // int limits, where adding the alpha must not overflow.
+    const int32_t amounts[] = { -100000, -255, -128, -1, 0, 1, 77, 254, 255, 100000,
+                                std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min() };
     for (KernelLevel level : VectorLevels()) {
         const PixelKernels* vector = PixelKernelsAt(level);
-        for (int placement = 0; placement < 5 + 10; ++placement) {
+        for (int placement = 0; placement < 5 + static_cast<int>(std::size(amounts)); ++placement) {
             for (int32_t count = 0; count <= 70; ++count) {
                 const Row source(count * 4, random, true);
                 Row expected(count * 4, random, true);
