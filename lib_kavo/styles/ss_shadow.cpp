@@ -1,7 +1,52 @@
 // SS_Shadow: the drop-shadow effect's settings and record.
 #include "lib_kavo/styles/ss_shadow.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "framework/core/streams/qv_iostream.h"
+#include "framework/core/values/qv_boundingbox.h"
+#include "framework/core/values/qv_rect.h"
+#include "framework/graphics/context/qv_graphics.h"
+#include "framework/graphics/filters/imageadjust.h"
+#include "framework/graphics/filters/imageblur.h"
+#include "framework/graphics/filters/imagecomposite.h"
+#include "framework/graphics/images/pixelfill.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
+#include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/layers/kavolayer.h"
+#include "lib_kavo/render/xgraphics.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+// Blurs past this many pixels all look alike; the bound keeps the cast to int defined.
+constexpr float kMaxBlurPixels = 4096.0f;
+
+// Half away from zero; non-finite and out-of-range values are pinned first so the cast is defined.
+int32_t Nearest(float x, float limit)
+{
+    if (!(x == x))
+        return 0;
+    x = std::clamp(x, -limit, limit);
+    return static_cast<int32_t>(x > 0.0f ? x + 0.5f : x - 0.5f);
+}
+
+// 255 - alpha and the shadow colour over every pixel: the inverted, blurred copy becomes coverage.
+void ColorShadow(const QV_PixelBuffer& buffer, rgb_color color)
+{
+    for (int32_t y = 0; y < buffer.height; ++y) {
+        uint8_t* pixel = static_cast<uint8_t*>(buffer.pixels) + static_cast<ptrdiff_t>(y) * buffer.rowBytes;
+        for (int32_t x = 0; x < buffer.width; ++x, pixel += 4) {
+            pixel[0] = color.b;
+            pixel[1] = color.g;
+            pixel[2] = color.r;
+            pixel[3] = static_cast<uint8_t>(255 - pixel[3]);
+        }
+    }
+}
+
+} // namespace
 
 SS_Shadow::SS_Shadow() : SS_Shadow(2.3561945f, 0.0082304524f, 0.0020576131f, rgb_color{0, 0, 0, 96}) {}
 
@@ -29,4 +74,76 @@ void SS_Shadow::Save(QV_IoStream& stream)
     SaveChannel(stream, fBlur);
     fShadowColor.Save(stream, true);
     stream.WriteSpace();
+}
+
+float SS_Shadow::Extent() const { return fBlur.Value() + fOffset.Value(); }
+
+int32_t SS_Shadow::CountChannels() const { return 4; }
+
+AnimChannel* SS_Shadow::Channel(int32_t index)
+{
+    switch (index) {
+    case 0: return &fLightAngle;
+    case 1: return &fOffset;
+    case 2: return &fBlur;
+    case 3: return &fShadowColor;
+    default: return nullptr;
+    }
+}
+
+// Scratch takes a copy of the whole target moved away from the light. Inverting its alpha turns
+// the area beyond the copy into coverage as well, so the blur fades the copy's edges inwards
+// from both sides; inverting back gives the shadow's coverage. The target stays in front, so the
+// shadow shows only where the shape lets it through.
+void SS_Shadow::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_BoundingBox, QV_PixelBuffer* scratch,
+                       KavoDoc* document, KavoLayer* layer, float scale, K_Shape*, bool)
+{
+    if (!graphics || !graphics->HasTarget() || !scratch || !document)
+        return;
+    const QV_PixelBuffer& target = graphics->fTarget;
+    if (target.bytesPerPixel != 4 || scratch->bytesPerPixel != 4 || scratch->width != target.width
+        || scratch->height != target.height)
+        return;
+    if (layer) {
+        const int32_t frame = layer->CurFrame();
+        fLightAngle.SetCurFrame(frame);
+        fOffset.SetCurFrame(frame);
+        fBlur.SetCurFrame(frame);
+        fShadowColor.SetCurFrame(frame);
+    }
+    const float height = static_cast<float>(document->Height());
+    const int32_t blurPixels = Nearest(fBlur.Value() * height * scale, kMaxBlurPixels);
+
+    QV_Rect r = rect;
+    if (!r.Intersect(QV_Rect(0, 0, target.width - 1, target.height - 1)))
+        return;
+    QV_PixelBuffer shadow;
+    if (PixelBufferRect(r.left, r.top, r.right, r.bottom, false, *scratch, shadow) != 0)
+        return;
+
+    float offset = fOffset.Value() * height * scale;
+    offset = offset == offset ? std::clamp(offset, 0.0f, kMaxOffsetPixels) : 0.0f;
+    const float away = fLightAngle.Value() + kPi;
+    const int32_t dx = Nearest(std::cos(away) * offset, kMaxOffsetPixels);
+    const int32_t dy = Nearest(-std::sin(away) * offset, kMaxOffsetPixels);
+
+    FillImage(shadow, rgb_color{0, 0, 0, 0});
+    {
+        QV_Graphics copier;
+        if (copier.SetTarget(scratch) != 0)
+            return;
+        copier.DrawImage(target, static_cast<float>(dx), static_cast<float>(dy));
+    }
+    InvertImageAlpha(*scratch);
+    if (blurPixels > 0)
+        BoxBlurImageAlpha(shadow, blurPixels);
+    const rgb_color color = fShadowColor.Value();
+    ColorShadow(shadow, color);
+    if (color.a < 255)
+        RemapImageAlpha(shadow, 0, 255, color.a);
+
+    QV_PixelBuffer front;
+    if (PixelBufferRect(r.left, r.top, r.right, r.bottom, false, target, front) != 0)
+        return;
+    CompositeImageBehind(shadow, front, 0, 0);
 }

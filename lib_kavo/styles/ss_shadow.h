@@ -15,6 +15,17 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // Puts the blurred, shifted and coloured copy of the graphics' target behind it over rect.
+    void Render(XGraphics* graphics, QV_PixelBuffer* image, QV_Rect rect, QV_BoundingBox bounds,
+                QV_PixelBuffer* scratch, KavoDoc* document, KavoLayer* layer, float scale, K_Shape* shape,
+                bool finalRender) override;
+    float Extent() const override;
+    // 0 light angle, 1 offset, 2 blur, 3 shadow colour.
+    int32_t CountChannels() const override;
+    AnimChannel* Channel(int32_t index) override;
+
+    // The farthest the shadow moves, in pixels.
+    static constexpr float kMaxOffsetPixels = 256.0f;
 
     // Radians towards the light; the shadow falls the opposite way.
     AnimVal fLightAngle;

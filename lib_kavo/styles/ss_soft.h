@@ -13,6 +13,14 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // Box-blurs the alpha of the graphics' target over rect; colours stay.
+    void Render(XGraphics* graphics, QV_PixelBuffer* image, QV_Rect rect, QV_BoundingBox bounds,
+                QV_PixelBuffer* scratch, KavoDoc* document, KavoLayer* layer, float scale, K_Shape* shape,
+                bool finalRender) override;
+    float Extent() const override;
+    // The blur radius, whatever the index.
+    int32_t CountChannels() const override;
+    AnimChannel* Channel(int32_t index) override;
 
     // Frame-height units.
     AnimVal fBlurRadius;
