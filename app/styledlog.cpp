@@ -1,6 +1,8 @@
 // StyleDlog: the base of the shape effects' editor dialogs, with the live preview they share.
 #include "app/styledlog.h"
 
+#include <algorithm>
+
 #include "framework/core/records/qv_message.h"
 #include "framework/core/streams/qv_memstream.h"
 #include "framework/core/text/localize.h"
@@ -15,6 +17,7 @@
 #include "framework/gui/layout/qv_padview.h"
 #include "framework/gui/qv_view.h"
 #include "framework/gui/widgets/qv_button.h"
+#include "framework/gui/widgets/qv_textcontrol.h"
 #include "lib_kavo/channels/animchannel.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayer.h"
@@ -29,6 +32,15 @@ constexpr int32_t kCopyVersion = 32;
 constexpr int32_t kSampleInset = 32;
 constexpr int32_t kButtonWidth = 64;
 constexpr float kFillWidth = 1e-6f;
+constexpr int32_t kNewDocumentFrameHeight = 486;
+// Pixel counts shown in fields stay far inside int32_t.
+constexpr float kMaxShownPixels = 1e9f;
+
+float FrameHeight(const KavoDoc* document)
+{
+    const int32_t height = document ? document->Height() : kNewDocumentFrameHeight;
+    return static_cast<float>(height > 0 ? height : kNewDocumentFrameHeight);
+}
 
 // Every pixel takes the colour, with the coverage (the red byte of the white-on-black sample)
 // as its alpha.
@@ -229,4 +241,37 @@ void StyleDlog::SetChannelsToCurrentFrame(K_ShapeStyle& effect, KavoDoc* documen
         if (AnimChannel* channel = effect.Channel(i))
             channel->SetCurFrame(frame);
     }
+}
+
+int32_t StyleDlog::EditFrame(K_ShapeStyle& effect)
+{
+    AnimChannel* channel = effect.CountChannels() > 0 ? effect.Channel(0) : nullptr;
+    return channel ? channel->GetCurFrame() : 0;
+}
+
+int32_t StyleDlog::LengthToPixels(float length, const KavoDoc* document)
+{
+    float pixels = length * FrameHeight(document);
+    if (pixels != pixels)
+        return 0;
+    pixels = std::max(std::min(pixels, kMaxShownPixels), -kMaxShownPixels);
+    return static_cast<int32_t>(pixels > 0.0f ? pixels + 0.5f : pixels - 0.5f);
+}
+
+float StyleDlog::PixelsToLength(float pixels, const KavoDoc* document) { return pixels / FrameHeight(document); }
+
+bool StyleDlog::ValidateInt(QV_TextControl* field, int32_t minimum, int32_t maximum)
+{
+    if (!field)
+        return true;
+    const int32_t value = field->IntValue();
+    if (value < minimum) {
+        field->SetValue(minimum);
+        return false;
+    }
+    if (value > maximum) {
+        field->SetValue(maximum);
+        return false;
+    }
+    return true;
 }

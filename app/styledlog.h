@@ -61,6 +61,17 @@ public:
     // Puts every channel of the effect at the frame of the document's current layer (the
     // document's own frame when no layer is selected).
     static void SetChannelsToCurrentFrame(K_ShapeStyle& effect, KavoDoc* document);
+    // The frame edited values go to: that of the effect's first channel, through its active
+    // action; 0 for an effect without channels.
+    static int32_t EditFrame(K_ShapeStyle& effect);
+    // A length in frame-height units as whole pixels of the document's frame, half away from
+    // zero, and a field's pixels back as a length. Without a document a new document's frame
+    // height stands in.
+    static int32_t LengthToPixels(float length, const KavoDoc* document);
+    static float PixelsToLength(float pixels, const KavoDoc* document);
+    // The field's whole number against an inclusive range: outside it, the violated bound goes
+    // into the field and the answer is false. A missing field has nothing to correct.
+    static bool ValidateInt(QV_TextControl* field, int32_t minimum, int32_t maximum);
 
     // Not owned.
     KavoDoc* fDoc;

@@ -1,7 +1,8 @@
 // The table of the shape effects' editor dialogs and the hook that lets the model open them.
 #include "app/styleeditors.h"
 
-#include <array>
+#include "app/ss_shadowdlog.h"
+#include "app/ss_softdlog.h"
 
 #include "framework/gui/dialogs/qv_dialog.h"
 #include "framework/gui/eventcodes.h"
@@ -10,7 +11,11 @@
 namespace {
 
 // One line per effect whose editor exists; an effect missing here opens nothing.
-const std::array<StyleEditorKind, 0> kStyleEditorKinds {};
+const StyleEditorKind kStyleEditorKinds[] = {
+    // Drop shadow and soft edge.
+    { SS_TYPE_SHADOW, SS_ShadowDlog::Make },
+    { SS_TYPE_SOFT, SS_SoftDlog::Make },
+};
 
 const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };
 

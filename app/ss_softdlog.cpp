@@ -1,0 +1,59 @@
+// SS_SoftDlog: the editor of the soft edge.
+#include "app/ss_softdlog.h"
+
+#include <algorithm>
+
+#include "framework/core/text/localize.h"
+#include "framework/gui/layout/qv_layoutview.h"
+#include "framework/gui/widgets/qv_statictext.h"
+#include "framework/gui/widgets/qv_textcontrol.h"
+
+namespace {
+
+constexpr int32_t kFieldWidth = 48;
+
+} // namespace
+
+SS_SoftDlog::SS_SoftDlog(SS_Soft* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
+                         QV_Wnd* parentWnd, KavoDoc* document)
+    : StyleDlog(parentWnd, Localize("/Dialogs/Styles/SoftEdge/Title=Soft Edge"), document, shapeColor, backColor,
+                lineWidth, &fWorkCopy),
+      fEffect(effect), fRadiusField(nullptr)
+{
+    CopyEffect(*effect, fWorkCopy);
+    SetChannelsToCurrentFrame(fWorkCopy, document);
+}
+
+QV_Dialog* SS_SoftDlog::Make(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
+                             QV_Wnd* parentWnd, KavoDoc* document)
+{
+    if (!effect || effect->StyleType() != SS_TYPE_SOFT)
+        return nullptr;
+    return new SS_SoftDlog(static_cast<SS_Soft*>(effect), shapeColor, backColor, lineWidth, parentWnd, document);
+}
+
+void SS_SoftDlog::AddControls(QV_LayoutView* layout)
+{
+    layout->PushV(QV_View::ALIGN_LEFT, 2);
+    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/SoftEdge/BlurRadius=Blur radius")),
+                     QV_View::ALIGN_LEFT);
+    fRadiusField = new QV_TextControl(kFieldWidth, "", MSG_STYLE_CHANGED, FIELD_UINT);
+    layout->AddChild(fRadiusField, QV_View::ALIGN_LEFT);
+    layout->Pop();
+}
+
+void SS_SoftDlog::UpdateWidgets(bool toValues)
+{
+    if (!fRadiusField)
+        return;
+    if (toValues) {
+        fWorkCopy.fBlurRadius.SetValue(EditFrame(fWorkCopy), PixelsToLength(fRadiusField->FloatValue(), fDoc));
+        return;
+    }
+    // A negative radius blurs nothing, as 0 does.
+    fRadiusField->SetValue(std::max(LengthToPixels(fWorkCopy.fBlurRadius.Value(), fDoc), 0));
+}
+
+bool SS_SoftDlog::OnValidate() { return ValidateInt(fRadiusField, 0, kMaxPixels); }
+
+void SS_SoftDlog::ApplyToStyle() { CopyEffect(fWorkCopy, *fEffect); }
