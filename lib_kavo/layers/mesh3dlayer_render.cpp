@@ -360,14 +360,14 @@ void Mesh3DLayer::DrawFace(Pass& pass, int32_t index, bool strokesOnly)
     const K_Face3D& face = *static_cast<K_Face3D*>(fMesh.fFaces[index]);
     if (!FaceUsable(face, fMesh.CountPoints()))
         return;
-    // A negative material shows material 0's colour, never its maps.
-    const K_Material3D* material = face.matID < 0 ? (fMesh.CountMaterials() > 0 ? fMesh.Material(0) : nullptr)
-                                                  : fMesh.Material(face.matID);
-    const bool ownMaterial = face.matID >= 0 && material;
+    // A negative or unknown material (the lookup reports the latter) shows material 0's colour,
+    // never any maps.
+    const K_Material3D* material = face.matID < 0 ? nullptr : fMesh.Material(face.matID);
+    const K_Material3D* colourSource = material ? material : (fMesh.CountMaterials() > 0 ? fMesh.Material(0) : nullptr);
     QV_PixelBuffer texture, mask;
-    const bool hasTexture = ownMaterial && material->textureImage.GetPixelBuffer(texture) == 0 && face.t1 >= 0;
-    const bool hasMask = ownMaterial && material->opacityImage.GetPixelBuffer(mask) == 0;
-    const rgb_color color = material ? material->color : rgb_color{255, 255, 255, 255};
+    const bool hasTexture = material && material->textureImage.GetPixelBuffer(texture) == 0 && face.t1 >= 0;
+    const bool hasMask = material && material->opacityImage.GetPixelBuffer(mask) == 0;
+    const rgb_color color = colourSource ? colourSource->color : rgb_color{255, 255, 255, 255};
     if (color.a < 128 && !hasMask)
         return;
 

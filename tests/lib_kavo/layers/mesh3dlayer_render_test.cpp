@@ -4,6 +4,7 @@
 #include "lib_kavo/layers/mesh3dlayer.h"
 
 #include "framework/core/application/printscripterror.h"
+#include "framework/core/values/qv_crandom.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/raster/qv_raster.h"
@@ -265,6 +266,12 @@ TEST_F(Mesh3DRenderTest, MaterialsChooseColourTextureAndWhetherAFaceShows)
     EXPECT_EQ(Pixel(20, 20).r, 255) << "no material: material 0's colour";
     EXPECT_EQ(Pixel(20, 20).g, 0) << "never its texture";
 
+    fLayer.fMesh.Face(0)->matID = 99;
+    Clear();
+    Render();
+    EXPECT_EQ(Pixel(20, 20).r, 255) << "an unknown material counts as none";
+    EXPECT_EQ(Pixel(20, 20).g, 0);
+
     fLayer.fMesh.Face(0)->matID = 0;
     Clear();
     Render();
@@ -417,6 +424,87 @@ TEST_F(Mesh3DRenderTest, EditorModesDrawMarkersModelsOrNothingAndPickTheLastFace
     EXPECT_GT(CountPixels(KavoGlobals::ElemCol), 0);
     EXPECT_EQ(Pixel(14, 14).a, 0) << "markers only";
     KavoGlobals::ElemCol = savedElem;
+}
+
+TEST_F(Mesh3DRenderTest, HatchStrokesFollowTheShadeAndSkipFastDrawingAndPicking)
+{
+    // Normals facing away from the light: every corner has shade 0.1 and one stroke at density 50.
+    AddSquare(0.5f, 0, false);
+    for (int i = 0; i < 4; ++i)
+        fLayer.fMesh.AddNormal({0, 0, -1});
+    fLayer.f3DOptions.fShadingMode = SHADING_HATCHED;
+    fLayer.f3DOptions.fShadingColor = rgb_color{0, 255, 0, 255};
+    const rgb_color green{0, 255, 0, 255};
+    QV_PixelBuffer scratch;
+
+    Render();
+    EXPECT_GT(CountPixels(green), 0) << "strokes in their own pass after the faces";
+
+    int32_t editor = 1;
+    Clear();
+    fLayer.Draw(nullptr, &fGraphics, scratch, &editor, nullptr, nullptr, nullptr);
+    EXPECT_GT(CountPixels(green), 0) << "strokes right after each face";
+
+    Mesh3DLayer::FastDrawing = true;
+    Clear();
+    fLayer.Draw(nullptr, &fGraphics, scratch, &editor, nullptr, nullptr, nullptr);
+    Mesh3DLayer::FastDrawing = false;
+    EXPECT_EQ(CountPixels(green), 0) << "fast drawing";
+    EXPECT_EQ(Pixel(20, 20).r, 255);
+
+    int32_t pick = 10;
+    Clear();
+    fLayer.Draw(nullptr, &fGraphics, scratch, &pick, nullptr, nullptr, nullptr);
+    EXPECT_EQ(CountPixels(green), 0) << "picking";
+
+    fLayer.f3DOptions.fShadingDensity = 20;
+    Clear();
+    Render();
+    EXPECT_EQ(CountPixels(green), 0) << "h = 0.36 draws no stroke";
+}
+
+TEST_F(Mesh3DRenderTest, EdgeOvershootStaysWithinItsReach)
+{
+    AddSquare(0.5f, 0, false);
+    fLayer.fMesh.RebuildEdgeList();
+    fLayer.f3DOptions.fSilhouetteEdges = true;
+    fLayer.fMesh.Material(0)->color = rgb_color{255, 0, 0, 255};
+    fLayer.fMesh.Material(0)->edgeColor = rgb_color{0, 0, 255, 255};
+    const rgb_color blue{0, 0, 255, 255};
+    // Outside the square's pixel box, by at least this many pixels, in any direction.
+    auto outside = [&](int32_t margin) {
+        int32_t count = 0;
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const rgb_color p = Pixel(x, y);
+                const bool isBlue = p.b == 255 && p.r == 0 && p.a > 0;
+                count += isBlue && (x < 10 - margin || x > 30 + margin || y < 10 - margin || y > 30 + margin);
+            }
+        return count;
+    };
+    Render();
+    EXPECT_GT(CountPixels(blue), 0);
+    EXPECT_EQ(outside(1), 0) << "exact edges";
+
+    // A 1-unit model: E = 0.4 units, each end pushed out by 0.1 to 0.4 units (2 to 8 pixels).
+    fLayer.f3DOptions.fEdgeExtension = 0.4f;
+    QV_Srand(7);
+    Clear();
+    Render();
+    EXPECT_GT(outside(1), 0) << "ends overshoot";
+    EXPECT_EQ(outside(9), 0) << "never past the reach";
+}
+
+TEST_F(Mesh3DRenderTest, AMarginShrinksTheViewAboutItsCentre)
+{
+    AddSquare(0.5f, 0, false);
+    Render();
+    EXPECT_EQ(Pixel(11, 20).r, 255);
+    fSettings.fMargin = 5;
+    Clear();
+    Render();
+    EXPECT_EQ(Pixel(11, 20).a, 0) << "scaled by (40 - 10) / 40";
+    EXPECT_EQ(Pixel(14, 20).r, 255);
 }
 
 } // namespace
