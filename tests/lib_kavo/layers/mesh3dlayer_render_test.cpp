@@ -9,13 +9,16 @@
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/raster/qv_raster.h"
 #include "framework/graphics/raster/qv_raster3d.h"
+#include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/layers/bonelayer.h"
 #include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_material3d.h"
 #include "lib_kavo/render/rendersettings.h"
 #include "lib_kavo/render/xgraphics.h"
 #include "tests/lib_kavo/mesh3d/mesh3d_fixtures.h"
+#include "tests/lib_kavo/skeleton_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -505,6 +508,60 @@ TEST_F(Mesh3DRenderTest, AMarginShrinksTheViewAboutItsCentre)
     Render();
     EXPECT_EQ(Pixel(11, 20).a, 0) << "scaled by (40 - 10) / 40";
     EXPECT_EQ(Pixel(14, 20).r, 255);
+}
+
+} // namespace
+
+namespace {
+
+// A 3D layer inside a bone layer whose one bone has turned a quarter to the left since rest.
+class Mesh3DBentTest : public Mesh3DRenderTest {
+protected:
+    void SetUp() override
+    {
+        Mesh3DRenderTest::SetUp();
+        fDoc.SetShape(40, 40);
+        fDoc.fAllow3D = false;
+        fBones = new BoneLayer;
+        fBones->SetImmuneToCamera(true);
+        fDoc.AddLayer(fBones);
+        K_Bone* bone = test::PlaceBone(fBones->fSkeleton, -1, QV_Vector2(0, 0), test::kUp, 2.0f);
+        bone->fStrength = 10.0f;
+        bone->fAngle = test::kUp + 1.5707964f;
+        fBones->fSkeleton.UpdateBoneMatrix(-1);
+        fLayer.SetParent(fBones);
+        // Right of the bone's root: (0.3 .. 0.7, -0.2 .. 0.2).
+        test::AddPoints(fLayer.fMesh, {{0.3f, -0.2f, 0}, {0.7f, -0.2f, 0}, {0.7f, 0.2f, 0}, {0.3f, 0.2f, 0}});
+        fLayer.fMesh.AppendFace(test::FaceOf({0, 1, 2, 3}));
+    }
+    void TearDown() override
+    {
+        fLayer.SetParent(nullptr);
+        Mesh3DRenderTest::TearDown();
+    }
+    void RenderInDoc()
+    {
+        QV_PixelBuffer buffer;
+        fImage.GetPixelBuffer(buffer);
+        fLayer.RenderItem(&fDoc, &fGraphics, buffer, buffer, 0, &fSettings);
+    }
+
+    KavoDoc fDoc;
+    // Owned by the document.
+    BoneLayer* fBones = nullptr;
+};
+
+TEST_F(Mesh3DBentTest, AtFrameZeroOnlyTheBoneToolsBendTheModel)
+{
+    RenderInDoc();
+    EXPECT_EQ(Pixel(30, 20).r, 255) << "unbent";
+    EXPECT_EQ(Pixel(20, 10).a, 0);
+
+    fDoc.fCurrentTool = "QV_ManipulateBones";
+    Clear();
+    RenderInDoc();
+    EXPECT_EQ(Pixel(30, 20).a, 0);
+    EXPECT_EQ(Pixel(20, 10).r, 255) << "turned with the bone";
 }
 
 } // namespace
