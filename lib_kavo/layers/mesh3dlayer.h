@@ -20,7 +20,8 @@ struct Mesh3DRenderPoint {
 // its proxy), drawn by its own depth-buffered renderer with the options of f3DOptions.
 //
 // The implementation is spread over mesh3dlayer.cpp (the class, channels, media),
-// mesh3dlayer_block.cpp (the document block) and mesh3dlayer_render.cpp (drawing and rendering).
+// mesh3dlayer_block.cpp (the document block), mesh3dlayer_shading.cpp (the drawing's small rules)
+// and mesh3dlayer_render.cpp (drawing and rendering).
 class Mesh3DLayer : public KavoLayer {
 public:
     // Clears the editing-overlay bit, binds to the whole parent skeleton (-3) and turns scale

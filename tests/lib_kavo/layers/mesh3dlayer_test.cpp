@@ -162,8 +162,11 @@ TEST(Mesh3DLayer, DamagedBlocksFailAtTheirOwnSites)
         std::string error;
         EXPECT_FALSE(ReadInto(layer, c.text, error));
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-        if (std::string(c.expected).find("line 8") == 0 || std::string(c.expected).find("line 4") == 0)
-            EXPECT_NE(error.find("..\\..\\..\\lib_kavo\\mesh3dlayer"), std::string::npos) << error;
+        // The layer's own sites and the options' sites name the 3D layer's source.
+        const std::string expected = c.expected;
+        if (expected.rfind("line 8", 0) == 0 || expected.rfind("line 4", 0) == 0) {
+            EXPECT_NE(error.find("..\\..\\..\\lib_kavo\\mesh3dlayer, " + expected), std::string::npos) << error;
+        }
     }
 }
 
