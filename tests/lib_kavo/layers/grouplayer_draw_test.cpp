@@ -9,7 +9,9 @@
 
 #include "framework/core/values/qv_matrix.h"
 #include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/layers/kavolayerscripthost.h"
 #include "tests/lib_kavo/layers/kavolayer_render_fixture.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -239,6 +241,37 @@ TEST_F(GroupDraw, ChildrenAreDrawnUnderTheGroupsTransform)
     QV_Vector3 back(0.0f, 0.0f, 0.0f);
     after.TransformPoint(back);
     EXPECT_NEAR(back.x, unmoved.x, 1e-6f) << "popped on leaving";
+}
+
+// Counts the layer-script calls a drawing makes, with the frame the layer has then.
+int gScriptCalls = 0;
+int RunScriptFile(const char*) { return 0; }
+int BindScript(const char*) { return 0; }
+bool CallScript(const char*, KavoDoc*, KavoLayer*)
+{
+    ++gScriptCalls;
+    return true;
+}
+const KavoLayerScriptHost kCountingHost = {RunScriptFile, BindScript, CallScript};
+
+TEST_F(GroupDraw, DrawingRunsTheGroupsLayerScript)
+{
+    test::TempFolder folder;
+    const std::string script = folder.Join("group.lua");
+    test::WriteFile(script, "function LayerScript(moho) end\n");
+    KavoLayerScriptHost::Installed = &kCountingHost;
+    const bool allowed = KavoGlobals::AllowLayerScripts;
+    KavoGlobals::AllowLayerScripts = true;
+    fDoc.SetScriptTrust(SCRIPT_TRUST_ALLOWED);
+    fGroup->SetLayerScript(script.c_str());
+    Child();
+
+    gScriptCalls = 0;
+    Draw(0, nullptr);
+    EXPECT_EQ(gScriptCalls, 1);
+
+    KavoLayerScriptHost::Installed = nullptr;
+    KavoGlobals::AllowLayerScripts = allowed;
 }
 
 } // namespace
