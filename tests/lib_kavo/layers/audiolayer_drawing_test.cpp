@@ -256,8 +256,9 @@ TEST_F(AudioSwfTest, AnExportThatStartsAfterFrameOneStartsTheSoundThatFarIn)
         const size_t skippedFrames =
             static_cast<size_t>(std::floor(c.skipped / 24.0 * data.fSampleRate / data.fSamplesPerFrame));
         EXPECT_EQ(firstMp3Frame, skippedFrames) << c.what;
-        if (c.skipped > 0)
+        if (c.skipped > 0) {
             EXPECT_GT(skippedFrames, 0u) << "the sound before the frame is left out: " << c.what;
+        }
         EXPECT_EQ(started, c.timingOffset < 0 ? 1 - c.timingOffset : c.firstFrame) << c.what;
         destroySWFMovie(movie);
     }

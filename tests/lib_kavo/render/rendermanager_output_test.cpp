@@ -363,8 +363,9 @@ TEST_F(RenderOutput, SwfOutputTakesTheSoundOfAnAudioLayerFromTheFirstExportedFra
         EXPECT_LE(movie->fSound.fNextMp3Frame, skipped + 5) << editorDraw;
         EXPECT_EQ((std::vector<std::string>{"draw", "draw"}), CallsOf(standIn)) << editorDraw;
         for (const RenderCall& call : fLog) {
-            if (call.layer == standIn && call.what == "draw")
+            if (call.layer == standIn && call.what == "draw") {
                 EXPECT_EQ(5, call.value);
+            }
         }
     }
     fSettings.fSwfMovie = nullptr;
