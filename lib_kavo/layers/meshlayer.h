@@ -7,6 +7,7 @@
 
 #include "framework/core/streams/qv_path.h"
 #include "framework/core/values/qv_boundingbox.h"
+#include "framework/core/values/qv_rect.h"
 #include "framework/core/values/qv_vector3.h"
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/qv_baseimage.h"
@@ -202,6 +203,10 @@ public:
     Mesh3DLayer* f3DProxy;
     // The second buffer shape effects work in while they finish a buffered pass.
     QV_BaseImage fEffectScratch;
+    // The scratch buffer this layer last cleared whole (null: clear it whole at the next
+    // buffered pass) and the rectangle its passes have written since.
+    const uint8_t* fScratchCleared = nullptr;
+    QV_Rect fScratchDirty = QV_Rect(0, 0, -1, -1);
 
 private:
     // The render passes (meshlayer_render_passes.cpp).

@@ -373,8 +373,11 @@ void MeshLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         curve->GetProfileCurve(doc);
     }
     SyncCurFrame(doc);
-    if (item == 0)
+    if (item == 0) {
         fCrayonLineColor = rgb_color{0, 0, 0, 255};
+        // Other layers used the scratch buffer since this layer's last item.
+        fScratchCleared = nullptr;
+    }
 
     // The follow-curve preview of frame 0, undone once the item is drawn.
     bool previewed = false;

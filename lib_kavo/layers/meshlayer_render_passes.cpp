@@ -181,7 +181,16 @@ void MeshLayer::RenderPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
             graphics->SetTarget(&savedTarget);
             return;
         }
-        FillImage(scratch, rgb_color{0, 0, 0, 0});
+        // Clearing the whole frame-sized buffer for every shape would cost more than drawing
+        // most shapes, so after the first clear only what the last pass wrote is cleared.
+        if (fScratchCleared != scratch.pixels) {
+            FillImage(scratch, rgb_color{0, 0, 0, 0});
+            fScratchCleared = scratch.pixels;
+        } else if (fScratchDirty.left <= fScratchDirty.right && fScratchDirty.top <= fScratchDirty.bottom) {
+            FillImageRect(scratch, rgb_color{0, 0, 0, 0}, fScratchDirty.left, fScratchDirty.top, fScratchDirty.right,
+                          fScratchDirty.bottom);
+        }
+        fScratchDirty = QV_Rect(0, 0, -1, -1);
         graphics->SetColor(rgb_color{255, 255, 255, 255});
     } else {
         graphics->SetColor(fillPass ? drawing.fillColor : drawing.lineColor);
@@ -503,6 +512,7 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     rect.bottom = std::min(rect.bottom, scratch.height - 1);
     if (rect.left > rect.right || rect.top > rect.bottom)
         return;
+    fScratchDirty = rect;
     QV_PixelBuffer area;
     if (PixelBufferRect(rect.left, rect.top, rect.right, rect.bottom, false, scratch, area) != 0)
         return;
@@ -521,6 +531,8 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
             fEffectScratch.Allocate(scratch.width, scratch.height, 32);
         QV_PixelBuffer effectScratch = BufferOf(fEffectScratch);
         QV_PixelBuffer image = scratch;
+        // Effects may write anywhere in the buffer.
+        fScratchCleared = nullptr;
         if (runCrayon) {
             drawing.crayon->Render(graphics, &image, rect, drawing.bounds, &effectScratch, doc, this,
                                    drawing.strokeScale, drawing.shape, true);

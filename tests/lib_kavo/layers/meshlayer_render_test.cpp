@@ -536,6 +536,30 @@ TEST_F(MeshRender, ABufferedShapeLandsInsideTheMarginOfASmallerTarget)
     EXPECT_EQ(PixelOf(fTarget, 2, 2).a, 0);
 }
 
+TEST_F(MeshRender, ALaterBufferedShapeCarriesNothingOfAnEarlierOne)
+{
+    // A small translucent square, then a translucent outline all round it.
+    AddSquare(-0.3f, -0.3f, 0.6f, rgb_color{255, 0, 0, 128}, false);
+    K_Curve* frame = test::MakeCurve(fLayer->fMesh, {{-1, -0.9f}, {1, -0.9f}, {1, 0.9f}, {-1, 0.9f}}, true,
+                                     K_Curve::PEAKED);
+    AddOutline(frame, rgb_color{255, 0, 0, 128}, 0.05f);
+    RenderItem(0);
+    ASSERT_GT(PixelOf(fTarget, 20, 15).a, 0);
+    FillImage(Buffer(fTarget), kClear);
+    RenderItem(1);
+    EXPECT_EQ(PixelOf(fTarget, 20, 15).a, 0);
+    EXPECT_GT(PixelOf(fTarget, 5, 15).a, 0) << "the outline";
+
+    // Another user of the scratch buffer before the layer's first item leaves nothing either.
+    RenderItem(0);
+    FillImage(Buffer(fScratch), rgb_color{255, 255, 255, 255});
+    RenderItem(0);
+    FillImage(Buffer(fTarget), kClear);
+    RenderItem(1);
+    EXPECT_EQ(PixelOf(fTarget, 10, 15).a, 0);
+    EXPECT_EQ(PixelOf(fTarget, 20, 15).a, 0);
+}
+
 class MeshRenderBrushes : public MeshRender {
 protected:
     void SetUp() override
