@@ -337,8 +337,8 @@ DocumentReader::Step DocumentReader::ReadRenderStyle()
     return ReadBool(style.fApplyToAll, 223);
 }
 
-// Old documents named one soundtrack; it becomes an audio layer that starts at the first frame.
-// Only the path is stored here: the sound is opened under the media rules of the audio layer.
+// Old documents named one soundtrack; it becomes an audio layer that starts at the first frame
+// and plays that file (only a regular file is read, as for every audio layer).
 DocumentReader::Step DocumentReader::ReadSoundtrack()
 {
     if (!fStream.ReadPath(fDoc.fSoundtrack))
@@ -346,7 +346,7 @@ DocumentReader::Step DocumentReader::ReadSoundtrack()
     if (fDoc.fSoundtrack.IsEmpty())
         return Step::kGoOn;
     auto* audio = new AudioLayer;
-    audio->fAudioFile = fDoc.fSoundtrack;
+    audio->SetAudioFile(fDoc.fSoundtrack.Buffer(), false);
     audio->SetName(fDoc.fSoundtrack.FileName().Buffer());
     audio->timingOffset = AddClamped(1, -static_cast<int64_t>(fDoc.fStartFrame));
     fDoc.AddLayer(audio);

@@ -8,7 +8,8 @@
 // holds its path; loading, drawing and the block come with the layer's own work.
 class ImageLayer : public AudioLayer {
 public:
-    ImageLayer() = default;
+    // Pictures are not panned by their place.
+    ImageLayer() { fSpatialPositioning = false; }
 
     int32_t LayerType() const override;
 

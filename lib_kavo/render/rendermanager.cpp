@@ -304,13 +304,19 @@ void KavoRenderMgr::SyncVisibility(KavoLayer* layer)
             KavoLayer::OffsetFrame(fSettings->fDocument->fCurFrame, layer->TotalTimingOffset()));
 }
 
+bool KavoRenderMgr::AddsSwfSound(KavoLayer* layer)
+{
+    return fSettings->fSwfMovie && layer && layer->LayerType() == LT_AUDIO
+           && layer->IsVisibleAtFrame(fSettings->fDocument, true, false, -1);
+}
+
 KavoLayer* KavoRenderMgr::CurrentLayer()
 {
     KavoDoc* doc = fSettings->fDocument;
     if (fLayerIndex >= DepthCount())
         return nullptr;
     KavoLayer* layer = doc->LayerByDepth(fLayerIndex);
-    while (!IsRenderable(layer, false)) {
+    while (!IsRenderable(layer, false) && !AddsSwfSound(layer)) {
         fLayerIndex++;
         fItemIndex = 0;
         if (fLayerIndex >= DepthCount())
@@ -330,7 +336,7 @@ bool KavoRenderMgr::DrawWholeLayer(KavoLayer* layer)
     if (settings.fSwfMovie) {
         int32_t mode = kDrawModeSwf;
         layer->Draw(doc, &fGraphics, scratch, &mode, doc->fSelLayer, &editState, &settings);
-        if (!settings.fEditorDraw) {
+        if (!settings.fEditorDraw || layer->LayerType() == LT_AUDIO) {
             fLayerIndex++;
             return true;
         }

@@ -107,7 +107,11 @@ private:
     // Opens the frame's layered file and writes its layer records; false when it cannot.
     bool OpenLayeredFile(const QV_PixelBuffer& target);
     void WriteLayerRecords();
-    // The layer at the layer index, after moving past hidden and audio layers; null past the last.
+    // A visible audio layer while writing SWF: it takes part in the SWF pass alone, where it
+    // gives the movie its sound stream.
+    bool AddsSwfSound(KavoLayer* layer);
+    // The layer at the layer index, after moving past hidden and audio layers (but for the
+    // audio layers of SWF output); null past the last.
     KavoLayer* CurrentLayer();
     // SWF output and editor drawing draw a layer whole; false when neither is asked for.
     bool DrawWholeLayer(KavoLayer* layer);

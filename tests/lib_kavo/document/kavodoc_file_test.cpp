@@ -15,9 +15,13 @@
 #include "tests/lib_kavo/layer_fixtures.h"
 #include "tests/lib_kavo/record_corruptions.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/pipe_watchdog.h"
+#include "tests/support/sound_fixtures.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -374,7 +378,7 @@ TEST_F(KavoDocFileTest, FilesOfFormats8To10GoThroughTheConverter)
     gConvertedText.clear();
 }
 
-TEST_F(KavoDocFileTest, AnOldSoundtrackBecomesAnAudioLayerThatKeepsOnlyThePath)
+TEST_F(KavoDocFileTest, AnOldSoundtrackBecomesAnAudioLayerPlayingThatFile)
 {
     ASSERT_TRUE(Read(kHead + "frame_range 1 100\nsoundtrack \"/music/theme.wav\"\n")) << Error();
     ASSERT_EQ(fDoc->CountLayers(), 1);
@@ -383,7 +387,7 @@ TEST_F(KavoDocFileTest, AnOldSoundtrackBecomesAnAudioLayerThatKeepsOnlyThePath)
     EXPECT_EQ(audio->name, "theme.wav");
     EXPECT_EQ(audio->timingOffset, 0);
     EXPECT_STREQ(audio->fAudioFile.Buffer(), "/music/theme.wav");
-    EXPECT_EQ(audio->LoadedSound(), nullptr) << "nothing is opened while reading";
+    EXPECT_EQ(audio->LoadedSound(), nullptr) << "a missing file leaves the layer without sound";
     EXPECT_TRUE(fDoc->fSoundtrack.IsEmpty());
     EXPECT_EQ(fDoc->fSelLayer, audio);
 
@@ -394,6 +398,22 @@ TEST_F(KavoDocFileTest, AnOldSoundtrackBecomesAnAudioLayerThatKeepsOnlyThePath)
 
     ASSERT_TRUE(Read(kHead + "soundtrack \"\"\n")) << Error();
     EXPECT_EQ(fDoc->CountLayers(), 0);
+
+    // A sound file is loaded as the layer is made; a named pipe is never opened.
+    const std::string sound = fFolder.Join("theme.wav");
+    ASSERT_TRUE(test::WriteSoundFile(sound, 8000, 1, std::vector<float>(400, 0.5f)));
+    ASSERT_TRUE(Read(kHead + "soundtrack \"" + sound + "\"\n")) << Error();
+    auto* playing = dynamic_cast<AudioLayer*>(fDoc->Layer(0));
+    ASSERT_NE(playing, nullptr);
+    ASSERT_NE(playing->LoadedSound(), nullptr);
+    EXPECT_EQ(playing->LoadedSound()->fFrames, 400);
+
+    const std::string pipe = fFolder.Join("pipe.wav");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    test::PipeWatchdog watchdog({pipe});
+    ASSERT_TRUE(Read(kHead + "soundtrack \"" + pipe + "\"\n")) << Error();
+    EXPECT_EQ(static_cast<AudioLayer*>(fDoc->Layer(0))->LoadedSound(), nullptr);
+    EXPECT_FALSE(watchdog.Rescued()) << "nothing waited for a writer on the pipe";
 }
 
 int32_t gScriptRuns = 0;

@@ -3,6 +3,7 @@
 #include "lib_kavo/render/rendermanager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -15,8 +16,11 @@
 #include "framework/media/moviefiles/avicompressor.h"
 #include "framework/media/moviefiles/qv_aviwriter.h"
 #include "framework/media/moviefiles/qv_movie.h"
+#include "lib_kavo/layers/audiolayer.h"
+#include "platform/swf/swf_soundstream.h"
 #include "tests/lib_kavo/render/render_fixtures.h"
 #include "tests/platform/swf/swf_test_handles.h"
+#include "tests/support/swf_fixtures.h"
 #include "tests/support/test_images.h"
 
 namespace {
@@ -327,6 +331,44 @@ TEST_F(RenderOutput, SwfFramesTakeTheLayersShapesInModeFiveAndDropThemAfterTheFr
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(0, fManager.fGraphics.fSwfItems.CountItems());
     EXPECT_EQ(4, movie->fFrames) << "three frames and the extra one";
+}
+
+// Audio layers get no render items, but in SWF output they give the movie its sound: from the
+// first exported frame on, that far into the sound, and only in mode 5 even with editor drawing.
+TEST_F(RenderOutput, SwfOutputTakesTheSoundOfAnAudioLayerFromTheFirstExportedFrame)
+{
+    const std::string mp3 = fFolder.Join("music.mp3");
+    ASSERT_TRUE(test::WriteMp3File(mp3, 22050, 1, 2.0));
+    auto* audio = new AudioLayer;
+    audio->SetAudioFile(mp3.c_str(), false);
+    fDoc.AddLayer(audio);
+    RectLayer* standIn = AddLayer("audio stand-in", LT_AUDIO);
+    for (bool editorDraw : {false, true}) {
+        fLog.clear();
+        test::SwfMoviePtr movie(newSWFMovie());
+        SWFMovie_setRate(movie.get(), 24.0f);
+        fSettings.fSwfMovie = movie.get();
+        fSettings.fEditorDraw = editorDraw;
+        fSettings.fStartFrame = 25;
+        fSettings.fEndFrame = 26;
+        audio->SetAudioFile(mp3.c_str(), false);
+        Run();
+
+        ASSERT_TRUE(movie->fSound.fSound) << editorDraw;
+        EXPECT_EQ(0, movie->fSound.fStartFrame) << "the sound starts with the first exported frame";
+        const SwfSoundData& data = *movie->fSound.fSound;
+        const size_t skipped = static_cast<size_t>(std::floor(1.0 * data.fSampleRate / data.fSamplesPerFrame));
+        // Started one second in (layer frame 25), then two frames of 1/24 s played.
+        EXPECT_GT(movie->fSound.fNextMp3Frame, skipped) << editorDraw;
+        EXPECT_LE(movie->fSound.fNextMp3Frame, skipped + 5) << editorDraw;
+        EXPECT_EQ((std::vector<std::string>{"draw", "draw"}), CallsOf(standIn)) << editorDraw;
+        for (const RenderCall& call : fLog) {
+            if (call.layer == standIn && call.what == "draw") {
+                EXPECT_EQ(5, call.value);
+            }
+        }
+    }
+    fSettings.fSwfMovie = nullptr;
 }
 
 class LayeredOutput : public RenderOutput {
