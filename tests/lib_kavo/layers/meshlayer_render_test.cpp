@@ -560,6 +560,45 @@ TEST_F(MeshRender, ALaterBufferedShapeCarriesNothingOfAnEarlierOne)
     EXPECT_EQ(PixelOf(fTarget, 20, 15).a, 0);
 }
 
+TEST_F(MeshRender, ALineStyleThatMakesTheStrokeTranslucentSendsTheShapeThroughTheBuffer)
+{
+    UseAuxContext();
+    K_Shape* shape = AddSquare(-0.5f, -0.5f, 1.0f, kRed, true);
+    shape->fMyStyle.fDefineLineCol = true;
+    shape->fMyStyle.fLineCol.SetValue(0, rgb_color{0, 0, 0, 255});
+    KavoRenderStyle style;
+    style.fLineStyle = RS_LINE_PEN;
+    fSettings.fRenderStyle = &style;
+    RenderItem(0);
+    EXPECT_FALSE(ScratchUntouched()) << "pen lines are drawn at alpha 200";
+    EXPECT_TRUE(SameColor(PixelOf(fTarget, 20, 15), kRed));
+}
+
+TEST_F(MeshRender, AFillTextureMasksTheFillAndOnlyARegularFileIsDecoded)
+{
+    RegisterImageCodecs();
+    test::TempFolder folder;
+    const std::string black = folder.Path() + "/black.png";
+    QV_BaseImage image;
+    ASSERT_EQ(0, image.Allocate(4, 4, 32));
+    FillImage(Buffer(image), rgb_color{0, 0, 0, 255});
+    ASSERT_EQ(0, SaveImageFile(image, black.c_str(), PngFormatIndex, 0));
+    fSettings.fShapeEffects = true;
+    AddSquare(-0.5f, -0.5f, 1.0f, kRed, false);
+
+    fLayer->fFillTexture = QV_Path(black.c_str());
+    RenderItem(0);
+    EXPECT_EQ(PixelOf(fTarget, 20, 15).a, 0) << "a black texture hides the fill";
+    EXPECT_EQ(fLayer->fFillTextureImage.Width(), 4);
+
+    FillImage(Buffer(fTarget), kClear);
+    fLayer->fFillTextureImage.Free();
+    fLayer->fFillTexture = QV_Path(folder.Path().c_str());
+    RenderItem(0);
+    EXPECT_LE(fLayer->fFillTextureImage.Width(), 0) << "a folder is not decoded";
+    EXPECT_EQ(PixelOf(fTarget, 20, 15).a, 255);
+}
+
 class MeshRenderBrushes : public MeshRender {
 protected:
     void SetUp() override
