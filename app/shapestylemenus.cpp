@@ -2,7 +2,7 @@
 #include "app/shapestylemenus.h"
 
 #include "framework/core/text/localize.h"
-#include "framework/gui/qv_menu.h"
+#include "framework/gui/menus/qv_menu.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 
 namespace {

@@ -13,13 +13,20 @@ if(NOT TARGET Velmo::Lua)
   target_include_directories(Velmo::Lua INTERFACE ${TOLUA_INCLUDE_DIR})
 endif()
 
-# velmo_tolua_package(<target> <module> <package file> [HEADERS <headers the package names>...])
-# Runs "tolua++5.1 -n <module> -H <module>_bind.h -o <module>_bind.cpp <module>.pkg" into the
-# build tree whenever the package or one of its headers changes, and compiles the output into
-# the target. The generated files are never committed; include "<module>_bind.h" from the
+# velmo_tolua_package(<target> <module> <package file> [HOOKS <generator hooks.lua>]
+#                     [HEADERS <headers the package names>...])
+# Runs "tolua++5.1 [-L <hooks>] -n <module> -H <module>_bind.h -o <module>_bind.cpp <module>.pkg"
+# into the build tree whenever the package, the hooks or one of its headers changes, and compiles
+# the output into the target. The hooks file is Lua the generator runs first (its own types and
+# error texts). The generated files are never committed; include "<module>_bind.h" from the
 # target's build folder for the open function.
 function(velmo_tolua_package target module package)
-  cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "HOOKS" "HEADERS" ${ARGN})
+  set(hook_options)
+  if(ARG_HOOKS)
+    get_filename_component(ARG_HOOKS ${ARG_HOOKS} ABSOLUTE)
+    set(hook_options -L ${ARG_HOOKS})
+  endif()
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/tolua)
   set(header ${out_dir}/${module}_bind.h)
   set(source ${out_dir}/${module}_bind.cpp)
@@ -27,8 +34,8 @@ function(velmo_tolua_package target module package)
   add_custom_command(
     OUTPUT ${source} ${header}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND ${TOLUA_PROGRAM} -n ${module} -H ${header} -o ${source} ${package}
-    DEPENDS ${package} ${ARG_HEADERS}
+    COMMAND ${TOLUA_PROGRAM} ${hook_options} -n ${module} -H ${header} -o ${source} ${package}
+    DEPENDS ${package} ${ARG_HOOKS} ${ARG_HEADERS}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     COMMENT "tolua++ ${module}"
     VERBATIM)

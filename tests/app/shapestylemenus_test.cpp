@@ -8,7 +8,7 @@
 
 #include "framework/core/text/localize.h"
 #include "framework/core/text/qv_stringtable.h"
-#include "framework/gui/qv_menu.h"
+#include "framework/gui/menus/qv_menu.h"
 #include "tests/support/test_files.h"
 
 namespace {

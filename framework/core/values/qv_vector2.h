@@ -6,6 +6,9 @@ public:
     QV_Vector2() : x(0.0f), y(0.0f) {}
     QV_Vector2(float px, float py) : x(px), y(py) {}
 
+    void Set(float px, float py) { x = px; y = py; }
+    void Set(const QV_Vector2& v) { x = v.x; y = v.y; }
+
     float Dot(const QV_Vector2& v) const { return x * v.x + y * v.y; }
     float Mag() const;
     float SquaredMag() const { return x * x + y * y; }

@@ -9,6 +9,8 @@
 
 class QV_BaseImage;
 class QV_Graphics;
+class QV_Menu;
+class QV_MenuBar;
 class QV_ScrollBar;
 class QV_Slider;
 class QV_Box;
@@ -120,6 +122,12 @@ public:
     // The colour picker's frame around an area: shadow above and left and highlight below and
     // right one pixel outside it, the outline two pixels outside.
     static void DrawSunkenAreaFrame(QV_Graphics& graphics, const QV_Rect& area);
+
+    // A menu over its whole layer: the frame, the grooves between columns, and each item with
+    // its highlight (unless the blink hides it), label, shortcut, check mark and submenu arrow.
+    static void PaintMenu(QV_Graphics& graphics, const QV_Menu& menu);
+    // A menu bar: its bevelled face, the titles, and the open title on its highlight.
+    static void PaintMenuBar(QV_Graphics& graphics, const QV_MenuBar& bar);
 
     // Where the tick of a check box of that box size runs, with the box's top at boxTop: four
     // corners, the third reaching two pixels beyond the box at its upper right.

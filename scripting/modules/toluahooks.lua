@@ -1,0 +1,17 @@
+-- Generator hooks for the script modules' packages, run by tolua++ before it reads a package.
+-- The generator's Lua takes no vararg functions.
+
+-- Script numbers that become integers: the package declares them with these types, whose
+-- conversions (scripting/modules/scriptnumber.h) truncate toward zero without overflowing.
+_basic['ScriptInt'] = 'number'
+_basic['ScriptByte'] = 'number'
+
+-- Members bound to helpers of ours carry the helper's C name; their self errors name the
+-- script member instead.
+local scriptNames = {
+  DeleteScriptValue = 'delete',
+}
+
+function output_error_hook(format, name)
+  return string.format(format, scriptNames[name] or name)
+end
