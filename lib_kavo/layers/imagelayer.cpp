@@ -1,6 +1,7 @@
 // ImageLayer: construction, accessors, the channel table, movie timing and frame update.
 #include "lib_kavo/layers/imagelayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,9 +32,12 @@ const OwnChannel kOwnTable[kOwnChannels] = {
     {10091, "channel_tracking_point_sel", "/Animation/Channels/SelectedTrackingPoint=Selected Tracking Point"},
 };
 
-int32_t RoundAway(double value)
+// Rounded half away from zero and held to 32 bits; rates from documents can be anything.
+int64_t RoundAway(double value)
 {
-    return static_cast<int32_t>(std::lround(value));
+    if (!(value == value))
+        return 0;
+    return std::llround(std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 } // namespace
@@ -106,7 +110,7 @@ int32_t ImageLayer::MovieDuration()
     float rate = fInterpretedFps > 0.0f ? fInterpretedFps : fNativeFps;
     if (!doc || rate <= 0.0f)
         return frames;
-    return RoundAway(static_cast<double>(frames) * doc->Fps() / rate);
+    return static_cast<int32_t>(RoundAway(static_cast<double>(frames) * doc->Fps() / rate));
 }
 
 int32_t ImageLayer::LayerDuration()
@@ -141,7 +145,7 @@ int32_t ImageLayer::MovieFrame()
         return frame - 1;
     double seconds = (static_cast<double>(frame) - 1.0) / doc->Fps();
     float rate = fInterpretedFps > 0.0f ? fInterpretedFps : fNativeFps;
-    int64_t movieFrame = std::llround(rate * seconds);
+    int64_t movieFrame = RoundAway(rate * seconds);
     int64_t count = fMovie.FrameCount() > 0 ? fMovie.FrameCount() : 1;
     bool atStart = doc->CurFrame() == 0 && TotalTimingOffset() == 0;
     if (fReverseMovie) {

@@ -70,9 +70,16 @@ struct ImageLayerBlock {
         return ReadFieldValue(stream, layer.*Field);
     }
 
+    // A layer read again (undo) must not go on showing the picture of its old path.
     static bool Image(ImageLayer& layer, QV_IoStream& stream, int32_t&)
     {
-        return ReadFieldValue(stream, layer.imagePath);
+        QV_Path path;
+        if (!ReadFieldValue(stream, path))
+            return false;
+        if (!(path == layer.imagePath))
+            layer.fPicture.Free();
+        layer.imagePath = path;
+        return true;
     }
 
     static bool PsdBounds(ImageLayer& layer, QV_IoStream& stream, int32_t&)

@@ -15,10 +15,25 @@
 namespace {
 
 constexpr float kTinyLength = 1e-6f;
+// Positions come from keys a user or a script can set anywhere; held to this range, the
+// search arithmetic never overflows.
+constexpr int32_t kPositionLimit = 1000000;
+
+int32_t ClampPosition(int32_t value)
+{
+    return std::clamp(value, -kPositionLimit, kPositionLimit);
+}
+
+int32_t ClampPosition(float value)
+{
+    if (!(value == value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, static_cast<float>(-kPositionLimit), static_cast<float>(kPositionLimit)));
+}
 
 int32_t RoundAway(float value)
 {
-    return static_cast<int32_t>(std::lround(value));
+    return ClampPosition(std::round(value));
 }
 
 // (0, 1) for a vector too short to have a direction.
@@ -126,7 +141,7 @@ void TrackingPoint::Track(int32_t frame, const QV_BaseImage& current, const QV_B
 
     if (HasKeyAt(frame)) {
         QV_Vector2 keyed = fAnimPos.GetValue(frame);
-        Accept(frame, static_cast<int32_t>(keyed.x), static_cast<int32_t>(keyed.y), 0.0f, now);
+        Accept(frame, ClampPosition(keyed.x), ClampPosition(keyed.y), 0.0f, now);
         return;
     }
 
@@ -256,6 +271,8 @@ bool TrackingPoint::Load(QV_IoStream& stream)
             return false;
     }
     fCompareRadius = std::clamp(fCompareRadius, 0, kMaxCompareRadius);
+    for (int32_t* position : {&fStartX, &fStartY, &fCurrentX, &fCurrentY, &fReferenceX, &fReferenceY})
+        *position = ClampPosition(*position);
     fVelocityX = fVelocityY = 0.0f;
     fLastScore = -1.0f;
     fFailed = false;

@@ -129,6 +129,20 @@ TEST_F(ImageBlockTest, LoadStartsFromUnsetRateNoQuantizeAndNoPoints)
     EXPECT_NE(layer->AddTrackingPoint(QV_Vector2(1, 1), 1), nullptr) << "room for a point after an empty block";
 }
 
+TEST_F(ImageBlockTest, ReadingAnotherPathLetsGoOfTheOldPicture)
+{
+    auto* layer = new ImageLayer;
+    fDoc.AddLayer(layer);
+    const std::string png = fFolder.Join("plain.png");
+    ASSERT_TRUE(test::WritePng(png, 16, 12, test::ColorOf(1, 2, 3)));
+    ASSERT_EQ(layer->SetSourceImage(png.c_str()), 0);
+    const std::string same = ToMemory(*layer);
+    ASSERT_TRUE(Load(*layer, same)) << Error();
+    EXPECT_EQ(layer->PixelWidth(), 16) << "the same path keeps the picture";
+    ASSERT_TRUE(Load(*layer, ImageBlock("image \"elsewhere.png\"\n"))) << Error();
+    EXPECT_EQ(layer->PixelWidth(), -1);
+}
+
 TEST_F(ImageBlockTest, ReadErrorsNameTheKeywordsSite)
 {
     struct Case {

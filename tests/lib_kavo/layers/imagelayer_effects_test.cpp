@@ -1,7 +1,9 @@
 // Masking points and the toon effect of the image layer.
 #include "lib_kavo/layers/imagelayer.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "framework/graphics/images/pixelfill.h"
 #include "lib_kavo/document/kavodoc.h"

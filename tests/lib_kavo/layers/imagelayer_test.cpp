@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "lib_kavo/layers/bonelayer.h"
 #include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
+#include "lib_kavo/layers/trackingpoint.h"
 #include "tests/lib_kavo/layers/imagelayer_fixtures.h"
 #include "tests/support/pipe_watchdog.h"
 #include "tests/support/test_files.h"
@@ -260,6 +262,11 @@ TEST_F(ImageLayerTest, DurationsAndPlaybackRateFollowTheInterpretedRate)
     EXPECT_FLOAT_EQ(movie->PlaybackRate(), 0.5f);
     movie->SetMovieLooping(true);
     EXPECT_EQ(movie->LayerDuration(), -1);
+    movie->SetMovieFps(1e-30f);
+    EXPECT_EQ(movie->MovieDuration(), INT32_MAX) << "a rate from a document cannot overflow the length";
+    fDoc.SetCurFrame(5);
+    movie->SetMovieFps(1e30f);
+    fDoc.SetCurFrame(6);
 }
 
 TEST_F(ImageLayerTest, TheChannelTablePutsTrackingFirstThenAudioThenTheBase)
@@ -338,4 +345,65 @@ TEST_F(ImageLayerTest, GatheringCopiesIntoImagesOrMoviesAndKeepsTheLayerSuffix)
     EXPECT_EQ(std::string(clip->SourceImage().Buffer()), "Movies/clip.avi");
     EXPECT_EQ(std::string(clip->AudioFile().Buffer()), "Movies/clip.avi");
     EXPECT_TRUE(std::filesystem::is_regular_file(target.Join("Movies/clip.avi")));
+}
+
+TEST_F(ImageLayerTest, TrackingPointsAreNamedCountedAndAtMostThree)
+{
+    ImageLayer* layer = AddLayer();
+    EXPECT_EQ(layer->AddTrackingPoint(QV_Vector2(1, 1), 1), nullptr) << "no picture yet";
+    ASSERT_EQ(layer->SetSourceImage(Png("track.png", 32, 32).c_str()), 0);
+    layer->SetTimingOffset(4);
+    for (int32_t i = 0; i < 3; i++)
+        ASSERT_NE(layer->AddTrackingPoint(QV_Vector2(static_cast<float>(i), 2), 1), nullptr);
+    EXPECT_EQ(layer->AddTrackingPoint(QV_Vector2(5, 5), 1), nullptr);
+    EXPECT_EQ(layer->CountTrackingPoints(), 3);
+    TrackingPoint* second = layer->GetTrackingPoint(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(std::string(second->Name().Buffer()), "TrackPoint 2");
+    EXPECT_EQ(second->StartFrame(), 5) << "the frame plus the timing offset";
+    EXPECT_TRUE(second->fAnimPos.HasKey(5));
+    EXPECT_FLOAT_EQ(second->fAnimPos.GetValue(0).x, 1.0f);
+    EXPECT_EQ(layer->GetTrackingPoint(3), nullptr);
+    EXPECT_EQ(layer->GetTrackingPoint(-1), nullptr);
+
+    KavoLayerChannel info;
+    layer->GetChannelInfo(0, info);
+    EXPECT_EQ(info.subChannelCount, 3);
+    EXPECT_EQ(layer->Channel(0, 2, &fDoc), &layer->GetTrackingPoint(2)->fAnimPos);
+    EXPECT_EQ(layer->Channel(0, 3, &fDoc), nullptr);
+    layer->GetTrackingPoint(0)->fSelected = true;
+    layer->GetTrackingPoint(2)->fSelected = true;
+    layer->GetChannelInfo(1, info);
+    EXPECT_EQ(info.subChannelCount, 2);
+    EXPECT_EQ(layer->Channel(1, 1, &fDoc), &layer->GetTrackingPoint(2)->fAnimPos);
+    EXPECT_EQ(layer->Channel(1, 2, &fDoc), nullptr);
+
+    layer->DeleteSelectedTrackingPoints();
+    ASSERT_EQ(layer->CountTrackingPoints(), 1);
+    EXPECT_EQ(layer->GetTrackingPoint(0), second);
+}
+
+TEST_F(ImageLayerTest, TheFrameUpdateLetsPointsFollowAMovingFeature)
+{
+    // Frame k: grey with a white 3 x 3 spot centred on (30 + k, 32).
+    const std::string path = fFolder.Join("spot.avi");
+    ASSERT_TRUE(test::WriteRawAvi(path, 64, 64, 6, 24, [](const QV_PixelBuffer& frame, int32_t k) {
+        FillImage(frame, test::ColorOf(60, 60, 60));
+        for (int32_t dy = -1; dy <= 1; dy++) {
+            for (int32_t dx = -1; dx <= 1; dx++)
+                std::fill_n(frame.PixelAt(30 + k + dx, 32 + dy), 3, static_cast<uint8_t>(250));
+        }
+    }));
+    ImageLayer* layer = AddLayer();
+    ASSERT_EQ(layer->SetSourceImage(path.c_str()), 0);
+    fDoc.SetCurFrame(1);
+    TrackingPoint* point = layer->AddTrackingPoint(QV_Vector2(30, 32), 1);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->fLastFrame, 6) << "a movie's point stops at its end";
+    for (int32_t frame = 2; frame <= 4; frame++)
+        fDoc.SetCurFrame(frame);
+    EXPECT_EQ(layer->PreviousMovieFrame().Width(), 64);
+    EXPECT_EQ(point->CurrentX(), 33);
+    EXPECT_FLOAT_EQ(point->fAnimPos.GetValue(3).x, 32.0f);
+    EXPECT_FLOAT_EQ(point->fAnimPos.Value().x, 33.0f) << "the channel is at the layer's frame";
 }

@@ -2,6 +2,7 @@
 // the picture, hostile radii and the record.
 #include "lib_kavo/layers/trackingpoint.h"
 
+#include <algorithm>
 #include <string>
 
 #include "framework/core/streams/qv_memstream.h"
@@ -167,6 +168,21 @@ TEST(TrackingPointTest, HugeRadiiFromScriptsOrFilesStayWithinThePicture)
     negative.fSearchRadius = -5;
     negative.Track(2, after.Image(), before.Image());
     EXPECT_EQ(negative.CurrentX(), 3);
+}
+
+TEST(TrackingPointTest, KeysFarOffThePictureEndTheTrackWithoutOverflow)
+{
+    SpotPicture picture(5, 5, 16);
+    TrackingPoint point(1);
+    Place(point, 5, 5);
+    point.fAnimPos.SetValue(2, QV_Vector2(1e20f, -1e20f));
+    point.Track(2, picture.Image(), picture.Image());
+    EXPECT_TRUE(point.HasFailed());
+    EXPECT_EQ(point.CurrentX(), 1000000);
+    EXPECT_EQ(point.CurrentY(), -1000000);
+    point.StartTracking(2);
+    point.Track(3, picture.Image(), picture.Image());
+    EXPECT_TRUE(point.HasFailed());
 }
 
 TEST(TrackingPointTest, StartingDropsEarlierTrackingKeysUpToTheUsersLinearKey)
