@@ -10,6 +10,7 @@
 #include "framework/gui/widgets/qv_textlist.h"
 #include "platform/platform_filedialog.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -256,6 +257,40 @@ TEST_F(FileDialogs, TypingAFolderIntoTheFolderFieldEntersIt)
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(fKeeper.fWhats.empty());
     EXPECT_EQ(Beeps(), 0);
+}
+
+TEST_F(FileDialogs, TheHomeAndDocumentsButtonsShowTheUsersFolders)
+{
+    struct SavedVariable {
+        const char* name;
+        std::string value;
+        bool was;
+    };
+    std::vector<SavedVariable> saved;
+    for (const char* name : { "HOME", "XDG_DOCUMENTS_DIR" }) {
+        const char* value = std::getenv(name);
+        saved.push_back(SavedVariable { name, value ? value : "", value != nullptr });
+    }
+    setenv("HOME", InRoot("Alpha").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", InRoot("beta").c_str(), 1);
+    std::string home, documents;
+    WhenShown([&](QV_FileDialog& dialog, QV_Wnd*) {
+        dialog.SendWhat(QV_FileDialog::MSG_FOLDER_HOME);
+        home = dialog.Folder();
+        dialog.SendWhat(QV_FileDialog::MSG_FOLDER_DOCUMENTS);
+        documents = dialog.Folder();
+        dialog.SendWhat(MSG_CANCEL);
+    });
+    ShowOpenFileDialog("Open", &fKeeper, fWindow, 7, nullptr, nullptr);
+    for (const SavedVariable& variable : saved) {
+        if (variable.was) {
+            setenv(variable.name, variable.value.c_str(), 1);
+        } else {
+            unsetenv(variable.name);
+        }
+    }
+    EXPECT_EQ(home, InRoot("Alpha"));
+    EXPECT_EQ(documents, InRoot("beta"));
 }
 
 TEST_F(FileDialogs, ASaveDialogProposesANameAddsTheDefaultExtensionAndTakesSlashesFromTheFolderShown)
