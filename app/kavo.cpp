@@ -1,6 +1,7 @@
 // Kavo: starts and ends the application; the main window joins it later.
 #include "app/kavo.h"
 
+#include "app/styleeditors.h"
 #include "framework/core/application/printscripterror.h"
 #include "framework/core/application/runapplication.h"
 #include "framework/gui/resourceimages.h"
@@ -24,6 +25,7 @@ const QV_BaseImage* ChannelIcon(const char* name)
 void InstallModelHooks()
 {
     KavoLayerChannel::LookupIcon = ChannelIcon;
+    InstallStyleEditors();
 }
 
 Kavo::Kavo() = default;

@@ -25,5 +25,6 @@ private:
 };
 
 // Fills the hooks through which the headless document model reaches the interface: the channel
-// table's icons come from the interface picture table.
+// table's icons come from the interface picture table, the effects' editors from the editor
+// table.
 void InstallModelHooks();

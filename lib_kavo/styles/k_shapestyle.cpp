@@ -99,11 +99,14 @@ void K_ShapeStyle::EditDialog(rgb_color shapeColor, rgb_color backColor, float l
                               KavoDoc* document)
 {
     const ShapeStyleEditors* editors = ShapeStyleEditors::Installed;
-    if (!editors || !editors->Edit)
+    if (!editors || !editors->MakeEditor || !editors->ShowModal)
         return;
-    // FIXME: OK must also empty the document's undo history once the document keeps one.
-    if (editors->Edit(this, shapeColor, backColor, lineWidth, parentWnd, document) && document)
-        document->SetDirty();
+    QV_Dialog* editor =
+        editors->MakeEditor(SS_COMMAND_FIRST + StyleType(), this, shapeColor, backColor, lineWidth, parentWnd, document);
+    if (!editor || !editors->ShowModal(editor) || !document)
+        return;
+    document->PrepUndo(nullptr);
+    document->SetDirty();
 }
 
 int32_t K_ShapeStyle::Duration() const { return 0; }

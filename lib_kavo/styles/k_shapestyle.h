@@ -8,6 +8,7 @@
 #include "framework/graphics/forward.h"
 #include "lib_kavo/forward.h"
 
+class QV_Dialog;
 class QV_Wnd;
 class XGraphics;
 
@@ -61,8 +62,10 @@ public:
     virtual void Render(XGraphics* graphics, QV_PixelBuffer* image, QV_Rect rect, QV_BoundingBox bounds,
                         QV_PixelBuffer* scratch, KavoDoc* document, KavoLayer* layer, float scale, K_Shape* shape,
                         bool finalRender);
-    // Opens the effect's editor through the installed editors (nothing while none is
-    // installed). After OK the document is marked modified.
+    // Opens the effect's editor through the installed editors; without one (none installed, or
+    // none for this effect) nothing happens, as after Cancel. After OK the document's undo
+    // history is discarded, since it no longer matches the effect, and the document is marked
+    // modified.
     virtual void EditDialog(rgb_color shapeColor, rgb_color backColor, float lineWidth, QV_Wnd* parentWnd,
                             KavoDoc* document);
     // The last frame at which any of the effect's channels has a key; 0 when none is animated.
@@ -107,10 +110,13 @@ protected:
 // The effect editors belong to the windows, above the model; the application installs this
 // record once it can show them. Without it, EditDialog does nothing.
 struct ShapeStyleEditors {
-    // Runs the effect's editor modally on a working copy; true when it ended with OK and the
-    // edited values were copied into the effect.
-    bool (*Edit)(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
-                 QV_Wnd* parentWnd, KavoDoc* document);
+    // The editor of the effect whose command number is given (SS_COMMAND_FIRST + its type),
+    // made on the heap for that effect; null when the effect has no editor.
+    QV_Dialog* (*MakeEditor)(int32_t command, K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor,
+                             float lineWidth, QV_Wnd* parentWnd, KavoDoc* document);
+    // Runs the editor modally; its window deletes it. True when it ended with OK, by which
+    // time the edited values are in the effect.
+    bool (*ShowModal)(QV_Dialog* editor);
 
     // Not owned; null until the application installs it.
     static const ShapeStyleEditors* Installed;

@@ -14,6 +14,7 @@
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/layers/meshlayer.h"
 #include "lib_kavo/styles/ss_angledpen.h"
 #include "lib_kavo/styles/ss_crayon.h"
 #include "lib_kavo/styles/ss_gradient.h"
@@ -496,25 +497,37 @@ TEST(K_ShapeStyleTest, TheVirtualOperationsKeepTheirSlotOrder)
 
 namespace {
 
-// An editor that records its call and answers as told.
+// An editor that records its call and answers as told. The editor it hands out is a token the
+// model only passes back, never looks into.
 struct FakeEditor {
-    static bool Edit(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
-                     QV_Wnd* parentWnd, KavoDoc* document)
+    static QV_Dialog* Make(int32_t command, K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor,
+                           float lineWidth, QV_Wnd* parentWnd, KavoDoc* document)
     {
         calls++;
+        lastCommand = command;
         lastEffect = effect;
         lastShape = shapeColor;
         lastBack = backColor;
         lastWidth = lineWidth;
         lastParent = parentWnd;
         lastDocument = document;
+        return hasEditor ? Token() : nullptr;
+    }
+    static bool Show(QV_Dialog* editor)
+    {
+        shown++;
+        EXPECT_EQ(editor, Token());
         if (ok)
-            static_cast<SS_Halo*>(effect)->fHaloOnly = true;
+            static_cast<SS_Halo*>(lastEffect)->fHaloOnly = true;
         return ok;
     }
+    static QV_Dialog* Token() { return reinterpret_cast<QV_Dialog*>(&calls); }
 
     static int calls;
+    static int shown;
     static bool ok;
+    static bool hasEditor;
+    static int32_t lastCommand;
     static K_ShapeStyle* lastEffect;
     static rgb_color lastShape, lastBack;
     static float lastWidth;
@@ -523,7 +536,10 @@ struct FakeEditor {
 };
 
 int FakeEditor::calls = 0;
+int FakeEditor::shown = 0;
 bool FakeEditor::ok = false;
+bool FakeEditor::hasEditor = true;
+int32_t FakeEditor::lastCommand = 0;
 K_ShapeStyle* FakeEditor::lastEffect = nullptr;
 rgb_color FakeEditor::lastShape, FakeEditor::lastBack;
 float FakeEditor::lastWidth = 0.0f;
@@ -549,7 +565,7 @@ TEST(K_ShapeStyleTest, WithoutInstalledEditorsEditDialogChangesNothing)
         EXPECT_EQ(Saved(*effect), before) << type;
         EXPECT_FALSE(document.fDirty) << type;
     }
-    const ShapeStyleEditors empty{nullptr};
+    const ShapeStyleEditors empty{nullptr, nullptr};
     InstalledEditors installed(&empty);
     SS_Halo halo;
     KavoDoc document;
@@ -557,18 +573,35 @@ TEST(K_ShapeStyleTest, WithoutInstalledEditorsEditDialogChangesNothing)
     EXPECT_FALSE(document.fDirty);
 }
 
-TEST(K_ShapeStyleTest, AnInstalledEditorGetsTheEffectAndOnlyItsOKMarksTheDocument)
+// A document with one layer and a state to undo.
+struct UndoableDocument {
+    UndoableDocument()
+    {
+        layer = new MeshLayer;
+        document.AddLayer(layer);
+        document.PrepUndo(layer);
+    }
+    KavoDoc document;
+    KavoLayer* layer;
+};
+
+TEST(K_ShapeStyleTest, AnInstalledEditorGetsTheEffectAndOnlyItsOKMarksTheDocumentAndDropsTheHistory)
 {
-    const ShapeStyleEditors editors{FakeEditor::Edit};
+    const ShapeStyleEditors editors{FakeEditor::Make, FakeEditor::Show};
     InstalledEditors installed(&editors);
+    FakeEditor::hasEditor = true;
     QV_Wnd* parent = reinterpret_cast<QV_Wnd*>(&FakeEditor::calls);
     for (bool ok : {false, true}) {
         FakeEditor::calls = 0;
+        FakeEditor::shown = 0;
         FakeEditor::ok = ok;
         SS_Halo halo;
-        KavoDoc document;
+        UndoableDocument undoable;
+        KavoDoc& document = undoable.document;
         halo.EditDialog(rgb_color{200, 0, 0, 255}, rgb_color{0, 0, 90, 255}, 3.5f, parent, &document);
         ASSERT_EQ(FakeEditor::calls, 1) << ok;
+        EXPECT_EQ(FakeEditor::shown, 1) << ok;
+        EXPECT_EQ(FakeEditor::lastCommand, SS_COMMAND_FIRST + SS_TYPE_HALO);
         EXPECT_EQ(FakeEditor::lastEffect, &halo);
         EXPECT_EQ(FakeEditor::lastShape.r, 200);
         EXPECT_EQ(FakeEditor::lastBack.b, 90);
@@ -576,6 +609,7 @@ TEST(K_ShapeStyleTest, AnInstalledEditorGetsTheEffectAndOnlyItsOKMarksTheDocumen
         EXPECT_EQ(FakeEditor::lastParent, parent);
         EXPECT_EQ(FakeEditor::lastDocument, &document);
         EXPECT_EQ(document.fDirty, ok);
+        EXPECT_EQ(document.IsUndoable(), !ok) << "OK empties the history, Cancel keeps it";
         EXPECT_EQ(halo.fHaloOnly, ok);
     }
     // Without a document there is nothing to mark.
@@ -583,4 +617,20 @@ TEST(K_ShapeStyleTest, AnInstalledEditorGetsTheEffectAndOnlyItsOKMarksTheDocumen
     SS_Halo halo;
     halo.EditDialog(rgb_color{}, rgb_color{}, 0.0f, nullptr, nullptr);
     EXPECT_EQ(FakeEditor::lastDocument, nullptr);
+}
+
+TEST(K_ShapeStyleTest, AnEffectWithoutAnEditorIsNeverShownAndChangesNothing)
+{
+    const ShapeStyleEditors editors{FakeEditor::Make, FakeEditor::Show};
+    InstalledEditors installed(&editors);
+    FakeEditor::hasEditor = false;
+    FakeEditor::shown = 0;
+    FakeEditor::ok = true;
+    SS_Halo halo;
+    UndoableDocument undoable;
+    halo.EditDialog(rgb_color{}, rgb_color{}, 0.0f, nullptr, &undoable.document);
+    FakeEditor::hasEditor = true;
+    EXPECT_EQ(FakeEditor::shown, 0);
+    EXPECT_FALSE(undoable.document.fDirty);
+    EXPECT_TRUE(undoable.document.IsUndoable());
 }

@@ -1,0 +1,39 @@
+// The table of the shape effects' editor dialogs and the hook that lets the model open them.
+#include "app/styleeditors.h"
+
+#include <array>
+
+#include "framework/gui/dialogs/qv_dialog.h"
+#include "framework/gui/eventcodes.h"
+#include "lib_kavo/styles/k_shapestyle.h"
+
+namespace {
+
+// One line per effect whose editor exists; an effect missing here opens nothing.
+const std::array<StyleEditorKind, 0> kStyleEditorKinds {};
+
+const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };
+
+} // namespace
+
+QV_Dialog* MakeStyleEditor(int32_t command, K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor,
+                           float lineWidth, QV_Wnd* parentWnd, KavoDoc* document)
+{
+    if (!effect)
+        return nullptr;
+    for (const StyleEditorKind& kind : kStyleEditorKinds) {
+        if (SS_COMMAND_FIRST + kind.type == command)
+            return kind.make(effect, shapeColor, backColor, lineWidth, parentWnd, document);
+    }
+    return nullptr;
+}
+
+bool ShowStyleEditor(QV_Dialog* editor)
+{
+    return editor && editor->DoModal() == MSG_OK;
+}
+
+void InstallStyleEditors()
+{
+    ShapeStyleEditors::Installed = &kInstalledEditors;
+}
