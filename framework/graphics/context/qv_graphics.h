@@ -329,6 +329,7 @@ public:
     // Pixel back ends of shapes: edges into the edge table (or the anti-aliasing rasteriser)
     // and the fills of EndShape.
     void AddPixelEdge(float x0, float y0, float x1, float y1);
+    void AddEdgeInFront(float ax, float ay, float bx, float by);
     void AddPixelBezier(const QV_Vector2 points[4]);
     void FillEdgeTable();
     void FillEdgeTableStippled();

@@ -50,21 +50,35 @@ void FillWith(QV_Graphics& graphics, void (QV_ShapeFiller::*fill)(const QV_Paint
 // Chained, an outline reaches the rasteriser as continuous runs.
 void QV_Graphics::ChainShapeEdges(ShapeEdgeRecord* records, int32_t count)
 {
+    // The x of each record's start and end side by side, kept in step with the records: the
+    // search reads these 8 bytes per candidate instead of the whole record.
+    thread_local std::vector<float> endXs;
+    endXs.resize(static_cast<size_t>(std::max(count, 0)) * 2);
+    for (int32_t i = 0; i < count; ++i) {
+        endXs[2 * i] = records[i].points[0].x;
+        endXs[2 * i + 1] = records[i].points[3].x;
+    }
+    const auto moveTo = [&](int32_t from, int32_t to) {
+        std::swap(records[from], records[to]);
+        std::swap(endXs[2 * from], endXs[2 * to]);
+        std::swap(endXs[2 * from + 1], endXs[2 * to + 1]);
+    };
     for (int32_t k = 0; k + 1 < count; ++k) {
         const QV_Vector2 end = records[k].points[3];
         for (int32_t j = k + 1; j < count; ++j) {
-            ShapeEdgeRecord& candidate = records[j];
             // Ends this far apart in x are never the same point: most candidates stop here.
-            if (!(std::fabs(candidate.points[0].x - end.x) < kSameX) && !(std::fabs(candidate.points[3].x - end.x) < kSameX))
+            if (!(std::fabs(endXs[2 * j] - end.x) < kSameX) && !(std::fabs(endXs[2 * j + 1] - end.x) < kSameX))
                 continue;
+            ShapeEdgeRecord& candidate = records[j];
             if (SquaredDistance(candidate.points[0], end) < kSamePointSquared) {
-                std::swap(candidate, records[k + 1]);
+                moveTo(j, k + 1);
                 break;
             }
             if (SquaredDistance(candidate.points[3], end) < kSamePointSquared) {
                 std::reverse(candidate.points, candidate.points + 4);
                 std::swap(candidate.startPercent, candidate.endPercent);
-                std::swap(candidate, records[k + 1]);
+                std::swap(endXs[2 * j], endXs[2 * j + 1]);
+                moveTo(j, k + 1);
                 break;
             }
         }
@@ -113,22 +127,20 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
 {
     if (!HasTarget())
         return;
+    const QV_Matrix& matrix = fMatrices[fMatrixLevel];
+    // A plain 2D matrix leaves z at 0 for any finite point, so both ends are in front and only
+    // x and y need working out (in the projection's own order, the same bits).
+    if (IsAffine(matrix) && matrix[2] == 0.0f && matrix[6] == 0.0f && matrix[14] == 0.0f &&
+        std::isfinite(matrix[10]) && std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) &&
+        std::isfinite(p2.y)) {
+        AddEdgeInFront(AffineRow(matrix, 0, p1.x, p1.y), AffineRow(matrix, 1, p1.x, p1.y),
+                       AffineRow(matrix, 0, p2.x, p2.y), AffineRow(matrix, 1, p2.x, p2.y));
+        return;
+    }
     QV_Vector4 a = ProjectPoint(p1.x, p1.y);
     QV_Vector4 b = ProjectPoint(p2.x, p2.y);
     if (a.w == 1.0f && b.w == 1.0f && ClipValue(a) >= 0.0f && ClipValue(b) >= 0.0f) {
-        // Both in front under an affine matrix: nothing to cut, and dividing by w = 1 changes
-        // no bit, so the edge goes on as it is.
-        if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)))
-            return;
-        if (fTrackBounds) {
-            const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
-            TrackDrawnPoint(a.x, a.y, margin);
-            TrackDrawnPoint(b.x, b.y, margin);
-        }
-        if (fAntialiasedShapes && !fEdgeNoise && fShapeFiller)
-            fShapeFiller->AddAntialiasedEdge(a.x, a.y, b.x, b.y);
-        else
-            AddPixelEdge(a.x, a.y, b.x, b.y);
+        AddEdgeInFront(a.x, a.y, b.x, b.y);
         return;
     }
     if (ClipValue(a) < 0.0f || ClipValue(b) < 0.0f)
@@ -140,6 +152,23 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
     TrackDrawnPoint(from.x, from.y, margin);
     TrackDrawnPoint(to.x, to.y, margin);
     AddPixelEdge(from.x, from.y, to.x, to.y);
+}
+
+// Both ends in front under an affine matrix: nothing to cut, and dividing by w = 1 changes no
+// bit, so the edge goes on as it is.
+void QV_Graphics::AddEdgeInFront(float ax, float ay, float bx, float by)
+{
+    if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by)))
+        return;
+    if (fTrackBounds) {
+        const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
+        TrackDrawnPoint(ax, ay, margin);
+        TrackDrawnPoint(bx, by, margin);
+    }
+    if (fAntialiasedShapes && !fEdgeNoise && fShapeFiller)
+        fShapeFiller->AddAntialiasedEdge(ax, ay, bx, by);
+    else
+        AddPixelEdge(ax, ay, bx, by);
 }
 
 void QV_Graphics::AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3)

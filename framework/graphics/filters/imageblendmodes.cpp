@@ -1,68 +1,15 @@
-// The nine layer blend modes: one 32-bit image combined with another by a per-channel rule.
+// The nine layer blend modes: one 32-bit image combined with another by a per-channel or per-pixel rule.
 //
-// The five per-channel modes are row kernels chosen for the processor (pixelkernels.h). The
-// four HSL modes are small rule types with Mix(source, destination, result) over blue, green
-// and red; BlendImageWith is instantiated once per mode so the rule inlines into the pixel
-// loop. They convert in floating point and are the slow ones.
+// Every mode is a row kernel chosen for the processor (pixelkernels.h); the four that exchange
+// hue, saturation or lightness convert in single precision and are the slow ones.
 #include "framework/graphics/filters/imageblendmodes.h"
 
-#include "framework/core/values/hsl_conversion.h"
 #include "framework/graphics/filters/imagecomposite.h"
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/images/imageoverlap.h"
-#include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelkernels.h"
 
 namespace {
-
-// Which of hue, saturation and lightness come from the source; the rest from the destination.
-template <bool SourceHue, bool SourceSaturation, bool SourceLightness>
-struct HslMode {
-    static void Mix(const uint8_t* s, const uint8_t* d, uint8_t* m)
-    {
-        uint8_t sourceHue, sourceSaturation, sourceLightness;
-        uint8_t destHue, destSaturation, destLightness;
-        RgbToHsl(s[2], s[1], s[0], sourceHue, sourceSaturation, sourceLightness);
-        RgbToHsl(d[2], d[1], d[0], destHue, destSaturation, destLightness);
-        HslToRgb(SourceHue ? sourceHue : destHue, SourceSaturation ? sourceSaturation : destSaturation,
-                 SourceLightness ? sourceLightness : destLightness, m[2], m[1], m[0]);
-    }
-};
-
-// The mode's colour, weighed by the destination's coverage: a transparent destination has no
-// colour of its own to combine with, so the source colour stands in for the mode's.
-template <typename Mode>
-inline void ModeColor(const uint8_t* s, const uint8_t* d, uint8_t* mixed)
-{
-    const uint8_t destAlpha = d[3];
-    if (destAlpha == 0) {
-        CopyColor(s, mixed);
-        return;
-    }
-    Mode::Mix(s, d, mixed);
-    if (destAlpha == 255)
-        return;
-    const uint8_t* modeRow = AlphaMulTable[destAlpha];
-    const uint8_t* plainRow = AlphaMulTable[255 - destAlpha];
-    for (int channel = 0; channel < 3; ++channel)
-        mixed[channel] = static_cast<uint8_t>(modeRow[mixed[channel]] + plainRow[s[channel]]);
-}
-
-template <typename Mode>
-inline void BlendOnePixel(const uint8_t* s, uint8_t* d, bool keepCoverage)
-{
-    const uint8_t sourceAlpha = s[3];
-    if (sourceAlpha == 0)
-        return;
-    uint8_t mixed[3];
-    ModeColor<Mode>(s, d, mixed);
-    if (sourceAlpha == 255)
-        CopyColor(mixed, d);
-    else
-        MixColor(mixed, d, sourceAlpha);
-    if (keepCoverage)
-        d[3] = CoverageOver(sourceAlpha, d[3]);
-}
 
 // Same depth but not 32 bits copies; false when there is nothing to blend.
 bool BlendableBuffers(const QV_PixelBuffer& in, const QV_PixelBuffer& out, int32_t x, int32_t y)
@@ -74,20 +21,7 @@ bool BlendableBuffers(const QV_PixelBuffer& in, const QV_PixelBuffer& out, int32
     return in.depth == 32 && out.depth == 32;
 }
 
-template <typename Mode>
-void BlendImageWith(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
-                    bool keepCoverage)
-{
-    const QV_PixelBuffer in = CompletedBuffer(source);
-    const QV_PixelBuffer out = CompletedBuffer(destination);
-    if (!BlendableBuffers(in, out, x, y))
-        return;
-    ForEachOverlapPixel(in, out, x, y, [keepCoverage](const uint8_t* s, uint8_t* d) {
-        BlendOnePixel<Mode>(s, d, keepCoverage);
-    });
-}
-
-// The per-channel modes run whole rows through the processor's row kernel.
+// Whole rows through the processor's row kernel of the mode.
 void BlendImageRows(KernelBlendMode mode, const QV_PixelBuffer& source, const QV_PixelBuffer& destination,
                     int32_t x, int32_t y, bool keepCoverage)
 {
@@ -136,25 +70,25 @@ void BlendImageDifference(const QV_PixelBuffer& source, const QV_PixelBuffer& de
 void BlendImageHue(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                    bool keepCoverage)
 {
-    BlendImageWith<HslMode<true, false, false>>(source, destination, x, y, keepCoverage);
+    BlendImageRows(KBM_HUE, source, destination, x, y, keepCoverage);
 }
 
 void BlendImageSaturation(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                           bool keepCoverage)
 {
-    BlendImageWith<HslMode<false, true, false>>(source, destination, x, y, keepCoverage);
+    BlendImageRows(KBM_SATURATION, source, destination, x, y, keepCoverage);
 }
 
 void BlendImageColor(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                      bool keepCoverage)
 {
-    BlendImageWith<HslMode<true, true, false>>(source, destination, x, y, keepCoverage);
+    BlendImageRows(KBM_COLOR, source, destination, x, y, keepCoverage);
 }
 
 void BlendImageLuminosity(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                           bool keepCoverage)
 {
-    BlendImageWith<HslMode<false, false, true>>(source, destination, x, y, keepCoverage);
+    BlendImageRows(KBM_LUMINOSITY, source, destination, x, y, keepCoverage);
 }
 
 void BlendImageByMode(int32_t mode, const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x,

@@ -1,8 +1,7 @@
 // Placing one 32-bit image over another with alpha: normally, faded, inside, behind, scaled and tiled.
 //
-// CompositeImage runs whole rows through the processor's row kernel; the other placements are
-// one pixel rule run by ForEachOverlapPixel, a template so that the rule is inlined into the
-// loop. Every product of two bytes is an AlphaMulTable lookup or its exact vector form.
+// Every placement runs whole rows through the processor's row kernels (pixelkernels.h); every
+// product of two bytes is an AlphaMulTable lookup or its exact vector form.
 #include "framework/graphics/filters/imagecomposite.h"
 
 #include "framework/graphics/filters/imagecopy.h"
@@ -12,13 +11,13 @@
 
 namespace {
 
-// Runs rule(source pixel, destination pixel) over the overlap of two 32-bit buffers.
-template <typename Rule>
-void ForEachOverlapPixel32(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x,
-                           int32_t y, Rule rule)
+// Runs rowRule(source pixels, destination pixels, count) over the overlap of two 32-bit buffers.
+template <typename RowRule>
+void ForEachOverlapRow32(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
+                         RowRule rowRule)
 {
     if (source.depth == 32 && destination.depth == 32)
-        ForEachOverlapPixel(CompletedBuffer(source), CompletedBuffer(destination), x, y, rule);
+        ForEachOverlapRow(CompletedBuffer(source), CompletedBuffer(destination), x, y, rowRule);
 }
 
 // Same depth but not 32 bits: the blending placements fall back to a plain copy.
@@ -50,15 +49,9 @@ void CompositeImage(const QV_PixelBuffer& source, const QV_PixelBuffer& destinat
 void CompositeImageFaded(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                          int32_t amount)
 {
-    ForEachOverlapPixel32(source, destination, x, y, [amount](const uint8_t* s, uint8_t* d) {
-        const int32_t weight = s[3] + amount;
-        if (weight <= 0)
-            return;
-        if (weight >= 255)
-            CopyColor(s, d);
-        else
-            MixColor(s, d, static_cast<uint32_t>(weight));
-    });
+    const auto row = ActivePixelKernels().fadedRow;
+    ForEachOverlapRow32(source, destination, x, y,
+                        [row, amount](const uint8_t* s, uint8_t* d, int32_t count) { row(s, d, count, amount); });
 }
 
 void CompositeImageInside(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x,
@@ -66,15 +59,7 @@ void CompositeImageInside(const QV_PixelBuffer& source, const QV_PixelBuffer& de
 {
     if (CopiedInstead(source, destination, x, y))
         return;
-    ForEachOverlapPixel32(source, destination, x, y, [](const uint8_t* s, uint8_t* d) {
-        const uint8_t sourceAlpha = s[3];
-        if (d[3] == 0 || sourceAlpha == 0)
-            return;
-        if (sourceAlpha == 255)
-            CopyColor(s, d);
-        else
-            MixColor(s, d, sourceAlpha);
-    });
+    ForEachOverlapRow32(source, destination, x, y, ActivePixelKernels().insideRow);
 }
 
 void CompositeImageBehind(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x,
@@ -82,43 +67,17 @@ void CompositeImageBehind(const QV_PixelBuffer& source, const QV_PixelBuffer& de
 {
     if (CopiedInstead(source, destination, x, y))
         return;
-    ForEachOverlapPixel32(source, destination, x, y, [](const uint8_t* s, uint8_t* d) {
-        const uint8_t sourceAlpha = s[3];
-        const uint8_t destAlpha = d[3];
-        if (sourceAlpha == 0 || destAlpha == 255)
-            return;
-        if (destAlpha == 0) {
-            CopyColor(s, d);
-            d[3] = sourceAlpha;
-            return;
-        }
-        // The destination's own colour weighs by its coverage, the source fills what is left.
-        const uint8_t* destRow = AlphaMulTable[destAlpha];
-        const uint8_t* sourceRow = AlphaMulTable[255 - destAlpha];
-        for (int channel = 0; channel < 3; ++channel) {
-            const unsigned mixed = destRow[d[channel]] + sourceRow[s[channel]];
-            d[channel] = static_cast<uint8_t>(mixed > 255 ? 255 : mixed);
-        }
-        const unsigned alpha = destAlpha + sourceRow[sourceAlpha];
-        d[3] = static_cast<uint8_t>(alpha > 255 ? 255 : alpha);
-    });
+    ForEachOverlapRow32(source, destination, x, y, ActivePixelKernels().behindRow);
 }
 
 void CopyImageMinAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y)
 {
-    ForEachOverlapPixel32(source, destination, x, y, [](const uint8_t* s, uint8_t* d) {
-        CopyColor(s, d);
-        if (s[3] < d[3])
-            d[3] = s[3];
-    });
+    ForEachOverlapRow32(source, destination, x, y, ActivePixelKernels().minAlphaRow);
 }
 
 void SubtractImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y)
 {
-    ForEachOverlapPixel32(source, destination, x, y, [](const uint8_t* s, uint8_t* d) {
-        if (d[3] > 0)
-            d[3] = static_cast<uint8_t>(d[3] > s[3] ? d[3] - s[3] : 0);
-    });
+    ForEachOverlapRow32(source, destination, x, y, ActivePixelKernels().subtractAlphaRow);
 }
 
 void StretchCompositeImage(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x,

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/graphics/images/imageoverlap.h"
-#include "framework/graphics/images/pixelblend.h"
+#include "framework/graphics/images/pixelkernels.h"
 
 namespace {
 
@@ -53,25 +53,13 @@ void StretchNearest(const QV_PixelBuffer& source, const QV_PixelBuffer& dest, in
     }
 }
 
-// Each of the four bytes becomes T[255 - weight][first] + T[weight][second].
-inline void MixPixel(uint8_t* out, const uint8_t* first, const uint8_t* second, uint32_t weight)
-{
-    const uint8_t* firstRow = AlphaMulTable[255 - weight];
-    const uint8_t* secondRow = AlphaMulTable[weight];
-    for (int channel = 0; channel < 4; ++channel)
-        out[channel] = static_cast<uint8_t>(firstRow[first[channel]] + secondRow[second[channel]]);
-}
-
 void InterpolateRow(const uint8_t* in, int32_t sourceWidth, uint8_t* out, int32_t x, int32_t width,
                     const VisibleRange& range)
 {
     const int64_t columnStep = FixedStep(sourceWidth - 1, width);
-    for (int32_t column = range.firstColumn; column < range.endColumn; ++column) {
-        const int64_t position = columnStep * (column - x);
-        const int32_t left = static_cast<int32_t>(std::min<int64_t>(position >> 16, sourceWidth - 1));
-        const int32_t right = std::min(left + 1, sourceWidth - 1);
-        MixPixel(out + column * 4, in + left * 4, in + right * 4, static_cast<uint32_t>((position >> 8) & 255));
-    }
+    ActivePixelKernels().interpolateRow(in, sourceWidth, out + range.firstColumn * 4,
+                                        range.endColumn - range.firstColumn, columnStep * (range.firstColumn - x),
+                                        columnStep);
 }
 
 // Second pass: each row that repeats its predecessor's source row mixes the row that started
@@ -98,8 +86,8 @@ void FillRepeatedRows(const QV_PixelBuffer& dest, const std::vector<int32_t>& so
         const uint8_t* upperRow = dest.Row(range.firstRow + upper);
         const uint8_t* lowerRow = dest.Row(range.firstRow + lower);
         uint8_t* out = dest.Row(range.firstRow + i);
-        for (int32_t column = range.firstColumn; column < range.endColumn; ++column)
-            MixPixel(out + column * 4, upperRow + column * 4, lowerRow + column * 4, weight);
+        ActivePixelKernels().mixRows(upperRow + range.firstColumn * 4, lowerRow + range.firstColumn * 4,
+                                     out + range.firstColumn * 4, (range.endColumn - range.firstColumn) * 4, weight);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/core/values/hsl_conversion.h"
 #include "framework/graphics/images/pixelblend.h"
 
 namespace {
@@ -84,6 +85,40 @@ void BlendModeRowScalar(const uint8_t* source, uint8_t* dest, int32_t count, boo
     }
 }
 
+// Hue, saturation and lightness from the source where the flags say, the rest from the
+// destination, converted in single precision (hsl_conversion.h).
+template <bool SourceHue, bool SourceSaturation, bool SourceLightness>
+struct HslPixel {
+    static void Mix(const uint8_t* s, const uint8_t* d, uint8_t* m)
+    {
+        uint8_t sourceHue, sourceSaturation, sourceLightness;
+        uint8_t destHue, destSaturation, destLightness;
+        RgbToHsl(s[2], s[1], s[0], sourceHue, sourceSaturation, sourceLightness);
+        RgbToHsl(d[2], d[1], d[0], destHue, destSaturation, destLightness);
+        HslToRgb(SourceHue ? sourceHue : destHue, SourceSaturation ? sourceSaturation : destSaturation,
+                 SourceLightness ? sourceLightness : destLightness, m[2], m[1], m[0]);
+    }
+};
+
+// As BlendModeRowScalar with a mode that needs the whole pixel. Over a transparent
+// destination the mode's colour has no weight, so it is not worked out.
+template <typename Mode>
+void PixelModeRowScalar(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    for (int32_t i = 0; i < count; ++i, source += 4, dest += 4) {
+        const uint8_t destAlpha = dest[3];
+        if (source[3] == 0)
+            continue;
+        uint8_t mode[3] = { source[0], source[1], source[2] };
+        if (destAlpha != 0)
+            Mode::Mix(source, dest, mode);
+        uint8_t mixed[3];
+        for (int channel = 0; channel < 3; ++channel)
+            mixed[channel] = static_cast<uint8_t>(Mul(destAlpha, mode[channel]) + Mul(255 - destAlpha, source[channel]));
+        MixOver(mixed, source[3], dest, keepCoverage);
+    }
+}
+
 constexpr int32_t kFullWeight = 255 * 255;
 
 // One word in and one out, so a vector load of the same bytes right after does not stall.
@@ -135,6 +170,140 @@ void OverRun16Scalar(uint16_t* pixels, int32_t count, const uint32_t shares[3], 
             const uint32_t blue = shares[2] + weights[(word & 0x1F) << 3];
             pixels[i] = static_cast<uint16_t>(((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3));
         }
+    }
+}
+
+// Blue, green and red become T[weight][s] + T[255 - weight][d].
+inline void MixColor(const uint8_t* s, uint8_t* d, uint32_t weight)
+{
+    for (int channel = 0; channel < 3; ++channel)
+        d[channel] = static_cast<uint8_t>(Mul(weight, s[channel]) + Mul(255 - weight, d[channel]));
+}
+
+inline void CopyColor(const uint8_t* s, uint8_t* d)
+{
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+}
+
+void FadedRowScalar(const uint8_t* source, uint8_t* dest, int32_t count, int32_t amount)
+{
+    for (int32_t i = 0; i < count; ++i, source += 4, dest += 4) {
+        const int64_t weight = int64_t{ source[3] } + amount;
+        if (weight <= 0)
+            continue;
+        if (weight >= 255)
+            CopyColor(source, dest);
+        else
+            MixColor(source, dest, static_cast<uint32_t>(weight));
+    }
+}
+
+void InsideRowScalar(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, source += 4, dest += 4) {
+        const uint8_t sourceAlpha = source[3];
+        if (dest[3] == 0 || sourceAlpha == 0)
+            continue;
+        if (sourceAlpha == 255)
+            CopyColor(source, dest);
+        else
+            MixColor(source, dest, sourceAlpha);
+    }
+}
+
+void BehindRowScalar(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, source += 4, dest += 4) {
+        const uint8_t sourceAlpha = source[3];
+        const uint8_t destAlpha = dest[3];
+        if (sourceAlpha == 0 || destAlpha == 255)
+            continue;
+        if (destAlpha == 0) {
+            CopyColor(source, dest);
+            dest[3] = sourceAlpha;
+            continue;
+        }
+        // The destination's own colour weighs by its coverage, the source fills what is left.
+        for (int channel = 0; channel < 3; ++channel) {
+            const unsigned mixed = Mul(destAlpha, dest[channel]) + Mul(255 - destAlpha, source[channel]);
+            dest[channel] = static_cast<uint8_t>(mixed > 255 ? 255 : mixed);
+        }
+        const unsigned alpha = destAlpha + Mul(255 - destAlpha, sourceAlpha);
+        dest[3] = static_cast<uint8_t>(alpha > 255 ? 255 : alpha);
+    }
+}
+
+void MinAlphaRowScalar(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, source += 4, dest += 4) {
+        CopyColor(source, dest);
+        if (source[3] < dest[3])
+            dest[3] = source[3];
+    }
+}
+
+void SubtractAlphaRowScalar(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, source += 4, dest += 4) {
+        if (dest[3] > 0)
+            dest[3] = static_cast<uint8_t>(dest[3] > source[3] ? dest[3] - source[3] : 0);
+    }
+}
+
+void MixRowsScalar(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t bytes, uint32_t weight)
+{
+    const uint8_t* firstRow = AlphaMulTable[255 - weight];
+    const uint8_t* secondRow = AlphaMulTable[weight];
+    for (int32_t j = 0; j < bytes; ++j)
+        out[j] = static_cast<uint8_t>(firstRow[first[j]] + secondRow[second[j]]);
+}
+
+void InterpolateRowScalar(const uint8_t* source, int32_t sourceWidth, uint8_t* out, int32_t count, int64_t position,
+                          int64_t step)
+{
+    for (int32_t i = 0; i < count; ++i, position += step, out += 4) {
+        const int32_t left = static_cast<int32_t>(position >> 16 < sourceWidth - 1 ? position >> 16 : sourceWidth - 1);
+        const int32_t right = left + 1 < sourceWidth - 1 ? left + 1 : sourceWidth - 1;
+        MixRowsScalar(source + left * 4, source + right * 4, out, 4, static_cast<uint32_t>((position >> 8) & 255));
+    }
+}
+
+void OverRun32Scalar(uint8_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, uint32_t alpha)
+{
+    BlendSource source(0);
+    source.alpha = alpha;
+    source.red = shares[0];
+    source.green = shares[1];
+    source.blue = shares[2];
+    source.destWeights = AlphaMulTable[inverse];
+    for (int32_t i = 0; i < count; ++i, pixels += 4)
+        BlendOver32(pixels, source);
+}
+
+void OverCells16Scalar(uint16_t* pixels, int32_t count, const uint8_t* covers, uint32_t colorNoAlpha, uint32_t alpha,
+                       bool fiveFive)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t weight = Mul(covers[i], alpha);
+        if (weight == 0)
+            continue;
+        const BlendSource source(colorNoAlpha | (weight << 24));
+        if (fiveFive)
+            BlendOver15(pixels + i, source);
+        else
+            BlendOver16(pixels + i, source);
+    }
+}
+
+void OverPixels8Scalar(uint8_t* pixels, int32_t count, const uint8_t* covers, uint8_t cover, uint32_t colorNoAlpha,
+                       uint32_t alpha, const uint32_t* paletteColors, const uint8_t* nearest)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t weight = Mul(covers != nullptr ? covers[i] : cover, alpha);
+        if (weight != 0)
+            BlendOver8(pixels + i, BlendSource(colorNoAlpha | (weight << 24)), paletteColors, nearest);
     }
 }
 
@@ -210,9 +379,23 @@ PixelKernels MakeScalarKernels()
     kernels.blendModeRow[KBM_OVERLAY] = BlendModeRowScalar<OverlayChannel>;
     kernels.blendModeRow[KBM_ADD] = BlendModeRowScalar<AddChannel>;
     kernels.blendModeRow[KBM_DIFFERENCE] = BlendModeRowScalar<DifferenceChannel>;
+    kernels.blendModeRow[KBM_HUE] = PixelModeRowScalar<HslPixel<true, false, false>>;
+    kernels.blendModeRow[KBM_SATURATION] = PixelModeRowScalar<HslPixel<false, true, false>>;
+    kernels.blendModeRow[KBM_COLOR] = PixelModeRowScalar<HslPixel<true, true, false>>;
+    kernels.blendModeRow[KBM_LUMINOSITY] = PixelModeRowScalar<HslPixel<false, false, true>>;
     kernels.coverRun32 = CoverRun32Scalar;
     kernels.coverCells32 = CoverCells32Scalar;
     kernels.overRun16 = OverRun16Scalar;
+    kernels.overCells16 = OverCells16Scalar;
+    kernels.overRun32 = OverRun32Scalar;
+    kernels.overPixels8 = OverPixels8Scalar;
+    kernels.fadedRow = FadedRowScalar;
+    kernels.insideRow = InsideRowScalar;
+    kernels.behindRow = BehindRowScalar;
+    kernels.minAlphaRow = MinAlphaRowScalar;
+    kernels.subtractAlphaRow = SubtractAlphaRowScalar;
+    kernels.mixRows = MixRowsScalar;
+    kernels.interpolateRow = InterpolateRowScalar;
     kernels.addRow16 = AddRow16Scalar;
     kernels.boxStepDown = BoxStepDownScalar;
     kernels.boxRowPass = BoxRowPassScalar;

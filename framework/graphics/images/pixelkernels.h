@@ -10,8 +10,19 @@
 
 enum KernelLevel { KERNEL_SCALAR = 0, KERNEL_SSE2 = 1, KERNEL_AVX2 = 2 };
 
-// The per-channel layer modes with a vector form; the HSL modes stay per pixel.
-enum KernelBlendMode { KBM_MULTIPLY, KBM_SCREEN, KBM_OVERLAY, KBM_ADD, KBM_DIFFERENCE, KBM_COUNT };
+// The layer modes: five per channel, then four that exchange hue, saturation or lightness.
+enum KernelBlendMode {
+    KBM_MULTIPLY,
+    KBM_SCREEN,
+    KBM_OVERLAY,
+    KBM_ADD,
+    KBM_DIFFERENCE,
+    KBM_HUE,
+    KBM_SATURATION,
+    KBM_COLOR,
+    KBM_LUMINOSITY,
+    KBM_COUNT
+};
 
 // floor(sum / n) for box-window sums of n bytes (n 3..128) as (sum * multiplier) >> 16 >> shift,
 // exact over every sum up to 255 n.
@@ -32,10 +43,37 @@ struct PixelKernels {
     void (*coverRun32)(uint8_t* first, int32_t count, uint32_t colorValue, int32_t weight);
     void (*coverCells32)(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue,
                          int32_t alpha);
+    // The other placements of one 32-bit row over another (imagecomposite.h): faded (colour
+    // mixed by clamp(sA + amount, 0, 255)), inside (mixed by sA where the destination has
+    // coverage), behind, the copy keeping the lower alpha, and the alpha subtraction.
+    void (*fadedRow)(const uint8_t* source, uint8_t* dest, int32_t count, int32_t amount);
+    void (*insideRow)(const uint8_t* source, uint8_t* dest, int32_t count);
+    void (*behindRow)(const uint8_t* source, uint8_t* dest, int32_t count);
+    void (*minAlphaRow)(const uint8_t* source, uint8_t* dest, int32_t count);
+    void (*subtractAlphaRow)(const uint8_t* source, uint8_t* dest, int32_t count);
+    // The scaled copy's interpolation. mixRows: each byte T[255 - weight][first] + T[weight][second].
+    // interpolateRow: count 32-bit pixels, the i-th mixing source pixels left = min(p >> 16,
+    // sourceWidth - 1) and min(left + 1, sourceWidth - 1) by weight (p >> 8) & 255 as mixRows
+    // does, where p = position + i * step (never negative).
+    void (*mixRows)(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t bytes, uint32_t weight);
+    void (*interpolateRow)(const uint8_t* source, int32_t sourceWidth, uint8_t* out, int32_t count,
+                           int64_t position, int64_t step);
     // One colour over a run of 5-6-5 (or, with fiveFive, 5-5-5) pixels: each widened channel
     // c becomes share + T[inverse][c], as BlendOver16/BlendOver15 do; shares are the colour's
     // red, green and blue shares T[a][r], T[a][g], T[a][b], and inverse is 255 - a.
     void (*overRun16)(uint16_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, bool fiveFive);
+    // One colour over a run of 32-bit pixels as BlendOver32 does: B, G and R become share +
+    // T[inverse][channel] with the same shares, alpha becomes min(255, A + alpha).
+    void (*overRun32)(uint8_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, uint32_t alpha);
+    // The same blend cell by cell: pixel i at alpha T[covers[i]][alpha] (skipped at 0), as
+    // BlendPixel16/BlendPixel15 give it; colorNoAlpha is a PackedColor (red in the low byte).
+    void (*overCells16)(uint16_t* pixels, int32_t count, const uint8_t* covers, uint32_t colorNoAlpha,
+                        uint32_t alpha, bool fiveFive);
+    // 8-bit palette indices: pixel i blended as BlendPixel8 does at alpha T[covers[i]][alpha],
+    // or T[cover][alpha] for all when covers is null; palette colours 0xAARRGGBB and the
+    // 32 x 32 x 32 nearest-index table.
+    void (*overPixels8)(uint8_t* pixels, int32_t count, const uint8_t* covers, uint8_t cover, uint32_t colorNoAlpha,
+                        uint32_t alpha, const uint32_t* paletteColors, const uint8_t* nearest);
     // Box blur steps. Sums are 16-bit and wrap: only differences of window sums are divided.
     // sums[j] += row[j] over bytes bytes.
     void (*addRow16)(uint16_t* sums, const uint8_t* row, int32_t bytes);

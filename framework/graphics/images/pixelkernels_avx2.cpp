@@ -121,6 +121,141 @@ VELMO_AVX2_ENTRY void BlendModeRowAvx2(const uint8_t* source, uint8_t* dest, int
     gNarrow.blendModeRow[Mode](source + done * 4, dest + done * 4, count - done, keepCoverage);
 }
 
+// The hue, saturation and lightness modes, eight pixels per register of floats: the SSE2
+// forms' steps (the scalar conversion's own, in its order) with 256-bit registers.
+VELMO_AVX2 __m256 ByteToUnit(__m256i bytes)
+{
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(0.003921569f));
+}
+
+VELMO_AVX2 __m256i UnitToByte(__m256 channel)
+{
+    __m256 x = _mm256_mul_ps(channel, _mm256_set1_ps(255.0f));
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    const __m256i whole = _mm256_cvttps_epi32(x);
+    const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(x, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+    return _mm256_sub_epi32(whole, _mm256_castps_si256(up));
+}
+
+// mask ? whenSet : otherwise.
+VELMO_AVX2 __m256 Pick(__m256 mask, __m256 whenSet, __m256 otherwise)
+{
+    return _mm256_blendv_ps(otherwise, whenSet, mask);
+}
+
+struct Hsl8 {
+    __m256i hue, saturation, lightness;
+};
+
+VELMO_AVX2 Hsl8 PixelsToHsl(__m256i pixels)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i redBytes = _mm256_and_si256(_mm256_srli_epi32(pixels, 16), byte);
+    const __m256 r = ByteToUnit(redBytes);
+    const __m256 g = ByteToUnit(_mm256_and_si256(_mm256_srli_epi32(pixels, 8), byte));
+    const __m256 b = ByteToUnit(_mm256_and_si256(pixels, byte));
+    const __m256 max = _mm256_max_ps(r, _mm256_max_ps(g, b));
+    const __m256 min = _mm256_min_ps(r, _mm256_min_ps(g, b));
+    const __m256 l = _mm256_mul_ps(_mm256_add_ps(max, min), _mm256_set1_ps(0.5f));
+    const __m256 delta = _mm256_sub_ps(max, min);
+    const __m256 s = Pick(_mm256_cmp_ps(l, _mm256_set1_ps(0.5f), _CMP_LT_OQ), _mm256_div_ps(delta, _mm256_add_ps(max, min)),
+                          _mm256_div_ps(delta, _mm256_sub_ps(_mm256_sub_ps(_mm256_set1_ps(2.0f), max), min)));
+    const __m256 redDistance = _mm256_div_ps(_mm256_sub_ps(max, r), delta);
+    const __m256 greenDistance = _mm256_div_ps(_mm256_sub_ps(max, g), delta);
+    const __m256 blueDistance = _mm256_div_ps(_mm256_sub_ps(max, b), delta);
+    const __m256 one = _mm256_set1_ps(1.0f), three = _mm256_set1_ps(3.0f), five = _mm256_set1_ps(5.0f);
+    const __m256 redLargest = Pick(_mm256_cmp_ps(g, min, _CMP_EQ_OQ), _mm256_add_ps(five, blueDistance),
+                                   _mm256_sub_ps(one, greenDistance));
+    const __m256 greenLargest = Pick(_mm256_cmp_ps(b, min, _CMP_EQ_OQ), _mm256_add_ps(one, redDistance),
+                                     _mm256_sub_ps(three, blueDistance));
+    const __m256 blueLargest = Pick(_mm256_cmp_ps(r, min, _CMP_EQ_OQ), _mm256_add_ps(three, greenDistance),
+                                    _mm256_sub_ps(five, redDistance));
+    const __m256 blueWins = _mm256_cmp_ps(_mm256_max_ps(r, g), b, _CMP_LT_OQ);
+    const __m256 h = Pick(blueWins, blueLargest, Pick(_mm256_cmp_ps(g, r, _CMP_GT_OQ), greenLargest, redLargest));
+    __m256i hue = UnitToByte(_mm256_div_ps(h, _mm256_set1_ps(6.0f)));
+    hue = _mm256_andnot_si256(_mm256_cmpeq_epi32(hue, byte), hue);
+    const __m256i grey = _mm256_castps_si256(_mm256_cmp_ps(delta, _mm256_setzero_ps(), _CMP_LE_OQ));
+    Hsl8 hsl;
+    hsl.hue = _mm256_andnot_si256(grey, hue);
+    hsl.saturation = _mm256_andnot_si256(grey, UnitToByte(s));
+    hsl.lightness = _mm256_blendv_epi8(UnitToByte(l), redBytes, grey);
+    return hsl;
+}
+
+VELMO_AVX2 __m256i HslToPixels(const Hsl8& hsl)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256 l = ByteToUnit(hsl.lightness);
+    const __m256 s = ByteToUnit(hsl.saturation);
+    const __m256 h = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(hsl.hue, byte)), ByteToUnit(hsl.hue));
+    const __m256 v = Pick(_mm256_cmp_ps(l, _mm256_set1_ps(0.5f), _CMP_LT_OQ),
+                          _mm256_mul_ps(l, _mm256_add_ps(_mm256_set1_ps(1.0f), s)),
+                          _mm256_sub_ps(_mm256_add_ps(l, s), _mm256_mul_ps(l, s)));
+    const __m256 m = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), l), v);
+    const __m256 sixths = _mm256_mul_ps(h, _mm256_set1_ps(6.0f));
+    const __m256i sextant = _mm256_cvttps_epi32(sixths);
+    const __m256 fraction = _mm256_sub_ps(sixths, _mm256_cvtepi32_ps(sextant));
+    const __m256 vsf = _mm256_mul_ps(_mm256_mul_ps(v, _mm256_div_ps(_mm256_sub_ps(v, m), v)), fraction);
+    const __m256 mid1 = _mm256_add_ps(m, vsf);
+    const __m256 mid2 = _mm256_sub_ps(v, vsf);
+    __m256 in[6];
+    for (int i = 0; i < 6; ++i)
+        in[i] = _mm256_castsi256_ps(_mm256_cmpeq_epi32(sextant, _mm256_set1_epi32(i)));
+    const __m256 red = Pick(_mm256_or_ps(in[0], in[5]), v, Pick(in[1], mid2, Pick(in[4], mid1, m)));
+    const __m256 green = Pick(_mm256_or_ps(in[1], in[2]), v, Pick(in[0], mid1, Pick(in[3], mid2, m)));
+    const __m256 blue = Pick(_mm256_or_ps(in[3], in[4]), v, Pick(in[2], mid1, Pick(in[5], mid2, m)));
+    __m256i pixels = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(UnitToByte(red), 16), _mm256_slli_epi32(UnitToByte(green), 8)),
+        UnitToByte(blue));
+    const __m256i extreme = _mm256_or_si256(_mm256_cmpeq_epi32(hsl.lightness, _mm256_setzero_si256()),
+                                            _mm256_cmpeq_epi32(hsl.lightness, byte));
+    const __m256i grey = _mm256_or_si256(
+        hsl.lightness, _mm256_or_si256(_mm256_slli_epi32(hsl.lightness, 8), _mm256_slli_epi32(hsl.lightness, 16)));
+    pixels = _mm256_andnot_si256(_mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LE_OQ)), pixels);
+    return _mm256_blendv_epi8(pixels, grey, extreme);
+}
+
+template <bool SourceHue, bool SourceSaturation, bool SourceLightness, bool Keep>
+VELMO_AVX2 int32_t HslRow(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        if (_mm256_testz_si256(s, alphaBytes))
+            continue;
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        const __m256i d = _mm256_loadu_si256(out);
+        const Hsl8 from = PixelsToHsl(s), to = PixelsToHsl(d);
+        const Hsl8 mixed = { SourceHue ? from.hue : to.hue, SourceSaturation ? from.saturation : to.saturation,
+                             SourceLightness ? from.lightness : to.lightness };
+        const __m256i mode = HslToPixels(mixed);
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i sLanes = half == 0 ? _mm256_unpacklo_epi8(s, zero) : _mm256_unpackhi_epi8(s, zero);
+            const __m256i dLanes = half == 0 ? _mm256_unpacklo_epi8(d, zero) : _mm256_unpackhi_epi8(d, zero);
+            const __m256i modeLanes = half == 0 ? _mm256_unpacklo_epi8(mode, zero) : _mm256_unpackhi_epi8(mode, zero);
+            const __m256i destAlpha = BroadcastAlpha(dLanes);
+            const __m256i color = _mm256_add_epi16(Div255(_mm256_mullo_epi16(destAlpha, modeLanes)),
+                                                   Div255(_mm256_mullo_epi16(_mm256_sub_epi16(c255, destAlpha), sLanes)));
+            halves[half] = Over4<Keep>(sLanes, dLanes, color);
+        }
+        const __m256i result = _mm256_packus_epi16(halves[0], halves[1]);
+        _mm256_storeu_si256(out, Keep ? result : _mm256_blendv_epi8(result, d, alphaBytes));
+    }
+    return i;
+}
+
+template <int Mode, bool SourceHue, bool SourceSaturation, bool SourceLightness>
+VELMO_AVX2_ENTRY void HslRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
+{
+    const int32_t done = keepCoverage ? HslRow<SourceHue, SourceSaturation, SourceLightness, true>(source, dest, count)
+                                      : HslRow<SourceHue, SourceSaturation, SourceLightness, false>(source, dest, count);
+    gNarrow.blendModeRow[Mode](source + done * 4, dest + done * 4, count - done, keepCoverage);
+}
+
 VELMO_AVX2 __m256i Toward4(__m256i old, __m256i color, __m256i weight, __m256i full, __m256i stored)
 {
     const __m256i difference = _mm256_sub_epi16(color, old);
@@ -186,6 +321,131 @@ VELMO_AVX2_ENTRY void CoverCells32Avx2(uint8_t* first, int32_t count, const uint
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i * 4), _mm256_packus_epi16(low, high));
     }
     gNarrow.coverCells32(first + i * 4, count - i, covers + i, colorValue, alpha);
+}
+
+// Blue, green and red of four pixels T[w][s] + T[255 - w][d]; alpha lanes as they come.
+VELMO_AVX2 __m256i MixLanes(__m256i s, __m256i d, __m256i weight)
+{
+    return _mm256_add_epi16(Div255(_mm256_mullo_epi16(weight, s)),
+                            Div255(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), weight), d)));
+}
+
+// Eight pixels at a time, weights per pixel from Weight (0 = faded by amount, 1 = inside, see
+// the SSE2 forms); the destination keeps its alpha.
+template <int Weight>
+VELMO_AVX2 int32_t MixRow(const uint8_t* source, uint8_t* dest, int32_t count, int32_t cutAmount)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i amount = _mm256_set1_epi16(static_cast<short>(cutAmount));
+    const bool skipTransparent = Weight == 1 || cutAmount <= 0;
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        if (skipTransparent && _mm256_testz_si256(s, alphaBytes))
+            continue;
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        const __m256i d = _mm256_loadu_si256(out);
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i sLanes = half == 0 ? _mm256_unpacklo_epi8(s, zero) : _mm256_unpackhi_epi8(s, zero);
+            const __m256i dLanes = half == 0 ? _mm256_unpacklo_epi8(d, zero) : _mm256_unpackhi_epi8(d, zero);
+            const __m256i sourceAlpha = BroadcastAlpha(sLanes);
+            const __m256i weight =
+                Weight == 0
+                    ? _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(sourceAlpha, amount), zero), c255)
+                    : _mm256_andnot_si256(_mm256_cmpeq_epi16(BroadcastAlpha(dLanes), zero), sourceAlpha);
+            halves[half] = MixLanes(sLanes, dLanes, weight);
+        }
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_packus_epi16(halves[0], halves[1]), d, alphaBytes));
+    }
+    return i;
+}
+
+VELMO_AVX2_ENTRY void FadedRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count, int32_t amount)
+{
+    const int32_t done = MixRow<0>(source, dest, count, amount < -255 ? -255 : amount > 255 ? 255 : amount);
+    gNarrow.fadedRow(source + done * 4, dest + done * 4, count - done, amount);
+}
+
+VELMO_AVX2_ENTRY void InsideRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const int32_t done = MixRow<1>(source, dest, count, 0);
+    gNarrow.insideRow(source + done * 4, dest + done * 4, count - done);
+}
+
+// See Behind2 of the SSE2 kernels.
+VELMO_AVX2_ENTRY void BehindRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        if (_mm256_testz_si256(s, alphaBytes))
+            continue;
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        const __m256i d = _mm256_loadu_si256(out);
+        // A solid destination hides whatever lies behind it.
+        if (_mm256_testc_si256(d, alphaBytes))
+            continue;
+        __m256i halves[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i sLanes = half == 0 ? _mm256_unpacklo_epi8(s, zero) : _mm256_unpackhi_epi8(s, zero);
+            const __m256i dLanes = half == 0 ? _mm256_unpacklo_epi8(d, zero) : _mm256_unpackhi_epi8(d, zero);
+            const __m256i destAlpha = BroadcastAlpha(dLanes);
+            const __m256i destWeight = _mm256_blend_epi16(destAlpha, c255, 0x88);
+            halves[half] = _mm256_add_epi16(Div255(_mm256_mullo_epi16(destWeight, dLanes)),
+                                            Div255(_mm256_mullo_epi16(_mm256_sub_epi16(c255, destAlpha), sLanes)));
+        }
+        const __m256i transparent = _mm256_cmpeq_epi32(_mm256_and_si256(s, alphaBytes), zero);
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_packus_epi16(halves[0], halves[1]), d, transparent));
+    }
+    gNarrow.behindRow(source + i * 4, dest + i * 4, count - i);
+}
+
+VELMO_AVX2_ENTRY void MinAlphaRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(s, _mm256_min_epu8(s, _mm256_loadu_si256(out)), alphaBytes));
+    }
+    gNarrow.minAlphaRow(source + i * 4, dest + i * 4, count - i);
+}
+
+VELMO_AVX2_ENTRY void SubtractAlphaRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        const __m256i d = _mm256_loadu_si256(out);
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(d, _mm256_subs_epu8(d, s), alphaBytes));
+    }
+    gNarrow.subtractAlphaRow(source + i * 4, dest + i * 4, count - i);
+}
+
+VELMO_AVX2_ENTRY void MixRowsAvx2(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t bytes,
+                                  uint32_t weight)
+{
+    const __m256i weights = _mm256_set1_epi16(static_cast<short>(weight));
+    const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - weight));
+    int32_t j = 0;
+    for (; j + 16 <= bytes; j += 16) {
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + j)));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(second + j)));
+        const __m256i mixed =
+            _mm256_add_epi16(Div255(_mm256_mullo_epi16(inverse, a)), Div255(_mm256_mullo_epi16(weights, b)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_packus_epi16(_mm256_castsi256_si128(mixed), _mm256_extracti128_si256(mixed, 1)));
+    }
+    gNarrow.mixRows(first + j, second + j, out + j, bytes - j, weight);
 }
 
 VELMO_AVX2_ENTRY void AddRow16Avx2(uint16_t* sums, const uint8_t* row, int32_t bytes)
@@ -353,8 +613,18 @@ void FillAvx2Kernels(PixelKernels& kernels)
     kernels.blendModeRow[KBM_OVERLAY] = BlendModeRowAvx2<KBM_OVERLAY>;
     kernels.blendModeRow[KBM_ADD] = BlendModeRowAvx2<KBM_ADD>;
     kernels.blendModeRow[KBM_DIFFERENCE] = BlendModeRowAvx2<KBM_DIFFERENCE>;
+    kernels.blendModeRow[KBM_HUE] = HslRowAvx2<KBM_HUE, true, false, false>;
+    kernels.blendModeRow[KBM_SATURATION] = HslRowAvx2<KBM_SATURATION, false, true, false>;
+    kernels.blendModeRow[KBM_COLOR] = HslRowAvx2<KBM_COLOR, true, true, false>;
+    kernels.blendModeRow[KBM_LUMINOSITY] = HslRowAvx2<KBM_LUMINOSITY, false, false, true>;
     kernels.coverRun32 = CoverRun32Avx2;
     kernels.coverCells32 = CoverCells32Avx2;
+    kernels.fadedRow = FadedRowAvx2;
+    kernels.insideRow = InsideRowAvx2;
+    kernels.behindRow = BehindRowAvx2;
+    kernels.minAlphaRow = MinAlphaRowAvx2;
+    kernels.subtractAlphaRow = SubtractAlphaRowAvx2;
+    kernels.mixRows = MixRowsAvx2;
     kernels.addRow16 = AddRow16Avx2;
     kernels.boxStepDown = BoxStepDownAvx2;
     kernels.boxRowPass = BoxRowPassAvx2;

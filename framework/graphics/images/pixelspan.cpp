@@ -6,6 +6,7 @@
 
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/pixelblend.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/qv_palette.h"
 
 namespace {
@@ -80,7 +81,8 @@ void StoreRun(const Run& run, uint32_t pixelForm)
 }
 
 // One loop per depth with the colour's share looked up once, so each pixel costs only the
-// destination's lookups and nothing is dispatched per pixel.
+// destination's lookups and nothing is dispatched per pixel; a row goes through the
+// processor's row kernels.
 void BlendRun(const Run& run, PackedColor color)
 {
     // Locals, because stores through byte pointers could otherwise alias the run's fields.
@@ -93,19 +95,39 @@ void BlendRun(const Run& run, PackedColor color)
         const QV_Palette& palette = DefaultPalette();
         const uint32_t* colors = palette.Colors();
         const uint8_t* nearest = palette.NearestTable();
+        // The kernel leaves pixels of weight 0 alone; the blend maps them to their nearest index.
+        if (stride == 1 && source.alpha != 0) {
+            ActivePixelKernels().overPixels8(pixel, count, nullptr, 255, color & 0x00FFFFFFu, source.alpha, colors,
+                                             nearest);
+            break;
+        }
         for (int32_t i = 0; i < count; ++i, pixel += stride)
             BlendOver8(pixel, source, colors, nearest);
         break;
     }
     case 15:
-        for (int32_t i = 0; i < count; ++i, pixel += stride)
-            BlendOver15(reinterpret_cast<uint16_t*>(pixel), source);
+    case 16: {
+        const bool fiveFive = run.depth == 15;
+        if (stride == 2) {
+            const uint32_t shares[3] = { source.red, source.green, source.blue };
+            ActivePixelKernels().overRun16(reinterpret_cast<uint16_t*>(pixel), count, shares, 255 - source.alpha,
+                                           fiveFive);
+            break;
+        }
+        for (int32_t i = 0; i < count; ++i, pixel += stride) {
+            if (fiveFive)
+                BlendOver15(reinterpret_cast<uint16_t*>(pixel), source);
+            else
+                BlendOver16(reinterpret_cast<uint16_t*>(pixel), source);
+        }
         break;
-    case 16:
-        for (int32_t i = 0; i < count; ++i, pixel += stride)
-            BlendOver16(reinterpret_cast<uint16_t*>(pixel), source);
-        break;
+    }
     case 32:
+        if (stride == 4) {
+            const uint32_t shares[3] = { source.red, source.green, source.blue };
+            ActivePixelKernels().overRun32(pixel, count, shares, 255 - source.alpha, source.alpha);
+            break;
+        }
         for (int32_t i = 0; i < count; ++i, pixel += stride)
             BlendOver32(pixel, source);
         break;

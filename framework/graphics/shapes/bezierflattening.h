@@ -21,6 +21,10 @@ inline int32_t BezierSegmentCount(const QV_Vector2 p[4], float segmentLength, in
     // The lengths as QV_Vector2::Mag works them out, in single precision.
     const double length = static_cast<double>(std::sqrt(toStart.x * toStart.x + toStart.y * toStart.y)) +
                           static_cast<double>(std::sqrt(toEnd.x * toEnd.x + toEnd.y * toEnd.y));
+    // Below two segment lengths the count is 2 whichever way the quotient rounds, so short
+    // curves, most of a small shape's, skip the division.
+    if (length < 2.0 * static_cast<double>(segmentLength))
+        return 2;
     const double pieces = length / static_cast<double>(segmentLength);
     // Also catches NaN and the infinity of a zero segment length.
     if (!(pieces < static_cast<double>(most)))
@@ -31,14 +35,26 @@ inline int32_t BezierSegmentCount(const QV_Vector2 p[4], float segmentLength, in
     return std::min(std::max(count, 2), most);
 }
 
+// The Bernstein weights at t: (1 - t)^3, 3t(1 - t)^2, 3t^2(1 - t), t^3. They depend on t
+// alone, so a flattening with the same piece count may work them out once for all curves.
+struct BezierWeights {
+    float w0, w1, w2, w3;
+};
+
+inline BezierWeights BezierWeightsAt(float t)
+{
+    const float u = 1.0f - t;
+    return { u * u * u, 3.0f * t * u * u, 3.0f * t * t * u, t * t * t };
+}
+
+inline QV_Vector2 BezierPointWith(const QV_Vector2 p[4], const BezierWeights& b)
+{
+    return QV_Vector2(b.w0 * p[0].x + b.w1 * p[1].x + b.w2 * p[2].x + b.w3 * p[3].x,
+                      b.w0 * p[0].y + b.w1 * p[1].y + b.w2 * p[2].y + b.w3 * p[3].y);
+}
+
 // The Bernstein form at t: (1 - t)^3 p0 + 3t(1 - t)^2 p1 + 3t^2(1 - t) p2 + t^3 p3.
 inline QV_Vector2 BezierPoint(const QV_Vector2 p[4], float t)
 {
-    const float u = 1.0f - t;
-    const float w0 = u * u * u;
-    const float w1 = 3.0f * t * u * u;
-    const float w2 = 3.0f * t * t * u;
-    const float w3 = t * t * t;
-    return QV_Vector2(w0 * p[0].x + w1 * p[1].x + w2 * p[2].x + w3 * p[3].x,
-                      w0 * p[0].y + w1 * p[1].y + w2 * p[2].y + w3 * p[3].y);
+    return BezierPointWith(p, BezierWeightsAt(t));
 }

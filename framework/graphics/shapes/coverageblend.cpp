@@ -1,6 +1,6 @@
 // Blending a row of anti-aliased coverage spans of one colour into an image.
 //
-// At 32 bits runs and covered cells go through the processor's row kernels (pixelkernels.h).
+// Runs and covered cells go through the processor's row kernels (pixelkernels.h) at every depth.
 // Alpha moves toward 255, as coverage accumulates: moving it toward the colour's own alpha
 // would turn an opaque pixel under a translucent shape translucent.
 #include "framework/graphics/shapes/coverageblend.h"
@@ -12,6 +12,7 @@
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelformat.h"
 #include "framework/graphics/images/pixelkernels.h"
+#include "framework/graphics/images/qv_palette.h"
 #include "framework/graphics/shapes/qv_coveragespans.h"
 
 namespace {
@@ -71,23 +72,6 @@ inline void BlendWeightLanes(uint8_t* pixel, uint32_t colorValue, uint64_t towar
     std::memcpy(pixel, &result, 4);
 }
 
-void BlendSpanSmall(const QV_PixelBuffer& target, uint8_t* first, int32_t count, const uint8_t* covers,
-                    uint8_t cover, PackedColor colorNoAlpha, int32_t alpha)
-{
-    for (int32_t i = 0; i < count; ++i, first += target.bytesPerPixel) {
-        const int32_t weight = AlphaMulTable[covers != nullptr ? covers[i] : cover][alpha];
-        if (weight == 0)
-            continue;
-        const PackedColor color = colorNoAlpha | (static_cast<uint32_t>(weight) << 24);
-        if (target.depth == 8)
-            BlendPixel8(first, color);
-        else if (target.depth == 15)
-            BlendPixel15(reinterpret_cast<uint16_t*>(first), color);
-        else
-            BlendPixel16(reinterpret_cast<uint16_t*>(first), color);
-    }
-}
-
 } // namespace
 
 CoverageRowBlender::CoverageRowBlender(const QV_PixelBuffer& target, const QV_Rect& clip, const rgb_color& color)
@@ -117,9 +101,34 @@ void CoverageRowBlender::Blend(int32_t x, int32_t length, const uint8_t* covers,
         return;
     if (covers != nullptr)
         covers += x0 - x;
+    BlendClipped(fRow + static_cast<ptrdiff_t>(x0) * fTarget.bytesPerPixel, x1 - x0 + 1, covers, cover);
+}
+
+void CoverageRowBlender::RunsOnRows(int32_t top, int32_t bottom, const RowRun* runs, int32_t count)
+{
+    top = std::max(top, fTop);
+    bottom = std::min(bottom, fBottom);
+    if (top > bottom)
+        return;
+    RowRun clipped[4];
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count && kept < 4; ++i) {
+        const int32_t x0 = std::max(runs[i].x, fLeft);
+        const int32_t x1 = std::min(runs[i].x + runs[i].length - 1, fRight);
+        if (x0 <= x1)
+            clipped[kept++] = RowRun{ x0, x1 - x0 + 1, runs[i].cover };
+    }
+    for (int32_t y = top; y <= bottom; ++y) {
+        uint8_t* row = fTarget.Row(y);
+        for (int32_t i = 0; i < kept; ++i)
+            BlendClipped(row + static_cast<ptrdiff_t>(clipped[i].x) * fTarget.bytesPerPixel, clipped[i].length,
+                         nullptr, clipped[i].cover);
+    }
+}
+
+void CoverageRowBlender::BlendClipped(uint8_t* first, int32_t count, const uint8_t* covers, uint8_t cover)
+{
     const int32_t depth = fTarget.depth;
-    uint8_t* first = fRow + static_cast<ptrdiff_t>(x0) * fTarget.bytesPerPixel;
-    const int32_t count = x1 - x0 + 1;
     if (depth == 32 && count < 4) {
         // Edge cells come one to three at a time: a pixel at a time is quicker than any
         // kernel's set-up for them. The reference level keeps
@@ -145,8 +154,13 @@ void CoverageRowBlender::Blend(int32_t x, int32_t length, const uint8_t* covers,
             const uint32_t shares[3] = { source.red, source.green, source.blue };
             fKernels->overRun16(reinterpret_cast<uint16_t*>(first), count, shares, 255 - source.alpha, depth == 15);
         }
-    } else
-        BlendSpanSmall(fTarget, first, count, covers, cover, fColorNoAlpha, fColor.a);
+    } else if (depth != 8) {
+        fKernels->overCells16(reinterpret_cast<uint16_t*>(first), count, covers, fColorNoAlpha, fColor.a, depth == 15);
+    } else {
+        const QV_Palette& palette = DefaultPalette();
+        fKernels->overPixels8(first, count, covers, cover, fColorNoAlpha, fColor.a, palette.Colors(),
+                              palette.NearestTable());
+    }
 }
 
 void BlendCoverageSpans(const QV_CoverageSpans& spans, const QV_PixelBuffer& target, const QV_Rect& clip,

@@ -54,6 +54,14 @@ public:
     }
     void EndRow() { Flush(); }
 
+    // The same runs (x, length, cover; increasing x, no overlaps) on every row from top to
+    // bottom, clipped once: the inside rows of an upright rectangle.
+    struct RowRun {
+        int32_t x, length;
+        uint8_t cover;
+    };
+    void RunsOnRows(int32_t top, int32_t bottom, const RowRun* runs, int32_t count);
+
 private:
     static const int32_t kMostPending = 256;
 
@@ -65,6 +73,8 @@ private:
     }
     // length pixels from x: coverage covers[i] each, or cover for all when covers is null.
     void Blend(int32_t x, int32_t length, const uint8_t* covers, uint8_t cover);
+    // The same for count pixels from first, already inside the clip.
+    void BlendClipped(uint8_t* first, int32_t count, const uint8_t* covers, uint8_t cover);
 
     QV_PixelBuffer fTarget;
     rgb_color fColor;

@@ -38,6 +38,7 @@ bool QV_CoverageGrid::Rewind()
 {
     if (fLines.empty())
         return false;
+    FindBounds();
     fWidth = fMaxX - fMinX + 2;
     fWords = (fWidth + 63) >> 6;
     const int64_t rows = static_cast<int64_t>(fMaxY) - fMinY + 1;
@@ -54,6 +55,20 @@ bool QV_CoverageGrid::Rewind()
     fBandTop = fBandBottom = fMinY;
     FindRepeatedRows();
     return true;
+}
+
+// The pixel rows and columns the lines' end points fall in.
+void QV_CoverageGrid::FindBounds()
+{
+    int32_t minX = fLines[0].x1 >> kShift, minY = fLines[0].y1 >> kShift;
+    int32_t maxX = minX, maxY = minY;
+    for (const Line& line : fLines) {
+        minX = std::min(minX, std::min(line.x1, line.x2) >> kShift);
+        maxX = std::max(maxX, std::max(line.x1, line.x2) >> kShift);
+        minY = std::min(minY, std::min(line.y1, line.y2) >> kShift);
+        maxY = std::max(maxY, std::max(line.y1, line.y2) >> kShift);
+    }
+    fMinX = minX, fMaxX = maxX, fMinY = minY, fMaxY = maxY;
 }
 
 void QV_CoverageGrid::FindRepeatedRows()
@@ -370,13 +385,17 @@ void QV_CoverageGrid::SweepRectangle(CoverageRowBlender& blender, const uint8_t*
         cells[k].area = (lines[k]->x1 & kMask) << 1;  // times the cover, per row
     }
     // A row's cells and runs, at most a cell, a run and a cell.
-    struct Piece {
-        int32_t x, length;
-        uint8_t cover;
-    };
+    using Piece = CoverageRowBlender::RowRun;
     Piece pieces[3];
     int32_t pieceCount = 0;
     for (int32_t y = first; y <= last; ++y) {
+        if (y == first + 2 && y < last) {
+            // The rows between take the second row's pieces, clipped once.
+            if (pieceCount > 0)
+                blender.RunsOnRows(y, last - 1, pieces, pieceCount);
+            y = last - 1;
+            continue;
+        }
         if (y <= first + 1 || y == last) {
             pieceCount = 0;
             RectangleCell row[2];

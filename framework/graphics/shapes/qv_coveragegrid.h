@@ -31,20 +31,8 @@ class QV_CoverageGrid {
 public:
     void Reset();
     // The clipper's output: one line in 24.8 fixed point, kept for the sweep. Inline: every
-    // edge piece comes through here.
-    void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-    {
-        const int32_t ex1 = x1 >> 8, ex2 = x2 >> 8, ey1 = y1 >> 8, ey2 = y2 >> 8;
-        if (fLines.empty()) {
-            fMinX = fMaxX = ex1;
-            fMinY = fMaxY = ey1;
-        }
-        fMinX = std::min(fMinX, std::min(ex1, ex2));
-        fMaxX = std::max(fMaxX, std::max(ex1, ex2));
-        fMinY = std::min(fMinY, std::min(ey1, ey2));
-        fMaxY = std::max(fMaxY, std::max(ey1, ey2));
-        fLines.push_back(Line{ x1, y1, x2, y2 });
-    }
+    // edge piece comes through here, so the bounds wait for Rewind.
+    void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { fLines.push_back(Line{ x1, y1, x2, y2 }); }
 
     // Starts the sweep at the first row; false when no line was added.
     bool Rewind();
@@ -74,6 +62,7 @@ private:
         fTouched[static_cast<size_t>(row - fBandTop) * fWords + (x >> 6)] |= uint64_t{ 1 } << (x & 63);
     }
 
+    void FindBounds();
     void FindRepeatedRows();
     template <bool NonZero>
     bool Sweep(QV_CoverageSpans& spans, const uint8_t* gamma);

@@ -88,11 +88,28 @@ void QV_ShapeFiller::AddPixelEdge(const QV_PaintState& state, float x0, float y0
     fEdgeRows.AddEdge(start.x, start.y, end.x, end.y, state.clip.top, state.clip.bottom, state.smoothing);
 }
 
+const BezierWeights* QV_ShapeFiller::PieceWeights(int32_t pieces)
+{
+    if (pieces < 2 || pieces > kMostCachedPieces)
+        return nullptr;
+    std::vector<BezierWeights>& weights = fPieceWeights[pieces];
+    if (weights.empty()) {
+        weights.resize(static_cast<size_t>(pieces));
+        for (int32_t i = 1; i < pieces; ++i)
+            weights[i] = BezierWeightsAt(static_cast<float>(i) / pieces);
+    }
+    return weights.data();
+}
+
 void QV_ShapeFiller::AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces)
 {
+    const BezierWeights* weights = PieceWeights(pieces);
     QV_Vector2 previous = points[0];
     for (int32_t i = 1; i <= pieces; ++i) {
-        const QV_Vector2 point = i == pieces ? points[3] : BezierPoint(points, static_cast<float>(i) / pieces);
+        const QV_Vector2 point = i == pieces ? points[3]
+                                 : weights != nullptr
+                                     ? BezierPointWith(points, weights[i])
+                                     : BezierPoint(points, static_cast<float>(i) / pieces);
         // After the first piece each one starts where the last ended, so it needs no move-to,
         // unless that point is infinite or not a number (which never counts as the same point).
         if (i > 1 && std::isfinite(previous.x) && std::isfinite(previous.y)) {

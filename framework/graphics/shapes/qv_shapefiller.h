@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "framework/core/values/qv_vector2.h"
 #include "framework/graphics/forward.h"
+#include "framework/graphics/shapes/bezierflattening.h"
 #include "framework/graphics/shapes/qv_edgetable.h"
 #include "framework/graphics/shapes/qv_shaperasterizer.h"
 
@@ -77,8 +79,14 @@ private:
         return static_cast<int32_t>(256.0f * value);
     }
 
+    // The flattening's Bernstein weights at i / pieces for each piece count up to
+    // kMostCachedPieces, worked out at first use; null for other counts.
+    static constexpr int32_t kMostCachedPieces = 64;
+    const BezierWeights* PieceWeights(int32_t pieces);
+
     QV_EdgeTable fEdgeRows;
     QV_ShapeRasterizer fRasterizer;
+    std::vector<BezierWeights> fPieceWeights[kMostCachedPieces + 1];
     // The last point handed to the rasteriser; a far-off value when none.
     QV_Vector2 fLastAggPoint = QV_Vector2(-1234.0f, -1234.0f);
 };

@@ -120,3 +120,75 @@ void MultiplyFullHd(benchmark::State& state)
 BENCHMARK(MultiplyFullHd)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// The other placements, the scaled composite and two of the HSL modes, at the scalar level (argument 0) and at the
+// processor's best (1), on the same layer and frame.
+template <void (*Place)(const FrameLayers&)>
+void PlacementFullHd(benchmark::State& state)
+{
+    FrameLayers images;
+    const KernelLevel previous = SetKernelLevel(state.range(0) == 0 ? KERNEL_SCALAR : BestKernelLevel());
+    for (auto _ : state) {
+        Place(images);
+        benchmark::ClobberMemory();
+    }
+    SetKernelLevel(previous);
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void Faded(const FrameLayers& images)
+{
+    CompositeImageFaded(images.layer, images.frame, 0, 0, -128);
+}
+
+void Inside(const FrameLayers& images)
+{
+    CompositeImageInside(images.layer, images.frame, 0, 0);
+}
+
+void Behind(const FrameLayers& images)
+{
+    CompositeImageBehind(images.layer, images.frame, 0, 0);
+}
+
+void MinAlpha(const FrameLayers& images)
+{
+    CopyImageMinAlpha(images.layer, images.frame, 0, 0);
+}
+
+void SubtractAlpha(const FrameLayers& images)
+{
+    SubtractImageAlpha(images.layer, images.frame, 0, 0);
+}
+
+// A 1280 x 720 corner of the layer enlarged to the whole frame.
+void Stretch(const FrameLayers& images)
+{
+    QV_PixelBuffer corner = images.layer;
+    corner.width = 1280;
+    corner.height = 720;
+    StretchCompositeImage(corner, images.frame, 0, 0, kWidth, kHeight);
+}
+
+void Hue(const FrameLayers& images)
+{
+    BlendImageHue(images.layer, images.frame, 0, 0, false);
+}
+
+void Luminosity(const FrameLayers& images)
+{
+    BlendImageLuminosity(images.layer, images.frame, 0, 0, false);
+}
+
+BENCHMARK_TEMPLATE(PlacementFullHd, Hue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlacementFullHd, Luminosity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlacementFullHd, Faded)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlacementFullHd, Inside)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlacementFullHd, Behind)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlacementFullHd, MinAlpha)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlacementFullHd, SubtractAlpha)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(PlacementFullHd, Stretch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

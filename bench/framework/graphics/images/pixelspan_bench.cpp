@@ -4,6 +4,7 @@
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelfill.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/pixelspan.h"
 #include "framework/graphics/images/qv_baseimage.h"
 
@@ -40,11 +41,14 @@ void BM_BlendHSpan(benchmark::State& state)
     color.b = 50;
     color.a = 128;
     const PackedColor packed = PackColor(color);
+    // Second argument: 0 for the scalar row kernels, 1 for the processor's best.
+    const KernelLevel previous = SetKernelLevel(state.range(1) == 0 ? KERNEL_SCALAR : BestKernelLevel());
     for (auto _ : state) {
         for (int32_t y = 0; y < kHeight; ++y)
             BlendHSpan(buffer, clip, packed, 0, kWidth - 1, y);
         benchmark::ClobberMemory();
     }
+    SetKernelLevel(previous);
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
@@ -83,6 +87,6 @@ void BM_HSpan(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_BlendHSpan)->Arg(32)->Arg(16)->Arg(15)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendHSpan)->Args({ 32, 0 })->Args({ 32, 1 })->Args({ 16, 0 })->Args({ 16, 1 })->Args({ 15, 1 })->Args({ 8, 0 })->Args({ 8, 1 })->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendVSpan)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HSpan)->Arg(32)->Arg(16)->Arg(8)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -401,4 +402,60 @@ TEST_F(GraphicsShapesTest, CrossingsOfTheEyePlaneBeyondThirtyTwoAreDropped)
     }
     EXPECT_EQ(graphics.fCrossingCount, 32);
     EXPECT_TRUE(graphics.EndShape());
+}
+
+TEST_F(GraphicsShapesTest, ChainingPutsEachRecordAfterTheFirstLaterOneThatMeetsItsEnd)
+{
+    // Three loops of curves (one passing twice through the same point), scrambled and some
+    // turned round; the chain must take, for each record, the first later record that starts
+    // or ends where it ends, turning round one that only ends there.
+    std::mt19937 random(31);
+    std::vector<QV_Graphics::ShapeEdgeRecord> records;
+    const float loops[][3] = { { 10, 10, 12 }, { 40, 12, 20 }, { 70, 50, 9 } };
+    for (const auto& loop : loops) {
+        const int count = static_cast<int>(loop[2]);
+        for (int i = 0; i < count; ++i) {
+            QV_Graphics::ShapeEdgeRecord record;
+            const float a0 = 6.2831853f * i / count, a1 = 6.2831853f * (i + 1) / count;
+            // Every fourth point of the second loop is its centre, so that point has many ends.
+            const bool centre0 = loop[0] == 40 && i % 4 == 0, centre1 = loop[0] == 40 && (i + 1) % 4 == 0;
+            record.points[0] = centre0 ? QV_Vector2(loop[0], loop[1]) : QV_Vector2(loop[0] + 8 * std::cos(a0), loop[1] + 8 * std::sin(a0));
+            record.points[3] = centre1 || (i + 1 == count && loop[0] == 40) ? QV_Vector2(loop[0], loop[1])
+                                                                             : QV_Vector2(loop[0] + 8 * std::cos(a1), loop[1] + 8 * std::sin(a1));
+            record.points[1] = record.points[0] * 0.75f + record.points[3] * 0.25f;
+            record.points[2] = record.points[0] * 0.25f + record.points[3] * 0.75f;
+            record.startPercent = static_cast<float>(i);
+            record.endPercent = static_cast<float>(i + 1);
+            records.push_back(record);
+        }
+    }
+    std::shuffle(records.begin(), records.end(), random);
+    for (size_t i = 0; i < records.size(); i += 3) {
+        std::reverse(records[i].points, records[i].points + 4);
+        std::swap(records[i].startPercent, records[i].endPercent);
+    }
+    std::vector<QV_Graphics::ShapeEdgeRecord> expected = records;
+    const auto same = [](const QV_Vector2& a, const QV_Vector2& b) { return (a - b).SquaredMag() < 0.000001f; };
+    for (size_t k = 0; k + 1 < expected.size(); ++k) {
+        for (size_t j = k + 1; j < expected.size(); ++j) {
+            if (same(expected[j].points[0], expected[k].points[3])) {
+                std::swap(expected[j], expected[k + 1]);
+                break;
+            }
+            if (same(expected[j].points[3], expected[k].points[3])) {
+                std::reverse(expected[j].points, expected[j].points + 4);
+                std::swap(expected[j].startPercent, expected[j].endPercent);
+                std::swap(expected[j], expected[k + 1]);
+                break;
+            }
+        }
+    }
+    QV_Graphics::ChainShapeEdges(records.data(), static_cast<int32_t>(records.size()));
+    for (size_t i = 0; i < records.size(); ++i) {
+        for (int p = 0; p < 4; ++p) {
+            ASSERT_EQ(records[i].points[p].x, expected[i].points[p].x) << "record " << i;
+            ASSERT_EQ(records[i].points[p].y, expected[i].points[p].y) << "record " << i;
+        }
+        ASSERT_EQ(records[i].startPercent, expected[i].startPercent) << "record " << i;
+    }
 }

@@ -286,3 +286,37 @@ TEST_F(ImageComposite, StretchCompositeImageGivesTheScalarBytesAtEveryKernelLeve
         }
     }
 }
+
+TEST_F(ImageComposite, OtherPlacementsGiveTheScalarBytesAtEveryKernelLevel)
+{
+    using Placement = void (*)(const QV_PixelBuffer&, const QV_PixelBuffer&, int32_t, int32_t);
+    const struct {
+        const char* name;
+        Placement place;
+    } placements[] = {
+        { "faded up", [](const QV_PixelBuffer& s, const QV_PixelBuffer& d, int32_t x, int32_t y) {
+              CompositeImageFaded(s, d, x, y, 90);
+          } },
+        { "faded down", [](const QV_PixelBuffer& s, const QV_PixelBuffer& d, int32_t x, int32_t y) {
+              CompositeImageFaded(s, d, x, y, -128);
+          } },
+        { "inside", CompositeImageInside },
+        { "behind", CompositeImageBehind },
+        { "min alpha", CopyImageMinAlpha },
+        { "subtract alpha", SubtractImageAlpha },
+    };
+    uint32_t seed = 500;
+    for (const auto& placement : placements) {
+        for (int32_t width : { 1, 3, 7, 8, 17, 33, 70 }) {
+            for (int32_t offset : { -5, 0, 3 }) {
+                for (bool bottomUp : { false, true }) {
+                    SCOPED_TRACE(placement.name);
+                    test::ExpectSameBytesAtEveryLevel(width, 9, 41, 11, bottomUp, ++seed,
+                                                      [&](const QV_PixelBuffer& s, const QV_PixelBuffer& d) {
+                                                          placement.place(s, d, offset, offset / 2);
+                                                      });
+                }
+            }
+        }
+    }
+}

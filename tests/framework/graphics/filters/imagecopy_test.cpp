@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/framework/graphics/imagetestsupport.h"
+#include "tests/framework/graphics/kerneltestsupport.h"
 
 namespace {
 
@@ -204,4 +205,24 @@ TEST_F(ImageCopy, FlipImageVerticalOfAWindowLeavesTheRestOfTheImageAlone)
     EXPECT_EQ(image.Get(3, 1), Bgra(3, 1, 7, 200));
     EXPECT_EQ(image.Get(0, 2), Bgra(0, 2, 7, 200));
     EXPECT_TRUE(image.GuardsIntact());
+}
+
+TEST_F(ImageCopy, StretchCopyImageGivesTheScalarBytesAtEveryKernelLevel)
+{
+    // Enlarged and reduced both ways, hanging over each edge of the destination.
+    const struct {
+        int32_t x, y, width, height;
+    } targets[] = { { 0, 0, 45, 23 }, { -7, 2, 61, 40 }, { 5, -3, 9, 4 }, { 30, 10, 3, 30 }, { -2, -2, 1, 1 } };
+    uint32_t seed = 300;
+    for (const auto& target : targets) {
+        for (int32_t sourceWidth : { 1, 2, 13, 70 }) {
+            for (bool bottomUp : { false, true }) {
+                test::ExpectSameBytesAtEveryLevel(sourceWidth, 7, 45, 23, bottomUp, ++seed,
+                                                  [&](const QV_PixelBuffer& s, const QV_PixelBuffer& d) {
+                                                      StretchCopyImage(s, d, target.x, target.y, target.width,
+                                                                       target.height);
+                                                  });
+            }
+        }
+    }
 }

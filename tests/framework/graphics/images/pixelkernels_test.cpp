@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
+#include "framework/core/values/hsl_conversion.h"
 #include "framework/graphics/images/pixelblend.h"
+#include "framework/graphics/images/qv_palette.h"
 #include "tests/framework/graphics/kerneltestsupport.h"
 
 namespace {
@@ -228,6 +233,195 @@ TEST_F(PixelKernelsTest, SixteenBitRunsMatchTheOnePixelBlends)
             const uint32_t shares[3] = { source.red, source.green, source.blue };
             kernels->overRun16(actual.data(), count, shares, 255 - source.alpha, fiveFive);
             ASSERT_EQ(expected, actual) << LevelName(level) << " trial " << trial;
+        }
+    }
+}
+
+TEST_F(PixelKernelsTest, PlacementRowsMatchTheScalarRowsAtEveryLength)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    std::mt19937 random(4242);
+    // Fade amounts: every weight cut at 0 or 255, amounts past either end of a byte, and the
+    // int limits, where adding the alpha must not overflow.
+    const int32_t amounts[] = { -100000, -255, -128, -1, 0, 1, 77, 254, 255, 100000,
+                                std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min() };
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int placement = 0; placement < 5 + static_cast<int>(std::size(amounts)); ++placement) {
+            for (int32_t count = 0; count <= 70; ++count) {
+                const Row source(count * 4, random, true);
+                Row expected(count * 4, random, true);
+                Row actual = expected;
+                actual.pixels = actual.memory.data() + 1;
+                const auto run = [&](const PixelKernels* kernels, uint8_t* dest) {
+                    switch (placement) {
+                    case 0: kernels->insideRow(source.pixels, dest, count); break;
+                    case 1: kernels->behindRow(source.pixels, dest, count); break;
+                    case 2: kernels->minAlphaRow(source.pixels, dest, count); break;
+                    case 3: kernels->subtractAlphaRow(source.pixels, dest, count); break;
+                    case 4: kernels->compositeRow(source.pixels, dest, count, false); break;
+                    default: kernels->fadedRow(source.pixels, dest, count, amounts[placement - 5]); break;
+                    }
+                };
+                run(scalar, expected.pixels);
+                run(vector, actual.pixels);
+                ASSERT_EQ(expected.memory, actual.memory)
+                    << LevelName(level) << " placement " << placement << " count " << count;
+            }
+        }
+    }
+}
+
+TEST_F(PixelKernelsTest, StretchMixingMatchesTheScalarRows)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    std::mt19937 random(909);
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int trial = 0; trial < 600; ++trial) {
+            const int32_t count = static_cast<int32_t>(random() % 71);
+            const uint32_t weight = trial % 7 == 0 ? 0 : trial % 7 == 1 ? 255 : random() % 256;
+            const Row first(count * 4, random, false), second(count * 4, random, false);
+            Row expected(count * 4, random, false);
+            Row actual = expected;
+            actual.pixels = actual.memory.data() + 1;
+            scalar->mixRows(first.pixels, second.pixels, expected.pixels, count * 4, weight);
+            vector->mixRows(first.pixels, second.pixels, actual.pixels, count * 4, weight);
+            ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " rows, trial " << trial;
+
+            // Enlarging (steps below one pixel), reducing and one-pixel sources; the last pair
+            // of the row reads the last pixel twice, and nothing past the source row is read.
+            const int32_t sourceWidth = 1 + static_cast<int32_t>(random() % 40);
+            const Row source(sourceWidth * 4, random, false);
+            const int64_t step = trial % 3 == 0 ? static_cast<int64_t>(random() % 65536)
+                                                : static_cast<int64_t>(random() % (4 * 65536));
+            const int64_t position = static_cast<int64_t>(random() % (static_cast<uint32_t>(sourceWidth) << 16));
+            scalar->interpolateRow(source.pixels, sourceWidth, expected.pixels, count, position, step);
+            vector->interpolateRow(source.pixels, sourceWidth, actual.pixels, count, position, step);
+            ASSERT_EQ(expected.memory, actual.memory)
+                << LevelName(level) << " interpolated, trial " << trial << " source width " << sourceWidth;
+        }
+    }
+}
+
+TEST_F(PixelKernelsTest, SixteenBitCellsAndPaletteSpansMatchTheOnePixelBlends)
+{
+    std::mt19937 random(1516);
+    const QV_Palette& palette = DefaultPalette();
+    for (KernelLevel level : { KERNEL_SCALAR, KERNEL_SSE2, KERNEL_AVX2 }) {
+        const PixelKernels* kernels = PixelKernelsAt(level);
+        if (kernels == nullptr)
+            continue;
+        for (int trial = 0; trial < 600; ++trial) {
+            const int32_t count = static_cast<int32_t>(random() % 71);
+            const uint32_t colorNoAlpha = random() & 0x00FFFFFFu;
+            const uint32_t alpha = RandomAlpha(random);
+            std::vector<uint8_t> covers(static_cast<size_t>(count));
+            for (uint8_t& cover : covers)
+                cover = RandomAlpha(random);
+            const uint8_t cover = RandomAlpha(random);
+            const bool oneCover = trial % 3 == 0;
+            const auto weightAt = [&](int32_t i) {
+                return static_cast<uint32_t>(AlphaMulTable[oneCover ? cover : covers[i]][alpha]);
+            };
+
+            // 5-5-5 words with bit 15 set too: a pixel left alone keeps it.
+            const int32_t depth = trial % 2 == 0 ? 15 : 16;
+            std::vector<uint16_t> expected(count), actual(count);
+            for (int32_t i = 0; i < count; ++i)
+                expected[i] = actual[i] = static_cast<uint16_t>(random());
+            for (int32_t i = 0; i < count; ++i) {
+                const PackedColor color = colorNoAlpha | (weightAt(i) << 24);
+                if (weightAt(i) != 0)
+                    depth == 15 ? BlendPixel15(&expected[i], color) : BlendPixel16(&expected[i], color);
+            }
+            if (oneCover)
+                std::fill(covers.begin(), covers.end(), cover);
+            kernels->overCells16(actual.data(), count, covers.data(), colorNoAlpha, alpha, depth == 15);
+            ASSERT_EQ(expected, actual) << LevelName(level) << " depth " << depth << " trial " << trial;
+
+            Row expected8(count, random, false);
+            Row actual8 = expected8;
+            actual8.pixels = actual8.memory.data() + 1;
+            for (int32_t i = 0; i < count; ++i) {
+                if (weightAt(i) != 0)
+                    BlendPixel8(expected8.pixels + i, colorNoAlpha | (weightAt(i) << 24));
+            }
+            kernels->overPixels8(actual8.pixels, count, oneCover ? nullptr : covers.data(), cover, colorNoAlpha, alpha,
+                                 palette.Colors(), palette.NearestTable());
+            ASSERT_EQ(expected8.memory, actual8.memory) << LevelName(level) << " 8 bits, trial " << trial;
+        }
+    }
+}
+
+namespace {
+
+// The HSL modes one pixel at a time, branch by branch: the mode colour only over a covered
+// destination, a solid source copied, a transparent one skipped.
+template <bool SourceHue, bool SourceSaturation, bool SourceLightness>
+void HslPixelRule(const uint8_t* s, uint8_t* d, bool keepCoverage)
+{
+    const uint8_t sourceAlpha = s[3], destAlpha = d[3];
+    if (sourceAlpha == 0)
+        return;
+    uint8_t mixed[3] = { s[0], s[1], s[2] };
+    if (destAlpha != 0) {
+        uint8_t sh, ss, sl, dh, ds, dl;
+        RgbToHsl(s[2], s[1], s[0], sh, ss, sl);
+        RgbToHsl(d[2], d[1], d[0], dh, ds, dl);
+        HslToRgb(SourceHue ? sh : dh, SourceSaturation ? ss : ds, SourceLightness ? sl : dl, mixed[2], mixed[1],
+                 mixed[0]);
+        for (int c = 0; c < 3 && destAlpha != 255; ++c)
+            mixed[c] = static_cast<uint8_t>(AlphaMulTable[destAlpha][mixed[c]] + AlphaMulTable[255 - destAlpha][s[c]]);
+    }
+    for (int c = 0; c < 3; ++c) {
+        d[c] = sourceAlpha == 255 ? mixed[c]
+                                  : static_cast<uint8_t>(AlphaMulTable[sourceAlpha][mixed[c]] +
+                                                         AlphaMulTable[255 - sourceAlpha][d[c]]);
+    }
+    if (keepCoverage && sourceAlpha != 255)
+        d[3] = static_cast<uint8_t>(std::min(255, destAlpha + AlphaMulTable[sourceAlpha][255 - destAlpha]));
+    else if (keepCoverage)
+        d[3] = 255;
+}
+
+} // namespace
+
+TEST_F(PixelKernelsTest, HslModeRowsGiveTheOnePixelRuleOnGreysTiesAndRandomColours)
+{
+    using Rule = void (*)(const uint8_t*, uint8_t*, bool);
+    const struct {
+        KernelBlendMode mode;
+        Rule rule;
+    } modes[] = { { KBM_HUE, HslPixelRule<true, false, false> },
+                  { KBM_SATURATION, HslPixelRule<false, true, false> },
+                  { KBM_COLOR, HslPixelRule<true, true, false> },
+                  { KBM_LUMINOSITY, HslPixelRule<false, false, true> } };
+    // Channels drawn from a few values make greys, black, white and ties between the largest
+    // and smallest channels common; every third row is fully random.
+    const uint8_t few[] = { 0, 1, 2, 127, 128, 129, 253, 254, 255 };
+    std::mt19937 random(6060);
+    for (int level = KERNEL_SCALAR; level <= BestKernelLevel(); ++level) {
+        const PixelKernels* kernels = PixelKernelsAt(static_cast<KernelLevel>(level));
+        for (const auto& mode : modes) {
+            for (int trial = 0; trial < 120; ++trial) {
+                const int32_t count = static_cast<int32_t>(random() % 71);
+                const bool keepCoverage = trial % 2 == 0;
+                Row source(count * 4, random, true), expected(count * 4, random, true);
+                for (Row* row : { &source, &expected }) {
+                    for (int32_t j = 0; j < count * 4; ++j) {
+                        if (j % 4 != 3 && trial % 3 != 0)
+                            row->pixels[j] = few[random() % 9];
+                    }
+                }
+                Row actual = expected;
+                actual.pixels = actual.memory.data() + 1;
+                for (int32_t i = 0; i < count; ++i)
+                    mode.rule(source.pixels + i * 4, expected.pixels + i * 4, keepCoverage);
+                kernels->blendModeRow[mode.mode](source.pixels, actual.pixels, count, keepCoverage);
+                ASSERT_EQ(expected.memory, actual.memory)
+                    << LevelName(static_cast<KernelLevel>(level)) << " mode " << mode.mode << " trial " << trial;
+            }
         }
     }
 }

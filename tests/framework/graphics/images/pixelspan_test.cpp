@@ -1,7 +1,10 @@
 // Tests for the clipped solid, blended and dotted inverting runs.
 #include "framework/graphics/images/pixelspan.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelfill.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/images/qv_palette.h"
 #include "framework/graphics/images/qv_platformimage.h"
@@ -235,5 +239,45 @@ TEST(BlendSpans, BlendLikeTheOnePixelRoutines)
         }
         EXPECT_EQ(spans.Snapshot(), single.Snapshot()) << "depth " << depth;
         EXPECT_EQ(spans.Changes(), "#...|#...|.###|....|") << "depth " << depth;
+    }
+}
+
+TEST(BlendSpans, RandomRowsBlendLikeTheOnePixelRoutinesAtEveryKernelLevel)
+{
+    BuildAlphaTables();
+    std::mt19937 random(88);
+    for (int level = KERNEL_SCALAR; level <= BestKernelLevel(); ++level) {
+        const KernelLevel previous = SetKernelLevel(static_cast<KernelLevel>(level));
+        for (int32_t depth : { 8, 15, 16, 32 }) {
+            for (int trial = 0; trial < 150; ++trial) {
+                SpanTarget spans(73, 1, depth, trial % 2 == 1);
+                for (int32_t i = 0; i < 73 * spans.buffer.bytesPerPixel; ++i)
+                    spans.buffer.Row(0)[i] = static_cast<uint8_t>(random());
+                std::vector<uint8_t> expected = spans.Snapshot();
+                const uint32_t pick = random() % 4;
+                const PackedColor packed =
+                    (random() & 0x00FFFFFFu) | ((pick == 0 ? 0u : pick == 1 ? 255u : random() & 255u) << 24);
+                const int32_t x0 = static_cast<int32_t>(random() % 73);
+                const int32_t length = static_cast<int32_t>(random() % 71);
+                const int32_t x1 = std::min(x0 + length, 72);
+                const int32_t pixelSize = spans.buffer.bytesPerPixel;
+                for (int32_t x = x0; x <= x1; ++x) {
+                    uint8_t* pixel = expected.data() + x * pixelSize;
+                    if (depth == 8)
+                        BlendPixel8(pixel, packed);
+                    else if (depth == 32)
+                        BlendPixel32(pixel, packed);
+                    else {
+                        uint16_t word;
+                        std::memcpy(&word, pixel, 2);
+                        depth == 15 ? BlendPixel15(&word, packed) : BlendPixel16(&word, packed);
+                        std::memcpy(pixel, &word, 2);
+                    }
+                }
+                BlendHSpan(spans.buffer, spans.Whole(), packed, x0, x1, 0);
+                ASSERT_EQ(spans.Snapshot(), expected) << "level " << level << " depth " << depth << " trial " << trial;
+            }
+        }
+        SetKernelLevel(previous);
     }
 }

@@ -1,7 +1,9 @@
 #include "framework/graphics/shapes/bezierflattening.h"
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, BezierSegmentCountTest,
                                            CountCase{100, 2, 128, 50},
                                            CountCase{100, 5, 1, 2},      // a limit below 2 still gives 2
                                            CountCase{100, 0, 64, 64}));  // no segment length: the limit
+
+TEST(BezierSegmentCount, ShortCurvesGiveTheCountOfTheQuotientRule)
+{
+    // Lengths around two and three segment lengths, one step of a float apart, and segment
+    // lengths of every kind: the count is the rule's, worked out here with the division.
+    std::vector<float> segmentLengths = { 0.25f, 0.3f, 1.0f, 0.7f, 5.0f, 1e-30f, 1e30f,
+                                          std::numeric_limits<float>::infinity(), -1.0f };
+    for (float segment : segmentLengths) {
+        for (float times : { 2.0f, 3.0f, 1.0f }) {
+            float span = times * segment * 0.5f;
+            for (int step = -3; step <= 3; ++step) {
+                const float x = std::nextafter(span, step < 0 ? 0.0f : 1e38f);
+                const QV_Vector2 p[4] = { QV_Vector2(0, 0), QV_Vector2(x, 0), QV_Vector2(x, 0), QV_Vector2(2 * x, 0) };
+                const QV_Vector2 middle = (p[1] + p[2]) * 0.5f;
+                const double length = static_cast<double>((p[0] - middle).Mag()) + static_cast<double>((p[3] - middle).Mag());
+                const double pieces = length / static_cast<double>(segment);
+                int32_t expected = 128;
+                if (pieces < 128.0) {
+                    expected = static_cast<int32_t>(pieces);
+                    expected = std::min(std::max(expected + (expected & 1), 2), 128);
+                }
+                EXPECT_EQ(BezierSegmentCount(p, segment, 128), expected) << "segment " << segment << " x " << x;
+                span = x;
+            }
+        }
+    }
+}
 
 TEST(BezierSegmentCount, GivesTheLimitForBrokenPoints)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -324,5 +325,38 @@ TEST(ShapeRasterizerGamma, RisesSlowlyBelowTheIdentityInSmallSteps)
         EXPECT_GE(gamma[i] - gamma[i - 1], 0);
         EXPECT_LE(gamma[i] - gamma[i - 1], 2);
         EXPECT_LE(gamma[i], i);
+    }
+}
+
+TEST_F(ShapeFillerTest, AntialiasedCurvesGiveTheBytesOfTheirPiecesAddedOneByOne)
+{
+    // Piece counts below and above the ones whose weights are kept, closed by a straight edge.
+    state.antialiasedShapes = true;
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> coordinate(-2.0f, 18.0f);
+    for (int32_t pieces : { 2, 3, 4, 10, 63, 64, 65, 130 }) {
+        for (int trial = 0; trial < 4; ++trial) {
+            QV_Vector2 points[4];
+            for (QV_Vector2& point : points)
+                point = QV_Vector2(coordinate(random), coordinate(random));
+            Clear();
+            filler.Begin(state);
+            filler.AddAntialiasedBezier(points, pieces);
+            filler.AddAntialiasedEdge(points[3].x, points[3].y, points[0].x, points[0].y);
+            filler.Fill(state);
+            const std::vector<uint8_t> curve = Alphas();
+
+            Clear();
+            filler.Begin(state);
+            QV_Vector2 previous = points[0];
+            for (int32_t i = 1; i <= pieces; ++i) {
+                const QV_Vector2 point = i == pieces ? points[3] : BezierPoint(points, static_cast<float>(i) / pieces);
+                filler.AddAntialiasedEdge(previous.x, previous.y, point.x, point.y);
+                previous = point;
+            }
+            filler.AddAntialiasedEdge(points[3].x, points[3].y, points[0].x, points[0].y);
+            filler.Fill(state);
+            ASSERT_EQ(curve, Alphas()) << pieces << " pieces, trial " << trial;
+        }
     }
 }
