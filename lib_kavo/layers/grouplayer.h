@@ -7,6 +7,7 @@
 
 #include "framework/core/forward.h"
 #include "framework/core/values/qv_vector2.h"
+#include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/channels/animbool.h"
 #include "lib_kavo/channels/animstring.h"
 #include "lib_kavo/layers/kavolayer.h"
@@ -29,8 +30,9 @@ public:
 // Every child's parent link is the group and its document the group's; a layer is a child of at
 // most one group. The group keeps its children, passes frames, documents, media and exports on
 // to them, orders them by depth or by its ordering channel, reads and writes its block with
-// theirs and answers the physics switches; masked drawing and the physics simulation come with
-// their own work.
+// theirs and answers the physics switches; it draws them for the editing view and renders them
+// one per render item, masked when it has a group mask; the physics simulation comes with its
+// own work.
 //
 // An ordering text lists child indexes, each followed by '|' ("2|0|1|"): field n names the child
 // drawn at position n.
@@ -56,7 +58,16 @@ public:
     // child, inside a particle layer).
     void SetCurFrame(int32_t frame) override;
     bool IsMyChild(const KavoLayer* layer) const override;
+    // The children in drawing order, with the draw mode each must see: 1 for the current
+    // layer, 3 after it; in mode 2 only the path to the current layer and the group's origin.
+    // A masking group draws them under a mask level of its own.
+    void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
+              KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings) override;
     int32_t CountRenderItems() override;
+    // Item i is the child at depth i, composited by its blend mode; in a masking group it adds
+    // to, subtracts from or is clipped by the group mask.
+    void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer& scratch,
+                    int32_t item, RenderSettings* settings) override;
     int32_t AnimDuration() override;
     // The layer ordering and the physics switch lead; the base channels follow, shifted by two.
     int32_t NumChannels() override;
@@ -154,6 +165,19 @@ private:
     void InsertIntoLayerOrdering(int32_t index);
     // The drawing order the ordering channel gives at the group's frame.
     void ApplyLayerOrdering();
+    // Whether the editing view shows masking for this group.
+    bool MasksWhileEditing() const;
+    // Renders the child at depth index item; RenderItem frees the mask after the last.
+    void RenderChild(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target, const QV_PixelBuffer& scratch,
+                     int32_t item, RenderSettings* settings);
+    // All of child's items into pixels, the auxiliary context set aside when hideAux is set,
+    // else placed like the main context; then EndRender when the child took its own image, or
+    // straight alpha when the group lent it one.
+    void DrawChildItems(KavoDoc* doc, XGraphics* graphics, KavoLayer* child, const QV_PixelBuffer& target,
+                        const QV_PixelBuffer& pixels, QV_BaseImage* image, bool ownImage, bool hideAux,
+                        const QV_Matrix& placement, const QV_PixelBuffer& scratch, RenderSettings* settings);
+    // Whether a child at depth index after item is masked and blends normally.
+    bool MaskedNormalChildAfter(int32_t item) const;
 
 public:
     // Owned; index 0 is the bottom of the stack.
@@ -175,4 +199,7 @@ public:
     // Owned; there only while physics runs. The listener goes with the world.
     std::unique_ptr<Platform::PhysicsWorld> fPhysicsWorld;
     std::unique_ptr<GroupPhysicsListener> fPhysicsListener;
+    // The group mask while the group renders: one byte per pixel of the target, from the
+    // first render item to the last.
+    QV_BaseImage fMaskImage;
 };

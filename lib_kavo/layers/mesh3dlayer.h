@@ -1,19 +1,110 @@
 // A layer that shows a 3D model.
 #pragma once
 
+#include <vector>
+
+#include "framework/core/streams/qv_path.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/layers/mesh3doptions.h"
+#include "lib_kavo/mesh3d/k_mesh3d.h"
 
-// So far the kind tells its type, holds its drawing options and runs its layer script after a
-// frame change; its model and behaviour come with its own work.
+// The renderer's scratch for one mesh point, kept between frames.
+struct Mesh3DRenderPoint {
+    // The projection of the posed point, before the divide by w.
+    float x = 0, y = 0, z = 0, w = 1;
+    // The posed point in model space.
+    QV_Vector3 posed;
+};
+
+// A K_Mesh3D read from an OBJ file (or built by a vector layer in 3D, which keeps one of these as
+// its proxy), drawn by its own depth-buffered renderer with the options of f3DOptions.
+//
+// The implementation is spread over mesh3dlayer.cpp (the class, channels, media),
+// mesh3dlayer_block.cpp (the document block), mesh3dlayer_shading.cpp (the drawing's small rules)
+// and mesh3dlayer_render.cpp (drawing and rendering).
 class Mesh3DLayer : public KavoLayer {
 public:
-    Mesh3DLayer() = default;
+    // Clears the editing-overlay bit, binds to the whole parent skeleton (-3) and turns scale
+    // compensation off.
+    Mesh3DLayer();
+    ~Mesh3DLayer() override;
 
     int32_t LayerType() const override;
+    // The block: "{", the generic values, the model file, the options, the edge offset, the mesh,
+    // "}". Documents before version 20 read the model file again over the stored mesh.
+    bool Load(QV_IoStream& stream) override;
+    void Save(QV_IoStream& stream) override;
+    // The base's files, then every material's texture and opacity map.
+    void GatherMedia(const char* folder) override;
     // The base's frame change, then the layer script.
     void SetCurFrame(int32_t frame) override;
+    // Editor drawing in the canvas's draw modes: markers (2), the model, or face picking (10).
+    void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
+              KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings) override;
+    int32_t CountRenderItems() override;
+    // The model for a final frame, supersampled when the job smooths its pictures.
+    void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,
+                    const QV_PixelBuffer& scratch, int32_t item, RenderSettings* settings) override;
+    // Two empty places, then the base's 26 entries.
+    int32_t NumChannels() override;
+    void GetChannelInfo(int32_t id, KavoLayerChannel& info) override;
+    AnimChannel* Channel(int32_t id, int32_t sub, KavoDoc* doc) override;
 
-    // How the model is shaded and outlined.
+    // Stores the path; only a lower-case "obj" extension reads the file into the mesh.
+    void SetSourceMesh(const char* path);
+    const QV_Path& SourceMesh() const { return fSourceMesh; }
+    void SetEdgeOffset(float offset) { fEdgeOffset = offset; }
+    float EdgeOffset() const { return fEdgeOffset; }
+
+    // Figure operations that 3D layers answer with fixed values.
+    bool IsGorveLayer() const { return false; }
+    void* GetGorveActorGroup() const { return nullptr; }
+    void UpdateGorveParameters() {}
+    void SetSelectedGorveActorGroup(int32_t) {}
+    int32_t SelectedGorveActorGroup() const { return -1; }
+
+    // Pieces of the renderer, public for the canvas and for tests.
+    //
+    // The raster's fill kind of a face: textured or plain, lit per corner or toon-shaded.
+    static int32_t FaceFillKind(bool textured, bool meshHasNormals, int32_t shadingMode);
+    // (-1, 1, 2) turned about x by the tilt, then about y by the pan, normalised.
+    static QV_Vector3 LightDirection(float pan, float tilt);
+    // 0.1 plus the lit part, at most 1.
+    static float CornerShade(const QV_Vector3& normal, const QV_Vector3& light);
+    // Hatch strokes at a corner of that shade: (1 - shade) x density / 50, rounded, none below 0.5.
+    static int32_t HatchStrokes(float shade, int32_t density);
+    // Of every ten faces, how many fast drawing keeps: 1 to 9, or 10 for a mesh within the budget.
+    static int32_t FastDrawShare(int32_t faceCount, int32_t budget);
+    // The drawing context's mask mode for the layer's masking in the editor.
+    int32_t EditorMaskMode(bool hasMaskBuffer) const;
+
+    // While the canvas drags, editor drawing thins out meshes above the face budget.
+    static bool FastDrawing;
+
     Mesh3DOptions f3DOptions;
+    QV_Path fSourceMesh;
+    K_Mesh3D fMesh;
+    // Stored and offered to scripts; drawing does not use it.
+    float fEdgeOffset;
+    // Fast editor drawing of a larger mesh draws only a share of the faces.
+    int32_t fMaxDrawFaces;
+    // One per mesh point, grown and never shrunk.
+    std::vector<Mesh3DRenderPoint> fRenderPoints;
+    // The vector layer this one stands for when it is a proxy; not owned.
+    KavoLayer* fSourceLayer;
+    // The face found by the last pick drawing, -1 for none.
+    int32_t fPickedFace;
+
+private:
+    struct Pass;
+    // The steps both drawings share: matrices, points, normals, faces, edges.
+    void DrawModel(Pass& pass);
+    void PreparePoints(Pass& pass);
+    void DrawFaces(Pass& pass, bool strokesOnly);
+    void DrawFace(Pass& pass, int32_t index, bool strokesOnly);
+    void DrawHatching(Pass& pass, const K_Face3D& face, const float* shades);
+    void DrawEdges(Pass& pass);
+    static bool RasterFlip(const Pass& pass);
+    // The point bent by the skeleton (when one applies) in model space.
+    QV_Vector3 Posed(const Pass& pass, const QV_Vector3& point) const;
 };

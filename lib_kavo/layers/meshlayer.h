@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "framework/core/streams/qv_path.h"
+#include "framework/core/values/qv_boundingbox.h"
+#include "framework/core/values/qv_rect.h"
 #include "framework/core/values/qv_vector3.h"
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/qv_baseimage.h"
@@ -36,6 +38,58 @@ struct MeshOutlineRun {
     bool startsContour = false;
     // The run goes from the segment's end to its start.
     bool reversed = false;
+};
+
+// The drawing values of one shape for one render item: its styles resolved, the layer's noise
+// options copied, the render style applied, and what the passes found out while drawing. The
+// editing view resolves its shapes the same way.
+struct MeshShapeDrawing {
+    MeshShapeDrawing();
+    ~MeshShapeDrawing();
+    MeshShapeDrawing(const MeshShapeDrawing&) = delete;
+    MeshShapeDrawing& operator=(const MeshShapeDrawing&) = delete;
+
+    K_Shape* shape = nullptr;
+    int32_t index = 0;
+    // First inherited, second inherited, own; null where the shape has none.
+    K_Style* styles[3] = {nullptr, nullptr, nullptr};
+    bool hasFill = false;
+    rgb_color fillColor = {0, 0, 0, 255};
+    rgb_color lineColor = {0, 0, 0, 255};
+    // A fraction of the frame height.
+    float lineWidth = 0.0f;
+    // 1 for circular caps.
+    int32_t caps = 0;
+    // Not owned; null for no brush. The images belong to the brush, which outlives every render.
+    K_Brush* brush = nullptr;
+    bool brushIsColor = false;
+    bool brushAlign = false;
+    float brushJitter = 0.0f;
+    float brushSpacing = 0.0f;
+    bool brushVary = false;
+    bool brushRecolour = false;
+    bool noisyShapes = false;
+    bool noisyLines = false;
+    bool animatedNoise = false;
+    bool extraSketchy = false;
+    float noiseAmp = 0.0f;
+    float noiseScale = 0.0f;
+    int32_t extraLines = 0;
+    // Both ends of every segment use the line width.
+    bool constantWidth = false;
+    // 2 for a shape with a bone-bound edge point, else 1.25.
+    float boundsFactor = 1.25f;
+    // H, R, S and E, and whether scale compensation applies to strokes.
+    float docHeight = 1.0f;
+    float targetRatio = 1.0f;
+    float strokeScale = 1.0f;
+    float effectScale = 1.0f;
+    bool compensateStrokes = false;
+    bool buffered = false;
+    // The crayon a crayon-like fill render style makes for this item; owned.
+    SS_Crayon* crayon = nullptr;
+    QV_BoundingBox bounds;
+    bool profiledOrBrushed = false;
 };
 
 // The implementation is spread over meshlayer.cpp (life cycle, frame, flatness),
@@ -69,7 +123,31 @@ public:
     void CreatePhysicsBodies(int32_t frame, Platform::PhysicsWorld* world, int32_t& groupCounter,
                              int32_t& boneGroup) override;
 
+    // Draws shape item: its fill pass and then its stroke pass, each straight onto the frame
+    // through the auxiliary context or through the scratch buffer, finished and composited.
+    void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,
+                    const QV_PixelBuffer& scratch, int32_t item, RenderSettings* settings) override;
+
     K_Mesh& Mesh() { return fMesh; }
+
+    // The shape's own style, then each inherited style for what it defines and the own style
+    // does not; the layer's noise options copied.
+    void ResolveShapeStyle(K_Shape* shape, MeshShapeDrawing& drawing);
+    // H, R, S and E for the context as it stands (the layer transform pushed).
+    void ComputeDrawingScales(KavoDoc* doc, XGraphics* graphics, const KavoRenderStyle* style,
+                              MeshShapeDrawing& drawing);
+    // The document's render style over the resolved values; may make the item's crayon.
+    void ApplyRenderStyle(KavoDoc* doc, const KavoRenderStyle& style, MeshShapeDrawing& drawing);
+    // Whether the shape may go straight onto the target through the auxiliary context.
+    static bool CanDrawDirect(const MeshShapeDrawing& drawing, const RenderSettings& settings,
+                              const QV_Path& fillTexture);
+    // The parameter range [t0, t1] of a segment spanning [s0, s1] of a curve exposed from a to
+    // b; a profiled curve takes the percents themselves. Drawn only when t1 > t0.
+    static void ExposureRange(float a, float b, float s0, float s1, bool profiled, float& t0, float& t1);
+    // The edge-noise seed of each noisy stroke pass, in pass order.
+    static std::vector<int32_t> StrokePassSeeds(const MeshShapeDrawing& drawing, int32_t frame);
+    // Whether extra sketchy strokes leave out the segment in this pass.
+    static bool SketchyDropsSegment(int32_t extraLines, int32_t frame, int32_t pass, int32_t edge, int32_t item);
 
     // Every contour of the shape's outline ends where it starts (within 1e-6).
     bool IsOutlineClosed(K_Shape* shape);
@@ -123,8 +201,32 @@ public:
     rgb_color fCrayonLineColor;
     // The private 3D layer that shows the shapes in a 3D mode; owned.
     Mesh3DLayer* f3DProxy;
+    // The second buffer shape effects work in while they finish a buffered pass.
+    QV_BaseImage fEffectScratch;
+    // The scratch buffer this layer last cleared whole (null: clear it whole at the next
+    // buffered pass) and the rectangle its passes have written since.
+    const uint8_t* fScratchCleared = nullptr;
+    QV_Rect fScratchDirty = QV_Rect(0, 0, -1, -1);
 
 private:
+    // The render passes (meshlayer_render_passes.cpp).
+    void RenderShapeItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,
+                         const QV_PixelBuffer& scratch, MeshShapeDrawing& drawing, RenderSettings& settings);
+    void RenderPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer& scratch,
+                    MeshShapeDrawing& drawing, RenderSettings& settings, bool fillPass);
+    void FillShape(XGraphics* graphics, MeshShapeDrawing& drawing, const RenderSettings& settings);
+    void StrokeSeams(XGraphics* graphics, MeshShapeDrawing& drawing);
+    void StrokeShape(XGraphics* graphics, MeshShapeDrawing& drawing, const RenderSettings& settings);
+    // The larger end width drawn (frame-height units), 0 when nothing was drawn.
+    float StrokeSegment(XGraphics* graphics, MeshShapeDrawing& drawing, const RenderSettings& settings,
+                        int32_t edge, int32_t pass);
+    // The edge's curve when the edge names a segment of one, else null.
+    K_Curve* EdgeCurve(K_Shape* shape, int32_t edge, int32_t& segment) const;
+    void FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer& scratch,
+                    MeshShapeDrawing& drawing, RenderSettings& settings, bool fillPass);
+    // The fill or line texture as grey levels, decoded on first use; null when there is none.
+    const QV_BaseImage* TextureMask(bool fillPass);
+
     // Drops the parts of the layer a block read starts afresh.
     void ResetForLoad(int32_t version);
     // The middle of the box around every point's position taken through the matrix.
