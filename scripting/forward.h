@@ -8,3 +8,5 @@ class QVi_ConsoleLayer;
 class QVi_ConsoleView;
 
 struct lua_State;
+class QV_SimpleDialog;
+class QVi_OpenSaveHandler;

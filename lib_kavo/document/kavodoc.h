@@ -80,6 +80,7 @@ public:
 
     // Moves the camera, the styles' colours and every shown top-level layer to the frame.
     void SetCurFrame(int32_t frame);
+    int32_t CurFrame() const { return fCurFrame; }
     // The last key of any top-level layer or camera channel; 0 for an empty document.
     int32_t AnimDuration();
     // The end frame, or the animation's length when no end is set.

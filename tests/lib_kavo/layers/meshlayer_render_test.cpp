@@ -291,8 +291,9 @@ TEST_F(MeshRender, ALaterFillStrokesTheEdgeItSharesWithAnEarlierFill)
         // Column 19 lies just left of the shared edge, inside the first shape.
         const rgb_color seam = PixelOf(fTarget, 19, 15);
         EXPECT_EQ(seam.a > 0 && seam.g > 0, c.seam) << c.what << " " << int(seam.a);
-        if (!c.marked)
+        if (!c.marked) {
             EXPECT_TRUE(SameColor(PixelOf(fTarget, 25, 15), rgb_color{0, 200, 0, 255})) << c.what;
+        }
     }
 }
 

@@ -1,0 +1,29 @@
+// The collectors that the binding modules install for classes whose script objects the
+// interpreter may collect: each takes the native pointer out of the collected user datum.
+#pragma once
+
+#include <type_traits>
+
+#include <tolua++.h>
+
+// For classes with a virtual destructor (layers, texts, script dialogs): deletes the object
+// through it. Nothing for a box holding null.
+template <class T>
+int DeleteScriptObject(lua_State* interpreter)
+{
+    static_assert(std::has_virtual_destructor<T>::value, "objects are deleted through their virtual destructor");
+    delete static_cast<T*>(tolua_tousertype(interpreter, 1, nullptr));
+    return 0;
+}
+
+// For value records (colours, vectors, points, rectangles, matrices, styles): frees the memory
+// without running a destructor, which such records do not have. Nothing for a box holding null.
+template <class T>
+int FreeScriptRecord(lua_State* interpreter)
+{
+    static_assert(std::is_trivially_destructible<T>::value, "records own nothing a destructor would free");
+    T* record = static_cast<T*>(tolua_tousertype(interpreter, 1, nullptr));
+    if (record)
+        ::operator delete(static_cast<void*>(record));
+    return 0;
+}
