@@ -5,6 +5,7 @@
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/gui/dialogs/alertbox.h"
+#include "framework/gui/dialogs/qv_filedialog.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/graphics/images/pixelblend.h"
 
@@ -19,5 +20,7 @@ int main(int argc, char** argv)
     InstallInterfaceColorHandlers();
     // Alerts open real boxes from here on; before, they were only recorded.
     InstallAlertBox();
+    // The open, save and folder dialogs likewise.
+    InstallFileDialog();
     return QV_Main(argc, argv);
 }

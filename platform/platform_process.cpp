@@ -26,11 +26,6 @@ std::string Environment(const char* name)
     return value ? std::string(value) : std::string();
 }
 
-std::string HomeFolder()
-{
-    return Environment("HOME");
-}
-
 // XDG asks to ignore relative entries.
 bool IsAbsolute(const std::string& path)
 {
@@ -99,6 +94,11 @@ std::string SharedDataFolder()
         start = end + 1;
     }
     return "/etc/xdg";
+}
+
+std::string HomeFolder()
+{
+    return Environment("HOME");
 }
 
 std::string DocumentsFolder()

@@ -13,6 +13,8 @@ std::string ProgramFilePath();
 std::string UserDataFolder();
 // The all-users application-data folder: the first entry of $XDG_CONFIG_DIRS, else /etc/xdg.
 std::string SharedDataFolder();
+// The user's home folder ($HOME); empty when it is not set.
+std::string HomeFolder();
 // The documents folder: XDG_DOCUMENTS_DIR from the environment or from user-dirs.dirs, else
 // ~/Documents; empty when no home folder is known.
 std::string DocumentsFolder();
