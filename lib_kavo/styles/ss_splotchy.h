@@ -10,6 +10,10 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // Changes the colours inside rect; alpha stays. The pattern is taken at each pixel's place
+    // inside rect, so it moves with the rect.
+    void FilterImage(QV_PixelBuffer* image, QV_Rect rect, QV_PixelBuffer* scratch, KavoDoc* document,
+                     float scale) override;
 
     // Amplitude of the colour change in 8-bit colour steps.
     int32_t fMagnitude = 0;

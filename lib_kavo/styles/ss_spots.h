@@ -4,6 +4,10 @@
 #include "framework/core/values/rgb_color.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 
+// The steep alpha ramp that makes the blurred spot edges crisp again: 0 up to 64, 128 at 96,
+// 255 from 128 on. Built once, shared by every spots effect.
+const uint8_t* SpotsAlphaRamp();
+
 class SS_Spots : public K_ShapeStyle {
 public:
     SS_Spots();
@@ -11,6 +15,10 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // Colours the drawn shape with the spots; the shape keeps its alpha. The pattern is laid
+    // from the image's origin, so rect is not used.
+    void FilterImage(QV_PixelBuffer* image, QV_Rect rect, QV_PixelBuffer* scratch, KavoDoc* document,
+                     float scale) override;
 
     // Lengths in frame-height units.
     float fSpotLength;
