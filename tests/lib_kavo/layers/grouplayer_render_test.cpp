@@ -13,6 +13,7 @@
 #include "framework/graphics/filters/imagecomposite.h"
 #include "lib_kavo/layers/meshlayer.h"
 #include "tests/lib_kavo/layers/kavolayer_render_fixture.h"
+#include "tests/lib_kavo/vector_fixtures.h"
 
 namespace {
 
@@ -431,6 +432,59 @@ TEST_F(GroupRender, AVectorChildThatExcludesItsLinesAddsOnlyItsFillAndShowsItsSt
             seen.push_back(call.noStrokes);
         EXPECT_EQ(seen, c.calls);
         EXPECT_FALSE(fSettings.fNoStrokes) << "cleared after every item";
+    }
+}
+
+// A real vector child: a square of side 1.2 around the world origin, filled and stroked 6 pixels
+// wide, under a red child masked by it. The frame is 40 x 30 with a 4-pixel margin, so a world
+// unit is 15 canvas pixels, the origin lies at canvas pixel (24, 19) and the left edge at x = 15.
+TEST_F(GroupRender, ARealVectorChildKeepsItsStrokeOutOfTheMaskOnlyWhenItExcludesItsLines)
+{
+    SetUpFrame(40, 30, 4);
+    fGroup->fGroupMask = GROUP_MASK_HIDE_ALL;
+    auto* vector = Child<MeshLayer>(MM_ADD_MASK);
+    const rgb_color fill = {0, 200, 0, 255};
+    const rgb_color stroke = {0, 0, 200, 255};
+    K_Shape* square = test::ShapeOver(vector->fMesh, test::Square(vector->fMesh, -0.6f, -0.6f, 1.2f), true);
+    square->fMyStyle.fDefineFillCol = true;
+    square->fMyStyle.fFillCol.SetValue(0, fill);
+    square->fMyStyle.fDefineLineCol = true;
+    square->fMyStyle.fLineCol.SetValue(0, stroke);
+    square->fMyStyle.fDefineLineWidth = true;
+    square->fMyStyle.fLineWidth = 0.2f;
+    RectLayer* masked = Child(MM_MASKED);
+    masked->fRect = QV_Rect(0, 0, 39, 29);
+    masked->fColor = rgb_color{220, 0, 0, 255};
+
+    // Canvas pixels on the middle row: the stroke outside the fill, the stroke over the fill,
+    // the fill alone and nothing at all.
+    constexpr int32_t kRow = 19, kStrokeOut = 13, kStrokeIn = 17, kFill = 24, kNothing = 5;
+    struct Case {
+        bool exclude;
+        uint8_t strokeMask;
+        rgb_color strokeShows;
+    };
+    for (const Case& c : {Case{true, 0, stroke}, Case{false, 255, masked->fColor}}) {
+        SCOPED_TRACE(c.exclude ? "lines excluded" : "lines included");
+        vector->fExcludeLinesFromMask = c.exclude;
+        FillImage(Buffer(fCanvas), kClear);
+        RenderItems(Buffer(fCanvas), 0, 1);
+        EXPECT_EQ(MaskAt(kStrokeOut, kRow), c.strokeMask) << "the stroke outside the fill";
+        EXPECT_EQ(MaskAt(kStrokeIn, kRow), c.strokeMask) << "the stroke over the fill";
+        EXPECT_EQ(MaskAt(kFill, kRow), 255) << "the fill";
+        EXPECT_EQ(MaskAt(kNothing, kRow), 0);
+        for (int32_t x : {kStrokeOut, kStrokeIn}) {
+            EXPECT_TRUE(SameColor(At(x, kRow), stroke)) << "the stroke shows at " << x << ": " << At(x, kRow);
+        }
+        EXPECT_TRUE(SameColor(At(kFill, kRow), fill)) << At(kFill, kRow);
+        EXPECT_FALSE(fSettings.fNoStrokes);
+
+        RenderItems(Buffer(fCanvas), 1, 2);
+        for (int32_t x : {kStrokeOut, kStrokeIn}) {
+            EXPECT_TRUE(SameColor(At(x, kRow), c.strokeShows)) << "at " << x << ": " << At(x, kRow);
+        }
+        EXPECT_TRUE(SameColor(At(kFill, kRow), masked->fColor)) << "the masked child shows inside the fill";
+        EXPECT_EQ(At(kNothing, kRow).a, 0) << "and nowhere outside the shape";
     }
 }
 
