@@ -3,9 +3,9 @@
 
 #include "app/ss_shadowdlog.h"
 #include "app/ss_softdlog.h"
-
 #include "app/ss_splotchydlog.h"
 #include "app/ss_spotsdlog.h"
+
 #include "framework/gui/dialogs/qv_dialog.h"
 #include "framework/gui/eventcodes.h"
 #include "lib_kavo/styles/k_shapestyle.h"
