@@ -164,10 +164,7 @@ void AudioLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     if (id < 0)
         return;
     const OwnChannel& entry = kOwnTable[id];
-    info.channelID = entry.channelID;
-    if (KavoLayerChannel::LookupIcon)
-        info.icon = KavoLayerChannel::LookupIcon(entry.icon);
-    info.name.Set(Localize(entry.name));
+    info.Describe(entry.channelID, entry.icon, entry.name);
     if (id == 1) {
         info.displayFlagD = false;
         info.displayFlagA = true;

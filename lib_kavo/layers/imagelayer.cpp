@@ -238,10 +238,7 @@ void ImageLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     if (id < 0)
         return;
     const OwnChannel& entry = kOwnTable[id];
-    info.channelID = entry.channelID;
-    if (KavoLayerChannel::LookupIcon)
-        info.icon = KavoLayerChannel::LookupIcon(entry.icon);
-    info.name.Set(Localize(entry.name));
+    info.Describe(entry.channelID, entry.icon, entry.name);
     if (id == 0) {
         info.subChannelCount = CountTrackingPoints();
         info.displayFlagD = false;

@@ -63,10 +63,7 @@ void KavoLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     if (id < 0 || id > kAllChannels)
         return;
     const BaseEntry& entry = kBaseEntries[id];
-    info.channelID = entry.channelID;
-    if (KavoLayerChannel::LookupIcon)
-        info.icon = KavoLayerChannel::LookupIcon(entry.icon);
-    info.name.Set(Localize(entry.name));
+    info.Describe(entry.channelID, entry.icon, entry.name);
     info.subChannelCount = entry.subChannels;
     info.displayFlagA = (entry.flags & FLAG_A) != 0;
     info.displayFlagB = (entry.flags & FLAG_B) != 0;

@@ -1,6 +1,8 @@
 // KavoLayerChannel: the reset state of an entry.
 #include "lib_kavo/layers/kavolayerchannel.h"
 
+#include "framework/core/text/localize.h"
+
 KavoLayerChannel::IconLookup KavoLayerChannel::LookupIcon = nullptr;
 
 void KavoLayerChannel::Reset()
@@ -15,4 +17,12 @@ void KavoLayerChannel::Reset()
     displayFlagC = false;
     displayFlagD = true;
     displayFlagE = false;
+}
+
+void KavoLayerChannel::Describe(int32_t id, const char* iconName, const char* nameKey)
+{
+    channelID = id;
+    if (LookupIcon)
+        icon = LookupIcon(iconName);
+    name.Set(Localize(nameKey));
 }

@@ -12,6 +12,8 @@ struct KavoLayerChannel {
     // Back to the state GetChannelInfo starts from: id 0, no icon, empty name, one sub-channel,
     // every display flag off except D.
     void Reset();
+    // Sets the id, the icon looked up by its name and the localised name (a string-table key).
+    void Describe(int32_t id, const char* iconName, const char* nameKey);
 
     int32_t channelID = 0;
     // Not owned.

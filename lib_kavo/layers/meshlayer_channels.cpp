@@ -152,10 +152,7 @@ void MeshLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     if (id < 0)
         return;
     const OwnEntry& entry = kOwnTable[id];
-    info.channelID = entry.channelID;
-    if (KavoLayerChannel::LookupIcon)
-        info.icon = KavoLayerChannel::LookupIcon(entry.icon);
-    info.name.Set(Localize(entry.name));
+    info.Describe(entry.channelID, entry.icon, entry.name);
     info.selectionBased = entry.selectionBased;
     if (ClearsFlagD(id))
         info.displayFlagD = false;
