@@ -6,6 +6,7 @@
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/streams/qv_path.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -46,6 +47,17 @@ private:
     const char* fClosing;
     std::unique_ptr<char[]> fWord;
 };
+
+// The entry of a block's keyword table (entries with a `keyword` member) that names word, or null.
+template <typename Entry, size_t N>
+const Entry* FindKeywordEntry(const Entry (&table)[N], const char* word)
+{
+    for (const Entry& entry : table) {
+        if (std::strcmp(entry.keyword, word) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
 
 // A keyword's value read by the type of the field it goes into, so the keyword tables of the
 // blocks name fields rather than a reader per type.

@@ -79,15 +79,6 @@ const AudioKeyword kAudioKeywords[] = {
     {"audio_text", 90, ReadAudioText},
 };
 
-const AudioKeyword* FindAudioKeyword(const char* keyword)
-{
-    for (const AudioKeyword& entry : kAudioKeywords) {
-        if (std::strcmp(entry.keyword, keyword) == 0)
-            return &entry;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // The text goes last: its quoted line also carries the block's closing brace, as files have
@@ -136,7 +127,7 @@ bool AudioLayer::ReadBlock(QV_IoStream& stream)
         case KavoBlockReader::Next::kKeyword:
             break;
         }
-        if (const AudioKeyword* entry = FindAudioKeyword(words.Keyword())) {
+        if (const AudioKeyword* entry = FindKeywordEntry(kAudioKeywords, words.Keyword())) {
             if (!entry->read(*this, stream)) {
                 KavoRecordIO::StoreReadError(stream, kSourceName, entry->site);
                 return false;

@@ -114,15 +114,6 @@ const GroupKeyword kGroupKeywords[] = {
     {"use_baked_physics", 150, ReadValueField<&GroupLayer::fUseBakedPhysics>},
 };
 
-const GroupKeyword* FindGroupKeyword(const char* keyword)
-{
-    for (const GroupKeyword& entry : kGroupKeywords) {
-        if (std::strcmp(entry.keyword, keyword) == 0)
-            return &entry;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void GroupLayer::Save(QV_IoStream& stream)
@@ -205,7 +196,7 @@ bool GroupLayer::ReadBlock(QV_IoStream& stream)
                 return false;
             continue;
         }
-        if (const GroupKeyword* entry = FindGroupKeyword(words.Keyword())) {
+        if (const GroupKeyword* entry = FindKeywordEntry(kGroupKeywords, words.Keyword())) {
             int32_t site = entry->site;
             if (!entry->read(*this, stream, site)) {
                 KavoRecordIO::StoreReadError(stream, kSourceName, site);

@@ -192,11 +192,7 @@ const ImageLayerBlock::Keyword* ImageLayerBlock::Find(const char* word)
         {"audio_level", 567, AudioLevel},
         {"audio_jump", 568, AudioJump},
     };
-    for (const Keyword& entry : kKeywords) {
-        if (std::strcmp(entry.keyword, word) == 0)
-            return &entry;
-    }
-    return nullptr;
+    return FindKeywordEntry(kKeywords, word);
 }
 
 bool ImageLayerBlock::Read(ImageLayer& layer, QV_IoStream& stream)

@@ -452,15 +452,6 @@ const GenericKeyword kGenericKeywords[] = {
     {"metadata", 0, ReadMetadata},
 };
 
-const GenericKeyword* FindGenericKeyword(const char* keyword)
-{
-    for (const GenericKeyword& entry : kGenericKeywords) {
-        if (std::strcmp(entry.keyword, keyword) == 0)
-            return &entry;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void KavoLayer::WriteGenericValues(QV_IoStream& stream)
@@ -533,7 +524,7 @@ bool KavoLayer::ReadGenericValues(QV_IoStream& stream, const char* keyword)
         qualityFlags |= 0x400;
         animatedLayerEffects = true;
     }
-    const GenericKeyword* entry = FindGenericKeyword(keyword ? keyword : "");
+    const GenericKeyword* entry = FindKeywordEntry(kGenericKeywords, keyword ? keyword : "");
     if (!entry) {
         KavoRecordIO::StoreUnknownKeyword(stream, keyword ? keyword : "");
         return false;

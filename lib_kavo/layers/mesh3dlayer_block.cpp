@@ -53,15 +53,6 @@ const Mesh3DKeyword kKeywords[] = {
     {"mesh", 892, ReadMesh},
 };
 
-const Mesh3DKeyword* FindKeyword(const KavoBlockReader& words)
-{
-    for (const Mesh3DKeyword& entry : kKeywords) {
-        if (words.Is(entry.keyword))
-            return &entry;
-    }
-    return nullptr;
-}
-
 // Nothing more is written once a write has failed.
 void WriteWordLine(QV_IoStream& stream, const char* word)
 {
@@ -95,7 +86,7 @@ bool Mesh3DLayer::Load(QV_IoStream& stream)
         case KavoBlockReader::Next::kKeyword:
             break;
         }
-        if (const Mesh3DKeyword* entry = FindKeyword(words)) {
+        if (const Mesh3DKeyword* entry = FindKeywordEntry(kKeywords, words.Keyword())) {
             if (!entry->read(*this, stream)) {
                 KavoRecordIO::StoreReadError(stream, kSourceName, entry->site);
                 return false;

@@ -101,11 +101,7 @@ bool Mesh3DOptions::Load(QV_IoStream& stream)
         case KavoBlockReader::Next::kKeyword:
             break;
         }
-        const OptionKeyword* found = nullptr;
-        for (const OptionKeyword& entry : kKeywords) {
-            if (words.Is(entry.keyword))
-                found = &entry;
-        }
+        const OptionKeyword* found = FindKeywordEntry(kKeywords, words.Keyword());
         if (!found) {
             KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
             return false;

@@ -55,15 +55,6 @@ const MeshKeyword kKeywords[] = {
     {"3d_options", 234, ReadOptions},
 };
 
-const MeshKeyword* FindKeyword(const KavoBlockReader& words)
-{
-    for (const MeshKeyword& entry : kKeywords) {
-        if (words.Is(entry.keyword))
-            return &entry;
-    }
-    return nullptr;
-}
-
 void BeginLine(QV_IoStream& stream, const char* keyword)
 {
     stream.WriteIndent();
@@ -149,7 +140,7 @@ bool MeshLayer::Load(QV_IoStream& stream)
         case KavoBlockReader::Next::kKeyword:
             break;
         }
-        if (const MeshKeyword* entry = FindKeyword(words)) {
+        if (const MeshKeyword* entry = FindKeywordEntry(kKeywords, words.Keyword())) {
             if (!entry->read(*this, stream)) {
                 KavoRecordIO::StoreReadError(stream, kSourceName, entry->site);
                 return false;
