@@ -36,14 +36,6 @@ SS_ShadowDlog::SS_ShadowDlog(SS_Shadow* effect, rgb_color shapeColor, rgb_color 
     SetChannelsToCurrentFrame(fWorkCopy, document);
 }
 
-QV_Dialog* SS_ShadowDlog::Make(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
-                               QV_Wnd* parentWnd, KavoDoc* document)
-{
-    if (!effect || effect->StyleType() != SS_TYPE_SHADOW)
-        return nullptr;
-    return new SS_ShadowDlog(static_cast<SS_Shadow*>(effect), shapeColor, backColor, lineWidth, parentWnd, document);
-}
-
 void SS_ShadowDlog::AddControls(QV_LayoutView* layout)
 {
     layout->PushV(QV_View::ALIGN_LEFT, 2);

@@ -26,10 +26,6 @@ public:
     bool OnValidate() override;
     void ApplyToStyle() override;
 
-    // The entry of the application's editor table; null for an effect that is no shadow.
-    static QV_Dialog* Make(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
-                           QV_Wnd* parentWnd, KavoDoc* document);
-
     // Not owned.
     SS_Shadow* fEffect;
     SS_Shadow fWorkCopy;

@@ -24,14 +24,6 @@ SS_SoftDlog::SS_SoftDlog(SS_Soft* effect, rgb_color shapeColor, rgb_color backCo
     SetChannelsToCurrentFrame(fWorkCopy, document);
 }
 
-QV_Dialog* SS_SoftDlog::Make(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
-                             QV_Wnd* parentWnd, KavoDoc* document)
-{
-    if (!effect || effect->StyleType() != SS_TYPE_SOFT)
-        return nullptr;
-    return new SS_SoftDlog(static_cast<SS_Soft*>(effect), shapeColor, backColor, lineWidth, parentWnd, document);
-}
-
 void SS_SoftDlog::AddControls(QV_LayoutView* layout)
 {
     layout->PushV(QV_View::ALIGN_LEFT, 2);

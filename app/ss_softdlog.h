@@ -22,10 +22,6 @@ public:
     bool OnValidate() override;
     void ApplyToStyle() override;
 
-    // The entry of the application's editor table; null for an effect that is no soft edge.
-    static QV_Dialog* Make(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
-                           QV_Wnd* parentWnd, KavoDoc* document);
-
     // Not owned.
     SS_Soft* fEffect;
     SS_Soft fWorkCopy;

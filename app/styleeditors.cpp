@@ -5,38 +5,30 @@
 #include "app/ss_softdlog.h"
 #include "app/ss_splotchydlog.h"
 #include "app/ss_spotsdlog.h"
-
 #include "framework/gui/dialogs/qv_dialog.h"
 #include "framework/gui/eventcodes.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 
 namespace {
 
-QV_Dialog* MakeSplotchyEditor(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
-                              QV_Wnd* parentWnd, KavoDoc* document)
+// An editor for an effect of the kind Type; none for any other kind.
+template <typename Editor, typename Effect, int32_t Type>
+QV_Dialog* MakeEditor(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
+                      QV_Wnd* parentWnd, KavoDoc* document)
 {
-    if (effect->StyleType() != SS_TYPE_SPLOTCHY)
+    if (!effect || effect->StyleType() != Type)
         return nullptr;
-    return new SS_SplotchyDlog(static_cast<SS_Splotchy*>(effect), shapeColor, backColor, lineWidth, parentWnd,
-                               document);
-}
-
-QV_Dialog* MakeSpotsEditor(K_ShapeStyle* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
-                           QV_Wnd* parentWnd, KavoDoc* document)
-{
-    if (effect->StyleType() != SS_TYPE_SPOTS)
-        return nullptr;
-    return new SS_SpotsDlog(static_cast<SS_Spots*>(effect), shapeColor, backColor, lineWidth, parentWnd, document);
+    return new Editor(static_cast<Effect*>(effect), shapeColor, backColor, lineWidth, parentWnd, document);
 }
 
 // One line per effect whose editor exists; an effect missing here opens nothing.
 const StyleEditorKind kStyleEditorKinds[] = {
     // Drop shadow and soft edge.
-    { SS_TYPE_SHADOW, SS_ShadowDlog::Make },
-    { SS_TYPE_SOFT, SS_SoftDlog::Make },
+    { SS_TYPE_SHADOW, MakeEditor<SS_ShadowDlog, SS_Shadow, SS_TYPE_SHADOW> },
+    { SS_TYPE_SOFT, MakeEditor<SS_SoftDlog, SS_Soft, SS_TYPE_SOFT> },
     // Procedural patterns.
-    { SS_TYPE_SPLOTCHY, MakeSplotchyEditor },
-    { SS_TYPE_SPOTS, MakeSpotsEditor },
+    { SS_TYPE_SPLOTCHY, MakeEditor<SS_SplotchyDlog, SS_Splotchy, SS_TYPE_SPLOTCHY> },
+    { SS_TYPE_SPOTS, MakeEditor<SS_SpotsDlog, SS_Spots, SS_TYPE_SPOTS> },
 };
 
 const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };
