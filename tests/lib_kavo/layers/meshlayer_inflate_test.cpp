@@ -34,6 +34,14 @@ void PaintRect(const QV_PixelBuffer& mask, int32_t left, int32_t top, int32_t ri
     FillImageRect(mask, rgb_color{255, 255, 255, 255}, left, top, right, bottom);
 }
 
+std::vector<int32_t> Points(const K_Face3D& face)
+{
+    std::vector<int32_t> out;
+    for (int32_t k = 0; k < face.Corners(); ++k)
+        out.push_back(face.PointIndex(k));
+    return out;
+}
+
 bool SameBytes(const QV_PixelBuffer& a, const QV_PixelBuffer& b)
 {
     for (int32_t y = 0; y < a.height; ++y) {
@@ -274,6 +282,72 @@ TEST_F(Inflate, CellsAreCutAtSharedRimPointsAndWoundFrontUpBackDown)
         rim.push_back(p);
     }
     EXPECT_GT(rim.size(), 8u);
+}
+
+// Walks the cells as the build does and checks the faces each one made: four for a full cell, a
+// front and a back triangle for one corner inside, and a fan of 2 n triangles about a new centre
+// point for a polygon of n = 4 to 6 points.
+TEST_F(Inflate, EachCellMakesTheFacesOfItsPolygon)
+{
+    // A diamond, so the outline crosses cells at every angle.
+    K_Curve* diamond = test::MakeCurve(fLayer.fMesh, {{0, -1}, {1, 0}, {0, 1}, {-1, 0}}, true, K_Curve::PEAKED);
+    test::ShapeOver(fLayer.fMesh, diamond, true)->f3DThickness.SetValue(0, 0.2f);
+    K_Mesh3D& mesh = Build(false, nullptr);
+    const int32_t cells = 16, side = cells + 1, grid = side * side;
+    auto inside = [&](int32_t r, int32_t k) { return mesh.Point(r * side + k).z > -0.1f; };
+
+    int32_t face = 0;
+    int32_t polygons[7] = {};
+    for (int32_t r = 0; r < cells; ++r) {
+        for (int32_t k = 0; k < cells; ++k) {
+            SCOPED_TRACE(::testing::Message() << r << "," << k);
+            const bool corner[4] = {inside(r, k), inside(r, k + 1), inside(r + 1, k + 1), inside(r + 1, k)};
+            int32_t corners = 0, rims = 0;
+            for (int32_t c = 0; c < 4; ++c) {
+                corners += corner[c];
+                rims += corner[c] != corner[(c + 1) % 4];
+            }
+            if (corners == 0)
+                continue;
+            ASSERT_LT(face, mesh.CountFaces());
+            const int32_t a = r * side + k, b = a + 1, c = a + side + 1, d = a + side;
+            if (corners == 4) {
+                EXPECT_EQ(Points(*mesh.Face(face)), (std::vector<int32_t>{a, c, b}));
+                EXPECT_EQ(Points(*mesh.Face(face + 1)), (std::vector<int32_t>{a, d, c}));
+                EXPECT_EQ(Points(*mesh.Face(face + 2)), (std::vector<int32_t>{b + grid, c + grid, a + grid}));
+                EXPECT_EQ(Points(*mesh.Face(face + 3)), (std::vector<int32_t>{c + grid, d + grid, a + grid}));
+                face += 4;
+                continue;
+            }
+            const int32_t n = corners + rims;
+            ASSERT_TRUE(n >= 3 && n <= 6) << n;
+            ++polygons[n];
+            if (n == 3) {
+                face += 2;
+                continue;
+            }
+            // The fan: front and back triangles in turns, about the two centre points.
+            const int32_t centre = mesh.Face(face)->PointIndex(0);
+            const int32_t backCentre = mesh.Face(face + 1)->PointIndex(0);
+            EXPECT_EQ(backCentre, centre + 1);
+            QV_Vector3 sum(0, 0, 0);
+            for (int32_t i = 0; i < n; ++i) {
+                EXPECT_EQ(mesh.Face(face + 2 * i)->PointIndex(0), centre);
+                EXPECT_EQ(mesh.Face(face + 2 * i + 1)->PointIndex(0), backCentre);
+                sum = sum + mesh.Point(mesh.Face(face + 2 * i)->PointIndex(2));
+            }
+            const QV_Vector3 mean = sum * (1.0f / n);
+            const QV_Vector3 front = mesh.Point(centre), back = mesh.Point(backCentre);
+            EXPECT_NEAR(front.x, mean.x, 1e-5f);
+            EXPECT_NEAR(front.y, mean.y, 1e-5f);
+            EXPECT_NEAR(front.z, mean.z, 1e-5f);
+            EXPECT_FLOAT_EQ(back.z, -front.z);
+            face += 2 * n;
+        }
+    }
+    EXPECT_EQ(face, mesh.CountFaces());
+    EXPECT_GT(polygons[3], 0);
+    EXPECT_GT(polygons[4] + polygons[5], 0);
 }
 
 } // namespace
