@@ -5,12 +5,14 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/core/streams/qv_memstream.h"
 #include "lib_kavo/geometry/k_point.h"
+#include "lib_kavo/layers/bonelayer.h"
 #include "lib_kavo/layers/mesh3dlayer.h"
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_material3d.h"
 #include "lib_kavo/mesh3d/k_mesh3d.h"
 #include "lib_kavo/styles/ss_texture2.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
+#include "tests/lib_kavo/skeleton_fixtures.h"
 #include "tests/lib_kavo/vector_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -590,6 +592,43 @@ TEST_F(Vector3D, AClosedCurvesClosingSampleMakesTexturePointsOnly)
     shape->AppendEdge(fLayer.fMesh.GetCurveID(dot), 0, 0);
     Build(VECTOR3D_LATHE, false);
     EXPECT_EQ(mesh.CountPoints(), 4 * 16);
+}
+
+} // namespace
+
+namespace {
+
+// A vector layer's points are moved by the bones of a parent bone layer before the model is built
+// from them, except in lathe mode; only then does its proxy bend the model once more.
+TEST(MeshLayer3DBones, TheProxyBendsItsModelByTheSourcesSkeletonOnlyWhenLathed)
+{
+    BoneLayer bones;
+    test::MakeChain(bones.fSkeleton, 1);
+    auto* vector = new MeshLayer;
+    ASSERT_TRUE(bones.AddLayer(vector, false));
+    test::ShapeOver(vector->fMesh, test::Square(vector->fMesh, 0, 0, 1), true);
+    auto* model = new Mesh3DLayer;
+    ASSERT_TRUE(bones.AddLayer(model, false));
+
+    struct Case {
+        int32_t mode, frame;
+        bool bent;
+    };
+    const Case cases[] = {
+        {VECTOR3D_EXTRUDE, 1, false}, {VECTOR3D_INFLATE, 1, false},
+        {VECTOR3D_LATHE, 1, true},    {VECTOR3D_LATHE, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " frame " << c.frame);
+        vector->f3DMode = c.mode;
+        vector->Build3DMesh(true, nullptr);
+        ASSERT_NE(vector->f3DProxy, nullptr);
+        EXPECT_EQ(vector->f3DProxy->BendingSkeleton(nullptr, c.frame), c.bent ? &bones.fSkeleton : nullptr);
+    }
+    EXPECT_EQ(model->BendingSkeleton(nullptr, 1), &bones.fSkeleton) << "a 3D layer's own parent";
+    EXPECT_EQ(model->BendingSkeleton(nullptr, 0), nullptr);
+    model->parentBone = -1;
+    EXPECT_EQ(model->BendingSkeleton(nullptr, 1), nullptr) << "not bound to the whole skeleton";
 }
 
 } // namespace
