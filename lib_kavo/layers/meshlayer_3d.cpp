@@ -113,6 +113,31 @@ K_ShapeStyle* EffectOf(const K_Style* style, int32_t slot)
     return slot == 0 ? style->fLineEffect : slot == 1 ? style->fFillEffect1 : style->fFillEffect2;
 }
 
+// The samples of every run, in order, and where each run's samples end. Without fill the end
+// point of an open curve is sampled too. False when a sample is not finite.
+bool SampleRuns(const std::vector<MeshOutlineRun>& runs, const Sampling& sampling, bool filled,
+                std::vector<SampleSpot>& spots, std::vector<size_t>& runEnds)
+{
+    for (const MeshOutlineRun& run : runs) {
+        const int32_t steps =
+            MeshLayer::SegmentSamples(run.curve, run.segment, sampling.spacing, sampling.fewest, sampling.most);
+        const bool endOfOpenCurve = !run.curve->fClosed && run.segment == run.curve->GetNumSegments() - 1;
+        const int32_t count = steps + (!filled && endOfOpenCurve ? 1 : 0);
+        float t0 = 0.0f, t1 = 0.0f;
+        run.curve->GetSegmentRange(run.segment, t0, t1);
+        for (int32_t k = 0; k < count; ++k) {
+            const float step = static_cast<float>(k) * (t1 - t0) / static_cast<float>(steps);
+            const float t = run.reversed ? t1 - step : t0 + step;
+            SampleSpot spot = {run.curve->GetPercentLocation(t, true), MeshLayer::SideNormal(run.curve, t)};
+            if (!std::isfinite(spot.location.x) || !std::isfinite(spot.location.y))
+                return false;
+            spots.push_back(spot);
+        }
+        runEnds.push_back(spots.size());
+    }
+    return true;
+}
+
 } // namespace
 
 Mesh3DLayer* MeshLayer::Active3DProxy() const
@@ -236,35 +261,18 @@ void MeshLayer::ExtrudeShapes(bool force)
     fBuildMesh->RebuildEdgeList();
 }
 
-// The samples are worked out first: a shape with a point that is not finite is left out whole,
-// before the tessellator sees any of it.
+// The samples are worked out first, so that a shape with a point that is not finite is left out
+// before the tessellator sees any of it. Then each sample adds its side points as the contour is
+// walked, each contour's sides are closed off at its end, and the tessellator makes the caps.
 void MeshLayer::ExtrudeShape(K_Shape* shape, int32_t index, bool force, Platform::Tessellator& tessellator)
 {
-    const Sampling& sampling = force ? kExtrudeFine : kExtrudeCoarse;
     const bool filled = shape->fHasFill;
     std::vector<MeshOutlineRun> runs;
     CollectShapeOutline(runs, shape, filled);
-    if (runs.empty())
-        return;
-
     std::vector<size_t> runEnds;
     std::vector<SampleSpot> spots;
-    for (const MeshOutlineRun& run : runs) {
-        const int32_t steps = SegmentSamples(run.curve, run.segment, sampling.spacing, sampling.fewest, sampling.most);
-        const bool endOfOpenCurve = !run.curve->fClosed && run.segment == run.curve->GetNumSegments() - 1;
-        const int32_t count = steps + (!filled && endOfOpenCurve ? 1 : 0);
-        float t0 = 0.0f, t1 = 0.0f;
-        run.curve->GetSegmentRange(run.segment, t0, t1);
-        for (int32_t k = 0; k < count; ++k) {
-            const float step = static_cast<float>(k) * (t1 - t0) / static_cast<float>(steps);
-            const float t = run.reversed ? t1 - step : t0 + step;
-            SampleSpot spot = {run.curve->GetPercentLocation(t, true), SideNormal(run.curve, t)};
-            if (!std::isfinite(spot.location.x) || !std::isfinite(spot.location.y))
-                return;
-            spots.push_back(spot);
-        }
-        runEnds.push_back(spots.size());
-    }
+    if (runs.empty() || !SampleRuns(runs, force ? kExtrudeFine : kExtrudeCoarse, filled, spots, runEnds))
+        return;
 
     K_Mesh3D* mesh = fBuildMesh;
     int32_t sideMaterial;

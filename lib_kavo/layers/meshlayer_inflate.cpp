@@ -96,6 +96,174 @@ void AddCellFaces(K_Mesh3D* mesh, const std::vector<PolygonCorner>& polygon)
     }
 }
 
+// The Bezier points of the edges the mode shows (last to first) and where they sit in the mask;
+// false when there are none, or their box has no size to zoom to.
+bool VisibleEdges(K_Mesh& mesh, K_Shape* shape, std::vector<QV_Vector2>& beziers, MaskPlacement& place)
+{
+    QV_BoundingBox box;
+    for (int32_t e = shape->GetNumEdges() - 1; e >= 0; --e) {
+        const int32_t curveIndex = shape->fEdgeCurveIDs[e];
+        const int32_t segment = shape->fEdgeSegmentIDs[e];
+        K_Curve* curve = curveIndex >= 0 && curveIndex < mesh.GetNumCurves() ? mesh.GetCurve(curveIndex) : nullptr;
+        if ((shape->fEdgeFlags[e] & K_Shape::EDGE_LOOSE) != 0 || !curve || segment < 0
+            || segment >= curve->GetNumSegments() || curve->IsSegmentMarked(segment))
+            continue;
+        QV_Vector2 points[4];
+        curve->CalcControlPoints(segment, points, true);
+        for (const QV_Vector2& p : points) {
+            beziers.push_back(p);
+            box.Include(p);
+        }
+    }
+    const float larger = std::max(box.fMax.x - box.fMin.x, box.fMax.y - box.fMin.y);
+    if (beziers.empty() || !(larger > 0.0f) || !std::isfinite(larger))
+        return false;
+    place.centre = QV_Vector2((box.fMin.x + box.fMax.x) * 0.5f, (box.fMin.y + box.fMax.y) * 0.5f);
+    place.zoom = kSpan / larger;
+    return true;
+}
+
+// The shape in white on transparent black, its alpha blurred towards the outline.
+void DrawMask(QV_Graphics& graphics, const QV_PixelBuffer& mask, const std::vector<QV_Vector2>& beziers,
+              const MaskPlacement& place)
+{
+    FillImage(mask, rgb_color{0, 0, 0, 0});
+    graphics.Push();
+    graphics.Scale(place.zoom, place.zoom);
+    graphics.Translate(-place.centre.x, -place.centre.y);
+    graphics.BeginShape();
+    for (size_t i = 0; i + 3 < beziers.size(); i += 4)
+        graphics.AddBezier(beziers[i], beziers[i + 1], beziers[i + 2], beziers[i + 3]);
+    graphics.EndShape();
+    graphics.Pop();
+    MeshLayer::BlurInflateMask(mask, mask.width / 2);
+}
+
+// Row by row: the blurred alpha lifts a point inside the shape, outside ones sit at -0.5.
+std::vector<float> GridHeights(const QV_PixelBuffer& mask, int32_t cells, float thickness)
+{
+    const int32_t side = cells + 1;
+    std::vector<float> heights(static_cast<size_t>(side * side));
+    for (int32_t r = 0; r < side; ++r) {
+        for (int32_t k = 0; k < side; ++k) {
+            const uint8_t* pixel = mask.PixelAt(PixelOf(k, mask.width, cells), PixelOf(r, mask.width, cells));
+            heights[static_cast<size_t>(r * side + k)] =
+                pixel[0] != 0 ? static_cast<float>(pixel[3]) / 255.0f * kRise * thickness : kOutside;
+        }
+    }
+    return heights;
+}
+
+float GridX(int32_t k, int32_t cells, const MaskPlacement& place)
+{
+    return (2.0f * static_cast<float>(k) / static_cast<float>(cells) - 1.0f) / place.zoom + place.centre.x;
+}
+
+float GridY(int32_t r, int32_t cells, const MaskPlacement& place)
+{
+    return (1.0f - 2.0f * static_cast<float>(r) / static_cast<float>(cells)) / place.zoom + place.centre.y;
+}
+
+// The front grid, then the back grid: each back point lies (G + 1)^2 after its front point.
+void AddGridPoints(K_Mesh3D* mesh, const std::vector<float>& heights, int32_t cells, const MaskPlacement& place)
+{
+    const int32_t side = cells + 1;
+    for (float sign : {1.0f, -1.0f}) {
+        for (int32_t r = 0; r < side; ++r) {
+            for (int32_t k = 0; k < side; ++k) {
+                const float z = heights[static_cast<size_t>(r * side + k)];
+                mesh->AddPoint(QV_Vector3(GridX(k, cells, place), GridY(r, cells, place), sign * z));
+            }
+        }
+    }
+}
+
+// The rim point on side `corner` of cell (r, k): A-B and D-C cross pixel columns along a row,
+// B-C and A-D pixel rows down a column.
+int32_t AddRimPoint(K_Mesh3D* mesh, const QV_PixelBuffer& mask, int32_t cells, int32_t r, int32_t k, int32_t corner,
+                    const MaskPlacement& place)
+{
+    const int32_t left = PixelOf(k, mask.width, cells), right = PixelOf(k + 1, mask.width, cells);
+    const int32_t top = PixelOf(r, mask.width, cells), bottom = PixelOf(r + 1, mask.width, cells);
+    switch (corner) {
+    case 0:
+        return MeshLayer::AddInflateColumnPoint(mesh, mask, left, top, right, GridY(r, cells, place), place.zoom,
+                                                place.centre.x);
+    case 1:
+        return MeshLayer::AddInflateRowPoint(mesh, mask, right, top, bottom, GridX(k + 1, cells, place), place.zoom,
+                                             place.centre.y);
+    case 2:
+        return MeshLayer::AddInflateColumnPoint(mesh, mask, left, bottom, right, GridY(r + 1, cells, place),
+                                                place.zoom, place.centre.x);
+    default:
+        return MeshLayer::AddInflateRowPoint(mesh, mask, left, top, bottom, GridX(k, cells, place), place.zoom,
+                                             place.centre.y);
+    }
+}
+
+// Cells row by row. A full cell is two quads' worth of triangles on each side; a cell on the
+// outline becomes the polygon of its inside corners and its rim points, walked A, B, C, D.
+void AddCells(K_Mesh3D* mesh, const QV_PixelBuffer& mask, const std::vector<float>& heights, int32_t cells,
+              int32_t base, const MaskPlacement& place)
+{
+    const int32_t side = cells + 1;
+    const int32_t back = side * side;
+    std::vector<PolygonCorner> polygon;
+    for (int32_t r = 0; r < cells; ++r) {
+        for (int32_t k = 0; k < cells; ++k) {
+            // A, B, C, D: top left, top right, bottom right, bottom left (clockwise, y up).
+            const int32_t grid[4] = {r * side + k, r * side + k + 1, (r + 1) * side + k + 1, (r + 1) * side + k};
+            bool inside[4];
+            int32_t insideCount = 0;
+            for (int32_t c = 0; c < 4; ++c) {
+                inside[c] = heights[static_cast<size_t>(grid[c])] > kInsideAbove;
+                insideCount += inside[c] ? 1 : 0;
+            }
+            const int32_t a = base + grid[0], b = base + grid[1], c = base + grid[2], d = base + grid[3];
+            if (insideCount == 4) {
+                mesh->AddFace(a, c, b);
+                mesh->AddFace(a, d, c);
+                mesh->AddFace(b + back, c + back, a + back);
+                mesh->AddFace(c + back, d + back, a + back);
+            }
+            if (insideCount == 0 || insideCount == 4)
+                continue;
+            polygon.clear();
+            for (int32_t corner = 0; corner < 4; ++corner) {
+                if (inside[corner])
+                    polygon.push_back({base + grid[corner], base + grid[corner] + back});
+                if (inside[corner] != inside[(corner + 1) % 4]) {
+                    const int32_t rim = AddRimPoint(mesh, mask, cells, r, k, corner, place);
+                    polygon.push_back({rim, rim});
+                }
+            }
+            AddCellFaces(mesh, polygon);
+        }
+    }
+}
+
+// Texture points over the box of everything the shape added; faces name them by point index.
+void AddTexturePoints(K_Mesh3D* mesh, K_Shape* shape, int32_t base, int32_t firstFace)
+{
+    QV_BoundingBox added;
+    for (int32_t i = base; i < mesh->CountPoints(); ++i)
+        added.Include(mesh->Point(i));
+    const float width = added.fMax.x - added.fMin.x;
+    const float height = added.fMax.y - added.fMin.y;
+    const float u = width > 0.0f ? width : 1.0f;
+    const float v = height > 0.0f ? height : 1.0f;
+    for (int32_t i = base; i < mesh->CountPoints(); ++i) {
+        const QV_Vector3 p = mesh->Point(i);
+        mesh->AddTexturePoint(MeshLayer::MapEffectTexture(shape, QV_Vector2((p.x - added.fMin.x) / u,
+                                                                            (added.fMax.y - p.y) / v)));
+    }
+    for (int32_t f = firstFace; f < mesh->CountFaces(); ++f) {
+        K_Face3D* face = mesh->Face(f);
+        for (int32_t corner = 0; corner < face->Corners(); ++corner)
+            face->SetTextureIndex(corner, face->PointIndex(corner));
+    }
+}
+
 } // namespace
 
 void MeshLayer::BlurInflateMask(const QV_PixelBuffer& mask, int32_t radius)
@@ -171,138 +339,23 @@ void MeshLayer::InflateShapes(const QV_PixelBuffer* image, bool force)
 void MeshLayer::InflateShape(K_Shape* shape, int32_t index, QV_Graphics& graphics, const QV_PixelBuffer& mask,
                              bool force)
 {
-    const int32_t side = mask.width;
-    const int32_t cells = force ? kGridFine : kGridCoarse;
-
-    // The visible edges, last to first, and the box of their Bezier points.
     std::vector<QV_Vector2> beziers;
-    QV_BoundingBox box;
-    for (int32_t e = shape->GetNumEdges() - 1; e >= 0; --e) {
-        const int32_t curveIndex = shape->fEdgeCurveIDs[e];
-        const int32_t segment = shape->fEdgeSegmentIDs[e];
-        K_Curve* curve = curveIndex >= 0 && curveIndex < fMesh.GetNumCurves() ? fMesh.GetCurve(curveIndex) : nullptr;
-        if ((shape->fEdgeFlags[e] & K_Shape::EDGE_LOOSE) != 0 || !curve || segment < 0
-            || segment >= curve->GetNumSegments() || curve->IsSegmentMarked(segment))
-            continue;
-        QV_Vector2 points[4];
-        curve->CalcControlPoints(segment, points, true);
-        for (const QV_Vector2& p : points) {
-            beziers.push_back(p);
-            box.Include(p);
-        }
-    }
-    const float larger = std::max(box.fMax.x - box.fMin.x, box.fMax.y - box.fMin.y);
-    // Without a visible edge (or with a box of no size) there is nothing to zoom to.
-    if (beziers.empty() || !(larger > 0.0f) || !std::isfinite(larger))
-        return;
     MaskPlacement place;
-    place.centre = QV_Vector2((box.fMin.x + box.fMax.x) * 0.5f, (box.fMin.y + box.fMax.y) * 0.5f);
-    place.zoom = kSpan / larger;
-
+    if (!VisibleEdges(fMesh, shape, beziers, place))
+        return;
     ShapeMaterial(shape, index, false);
     fBuildMaterial = fBuildMesh->CurMaterial();
+    DrawMask(graphics, mask, beziers, place);
 
-    FillImage(mask, rgb_color{0, 0, 0, 0});
-    graphics.Push();
-    graphics.Scale(place.zoom, place.zoom);
-    graphics.Translate(-place.centre.x, -place.centre.y);
-    graphics.BeginShape();
-    for (size_t i = 0; i < beziers.size(); i += 4)
-        graphics.AddBezier(beziers[i], beziers[i + 1], beziers[i + 2], beziers[i + 3]);
-    graphics.EndShape();
-    graphics.Pop();
-    BlurInflateMask(mask, side / 2);
-
-    K_Mesh3D* mesh = fBuildMesh;
-    const int32_t gridSide = cells + 1;
-    const int32_t gridCount = gridSide * gridSide;
-    const float thickness = shape->f3DThickness.Value();
-    std::vector<float> heights(static_cast<size_t>(gridCount));
-    for (int32_t r = 0; r < gridSide; ++r) {
-        for (int32_t k = 0; k < gridSide; ++k) {
-            const uint8_t* pixel = mask.PixelAt(PixelOf(k, side, cells), PixelOf(r, side, cells));
-            heights[static_cast<size_t>(r * gridSide + k)] =
-                pixel[0] != 0 ? static_cast<float>(pixel[3]) / 255.0f * kRise * thickness : kOutside;
-        }
-    }
+    const int32_t cells = force ? kGridFine : kGridCoarse;
+    std::vector<float> heights = GridHeights(mask, cells, shape->f3DThickness.Value());
     if (force)
         Soften(heights, cells);
-
+    K_Mesh3D* mesh = fBuildMesh;
     const int32_t base = mesh->CountPoints();
     const int32_t firstFace = mesh->CountFaces();
-    auto gridX = [&](int32_t k) { return (2.0f * k / cells - 1.0f) / place.zoom + place.centre.x; };
-    auto gridY = [&](int32_t r) { return (1.0f - 2.0f * r / cells) / place.zoom + place.centre.y; };
-    for (float sign : {1.0f, -1.0f}) {
-        for (int32_t r = 0; r < gridSide; ++r) {
-            for (int32_t k = 0; k < gridSide; ++k)
-                mesh->AddPoint(QV_Vector3(gridX(k), gridY(r), sign * heights[static_cast<size_t>(r * gridSide + k)]));
-        }
-    }
+    AddGridPoints(mesh, heights, cells, place);
     mesh->SetCurMaterial(fBuildMaterial);
-
-    std::vector<PolygonCorner> polygon;
-    for (int32_t r = 0; r < cells; ++r) {
-        for (int32_t k = 0; k < cells; ++k) {
-            // A, B, C, D: top left, top right, bottom right, bottom left (clockwise, y up).
-            const int32_t grid[4] = {r * gridSide + k, r * gridSide + k + 1, (r + 1) * gridSide + k + 1,
-                                     (r + 1) * gridSide + k};
-            bool inside[4];
-            int32_t insideCount = 0;
-            for (int32_t c = 0; c < 4; ++c) {
-                inside[c] = heights[static_cast<size_t>(grid[c])] > kInsideAbove;
-                insideCount += inside[c] ? 1 : 0;
-            }
-            if (insideCount == 0)
-                continue;
-            const int32_t a = base + grid[0], b = base + grid[1], c = base + grid[2], d = base + grid[3];
-            if (insideCount == 4) {
-                mesh->AddFace(a, c, b);
-                mesh->AddFace(a, d, c);
-                mesh->AddFace(b + gridCount, c + gridCount, a + gridCount);
-                mesh->AddFace(c + gridCount, d + gridCount, a + gridCount);
-                continue;
-            }
-            const int32_t left = PixelOf(k, side, cells), right = PixelOf(k + 1, side, cells);
-            const int32_t top = PixelOf(r, side, cells), bottom = PixelOf(r + 1, side, cells);
-            polygon.clear();
-            for (int32_t corner = 0; corner < 4; ++corner) {
-                const int32_t next = (corner + 1) % 4;
-                if (inside[corner])
-                    polygon.push_back({base + grid[corner], base + grid[corner] + gridCount});
-                if (inside[corner] == inside[next])
-                    continue;
-                int32_t rim;
-                if (corner == 0)
-                    rim = AddInflateColumnPoint(mesh, mask, left, top, right, gridY(r), place.zoom, place.centre.x);
-                else if (corner == 1)
-                    rim = AddInflateRowPoint(mesh, mask, right, top, bottom, gridX(k + 1), place.zoom, place.centre.y);
-                else if (corner == 2)
-                    rim = AddInflateColumnPoint(mesh, mask, left, bottom, right, gridY(r + 1), place.zoom,
-                                                place.centre.x);
-                else
-                    rim = AddInflateRowPoint(mesh, mask, left, top, bottom, gridX(k), place.zoom, place.centre.y);
-                polygon.push_back({rim, rim});
-            }
-            AddCellFaces(mesh, polygon);
-        }
-    }
-
-    // Texture points over the box of everything the shape added; faces name them by point index.
-    QV_BoundingBox added;
-    for (int32_t i = base; i < mesh->CountPoints(); ++i)
-        added.Include(mesh->Point(i));
-    float width = added.fMax.x - added.fMin.x;
-    float height = added.fMax.y - added.fMin.y;
-    width = width > 0.0f ? width : 1.0f;
-    height = height > 0.0f ? height : 1.0f;
-    for (int32_t i = base; i < mesh->CountPoints(); ++i) {
-        const QV_Vector3 p = mesh->Point(i);
-        mesh->AddTexturePoint(
-            MapEffectTexture(shape, QV_Vector2((p.x - added.fMin.x) / width, (added.fMax.y - p.y) / height)));
-    }
-    for (int32_t f = firstFace; f < mesh->CountFaces(); ++f) {
-        K_Face3D* face = mesh->Face(f);
-        for (int32_t corner = 0; corner < face->Corners(); ++corner)
-            face->SetTextureIndex(corner, face->PointIndex(corner));
-    }
+    AddCells(mesh, mask, heights, cells, base, place);
+    AddTexturePoints(mesh, shape, base, firstFace);
 }
