@@ -402,6 +402,7 @@ TEST_F(SimpleDialogs, RegisteringSomethingOtherThanADialogRaisesTheArgumentError
         "QV.GUI.SimpleDialogRegister(5)",
         "QV.GUI.SimpleDialogRegister({})",
         "QV.GUI.SimpleDialogRegister()",
+        "QV.GUI.SimpleDialogRegister(nil)",
         "QV.GUI.SimpleDialogRegister(extra, 1)",
     };
     for (const char* call : calls) {
