@@ -20,13 +20,23 @@ const char* const kTypeNames[] = {
     "rgb_color", "QV_Dialog", "QV_Layer", "QV_Button", "QV_Rect", "QV_CheckBox", "QV_Menu", "QV_Graphics",
 };
 
-// The generated collector would delete the dialog too; this one says through which destructor.
+// The collector of script dialogs. Showing takes a dialog out of the collector's care, but
+// tolua.takeownership can hand it back; a dialog that belongs to its window is left to it.
+int CollectScriptDialog(lua_State* interpreter)
+{
+    const QV_SimpleDialog* dialog = static_cast<const QV_SimpleDialog*>(tolua_tousertype(interpreter, 1, nullptr));
+    if (dialog && dialog->IsWindowOwned())
+        return 0;
+    return DeleteScriptObject<QV_SimpleDialog>(interpreter);
+}
+
+// Replaces the generated collector, which would delete any dialog.
 void SetDialogCollector(lua_State* interpreter)
 {
     luaL_getmetatable(interpreter, "QV_SimpleDialog");
     if (lua_istable(interpreter, -1)) {
         lua_pushstring(interpreter, ".collector");
-        lua_pushcfunction(interpreter, DeleteScriptObject<QV_SimpleDialog>);
+        lua_pushcfunction(interpreter, CollectScriptDialog);
         lua_rawset(interpreter, -3);
     }
     lua_pop(interpreter, 1);

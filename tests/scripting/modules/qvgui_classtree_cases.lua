@@ -45,6 +45,20 @@ case("a button answers Enable, IsEnabled and Redraw through QV_BaseWidget and QV
   expect_no_error(function() loose:Redraw() end, "Redraw of a button in no layer")
 end)
 
+case("Redraw paints the widget into its layer at once", function()
+  local button = G.Button("Go", 1)
+  TestPlace(button) -- at (10, 10)
+  TestBlankLayer()
+  local function blank(x, y)
+    local r, g, b = TestPixel(x, y)
+    return r == 7 and g == 7 and b == 7
+  end
+  expect(blank(12, 12), "the blanked layer")
+  button:Redraw()
+  expect(not blank(12, 12), "the button painted over the blank")
+  expect(blank(8, 8), "the layer outside the button left alone")
+end)
+
 case("every widget kind passes where QV_View and QV_BaseWidget are asked for", function()
   local widgets = {
     G.StaticText("s"), G.DynamicText("d"), G.Divider(false), G.Button("b"), G.CheckBox("c"),

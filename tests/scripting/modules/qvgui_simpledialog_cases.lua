@@ -117,6 +117,18 @@ case("a dialog shown modelessly belongs to its window until it closes", function
   end
 end)
 
+case("a shown dialog handed back to the collector by tolua.takeownership stays its window's", function()
+  for _, maker in ipairs(makers) do
+    local dialog = maker[2]("Taken " .. maker[1])
+    dialog:DoModeless()
+    tolua.takeownership(dialog)
+    dialog = nil
+    -- the box goes; its collector must leave the dialog to the window, which deletes it on closing
+    collectgarbage("collect")
+    TestCloseWindow()
+  end
+end)
+
 case("the constructors, delete and the shows test their receiver and arguments", function()
   local dialog = Dialog("Tested")
   local rows = {

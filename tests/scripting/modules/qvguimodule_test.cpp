@@ -7,6 +7,7 @@
 
 #include "framework/core/application/alert.h"
 #include "framework/core/application/printscripterror.h"
+#include "framework/graphics/images/pixelfill.h"
 #include "framework/gui/dialogs/alertbox.h"
 #include "framework/gui/dialogs/alertwnd.h"
 #include "framework/gui/dialogs/qv_popupdialog.h"
@@ -184,6 +185,8 @@ protected:
             { "TestWidget", TestWidget },
             { "TestKeep", TestKeep },
             { "TestPlace", TestPlace },
+            { "TestBlankLayer", TestBlankLayer },
+            { "TestPixel", TestPixel },
             { "TestBaseName", TestBaseName },
             { "TestCollectorOwns", TestCollectorOwns },
             { "TestMessageCode", TestMessageCode },
@@ -254,6 +257,27 @@ protected:
         view->MoveTo(10, 10);
         gTest->fBottom->AddView(view);
         return 0;
+    }
+
+    // TestBlankLayer(): the bottom layer's picture all one colour, (7, 7, 7), which no widget
+    // paints.
+    static int TestBlankLayer(lua_State*)
+    {
+        QV_PixelBuffer pixels;
+        gTest->fBottom->BackImage().GetPixelBuffer(pixels);
+        FillImageRect(pixels, rgb_color { 7, 7, 7, 255 }, 0, 0, pixels.width - 1, pixels.height - 1);
+        return 0;
+    }
+
+    // TestPixel(x, y) → r, g, b of the bottom layer's picture there.
+    static int TestPixel(lua_State* interpreter)
+    {
+        const rgb_color color = gTest->Pixel(static_cast<int32_t>(luaL_checkinteger(interpreter, 1)),
+            static_cast<int32_t>(luaL_checkinteger(interpreter, 2)));
+        lua_pushinteger(interpreter, color.r);
+        lua_pushinteger(interpreter, color.g);
+        lua_pushinteger(interpreter, color.b);
+        return 3;
     }
 
     // TestBaseName(class table) → the type name of its base class, nil for none.
