@@ -50,6 +50,9 @@ case("SimpleDialog looks the register function up when it is called", function()
 end)
 
 case("a bad table or a missing register function raises before any dialog is made", function()
+  -- dialogs are numbered as they are made: the next number shows whether one was made between
+  local function serial(dialog) return tonumber(TestDialog(dialog).name:match("%d+$")) end
+  local before = serial(Dialog("before"))
   local saved = G.SimpleDialogRegister
   local rows = {
     { function() return G.SimpleDialog("No table") end, { "table expected" } },
@@ -57,14 +60,16 @@ case("a bad table or a missing register function raises before any dialog is mad
     { function() return G.SimpleDialog({}, {}) end, { "error in function 'new'.", "argument #2 is 'table'" } },
     { function()
         G.SimpleDialogRegister = nil
-        return G.SimpleDialog("Unregistered", {})
+        local ok, message = pcall(G.SimpleDialog, "Unregistered", {})
+        G.SimpleDialogRegister = saved
+        if not ok then error(message, 0) end
       end, { "QV.GUI.SimpleDialogRegister is missing" } },
   }
   for i, row in ipairs(rows) do
     expect_error(row[1], row[2], "row " .. i)
   end
-  G.SimpleDialogRegister = saved
-  -- a dialog made before the error would be left to nobody: the leak check would report it
+  expect_eq(G.SimpleDialogRegister, saved, "the register function afterwards")
+  expect_eq(serial(Dialog("after")), before + 1, "number of the next dialog")
 end)
 
 case("a dialog never shown lives until delete (new) or until collected (new_local, call form)", function()
@@ -78,9 +83,15 @@ case("a dialog never shown lives until delete (new) or until collected (new_loca
     collectgarbage("collect")
     expect_error(function() dialog:delete() end, { gone .. " in function 'delete'" }, maker[1] .. ": delete again")
   end
-  -- dropped without delete: the collection after the case frees them
-  Dialog:new_local("dropped")
-  Dialog("dropped too")
+  -- dropped without delete: a collection deletes those the collector owns
+  local dropped = { TestDialog(Dialog:new_local("dropped")).address, TestDialog(Dialog("dropped too")).address }
+  local kept = Dialog:new("kept")
+  collectgarbage("collect")
+  for i, address in ipairs(dropped) do
+    expect_eq(TestHandlerLive(address), false, "dropped dialog " .. i .. " after a collection")
+  end
+  expect_eq(TestHandlerLive(TestDialog(kept).address), true, "the dialog from new")
+  kept:delete()
 end)
 
 case("a dialog shown modally is deleted by its window alone; its box then refuses every use", function()
@@ -88,7 +99,9 @@ case("a dialog shown modally is deleted by its window alone; its box then refuse
     local dialog = maker[2]("Modal " .. maker[1])
     dialog.UpdateWidgets = function(self) TestQueueEscape() end
     G.SimpleDialogRegister(dialog)
+    local address = TestDialog(dialog).address
     expect_eq(dialog:DoModal(), G.MSG_CANCEL, maker[1] .. ": Escape")
+    expect_eq(TestHandlerLive(address), false, maker[1] .. ": the dialog after its window closed")
     collectgarbage("collect")
     expect_error(function() dialog:delete() end, { gone .. " in function 'delete'" }, maker[1] .. ": delete")
     expect_error(function() return dialog:DoModal() end, { gone .. " in function 'DoModal'" }, maker[1] .. ": DoModal")
@@ -122,10 +135,13 @@ case("a shown dialog handed back to the collector by tolua.takeownership stays i
     local dialog = maker[2]("Taken " .. maker[1])
     dialog:DoModeless()
     tolua.takeownership(dialog)
+    local address = TestDialog(dialog).address
     dialog = nil
     -- the box goes; its collector must leave the dialog to the window, which deletes it on closing
     collectgarbage("collect")
+    expect_eq(TestHandlerLive(address), true, maker[1] .. ": the dialog after the collection")
     TestCloseWindow()
+    expect_eq(TestHandlerLive(address), false, maker[1] .. ": the dialog after closing")
   end
 end)
 

@@ -6,6 +6,7 @@
 #include "tests/scripting/scripttestsupport.h"
 
 #include "framework/core/application/alert.h"
+#include "framework/core/application/qv_handler.h"
 #include "framework/core/application/printscripterror.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/gui/dialogs/alertbox.h"
@@ -191,6 +192,7 @@ protected:
             { "TestCollectorOwns", TestCollectorOwns },
             { "TestMessageCode", TestMessageCode },
             { "TestDialog", TestDialog },
+            { "TestHandlerLive", TestHandlerLive },
             { "TestQueueEscape", TestQueueEscape },
             { "TestCloseWindow", TestCloseWindow },
             { "TestAlerts", TestAlerts },
@@ -309,7 +311,7 @@ protected:
         return 1;
     }
 
-    // TestDialog(dialog) → { title, name, owned (by its window), bound }.
+    // TestDialog(dialog) → { title, name, owned (by its window), bound, onWindow, address }.
     static int TestDialog(lua_State* interpreter)
     {
         QV_SimpleDialog* dialog = static_cast<QV_SimpleDialog*>(BoxedObject(interpreter, 1));
@@ -319,6 +321,15 @@ protected:
         SetFlag(interpreter, "owned", dialog->IsWindowOwned());
         SetFlag(interpreter, "bound", dialog->LiveBinding() != nullptr);
         SetFlag(interpreter, "onWindow", dialog->Window() != nullptr);
+        lua_pushlightuserdata(interpreter, dialog);
+        lua_setfield(interpreter, -2, "address");
+        return 1;
+    }
+
+    // TestHandlerLive(address) → whether a handler (a dialog) still lives there.
+    static int TestHandlerLive(lua_State* interpreter)
+    {
+        lua_pushboolean(interpreter, QV_Handler::IsLive(lua_touserdata(interpreter, 1)));
         return 1;
     }
 
