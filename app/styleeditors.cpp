@@ -1,6 +1,8 @@
 // The table of the shape effects' editor dialogs and the hook that lets the model open them.
 #include "app/styleeditors.h"
 
+#include "app/ss_halodlog.h"
+#include "app/ss_shadeddlog.h"
 #include "app/ss_shadowdlog.h"
 #include "app/ss_softdlog.h"
 #include "app/ss_splotchydlog.h"
@@ -29,6 +31,9 @@ const StyleEditorKind kStyleEditorKinds[] = {
     // Procedural patterns.
     { SS_TYPE_SPLOTCHY, MakeEditor<SS_SplotchyDlog, SS_Splotchy, SS_TYPE_SPLOTCHY> },
     { SS_TYPE_SPOTS, MakeEditor<SS_SpotsDlog, SS_Spots, SS_TYPE_SPOTS> },
+    // Shading and halo inside the edge.
+    { SS_TYPE_SHADED, MakeEditor<SS_ShadedDlog, SS_Shaded, SS_TYPE_SHADED> },
+    { SS_TYPE_HALO, MakeEditor<SS_HaloDlog, SS_Halo, SS_TYPE_HALO> },
 };
 
 const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };
