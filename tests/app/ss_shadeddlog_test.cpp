@@ -271,7 +271,8 @@ QV_Dialog* MakeThroughTable(int32_t command, K_ShapeStyle* effect, rgb_color sha
     QV_Dialog* replacement = nullptr;
     if (dynamic_cast<SS_ShadedDlog*>(made)) {
         gTableRun.madeShaded = true;
-        replacement = new ShadedEditor(static_cast<SS_Shaded*>(effect), document, parentWnd, [fixture](ShadedEditor& d) {
+        auto* shaded = static_cast<SS_Shaded*>(effect);
+        replacement = new ShadedEditor(shaded, document, parentWnd, [fixture](ShadedEditor& d) {
             fixture->QueueCall(d.Window(), [&d] { d.fOffsetField->SetValue("9"); });
             InsideEffectEditorTest::QueueClick(d.Window(), d.fDefaultButton);
             fixture->QueueSafetyEnd(d.Window());
@@ -317,6 +318,7 @@ TEST_F(InsideEffectEditorTest, EditDialogOpensEachEffectsEditorAndOKWritesTheCop
     QV_Dialog* made = MakeStyleEditor(SS_COMMAND_FIRST + SS_TYPE_HALO, &shaded, rgb_color {}, rgb_color {}, 0.0f,
                                       fWindow, nullptr);
     EXPECT_EQ(made, nullptr);
-    made = MakeStyleEditor(SS_COMMAND_FIRST + SS_TYPE_SHADED, &halo, rgb_color {}, rgb_color {}, 0.0f, fWindow, nullptr);
+    made = MakeStyleEditor(SS_COMMAND_FIRST + SS_TYPE_SHADED, &halo, rgb_color {}, rgb_color {}, 0.0f, fWindow,
+                           nullptr);
     EXPECT_EQ(made, nullptr);
 }

@@ -348,7 +348,8 @@ TEST_F(HaloRenderTest, TheResultMatchesTheStepByStepEffectOverTheWholeScratch)
         ReferenceHalo(expectedImage, shape, kTargetWidth, kTargetHeight, c.inset, c.blur, color, c.haloOnly);
 
         SS_Halo halo(static_cast<float>(c.inset) / kFrame, static_cast<float>(c.blur) / kFrame, color, c.haloOnly);
-        halo.Render(nullptr, &image, QV_Rect(), QV_BoundingBox(), &work.buffer, &document, nullptr, 1.0f, nullptr, true);
+        halo.Render(nullptr, &image, QV_Rect(), QV_BoundingBox(), &work.buffer, &document, nullptr, 1.0f, nullptr,
+                    true);
         ASSERT_TRUE(target.SamePixels(expected)) << label;
     }
 }

@@ -141,7 +141,8 @@ TEST(SS_ShadedTest, RecordsRoundTripAtVersion32AndTheOldPlainFormReadsAsFrameZer
     shaded.fOffset.SetValue(12, 0.25f);
     shaded.fShadowOnly = true;
     const std::string written = test::WrittenText([&](QV_IoStream& stream) { shaded.Save(stream); });
-    EXPECT_EQ(written.substr(written.size() - 7), "\t\ttrue ") << "two tabs after the last block, one blank after the flag";
+    EXPECT_EQ(written.substr(written.size() - 7), "\t\ttrue ")
+        << "two tabs after the last block, one blank after the flag";
     QV_MemStream stream;
     test::FillStream(stream, written, 32);
     SS_Shaded read;

@@ -219,7 +219,8 @@ TEST_F(ImageConvolve, ErodeAndDilateEqualTheCutSquareWindowAtEveryRadiusAndLevel
                         int expected = 4;
                         if (x < width && y < height) {
                             expected = erode ? 255 : 0;
-                            for (int32_t wy = std::max(0, y - c.radius); wy <= std::min(height - 1, y + c.radius); ++wy) {
+                            const int32_t lastRow = std::min(height - 1, y + c.radius);
+                            for (int32_t wy = std::max(0, y - c.radius); wy <= lastRow; ++wy) {
                                 for (int32_t wx = std::max(0, x - c.radius);
                                      wx <= std::min(c.sourceWidth - 1, x + c.radius); ++wx) {
                                     const int alpha = source.Get(wx, wy).a;

@@ -439,7 +439,9 @@ TEST_F(PixelKernelsTest, SquareFilterAndShadeRowsMatchTheScalarRowsInPlaceToo)
                 Row expected(count, random, false);
                 Row actual = expected;
                 actual.pixels = actual.memory.data() + 1;
-                const auto pick = [lowest](const PixelKernels* kernels) { return lowest ? kernels->minBytes : kernels->maxBytes; };
+                const auto pick = [lowest](const PixelKernels* kernels) {
+                    return lowest ? kernels->minBytes : kernels->maxBytes;
+                };
                 pick(scalar)(first.pixels, second.pixels, expected.pixels, count);
                 pick(vector)(first.pixels, second.pixels, actual.pixels, count);
                 ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " count " << count;
