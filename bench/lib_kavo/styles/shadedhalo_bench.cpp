@@ -5,6 +5,7 @@
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelfill.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/render/xgraphics.h"
@@ -88,5 +89,20 @@ void HaloBlur64Pixels(benchmark::State& state)
     frame.Run(state, halo);
 }
 BENCHMARK(HaloBlur64Pixels)->Unit(benchmark::kMillisecond);
+
+// Both defaults on the scalar row kernels, for the gain of the vector ones.
+void DefaultsOnScalarKernels(benchmark::State& state)
+{
+    const KernelLevel previous = SetKernelLevel(KERNEL_SCALAR);
+    Frame frame;
+    SS_Shaded shaded;
+    SS_Halo halo;
+    if (state.range(0) == 0)
+        frame.Run(state, shaded);
+    else
+        frame.Run(state, halo);
+    SetKernelLevel(previous);
+}
+BENCHMARK(DefaultsOnScalarKernels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
