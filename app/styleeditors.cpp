@@ -1,6 +1,7 @@
 // The table of the shape effects' editor dialogs and the hook that lets the model open them.
 #include "app/styleeditors.h"
 
+#include "app/ss_crayondlog.h"
 #include "app/ss_halodlog.h"
 #include "app/ss_shadeddlog.h"
 #include "app/ss_shadowdlog.h"
@@ -34,6 +35,8 @@ const StyleEditorKind kStyleEditorKinds[] = {
     // Shading and halo inside the edge.
     { SS_TYPE_SHADED, MakeEditor<SS_ShadedDlog, SS_Shaded, SS_TYPE_SHADED> },
     { SS_TYPE_HALO, MakeEditor<SS_HaloDlog, SS_Halo, SS_TYPE_HALO> },
+    // Strokes.
+    { SS_TYPE_CRAYON, MakeEditor<SS_CrayonDlog, SS_Crayon, SS_TYPE_CRAYON> },
 };
 
 const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };

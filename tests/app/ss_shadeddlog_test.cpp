@@ -2,7 +2,7 @@
 // how the effects open them. Modal runs are driven by queued native events.
 #include "app/ss_shadeddlog.h"
 
-#include "tests/framework/gui/dialogs/dialogtestsupport.h"
+#include "tests/app/effecteditortest.h"
 
 #include "app/ss_halodlog.h"
 #include "app/styleeditors.h"
@@ -19,47 +19,11 @@
 #include <vector>
 
 using namespace dialogtest;
+using namespace effecteditortest;
 
 namespace {
 
 constexpr float kFrame = 486.0f;
-
-// A document of frame height 486 whose current layer stands at a frame, with a step to undo.
-struct FramedDocument {
-    explicit FramedDocument(int32_t frame)
-    {
-        layer = new MeshLayer;
-        document.AddLayer(layer);
-        document.SetSelLayer(layer);
-        document.PrepUndo(layer);
-        layer->SetCurFrame(frame);
-    }
-    KavoDoc document;
-    MeshLayer* layer;
-};
-
-// Runs a hook once the widgets first show their values, inside the modal loop.
-template <class Editor, class Effect>
-class Hooked : public Editor {
-public:
-    using Hook = std::function<void(Hooked&)>;
-
-    Hooked(Effect* effect, KavoDoc* document, QV_Wnd* parent, Hook hook)
-        : Editor(effect, rgb_color { 0, 0, 0, 255 }, rgb_color { 255, 255, 255, 255 }, 0.0f, parent, document),
-          fHook(std::move(hook))
-    {
-    }
-    void UpdateWidgets(bool toValues) override
-    {
-        Editor::UpdateWidgets(toValues);
-        if (!toValues && fHook) {
-            Hook hook = std::move(fHook);
-            fHook = nullptr;
-            hook(*this);
-        }
-    }
-    Hook fHook;
-};
 
 using ShadedEditor = Hooked<SS_ShadedDlog, SS_Shaded>;
 using HaloEditor = Hooked<SS_HaloDlog, SS_Halo>;
@@ -298,6 +262,8 @@ TEST_F(InsideEffectEditorTest, EditDialogOpensEachEffectsEditorAndOKWritesTheCop
     gTableRun = TableRun { this };
 
     FramedDocument shadedDocument(0);
+    shadedDocument.document.PrepUndo(shadedDocument.layer);
+    ASSERT_TRUE(shadedDocument.document.IsUndoable());
     SS_Shaded shaded;
     shaded.EditDialog(rgb_color { 0, 0, 0, 255 }, rgb_color { 255, 255, 255, 255 }, 0.0f, fWindow,
                       &shadedDocument.document);
