@@ -66,6 +66,7 @@ private:
     static void ConstrainAngle(K_Bone& bone);
     // Step by step, as SetCurFrame runs them; frame is the document frame (local + offset).
     void PoseFromChannels(int32_t frame);
+    // The nudge keyed at the frame pushes the root bones' bodies; the layer's motor drives them.
     void NudgeRootBodies(int32_t frame, int32_t localFrame);
     void ApplyLocks(int32_t frame);
     // Keys the angle of the bone and of each ancestor up to the first with more than one child.

@@ -108,18 +108,23 @@ void BoneLayer::PoseFromChannels(int32_t frame)
 
 void BoneLayer::NudgeRootBodies(int32_t frame, int32_t localFrame)
 {
-    if (localFrame < 1 || !fPhysicsNudge.HasKey(frame))
-        return;
-    const QV_Vector2 push = fPhysicsNudge.GetValue(frame);
-    if (push.x * push.x + push.y * push.y <= 0.000001f)
-        return;
+    QV_Vector2 push;
+    if (localFrame >= 1 && fPhysicsNudge.HasKey(frame))
+        push = fPhysicsNudge.GetValue(frame);
+    const bool nudged = push.x * push.x + push.y * push.y > 0.000001f;
+    bool rootBodies = false;
     for (int32_t i = 0; i < fSkeleton.GetNumBones(); ++i) {
         K_Bone* bone = fSkeleton.GetBone(i);
         if (!bone || bone->fParent >= 0 || !bone->fPhysicsBody)
             continue;
+        rootBodies = true;
         auto* body = static_cast<Platform::PhysicsBody*>(bone->fPhysicsBody);
-        body->ApplyImpulse({5.0f * push.x, 5.0f * push.y}, body->GetWorldCenter());
+        if (nudged)
+            body->ApplyImpulse({5.0f * push.x, 5.0f * push.y}, body->GetWorldCenter());
     }
+    // The joint that pins the skeleton to the ground turns it with the layer's motor.
+    if (rootBodies && physicsJoint && physicsOptions.fEnableMotor)
+        physicsJoint->SetMotorSpeed(physicsOptions.fMotorSpeed.GetValue(frame));
 }
 
 void BoneLayer::ApplyLocks(int32_t frame)

@@ -16,6 +16,7 @@
 #include "lib_kavo/geometry/k_bone.h"
 #include "platform/physics/physicsbody.h"
 #include "platform/physics/physicsdefs.h"
+#include "platform/physics/physicsrevolutejoint.h"
 #include "platform/physics/physicsworld.h"
 #include "tests/lib_kavo/skeleton_fixtures.h"
 
@@ -56,14 +57,15 @@ TEST(BoneLayerPose, AConstrainedBoneIsPosedWithinItsLimitsAroundItsFirstKey)
         float asked;
         float posed;
     };
-    // Rest 0.5 at the first key (frame 2), limits -0.2 and +0.4 around it.
+    // Rest 0.5 at the first key (frame -4, not frame 0), limits -0.2 and +0.4 around it.
     const Case cases[] = {{3.0f, 0.9f}, {-2.0f, 0.3f}, {0.7f, 0.7f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
         BoneLayer layer;
-        K_Bone* bone = layer.fSkeleton.AddBone(2);
+        K_Bone* bone = layer.fSkeleton.AddBone(0);
         bone->fLength = 1.0f;
-        bone->fAnimAngle.SetValue(2, 0.5f);
+        bone->fAnimAngle.SetValue(-4, 0.5f);
+        bone->fAnimAngle.SetValue(0, 0.0f);
         bone->fAnimAngle.SetValue(10, c.asked);
         bone->fConstraints = true;
         bone->fMinConstraint = -0.2f;
@@ -294,19 +296,22 @@ TEST_F(BoneLayerDynamics, AConstrainedDynamicBoneBouncesAtItsLimitWithItsVelocit
     fBone->fMaxConstraint = 0.1f;
     fBone->fSpringForce = 25.0f;
     fBone->fDampingForce = 0.0f;
-    fBone->fAnimAngle.SetValue(2, 1.0f);
     fBone->fAnimAngle.SetKeyInterp(0, INTERP_STEP, 0.0f, 0.0f);
-    fLayer.SetCurFrame(1);
-    ASSERT_FLOAT_EQ(fBone->fDynAngle, 0.0f);
+    for (float side : {1.0f, -1.0f}) {
+        SCOPED_TRACE(side);
+        fBone->fAnimAngle.SetValue(2, side);
+        fLayer.SetCurFrame(1);
+        ASSERT_FLOAT_EQ(fBone->fDynAngle, 0.0f);
 
-    fLayer.SetCurFrame(2);
-    // Posed at the limit 0.1; the spring overshoots it in one step and is reflected there.
-    const float velocity = 0.1f * 25.0f * 150.0f / 5.0f * kStep;
-    const float overshoot = velocity * kStep - 0.1f;
-    ASSERT_GT(overshoot, 0.0f);
-    EXPECT_NEAR(fBone->fDynAngle, 0.1f - overshoot, 1e-5f);
-    EXPECT_NEAR(fBone->fDynVelocity, -velocity, 1e-4f);
-    EXPECT_FLOAT_EQ(fBone->fAngle, fBone->fDynAngle);
+        fLayer.SetCurFrame(2);
+        // Posed at the limit; the spring overshoots it in one step and is reflected there.
+        const float velocity = 0.1f * 25.0f * 150.0f / 5.0f * kStep;
+        const float overshoot = velocity * kStep - 0.1f;
+        ASSERT_GT(overshoot, 0.0f);
+        EXPECT_NEAR(fBone->fDynAngle, side * (0.1f - overshoot), 1e-5f);
+        EXPECT_NEAR(fBone->fDynVelocity, -side * velocity, 1e-4f);
+        EXPECT_FLOAT_EQ(fBone->fAngle, fBone->fDynAngle);
+    }
 }
 
 TEST_F(BoneLayerDynamics, SwitchingDynamicsOnRestartsTheStateFromThePreviousAngle)
@@ -455,6 +460,45 @@ TEST_F(BoneLayerPhysics, ANudgeKeyedAtTheFramePushesTheRootBody)
     EXPECT_FLOAT_EQ(fBody->GetLinearVelocity().x, 0.0f) << "no key at this frame";
     fLayer->SetCurFrame(6);
     EXPECT_GT(fBody->GetLinearVelocity().x, 0.0f);
+}
+
+TEST_F(BoneLayerPhysics, TheLayersMotorDrivesItsPinAndEachBoneJointTakesItsMotorSpeed)
+{
+    // The layer's pin to the ground, and a child bone with a body and a joint to the root's.
+    Platform::PhysicsRevoluteJointDef pin;
+    pin.Initialize(fWorld.GetGroundBody(), fBody, {10.0f, 5.0f});
+    fLayer->physicsJoint = fWorld.CreateJoint(pin);
+    fLayer->physicsOptions.fEnableMotor = true;
+    fLayer->physicsOptions.fMotorSpeed.SetValue(4, 1.25f);
+    K_Bone* child = PlaceBone(fLayer->fSkeleton, 0, QV_Vector2(1, 0), 0.0f);
+    Platform::PhysicsBodyDef def;
+    def.position = {15.0f, 5.0f};
+    Platform::PhysicsBody* childBody = fWorld.CreateBody(def);
+    Platform::PhysicsCircleDef circle;
+    circle.density = 1.0f;
+    childBody->CreateShape(circle);
+    childBody->SetMassFromShapes();
+    Platform::PhysicsRevoluteJointDef hinge;
+    hinge.Initialize(fBody, childBody, {15.0f, 5.0f});
+    Platform::PhysicsRevoluteJoint* joint = fWorld.CreateJoint(hinge);
+    child->fPhysicsBody = childBody;
+    child->fPhysicsJoint = joint;
+    child->fPhysicsMotorSpeed.SetValue(4, -2.0f);
+
+    fLayer->SetCurFrame(4);
+    EXPECT_FLOAT_EQ(fLayer->physicsJoint->GetMotorSpeed(), 1.25f);
+    EXPECT_FLOAT_EQ(joint->GetMotorSpeed(), -2.0f);
+
+    // A bone that returns to zero is driven back against its joint angle, at least 0.1 per radian.
+    child->fPhysicsReturnToZero = true;
+    childBody->SetXForm({15.0f, 5.0f}, 0.5f);
+    const float angle = joint->GetJointAngle();
+    ASSERT_GT(std::fabs(angle), 0.1f);
+    fLayer->SetCurFrame(5);
+    EXPECT_NEAR(joint->GetMotorSpeed(), -(2.0f / 3.1415927f) * angle, 1e-4f);
+    child->fPhysicsMotorSpeed.SetValue(5, 0.0f);
+    fLayer->SetCurFrame(6);
+    EXPECT_NEAR(joint->GetMotorSpeed(), -0.1f * angle, 1e-4f);
 }
 
 } // namespace
