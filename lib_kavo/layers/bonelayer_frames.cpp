@@ -168,6 +168,9 @@ void BoneLayer::KeepGlobalAngle(K_Bone& bone, int32_t frame)
     const QV_Vector2 base = Transformed(bone.fMovedMatrix, 0.0f, 0.0f);
     const QV_Vector2 tip = Transformed(bone.fMovedMatrix, bone.fLength, 0.0f);
     const float wanted = bone.fIKGlobalAngle.GetValue(frame);
+    // A broken angle from a file leaves the bone as solved rather than spoiling every matrix.
+    if (!std::isfinite(wanted))
+        return;
     float actual = std::atan2(tip.y - base.y, tip.x - base.x);
     // Within one turn of the wanted angle, on the side it started from.
     if (actual > wanted + kFullTurn)

@@ -196,6 +196,23 @@ TEST_F(BoneLayerLocks, WhereALockStartsOrEndsTheAnglesOfTheBoneAndItsSingleChild
     EXPECT_FALSE(Bone(2)->fAnimAngle.HasKey(6)) << "inside the lock nothing is keyed";
 }
 
+TEST_F(BoneLayerLocks, AHugeOrBrokenGlobalAngleNeitherHangsNorSpoilsTheBone)
+{
+    const float angles[] = {1e30f, -3e20f, 40.0f * kTurn + 0.25f, std::nanf(""), INFINITY};
+    for (float angle : angles) {
+        SCOPED_TRACE(angle);
+        Bone(2)->fIKLock.SetValue(5, true);
+        Bone(2)->fIKParentTarget.SetValue(5, QV_Vector2(0, 2));
+        Bone(2)->fIKGlobalAngle.SetValue(5, angle);
+        fLayer.SetCurFrame(5);
+        EXPECT_GE(Bone(2)->fAngle, 0.0f);
+        EXPECT_LE(Bone(2)->fAngle, kTurn);
+        if (std::isfinite(angle) && std::fabs(angle) < 1e6f) {
+            ExpectSameDirection(Direction(*Bone(2)), angle);
+        }
+    }
+}
+
 TEST_F(BoneLayerLocks, AParentCycleMadeAfterReadingDoesNotHangTheAutomaticKeys)
 {
     AutoLockKeysSetting on(true);
@@ -246,6 +263,27 @@ TEST_F(BoneLayerDynamics, AtOrBeforeTheStartFrameTheSimulationRestartsAtTheAnima
     EXPECT_FLOAT_EQ(fBone->fDynAngle, Animated(5)) << "the document's start frame counts";
     EXPECT_EQ(fBone->fDynVelocity, 0.0f);
     fLayer.SetDocument(nullptr);
+}
+
+TEST_F(BoneLayerDynamics, TheStepIsOneFrameOfTheDocumentsRateAndADocumentWithoutOneStepsAt24)
+{
+    struct Case {
+        float fps;
+        float step;
+    };
+    for (const Case& c : {Case {12.0f, 1.0f / 12.0f}, Case {0.0f, kStep}, Case {-5.0f, kStep}}) {
+        SCOPED_TRACE(c.fps);
+        KavoDoc doc;
+        doc.SetStartFrame(1);
+        doc.SetFps(c.fps);
+        fLayer.SetDocument(&doc);
+        fLayer.SetCurFrame(1);
+        fLayer.SetCurFrame(2);
+        const float velocity = (Animated(2) - Animated(1)) * 150.0f / 5.0f * c.step;
+        EXPECT_NEAR(fBone->fDynVelocity, velocity, 1e-4f);
+        EXPECT_NEAR(fBone->fDynAngle, Animated(1) + velocity * c.step, 1e-5f);
+        fLayer.SetDocument(nullptr);
+    }
 }
 
 TEST_F(BoneLayerDynamics, EachForwardStepIsOneStepOfTheDampedSpring)
