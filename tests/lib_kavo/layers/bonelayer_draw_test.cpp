@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/values/qv_vector3.h"
 #include "lib_kavo/document/kavoglobals.h"
 #include "lib_kavo/geometry/k_bone.h"
 #include "tests/lib_kavo/layers/kavolayer_render_fixture.h"
@@ -24,18 +25,20 @@ const rgb_color kElement = {0, 255, 0, 255};
 const rgb_color kInactive = {0, 0, 255, 255};
 const rgb_color kParentBlue = {102, 152, 203, 255};
 
-// Records the mode it is drawn with.
+// Records the mode it is drawn with, and the mask level it is drawn under.
 class DrawProbe : public KavoLayer {
 public:
     explicit DrawProbe(int32_t type = LT_UNKNOWN) : fType(type) {}
     int32_t LayerType() const override { return fType; }
-    void Draw(KavoDoc*, XGraphics*, const QV_PixelBuffer&, int32_t* drawMode, KavoLayer*, int32_t*,
+    void Draw(KavoDoc*, XGraphics* graphics, const QV_PixelBuffer&, int32_t* drawMode, KavoLayer*, int32_t*,
               RenderSettings*) override
     {
         fModes.push_back(*drawMode);
+        fMaskLevel = graphics->fMaskLevel;
     }
     int32_t fType;
     std::vector<int32_t> fModes;
+    int32_t fMaskLevel = -1;
 };
 
 class BoneLayerDraw : public test::LayerRenderTest {
@@ -476,6 +479,25 @@ TEST_F(BoneLayerDraw, OtherModesDrawTheChildrenAsTheGroupDoesWithoutTheSkeleton)
     EXPECT_EQ(Strongest(0.5f, 0.0f).a, 0);
     EXPECT_EQ(DrawOverlay(fLayer, 9), 9) << "an onion frame of the layer itself draws all of it";
     EXPECT_EQ(below->fModes.back(), 8);
+
+    // A masking bone layer draws its children under a mask level of its own.
+    fLayer->fGroupMask = GROUP_MASK_HIDE_ALL;
+    fLayer->qualityFlags |= 0x40;
+    KavoGlobals::QualityFlags |= 0x40;
+    const int32_t level = fGraphics.fMaskLevel;
+    DrawOverlay(current, 0);
+    EXPECT_EQ(below->fMaskLevel, level + 1);
+    EXPECT_EQ(fGraphics.fMaskLevel, level);
+}
+
+TEST_F(BoneLayerDraw, TheSkeletonIsDrawnInTheLayersTransform)
+{
+    PlaceBone(fLayer->fSkeleton, -1, QV_Vector2(0, 0), 0.0f);
+    fLayer->fTranslation.SetValue(0, QV_Vector3(0.0f, -0.5f, 0.0f));
+    AtFrame(1);
+    DrawOverlay();
+    EXPECT_TRUE(LineOf(Strongest(0.5f, -0.5f), kElement));
+    EXPECT_EQ(Strongest(0.5f, 0.0f).a, 0);
 }
 
 } // namespace

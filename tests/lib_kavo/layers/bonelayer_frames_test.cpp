@@ -352,6 +352,22 @@ TEST_F(BoneLayerDynamics, AConstrainedDynamicBoneBouncesAtItsLimitWithItsVelocit
     }
 }
 
+// Posing limits the angle around the first key, the simulation around the value at frame 0.
+TEST_F(BoneLayerDynamics, TheSimulatedAngleIsLimitedAroundTheValueAtFrameZero)
+{
+    fBone->fConstraints = true;
+    fBone->fMinConstraint = -0.1f;
+    fBone->fMaxConstraint = 0.1f;
+    fBone->fAnimAngle.SetValue(-4, 0.3f);
+    fBone->fAnimAngle.SetKeyInterp(-4, INTERP_STEP, 0.0f, 0.0f);
+    fBone->fAnimAngle.SetKeyInterp(0, INTERP_STEP, 0.0f, 0.0f);
+    fLayer.SetCurFrame(1);
+    ASSERT_FLOAT_EQ(fBone->fDynAngle, 0.2f) << "posed at the lower limit around 0.3";
+    fLayer.SetCurFrame(2);
+    // No spring force at all, but 0.2 lies 0.1 above the simulation's upper limit 0.1.
+    EXPECT_NEAR(fBone->fDynAngle, 0.0f, 1e-6f);
+}
+
 TEST_F(BoneLayerDynamics, SwitchingDynamicsOnRestartsTheStateFromThePreviousAngle)
 {
     fBone->fBoneDynamics.SetValue(0, false);
