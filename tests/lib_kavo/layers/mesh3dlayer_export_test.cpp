@@ -3,6 +3,7 @@
 #include "lib_kavo/layers/mesh3dlayer.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -332,4 +333,23 @@ TEST(Mesh3DExportTest, AProxyExportsUnderItsVectorLayersNameAndOtherKindsWriteNo
     FillModel(plain, 3);
     EXPECT_EQ(Exported(plain, 3, values), "");
     EXPECT_EQ(Exported(plain, 0, values), "");
+}
+
+TEST(Mesh3DExportTest, AnMtlFileThatCannotBeMadeOnlyLosesTheMaterials)
+{
+    test::TempFolder folder("velmo_obj");
+    std::filesystem::create_directories(folder.Join("scene.mtl"));
+    Mesh3DLayer layer;
+    layer.SetName("L");
+    FillModel(layer, 3);
+    layer.fMesh.AppendFace(test::FaceOf({0, 1, 2}, 0));
+    QV_Message values;
+    QV_FileStream stream;
+    ASSERT_EQ(stream.Open(folder.Join("scene.obj").c_str(), false), 0);
+    layer.ExportHTML5(stream, 1, &values);
+    stream.Close();
+    const std::string obj = test::ReadFile(folder.Join("scene.obj"));
+    EXPECT_TRUE(test::HasLine(obj, "mtllib scene.mtl"));
+    EXPECT_TRUE(test::HasLine(obj, "f 1/1/1 2/2/2 3/3/3")) << obj;
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Join("scene.mtl")));
 }
