@@ -143,6 +143,26 @@ void AppendMaterials(const char* mtlPath, const std::string& text)
     std::fclose(file);
 }
 
+// Every material of the mesh as MTL lines.
+std::string MtlText(const K_Mesh3D& mesh, const char* exportName)
+{
+    std::string text;
+    for (int32_t i = 0; i < mesh.CountMaterials(); ++i) {
+        const K_Material3D* material = mesh.Material(i);
+        if (!material)
+            continue;
+        text += "newmtl " + MaterialName(exportName, material) + "\n";
+        text += "Ns 100\nKa 0 0 0\nKs 1 1 1\n";
+        text += Printed("Kd %f %f %f\n", material->color.r / 255.0, material->color.g / 255.0,
+                        material->color.b / 255.0);
+        if (!material->texturePath.IsEmpty())
+            text += "map_Kd " + ObjText(LeafName(material->texturePath).Buffer(), true) + "\n";
+        if (!material->opacityPath.IsEmpty())
+            text += "map_D " + ObjText(LeafName(material->opacityPath).Buffer(), true) + "\n";
+    }
+    return text;
+}
+
 // The first layer of an OBJ export on a file stream names the MTL file beside it and empties it.
 bool PrepareMtlFile(QV_IoStream& stream, QV_Message& values, QV_String& mtlPath)
 {
@@ -180,6 +200,28 @@ void WriteIndented(QV_IoStream& stream, int32_t base, int32_t extra, const std::
 std::string CountLine(int32_t count)
 {
     return std::to_string(count) + ",";
+}
+
+// One texture per material: its image map, else its colour.
+void WritePovTextures(QV_IoStream& stream, const K_Mesh3D& mesh, int32_t indent)
+{
+    const int32_t materials = mesh.CountMaterials();
+    WriteIndented(stream, indent, 1, "texture_list {");
+    WriteIndented(stream, indent, 2, CountLine(materials));
+    for (int32_t i = 0; i < materials; ++i) {
+        const K_Material3D* material = mesh.Material(i);
+        WriteIndented(stream, indent, 2, "texture {");
+        if (material && !material->texturePath.IsEmpty()) {
+            const std::string name = PovString(LeafName(material->texturePath).Buffer());
+            WriteIndented(stream, indent, 3, "pigment { image_map { \"" + name + "\" } }");
+        } else {
+            const rgb_color color = material ? material->color : rgb_color{255, 255, 255, 255};
+            WriteIndented(stream, indent, 3, Printed("pigment { color rgb <%f, %f, %f> }", color.r / 255.0,
+                                                     color.g / 255.0, color.b / 255.0));
+        }
+        WriteIndented(stream, indent, 2, i + 1 < materials ? "}," : "}");
+    }
+    WriteIndented(stream, indent, 1, "}");
 }
 
 } // namespace
@@ -250,23 +292,8 @@ void Mesh3DLayer::ExportOBJ(QV_IoStream& stream, QV_Message& values)
     const char* exportName = ExportName();
 
     QV_String mtlPath;
-    if (PrepareMtlFile(stream, values, mtlPath)) {
-        std::string text;
-        for (int32_t i = 0; i < fMesh.CountMaterials(); ++i) {
-            const K_Material3D* material = fMesh.Material(i);
-            if (!material)
-                continue;
-            text += "newmtl " + MaterialName(exportName, material) + "\n";
-            text += "Ns 100\nKa 0 0 0\nKs 1 1 1\n";
-            text += Printed("Kd %f %f %f\n", material->color.r / 255.0, material->color.g / 255.0,
-                            material->color.b / 255.0);
-            if (!material->texturePath.IsEmpty())
-                text += "map_Kd " + ObjText(LeafName(material->texturePath).Buffer(), true) + "\n";
-            if (!material->opacityPath.IsEmpty())
-                text += "map_D " + ObjText(LeafName(material->opacityPath).Buffer(), true) + "\n";
-        }
-        AppendMaterials(mtlPath.Buffer(), text);
-    }
+    if (PrepareMtlFile(stream, values, mtlPath))
+        AppendMaterials(mtlPath.Buffer(), MtlText(fMesh, exportName));
 
     stream.WriteString(("g " + ObjText(exportName, true) + "\n").c_str());
     const int32_t points = fMesh.CountPoints();
@@ -368,22 +395,7 @@ void Mesh3DLayer::ExportPOV(QV_IoStream& stream, QV_Message& values)
         });
     }
 
-    WriteIndented(stream, L, 1, "texture_list {");
-    WriteIndented(stream, L, 2, CountLine(materials));
-    for (int32_t i = 0; i < materials; ++i) {
-        const K_Material3D* material = fMesh.Material(i);
-        WriteIndented(stream, L, 2, "texture {");
-        if (material && !material->texturePath.IsEmpty()) {
-            WriteIndented(stream, L, 3,
-                          "pigment { image_map { \"" + PovString(LeafName(material->texturePath).Buffer()) + "\" } }");
-        } else {
-            const rgb_color color = material ? material->color : rgb_color{255, 255, 255, 255};
-            WriteIndented(stream, L, 3,
-                          Printed("pigment { color rgb <%f, %f, %f> }", color.r / 255.0, color.g / 255.0, color.b / 255.0));
-        }
-        WriteIndented(stream, L, 2, i + 1 < materials ? "}," : "}");
-    }
-    WriteIndented(stream, L, 1, "}");
+    WritePovTextures(stream, fMesh, L);
 
     // One entry per triangle, a quad split into (1, 2, 3) and (1, 3, 4); corner(k) picks a slot.
     auto writeIndices = [&](const char* block, auto entry) {
