@@ -147,6 +147,19 @@ public:
     QV_Vector2 PhysicsGravity() const { return fGravity; }
     void SetPhysicsGravity(const QV_Vector2& gravity) { fGravity = gravity; }
 
+protected:
+    // One level of group blocks read inside one another on this thread, held by every group
+    // kind's Load while it reads, so that no mix of kinds nests deeper than the stack allows.
+    class BlockNesting {
+    public:
+        BlockNesting();
+        ~BlockNesting();
+        BlockNesting(const BlockNesting&) = delete;
+        BlockNesting& operator=(const BlockNesting&) = delete;
+        // No further child block may be opened.
+        static bool Full();
+    };
+
 private:
     // Whether the layer may become a child: not null, not already a child, and not this group
     // or an ancestor of it.

@@ -23,14 +23,6 @@ constexpr int32_t kMaskModesVersion = 32;
 constexpr int32_t kMaxNesting = 256;
 thread_local int32_t gNesting = 0;
 
-class NestingLevel {
-public:
-    NestingLevel() { ++gNesting; }
-    ~NestingLevel() { --gNesting; }
-    NestingLevel(const NestingLevel&) = delete;
-    NestingLevel& operator=(const NestingLevel&) = delete;
-};
-
 void BeginLine(QV_IoStream& stream, const char* keyword)
 {
     stream.WriteIndent();
@@ -116,6 +108,21 @@ const GroupKeyword kGroupKeywords[] = {
 
 } // namespace
 
+GroupLayer::BlockNesting::BlockNesting()
+{
+    ++gNesting;
+}
+
+GroupLayer::BlockNesting::~BlockNesting()
+{
+    --gNesting;
+}
+
+bool GroupLayer::BlockNesting::Full()
+{
+    return gNesting >= kMaxNesting;
+}
+
 void GroupLayer::Save(QV_IoStream& stream)
 {
     WriteWordLine(stream, "{");
@@ -154,7 +161,7 @@ void GroupLayer::Save(QV_IoStream& stream)
 
 bool GroupLayer::Load(QV_IoStream& stream)
 {
-    NestingLevel level;
+    BlockNesting level;
     fLoading = true;
     ClearPoses();
     DeleteChildren();
@@ -215,7 +222,7 @@ bool GroupLayer::ReadBlock(QV_IoStream& stream)
 bool GroupLayer::ReadChild(QV_IoStream& stream)
 {
     int32_t type = 0;
-    if (!stream.ReadInt(type) || gNesting >= kMaxNesting) {
+    if (!stream.ReadInt(type) || BlockNesting::Full()) {
         KavoRecordIO::StoreReadError(stream, kSourceName, kChildSite);
         return false;
     }
