@@ -57,6 +57,10 @@ public:
     // at frame 0) grow with them.
     static constexpr int32_t kMostParticles = 10000;
     static constexpr int32_t kLongestLifetime = 3000;
+    // Frames past this one (over eleven hours at 24 frames per second) are left alone, as
+    // frames before 0 are: reaching one would play every frame before it, and a timing offset
+    // read from a file could ask for billions.
+    static constexpr int32_t kLastFrame = 1000000;
 
     // The fields at their defaults, a seed from the processor clock, then the particles
     // simulated at the present frame.

@@ -83,7 +83,9 @@ void ParticleLayer::SetCurFrame(int32_t frame)
             SetCurFrame(start);
         return;
     }
-    const int32_t now = OffsetFrame(frame, offset);
+    if (absolute > kLastFrame)
+        return;
+    const int32_t now = static_cast<int32_t>(absolute);
     int32_t previous = curFrame;
     if (now > static_cast<int64_t>(previous) + 1) {
         // Frames before 0 do nothing, so a previous frame below it plays from 0.
@@ -95,9 +97,10 @@ void ParticleLayer::SetCurFrame(int32_t frame)
 
     if (document && document->Fps() > 0.0f)
         fFps = document->Fps();
-    const FrameTransforms transforms = TransformsAt(frame, now);
-    fParticleActivation.SetCurFrame(now);
     const int32_t live = std::min(fNumParticles, CountParticleSlots());
+    // Without particles the transforms, which walk every ancestor, are not needed.
+    const FrameTransforms transforms = live > 0 ? TransformsAt(frame, now) : FrameTransforms();
+    fParticleActivation.SetCurFrame(now);
     if (now == 0) {
         Initialise(transforms.now);
         SpreadReducedSet();
