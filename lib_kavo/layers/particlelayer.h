@@ -161,7 +161,9 @@ private:
     // The velocity change of one frame.
     QV_Vector2 FrameAcceleration() const;
 
-    // The simulation steps, in particlelayer_simulation.cpp.
+    // The simulation steps, in particlelayer_simulation.cpp. MoveParticles brings the particles
+    // from curFrame to the absolute frame now; false when calls of its own did all of it.
+    bool MoveParticles(int32_t frame, int32_t now, int32_t offset);
     void Initialise(const QV_Matrix& birth);
     void SpreadReducedSet();
     void StartFull();

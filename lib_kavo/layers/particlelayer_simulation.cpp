@@ -76,9 +76,9 @@ void ParticleLayer::SetCurFrame(int32_t frame)
     if (fReading)
         return;
     const int32_t offset = TotalTimingOffset();
-    const int32_t start = OffsetFrame(0, -static_cast<int64_t>(offset));
     const int64_t absolute = static_cast<int64_t>(frame) + offset;
     if (absolute < 0) {
+        const int32_t start = OffsetFrame(0, -static_cast<int64_t>(offset));
         if (frame == 0 && start != frame)
             SetCurFrame(start);
         return;
@@ -86,7 +86,7 @@ void ParticleLayer::SetCurFrame(int32_t frame)
     if (absolute > kLastFrame)
         return;
     const int32_t now = static_cast<int32_t>(absolute);
-    int32_t previous = curFrame;
+    const int32_t previous = curFrame;
     if (now > static_cast<int64_t>(previous) + 1) {
         // Frames before 0 do nothing, so a previous frame below it plays from 0.
         const int64_t first = static_cast<int64_t>(std::max(previous, -1)) + 1 - offset;
@@ -94,9 +94,18 @@ void ParticleLayer::SetCurFrame(int32_t frame)
             SetCurFrame(static_cast<int32_t>(step));
         return;
     }
-
     if (document && document->Fps() > 0.0f)
         fFps = document->Fps();
+    if (!MoveParticles(frame, now, offset))
+        return;
+    if (std::fabs(fSourceShape.z) > 1e-6f)
+        DepthOrder(frame);
+    GroupLayer::SetCurFrame(frame);
+}
+
+bool ParticleLayer::MoveParticles(int32_t frame, int32_t now, int32_t offset)
+{
+    const int32_t start = OffsetFrame(0, -static_cast<int64_t>(offset));
     const int32_t live = std::min(fNumParticles, CountParticleSlots());
     // Without particles the transforms, which walk every ancestor, are not needed.
     const FrameTransforms transforms = live > 0 ? TransformsAt(frame, now) : FrameTransforms();
@@ -105,29 +114,27 @@ void ParticleLayer::SetCurFrame(int32_t frame)
         Initialise(transforms.now);
         SpreadReducedSet();
         StartFull();
-    } else {
-        if (live > 0 && fParticles[0].interval == 0) {
-            SetCurFrame(start);
-            previous = curFrame;
-        }
-        if (now == static_cast<int64_t>(previous) + 1) {
-            const bool on = EmissionOn(now);
-            for (int32_t i = 0; i < live; ++i)
-                Step(fParticles[static_cast<size_t>(i)], now, on, transforms);
-        } else if (now == previous) {
-            // Already there.
-        } else if (now == 1) {
-            SetCurFrame(start);
-            SetCurFrame(OffsetFrame(1, -static_cast<int64_t>(offset)));
-            return;
-        } else {
-            for (int32_t i = 0; i < live; ++i)
-                Replay(fParticles[static_cast<size_t>(i)], previous, now, offset);
-        }
+        return true;
     }
-    if (std::fabs(fSourceShape.z) > 1e-6f)
-        DepthOrder(frame);
-    GroupLayer::SetCurFrame(frame);
+    int32_t previous = curFrame;
+    if (live > 0 && fParticles[0].interval == 0) {
+        SetCurFrame(start);
+        previous = curFrame;
+    }
+    if (now == static_cast<int64_t>(previous) + 1) {
+        const bool on = EmissionOn(now);
+        for (int32_t i = 0; i < live; ++i)
+            Step(fParticles[static_cast<size_t>(i)], now, on, transforms);
+    } else if (now == 1 && previous != now) {
+        // Frame 1 from anywhere but 0: a fresh start and one step, all done by those calls.
+        SetCurFrame(start);
+        SetCurFrame(OffsetFrame(1, -static_cast<int64_t>(offset)));
+        return false;
+    } else if (now != previous) {
+        for (int32_t i = 0; i < live; ++i)
+            Replay(fParticles[static_cast<size_t>(i)], previous, now, offset);
+    }
+    return true;
 }
 
 QV_Vector2 ParticleLayer::FrameAcceleration() const

@@ -535,6 +535,24 @@ TEST_F(ParticleSimulation, ASourceWithDepthSortsTheParticlesFarthestFirst)
     }
 }
 
+TEST_F(ParticleSimulation, AZeroFrameRateOrAFramePastAnyAnimationLeavesTheParticlesSound)
+{
+    // A document without a frame rate keeps the last one: no particle is divided by zero.
+    ParticleLayer* layer = Layer(6);
+    fDoc.SetFps(0.0f);
+    Play(layer, 1, 10);
+    EXPECT_FLOAT_EQ(layer->fFps, 24.0f);
+    for (int32_t i = 0; i < layer->CountParticleSlots(); ++i) {
+        EXPECT_TRUE(std::isfinite(layer->ParticleAt(i)->pos.x));
+        EXPECT_TRUE(std::isfinite(layer->ParticleAt(i)->vel.y));
+    }
+
+    // A timing offset as large as a file can hold would otherwise play two billion frames.
+    layer->SetTimingOffset(2000000000);
+    layer->SetCurFrame(3);
+    EXPECT_EQ(layer->CurFrame(), 10) << "left where it was";
+}
+
 TEST_F(ParticleSimulation, NoParticlesMovesOnlyTheGroupPart)
 {
     ParticleLayer* layer = Layer(2, 1);
