@@ -328,4 +328,41 @@ case("the program's drawing context answers the same members with its own operat
   expect_eq(TestGraphicsState(g).axisAligned, true, "EndDraw")
 end)
 
+case("numbers far out of range draw what fits and end", function()
+  local huge, nan = 1e300, 0 / 0
+  local values = { huge, -huge, nan, 1e9, -1e9 }
+  for _, n in ipairs(values) do
+    local g = TestGraphics()
+    g:SetColor(255, 255, 255)
+    g:SetPenWidth(n)
+    g:SetPenWidth(2)
+    g:SetBezierTolerance(0)
+    g:FillCircle(vector2(12, 12), n)
+    g:FrameCircle(vector2(n, 12), 5)
+    g:SetBezierTolerance(n)
+    g:FillCircle(vector2(12, 12), 4)
+    g:DrawFatMarker(n, 3, n)
+    g:DrawMarker(n, n)
+    g:DrawLine(0, 0, n, n)
+    g:MoveTo(n, n)
+    g:LineTo(n, -n)
+    g:FloodFill(n, n)
+    g:BeginPicking(point(n, n), n)
+    g:BeginPicking(point(3, 3), n)
+    g:Pick()
+    g:SelectionRect(rect(-n, -n, n, n), true)
+    g:BeginShape()
+    g:AddLine(vector2(n, 0), vector2(0, n))
+    g:AddLine(vector2(0, n), vector2(5, 5))
+    g:EndShape()
+    g:Translate(n, n)
+    g:Scale(n, 0)
+    g:Rotate(n)
+    local p = point(0, 0)
+    g:WorldToScreen(vector2(1, 1), p)
+    g:ScreenToWorld(point(n, n), QV.Vector3())
+    g:CurrentScale(true)
+  end
+end)
+
 return cases
