@@ -801,6 +801,23 @@ TEST_F(QvGuiModuleTest, OpenedAloneItMakesQvAndDeclaresEveryTypeNameLeavingTheSt
     EXPECT_EQ(Evaluate(interpreter, "QV.Vector2"), "nil") << "the module QV is not opened with it";
 }
 
+TEST_F(QvGuiModuleTest, OpenedAloneItsValueResultsAreFreedAsTheyWereMade)
+{
+    BareInterpreter bare;
+    lua_State* interpreter = bare.fInterpreter;
+    ASSERT_EQ(OpenQvGuiModule(interpreter), 1);
+    // Without QV's classes the values still carry a collector that matches their allocation;
+    // the sanitizer reports a value freed any other way.
+    ASSERT_EQ(luaL_dostring(interpreter,
+                  "local m = QV.GUI.QV_Message() "
+                  "for i = 1, 3 do m:GetColor('c') m:GetPoint('p') m:GetRect('r') m:GetVector2('v') "
+                  "m:GetVector3('w') end "
+                  "collectgarbage('collect')"),
+        0)
+        << lua_tostring(interpreter, -1);
+    EXPECT_EQ(Evaluate(interpreter, "tolua.type(QV.GUI.QV_Message():GetColor('c'))"), "rgb_color");
+}
+
 TEST_F(QvGuiModuleTest, OpenedAfterQvItReusesQvAndASecondOpeningChangesNothing)
 {
     BareInterpreter bare;
