@@ -89,8 +89,7 @@ void MeshLayer::ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message*
         f3DProxy->ExportHTML5(stream, exportKind, values);
 }
 
-// The bone deformation of the points joins this update between setting the points and bending
-// them; until then every point sits at its channel's value.
+// Frame 0 is the rest pose: the points sit at their channel values, neither deformed nor bent.
 void MeshLayer::SetCurFrame(int32_t frame)
 {
     for (int32_t i = 0; i < fMesh.GetNumCurves(); ++i)
@@ -110,8 +109,10 @@ void MeshLayer::SetCurFrame(int32_t frame)
         point->fPos = point->fAnimPos.Value();
         point->fWidth.SetCurFrame(channelFrame);
     }
-    if (frame != 0)
+    if (frame != 0) {
+        DeformPointsByBones(frame);
         BendAlongFollowedCurve();
+    }
     for (int32_t i = 0; i < fMesh.GetNumShapes(); ++i)
         fMesh.GetShape(i)->SetFrame(channelFrame);
     RunLayerScript();

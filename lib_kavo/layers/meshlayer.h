@@ -90,13 +90,37 @@ struct MeshShapeDrawing {
     SS_Crayon* crayon = nullptr;
     QV_BoundingBox bounds;
     bool profiledOrBrushed = false;
+    // The editing view strokes profiled curves without a brush twice as wide.
+    float profileWidthFactor = 1.0f;
+};
+
+// What the editing view decided for one shape before its fill and stroke are drawn.
+struct MeshEditorShape {
+    int32_t mode = 0;
+    bool highlight = false;
+    // A selected shape drawn in mode 1: checker fills.
+    bool checker = false;
+    bool fillPreview = false;
+    bool linePreview = false;
+    bool seeThroughFill = false;
+    bool seeThroughLine = false;
+    bool transparency = true;
+    // The layer's opacity as 0 to 255.
+    int32_t layerAlpha = 255;
+    int32_t fillMode = 1;
+    // The brush image the strokes stamp, when a brush is used; owned by the brush or by
+    // brushTint.
+    const QV_BaseImage* brushImage = nullptr;
+    QV_BaseImage brushTint;
+    const RenderSettings* settings = nullptr;
 };
 
 // The implementation is spread over meshlayer.cpp (life cycle, frame, flatness),
 // meshlayer_block.cpp (the document block), meshlayer_channels.cpp (the channel table),
 // meshlayer_physics.cpp (bodies and the tessellator's collectors), meshlayer_outline.cpp
 // (outline runs), meshlayer_bending.cpp (bending along a followed curve, bone-bound shapes),
-// meshlayer_draw.cpp (the editing view), meshlayer_3d.cpp (the 3D model: build, materials,
+// meshlayer_bones.cpp (deformation by the parent's skeleton), meshlayer_draw.cpp (the editing
+// view), meshlayer_draw_shape.cpp (one shape in the editing view), meshlayer_3d.cpp (the 3D model: build, materials,
 // extrude and lathe) and meshlayer_inflate.cpp (the inflated model).
 class MeshLayer : public KavoLayer {
 public:
@@ -108,12 +132,40 @@ public:
     void Save(QV_IoStream& stream) override;
     // Only the OBJ and POV-Ray scene exports of a layer in a 3D mode reach this layer's model.
     void ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message* values) override;
-    // Curve lengths go stale, channels and points move to the frame, the points bend along a
-    // followed curve, the shapes move, and the layer script runs.
+    // Curve lengths go stale, channels and points move to the frame; past frame 0 the parent's
+    // skeleton deforms the points and they bend along a followed curve; the shapes move, and
+    // the layer script runs.
     void SetCurFrame(int32_t frame) override;
-    // Only the hand-over of a layer in a 3D mode to its proxy is drawn so far.
+    // Also renumbers the points' bone bindings.
+    void DeleteParentBone(int32_t boneID) override;
+    // The editing view, pickers and renders through editor drawing: shapes, the highlight of
+    // the selected shape and the overlay by draw mode. Leaves the points, the context's matrix
+    // and its smooth-line flag as it found them.
     void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
               KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings) override;
+    void DrawShapes(XGraphics* graphics, KavoLayer* currentLayer, KavoDoc* doc, const QV_PixelBuffer& scratch,
+                    int32_t mode, int32_t* editState, RenderSettings* settings);
+    // Shape i as the editing view shows it; the shape pickers call it directly with mode 1.
+    void DrawShape(KavoLayer* currentLayer, int32_t i, KavoDoc* doc, XGraphics* graphics,
+                   const QV_PixelBuffer& scratch, int32_t mode, bool highlight, int32_t* editState,
+                   RenderSettings* settings);
+    void DrawCurves(KavoLayer* currentLayer, XGraphics* graphics, int32_t mode);
+    void DrawPoints(int32_t* editState, KavoDoc* doc, KavoLayer* currentLayer, XGraphics* graphics, int32_t mode);
+    // The fill mode a masking mode gives the layer's shapes (the clearing modes' mask clear
+    // aside).
+    static int32_t MaskingFillMode(int32_t masking);
+    // What the context can do with the fill mode: without mask levels only the low two bits,
+    // and never 0.
+    static int32_t ContextFillMode(int32_t fillMode, bool hasMaskLevels);
+    // The colour's alpha with the layer's opacity; opaque without transparency, 1 under a
+    // see-through preview.
+    static rgb_color EditorColour(rgb_color colour, const MeshEditorShape& editor, bool seeThrough);
+    // The parent's skeleton when it moves this layer's points one by one, else null.
+    K_Skeleton* DeformingSkeleton() const;
+    // At document frame 0 with a bone tool: the points as the posed skeleton would place them,
+    // their positions kept in fTempPos. False, with nothing changed, when the preview does not
+    // apply.
+    bool PreviewBoneDeformation(KavoDoc* doc);
     // One item per shape; in a 3D mode the proxy's count.
     int32_t CountRenderItems() override;
     bool IsFlat() override;
@@ -243,6 +295,23 @@ public:
     QV_Rect fScratchDirty = QV_Rect(0, 0, -1, -1);
 
 private:
+    // The layer matrix at the frame and its inverse; false when it cannot be inverted.
+    bool DeformationMatrices(int32_t frame, KavoDoc* doc, QV_Matrix& matrix, QV_Matrix& inverse);
+    void DeformPointsByBones(int32_t frame);
+    // The fill mode of DrawShapes' first step, clearing the mask level for the clearing modes.
+    int32_t ShapeFillModeFor(XGraphics* graphics);
+    // Draw's steps for the modes that show shapes, and for the overlay.
+    void DrawModelAndShapes(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
+                            KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings);
+    void DrawOverlay(KavoDoc* doc, XGraphics* graphics, KavoLayer* currentLayer, int32_t mode, int32_t* editState);
+    // DrawShape's passes (meshlayer_draw_shape.cpp).
+    // previews: the effects to preview after the pass, null for none.
+    void DrawShapeFill(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, MeshShapeDrawing& drawing,
+                       const MeshEditorShape& editor, K_ShapeStyle* const* previews, int32_t previewCount);
+    void DrawShapeStroke(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, MeshShapeDrawing& drawing,
+                         const MeshEditorShape& editor, K_ShapeStyle* const* previews, int32_t previewCount);
+
+
     // The render passes (meshlayer_render_passes.cpp).
     void RenderShapeItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,
                          const QV_PixelBuffer& scratch, MeshShapeDrawing& drawing, RenderSettings& settings);
@@ -252,8 +321,9 @@ private:
     void StrokeSeams(XGraphics* graphics, MeshShapeDrawing& drawing);
     void StrokeShape(XGraphics* graphics, MeshShapeDrawing& drawing, const RenderSettings& settings);
     // The larger end width drawn (frame-height units), 0 when nothing was drawn.
-    float StrokeSegment(XGraphics* graphics, MeshShapeDrawing& drawing, const RenderSettings& settings,
-                        int32_t edge, int32_t pass);
+    // shapeEffects: brushes stamp and the bounds box grows (a render with shape effects, or the
+    // editing view's brushes and previews).
+    float StrokeSegment(XGraphics* graphics, MeshShapeDrawing& drawing, bool shapeEffects, int32_t edge, int32_t pass);
     // The edge's curve when the edge names a segment of one, else null.
     K_Curve* EdgeCurve(K_Shape* shape, int32_t edge, int32_t& segment) const;
     void FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer& scratch,

@@ -308,7 +308,7 @@ void MeshLayer::StrokeShape(XGraphics* graphics, MeshShapeDrawing& drawing, cons
             graphics->SetEdgeNoise(RoundHalfAway(h * drawing.noiseAmp * s),
                                    std::max(1, RoundHalfAway(h * drawing.noiseScale * s)), seeds[pass]);
         for (int32_t e = 0; e < shape->GetNumEdges(); ++e)
-            widest = std::max(widest, StrokeSegment(graphics, drawing, settings, e, pass));
+            widest = std::max(widest, StrokeSegment(graphics, drawing, settings.fShapeEffects, e, pass));
         graphics->SetPenWidth(1.0f);
         graphics->fEdgeNoise = false;
     }
@@ -319,8 +319,8 @@ void MeshLayer::StrokeShape(XGraphics* graphics, MeshShapeDrawing& drawing, cons
 
 // Circular caps put dots where a stroke visibly ends: at an end not continued by the shape's
 // stroke of the neighbouring segment, and where the exposure cuts the segment.
-float MeshLayer::StrokeSegment(XGraphics* graphics, MeshShapeDrawing& drawing, const RenderSettings& settings,
-                               int32_t edge, int32_t pass)
+float MeshLayer::StrokeSegment(XGraphics* graphics, MeshShapeDrawing& drawing, bool shapeEffects, int32_t edge,
+                               int32_t pass)
 {
     K_Shape* shape = drawing.shape;
     int32_t segment = 0;
@@ -359,7 +359,7 @@ float MeshLayer::StrokeSegment(XGraphics* graphics, MeshShapeDrawing& drawing, c
             p1 = w1 * h * drawing.strokeScale;
         }
     } else {
-        const float ratio = static_cast<float>(graphics->Height()) / h;
+        const float ratio = drawing.profileWidthFactor * static_cast<float>(graphics->Height()) / h;
         p0 = w0 * ratio;
         p1 = w1 * ratio;
         if (!drawing.compensateStrokes) {
@@ -380,7 +380,7 @@ float MeshLayer::StrokeSegment(XGraphics* graphics, MeshShapeDrawing& drawing, c
         return 0.0f;
 
     const int32_t savedSteps = graphics->fMaxCurveSegments;
-    if (settings.fShapeEffects && drawing.brush) {
+    if (shapeEffects && drawing.brush) {
         graphics->fMaxCurveSegments = 2048;
         if (!drawing.brushVary)
             graphics->Random().Seed(static_cast<uint32_t>(drawing.index + edge));
@@ -427,7 +427,7 @@ float MeshLayer::StrokeSegment(XGraphics* graphics, MeshShapeDrawing& drawing, c
                 dotAt(t1);
         }
     }
-    if (settings.fShapeEffects) {
+    if (shapeEffects) {
         curve->CalcControlPointsAtFrame(segment, points, curFrame, false);
         IncludeControlPoints(drawing.bounds, points);
     }

@@ -1,11 +1,19 @@
-// Editing-view drawing of a vector layer in a 3D mode: the model is rebuilt coarsely and drawn by
-// the proxy in the modes that show it, and not at all while the layer renders.
+// Editing-view drawing of a vector layer: what each draw mode shows, the selected shape's
+// highlight, fill modes and colours, the overlay of curves and points, the bone-tool preview,
+// and in a 3D mode the coarse model drawn by the proxy.
 #include "lib_kavo/layers/meshlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/geometry/k_point.h"
+#include "lib_kavo/layers/bonelayer.h"
+#include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/layers/mesh3dlayer.h"
+#include "lib_kavo/styles/ss_gradient2.h"
+#include "tests/lib_kavo/skeleton_fixtures.h"
 #include "tests/lib_kavo/layers/kavolayer_render_fixture.h"
 #include "tests/lib_kavo/vector_fixtures.h"
 
@@ -74,7 +82,9 @@ TEST_F(MeshDraw, NothingIsBuiltOrDrawnWhileTheLayerRendersOrForAnotherLayersOnio
     Draw(9, &other);
     EXPECT_EQ(fLayer->f3DProxy, nullptr);
 
+    // Without fills only a model could colour the middle.
     fLayer->f3DMode = VECTOR3D_NONE;
+    KavoGlobals::QualityFlags &= ~0x4;
     Draw(1, nullptr);
     EXPECT_EQ(fLayer->f3DProxy, nullptr);
     EXPECT_FALSE(ModelDrawn());
@@ -85,8 +95,399 @@ TEST_F(MeshDraw, ALayerTakenOutOfItsThreeDModeNoLongerShowsTheOldModel)
     Draw(1, nullptr);
     ASSERT_TRUE(ModelDrawn());
     fLayer->f3DMode = VECTOR3D_NONE;
+    KavoGlobals::QualityFlags &= ~0x4;
     Draw(1, nullptr);
     EXPECT_FALSE(ModelDrawn());
+}
+
+const rgb_color kBlue = {0, 0, 255, 255};
+const rgb_color kElement = {0, 200, 0, 255};
+const rgb_color kSelected = {250, 250, 0, 255};
+const rgb_color kInactive = {120, 0, 120, 255};
+constexpr int32_t kAllButConstruction = 0xFFFF & ~0x2;
+// Smooth lines would blend the editor colours at the lines' edges.
+constexpr int32_t kSharpQuality = 0xFFFF & ~0x100;
+
+// An 80 x 60 document: one unit is 30 pixels, the world origin at pixel (40, 30). The square
+// covers pixels 25 to 55 across and 15 to 45 down; its lower left corner is at (25, 45).
+class MeshEditorDraw : public test::LayerRenderTest {
+protected:
+    void SetUp() override
+    {
+        test::LayerRenderTest::SetUp();
+        SetUpFrame(80, 60, 0);
+        fSavedQuality = KavoGlobals::QualityFlags;
+        fSavedColours[0] = KavoGlobals::ElemCol;
+        fSavedColours[1] = KavoGlobals::SelCol;
+        fSavedColours[2] = KavoGlobals::InacCol;
+        KavoGlobals::QualityFlags = kSharpQuality;
+        KavoGlobals::ElemCol = kElement;
+        KavoGlobals::SelCol = kSelected;
+        KavoGlobals::InacCol = kInactive;
+        fLayer = new MeshLayer;
+        fDoc.AddLayer(fLayer);
+        fLayer->qualityFlags = kAllButConstruction;
+        fShape = test::ShapeOver(fLayer->fMesh, test::Square(fLayer->fMesh, -0.5f, -0.5f, 1.0f), true);
+        fShape->fMyStyle.fFillCol.SetValue(0, kRed);
+        fShape->fMyStyle.fLineWidth = 0.0f;
+        // New points start selected.
+        for (int32_t i = 0; i < fLayer->fMesh.GetNumPoints(); ++i)
+            fLayer->fMesh.GetPoint(i)->fSelected = false;
+        fLayer->SetCurFrame(0);
+    }
+    void TearDown() override
+    {
+        KavoGlobals::QualityFlags = fSavedQuality;
+        KavoGlobals::ElemCol = fSavedColours[0];
+        KavoGlobals::SelCol = fSavedColours[1];
+        KavoGlobals::InacCol = fSavedColours[2];
+        MeshLayer::fPatchPass = 2;
+    }
+
+    void Draw(int32_t mode, KavoLayer* selected, int32_t editState = 0, bool clear = true)
+    {
+        if (clear)
+            FillImage(Buffer(fCanvas), rgb_color{0, 0, 0, 0});
+        fDoc.fSelLayer = selected;
+        fLayer->Draw(&fDoc, &fGraphics, Buffer(fScratch), &mode, selected, &editState, nullptr);
+    }
+
+    // Moves the layer from the top level into a new group of that kind, which the document owns.
+    template <typename Group>
+    Group* PutLayerInto()
+    {
+        fDoc.fLayers.erase(std::find(fDoc.fLayers.begin(), fDoc.fLayers.end(), fLayer));
+        auto* group = new Group;
+        fDoc.AddLayer(group);
+        group->AddLayer(fLayer);
+        return group;
+    }
+
+    rgb_color At(int32_t x, int32_t y) const { return PixelOf(fCanvas, x, y); }
+    bool AnyIn(int32_t left, int32_t top, int32_t right, int32_t bottom, const rgb_color& colour) const
+    {
+        for (int32_t y = top; y <= bottom; ++y) {
+            for (int32_t x = left; x <= right; ++x) {
+                if (test::SameColor(At(x, y), colour))
+                    return true;
+            }
+        }
+        return false;
+    }
+    bool Filled() const { return test::SameColor(At(33, 22), kRed); }
+    // The left side of the square, away from the corners.
+    bool CurveIn(const rgb_color& colour) const { return AnyIn(23, 27, 27, 33, colour); }
+    // Just outside the lower left corner, where only a point's marker reaches.
+    bool MarkerIn(const rgb_color& colour) const { return AnyIn(22, 46, 24, 48, colour); }
+    // The origin marker is always drawn with smooth lines, blending its colour.
+    bool OriginMarked() const
+    {
+        const rgb_color c = At(40, 30);
+        return c.a > 0 && c.g == 0 && c.r > 0 && c.r == c.b;
+    }
+    bool Blank() const
+    {
+        for (int32_t y = 0; y < 60; ++y) {
+            for (int32_t x = 0; x < 80; ++x) {
+                if (At(x, y).a != 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    MeshLayer* fLayer = nullptr;
+    K_Shape* fShape = nullptr;
+    int32_t fSavedQuality = 0;
+    rgb_color fSavedColours[3];
+};
+
+TEST_F(MeshEditorDraw, EachDrawModeShowsItsShareOfTheLayer)
+{
+    struct Case {
+        int32_t mode;
+        bool selected;
+        bool fill;
+        bool curves;
+        rgb_color curveColour;
+        bool points;
+        bool origin;
+    } cases[] = {
+        {0, true, true, true, kInactive, false, false},
+        {0, false, true, false, kInactive, false, false},
+        {1, true, true, false, kInactive, false, false},
+        {2, true, false, true, kElement, true, true},
+        {4, true, true, false, kInactive, false, false},
+        {8, true, false, true, kInactive, false, false},
+        {8, false, false, true, kInactive, false, false},
+        {9, true, true, true, kInactive, false, false},
+    };
+    test::SquareLayer other;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.selected ? " selected" : ""));
+        Draw(c.mode, c.selected ? static_cast<KavoLayer*>(fLayer) : &other);
+        EXPECT_EQ(Filled(), c.fill);
+        EXPECT_EQ(CurveIn(c.curveColour), c.curves);
+        EXPECT_EQ(MarkerIn(kElement) || MarkerIn(kInactive), c.points);
+        EXPECT_EQ(OriginMarked(), c.origin);
+    }
+
+    // Even with its construction curves on, another layer's onion skin of the selected layer
+    // alone shows nothing.
+    fLayer->qualityFlags = kSharpQuality;
+    Draw(9, &other);
+    EXPECT_TRUE(Blank());
+}
+
+TEST_F(MeshEditorDraw, PointsShowWhileTheParentIsSelectedAtTheRestFrame)
+{
+    GroupLayer* group = PutLayerInto<GroupLayer>();
+    fLayer->qualityFlags = kSharpQuality;
+    Draw(0, group);
+    EXPECT_TRUE(MarkerIn(kInactive));
+    fDoc.fCurFrame = 1;
+    fLayer->SetCurFrame(1);
+    Draw(0, group);
+    EXPECT_FALSE(MarkerIn(kInactive)) << "past the rest frame";
+}
+
+TEST_F(MeshEditorDraw, TheOverlayMarksSelectedPointsAndHidesThePointsAsTheEditingStateAsks)
+{
+    fLayer->fMesh.GetPoint(0)->fSelected = true;
+    Draw(2, fLayer);
+    EXPECT_TRUE(MarkerIn(kSelected)) << "a fat marker for the selected corner";
+    EXPECT_TRUE(test::SameColor(At(25, 45), kSelected)) << "filled, not outlined";
+    EXPECT_TRUE(AnyIn(52, 12, 58, 18, kElement)) << "another corner";
+
+    Draw(2, fLayer, 2);
+    EXPECT_FALSE(MarkerIn(kSelected) || MarkerIn(kElement)) << "no points in editing state 2";
+    EXPECT_TRUE(CurveIn(kElement));
+
+    // A second curve the freehand tool is drawing, from (70, 6) to (76, 6): its points are not
+    // shown yet. Column 68 holds only the left edge of its first point's marker.
+    test::MakeCurve(fLayer->fMesh, {{1.0f, 0.8f}, {1.2f, 0.8f}}, false);
+    fLayer->fMesh.GetPoint(4)->fSelected = fLayer->fMesh.GetPoint(5)->fSelected = false;
+    fLayer->SetCurFrame(0);
+    fDoc.fCurrentTool = "QV_Freehand";
+    Draw(2, fLayer, 1);
+    EXPECT_TRUE(MarkerIn(kSelected)) << "older curves keep their points";
+    EXPECT_TRUE(AnyIn(71, 5, 75, 7, kElement)) << "the new curve itself shows";
+    EXPECT_FALSE(AnyIn(68, 4, 68, 8, kElement));
+    Draw(2, fLayer, 0);
+    EXPECT_TRUE(AnyIn(68, 4, 68, 8, kElement)) << "once the tool is done";
+}
+
+TEST_F(MeshEditorDraw, TheFirstSelectedShapeIsDrawnAgainOnTopUnlessItsEffectPreviewWouldBeCovered)
+{
+    K_Shape* cover = test::ShapeOver(fLayer->fMesh, test::Square(fLayer->fMesh, -0.3f, -0.3f, 0.6f), true);
+    cover->fMyStyle.fFillCol.SetValue(0, kBlue);
+    cover->fMyStyle.fLineWidth = 0.0f;
+    fShape->fSelected = true;
+    fLayer->SetCurFrame(0);
+
+    Draw(0, fLayer);
+    const rgb_color middle = At(40, 30);
+    EXPECT_NEAR(middle.r, 64, 2) << "the highlight over the later shape";
+    EXPECT_NEAR(middle.b, 191, 2);
+    EXPECT_TRUE(test::SameColor(At(28, 18), kRed)) << "the shape itself, opaque";
+
+    test::SquareLayer other;
+    Draw(0, &other);
+    EXPECT_TRUE(test::SameColor(At(40, 30), kBlue)) << "only the selected layer shows its highlight";
+
+    // An effect previewed live on the canvas is not covered by the highlight.
+    fShape->fMyStyle.fFillEffect1 = new SS_Gradient2;
+    fDoc.fCurrentTool = "QV_SelectShape";
+    KavoGlobals::QualityFlags = kSharpQuality & ~0x400;
+    Draw(0, fLayer);
+    EXPECT_NEAR(At(40, 30).r, 64, 2) << "previews off: the highlight is drawn";
+    KavoGlobals::QualityFlags = kSharpQuality;
+    Draw(0, fLayer);
+    EXPECT_TRUE(test::SameColor(At(40, 30), kBlue));
+}
+
+TEST_F(MeshEditorDraw, ASelectedShapeInModeOneIsFilledWithTheChecker)
+{
+    fShape->fSelected = true;
+    Draw(1, nullptr);
+    int32_t red = 0, empty = 0;
+    for (int32_t y = 20; y < 28; ++y) {
+        for (int32_t x = 30; x < 38; ++x) {
+            red += test::SameColor(At(x, y), kRed);
+            empty += At(x, y).a == 0;
+        }
+    }
+    EXPECT_EQ(red, 32);
+    EXPECT_EQ(empty, 32);
+}
+
+TEST(MeshLayerFillModes, MaskingModesGiveTheirFillModes)
+{
+    const struct {
+        int32_t masking;
+        int32_t fillMode;
+    } cases[] = {
+        {MM_MASKED, 4},       {MM_NOTMASKED, 1},       {MM_ADD_MASK, 12},     {MM_SUB_MASK, 20},
+        {MM_ADD_MASK_INVIS, 8}, {MM_SUB_MASK_INVIS, 16}, {MM_CLEAR_ADD_MASK, 12}, {MM_CLEAR_ADD_MASK_INVIS, 8},
+        {42, 4},              {-1, 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MeshLayer::MaskingFillMode(c.masking), c.fillMode) << "masking " << c.masking;
+
+    const struct {
+        int32_t fillMode;
+        bool levels;
+        int32_t context;
+    } reduced[] = {{12, true, 12}, {12, false, 1}, {20, false, 1}, {4, false, 1}, {2, false, 2}, {17, true, 17},
+                   {17, false, 1}, {1, false, 1}, {0, true, 1}};
+    for (const auto& c : reduced)
+        EXPECT_EQ(MeshLayer::ContextFillMode(c.fillMode, c.levels), c.context)
+            << c.fillMode << (c.levels ? " with" : " without") << " mask levels";
+}
+
+TEST_F(MeshEditorDraw, TheShapesFillModeComesFromTheMaskingOfTheLayerOrItsUnmaskedGroup)
+{
+    GroupLayer* group = PutLayerInto<GroupLayer>();
+    group->SetMaskingMode(MM_SUB_MASK);
+    fLayer->SetMaskingMode(MM_ADD_MASK);
+    struct Case {
+        const char* name;
+        bool maskingBit;
+        int32_t patchPass;
+        int32_t groupMask;
+        int32_t fillMode;
+    } cases[] = {
+        {"masking off", false, 2, GROUP_MASK_NONE, 1},
+        {"masking off, patch pass", false, 0, GROUP_MASK_NONE, 12},
+        {"the unmasked group's own mode", true, 2, GROUP_MASK_NONE, 20},
+        {"a group with a group mask", true, 2, GROUP_MASK_HIDE_ALL, 12},
+        {"a patch pass takes the layer's own", true, 1, GROUP_MASK_NONE, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KavoGlobals::QualityFlags = c.maskingBit ? 0xFFFF : (kSharpQuality & ~0x40);
+        MeshLayer::fPatchPass = c.patchPass;
+        group->fGroupMask = c.groupMask;
+        Draw(4, nullptr);
+        EXPECT_EQ(fLayer->fShapeFillMode, c.fillMode);
+        EXPECT_EQ(fGraphics.fFillMode, 1) << "set back after the shapes";
+    }
+}
+
+TEST_F(MeshEditorDraw, FillColoursTakeTheLayerOpacityAndTransparencyBit)
+{
+    struct Case {
+        uint8_t fillAlpha;
+        float opacity;
+        bool transparency;
+        int32_t red;
+    } cases[] = {
+        {255, 1.0f, true, 255},
+        {128, 1.0f, true, 128},
+        {255, 0.5f, true, 127},
+        {128, 1.0f, false, 255},
+        {128, 0.5f, false, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.fillAlpha) << " at " << c.opacity << (c.transparency ? "" : " opaque"));
+        fShape->fMyStyle.fFillCol.SetValue(0, rgb_color{255, 0, 0, c.fillAlpha});
+        fLayer->fAlpha.SetValue(0, c.opacity);
+        fLayer->SetCurFrame(0);
+        KavoGlobals::QualityFlags = c.transparency ? 0xFFFF : (kSharpQuality & ~0x80);
+        Draw(4, nullptr);
+        EXPECT_NEAR(At(40, 30).r, c.red, 2);
+    }
+
+    MeshEditorShape editor;
+    editor.layerAlpha = 200;
+    EXPECT_EQ(MeshLayer::EditorColour(rgb_color{9, 9, 9, 255}, editor, true).a, 1) << "a see-through preview";
+    EXPECT_EQ(MeshLayer::EditorColour(rgb_color{9, 9, 9, 255}, editor, false).a, 200);
+}
+
+TEST_F(MeshEditorDraw, FillsAndStrokesFollowTheirBitsAndThePatchPass)
+{
+    fShape->fMyStyle.fLineWidth = 0.1f;
+    fShape->fMyStyle.fLineCol.SetValue(0, kBlue);
+    fLayer->SetCurFrame(0);
+    struct Case {
+        int32_t flags;
+        int32_t patchPass;
+        bool fill;
+        bool stroke;
+    } cases[] = {
+        {kSharpQuality, 2, true, true},
+        {kSharpQuality & ~0x4, 2, false, true},
+        {kSharpQuality & ~0x8, 2, true, false},
+        {kSharpQuality, 0, true, false},
+        {kSharpQuality, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " pass " << c.patchPass);
+        KavoGlobals::QualityFlags = c.flags;
+        MeshLayer::fPatchPass = c.patchPass;
+        Draw(4, nullptr);
+        EXPECT_EQ(Filled(), c.fill);
+        EXPECT_EQ(test::SameColor(At(25, 30), kBlue), c.stroke);
+    }
+}
+
+TEST_F(MeshEditorDraw, DrawLeavesTheMatrixAndSmoothLinesAsItFoundThem)
+{
+    fLayer->fTranslation.SetValue(0, QV_Vector3(0.2f, 0.0f, 0.0f));
+    fLayer->SetCurFrame(0);
+    for (bool smoothing : {false, true}) {
+        fGraphics.fSmoothing = smoothing;
+        const int32_t level = fGraphics.fMatrixLevel;
+        Draw(2, fLayer);
+        EXPECT_EQ(fGraphics.fSmoothing, smoothing);
+        EXPECT_EQ(fGraphics.fMatrixLevel, level);
+    }
+
+    // With the stack full nothing can be pushed: the top matrix is changed for the layer and
+    // put back, and the caller's levels stay.
+    while (fGraphics.fMatrixLevel < QV_Graphics::kMatrixCount - 1)
+        fGraphics.Push();
+    const QV_Matrix top = fGraphics.CurrentTransform();
+    Draw(0, fLayer);
+    EXPECT_EQ(fGraphics.fMatrixLevel, QV_Graphics::kMatrixCount - 1);
+    const QV_Matrix after = fGraphics.CurrentTransform();
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(after[i], top[i]);
+    EXPECT_TRUE(test::SameColor(At(39, 22), kRed)) << "still drawn through the layer's matrix";
+    EXPECT_TRUE(test::SameColor(At(26, 22), rgb_color{0, 0, 0, 0}));
+}
+
+// The square's corners are bound to bone 0, which the pose moves 1/3 unit to the right.
+TEST_F(MeshEditorDraw, TheBoneToolsPreviewThePoseAtTheRestFrameAndPutThePointsBack)
+{
+    BoneLayer* bones = PutLayerInto<BoneLayer>();
+    test::MakeChain(bones->fSkeleton, 1);
+    bones->fSkeleton.GetBone(0)->fPtMatrix.Identity();
+    bones->fSkeleton.GetBone(0)->fPtMatrix.Translate(1.0f / 3.0f, 0.0f, 0.0f);
+    for (int32_t i = 0; i < 4; ++i)
+        fLayer->fMesh.GetPoint(i)->fParent = i < 2 ? 0 : -2;
+    const QV_Vector2 corner = fLayer->fMesh.GetPoint(0)->fPos;
+
+    struct Case {
+        const char* tool;
+        bool moved;
+    } cases[] = {
+        {"QV_ManipulateBones", true}, {"QV_OffsetBone", true}, {"QV_BoneStrength", true}, {"QV_SelectShape", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        fDoc.fCurrentTool = c.tool;
+        Draw(4, nullptr);
+        EXPECT_EQ(test::SameColor(At(60, 42), kRed), c.moved) << "the lower corners moved right by 10 pixels";
+        EXPECT_EQ(fLayer->fMesh.GetPoint(0)->fPos.x, corner.x);
+        EXPECT_EQ(fLayer->fMesh.GetPoint(0)->fPos.y, corner.y);
+    }
+
+    fDoc.fCurrentTool = "QV_ManipulateBones";
+    fLayer->f3DMode = VECTOR3D_LATHE;
+    fShape->fSelected = true;
+    Draw(4, nullptr);
+    EXPECT_TRUE(test::SameColor(At(33, 22), kRed)) << "the selected shape is drawn beside the model";
+    EXPECT_FALSE(test::SameColor(At(60, 42), kRed)) << "not in lathe mode";
 }
 
 } // namespace
