@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "lib_kavo/document/kavoglobals.h"
 #include "lib_kavo/geometry/k_point.h"
@@ -144,12 +145,11 @@ protected:
         MeshLayer::fPatchPass = 2;
     }
 
-    void Draw(int32_t mode, KavoLayer* selected, int32_t editState = 0, bool clear = true)
+    void Draw(int32_t mode, KavoLayer* selected, int32_t editState = 0, RenderSettings* settings = nullptr)
     {
-        if (clear)
-            FillImage(Buffer(fCanvas), rgb_color{0, 0, 0, 0});
+        FillImage(Buffer(fCanvas), rgb_color{0, 0, 0, 0});
         fDoc.fSelLayer = selected;
-        fLayer->Draw(&fDoc, &fGraphics, Buffer(fScratch), &mode, selected, &editState, nullptr);
+        fLayer->Draw(&fDoc, &fGraphics, Buffer(fScratch), &mode, selected, &editState, settings);
     }
 
     // Moves the layer from the top level into a new group of that kind, which the document owns.
@@ -488,6 +488,100 @@ TEST_F(MeshEditorDraw, TheBoneToolsPreviewThePoseAtTheRestFrameAndPutThePointsBa
     Draw(4, nullptr);
     EXPECT_TRUE(test::SameColor(At(33, 22), kRed)) << "the selected shape is drawn beside the model";
     EXPECT_FALSE(test::SameColor(At(60, 42), kRed)) << "not in lathe mode";
+}
+
+// In a frame 200 wide the square covers pixels 85 to 115 across; a preview clears the alpha 33
+// pixels around what was drawn, so pixel 70 is cleared and pixel 20 never is.
+TEST_F(MeshEditorDraw, EffectPreviewsClearTheirSurroundingsOnlyWhereTheViewAsksForThem)
+{
+    SetUpFrame(200, 60, 0);
+    fShape->fMyStyle.fFillEffect1 = new SS_Gradient2;
+    test::SquareLayer other;
+    struct Case {
+        const char* name;
+        bool previewBit;
+        bool selected;
+        const char* tool;
+        int32_t editState;
+        bool preview;
+    } cases[] = {
+        {"previews on, another layer at rest", true, false, "QV_Freehand", 0, true},
+        {"previews on, another layer while a tool works", true, false, "QV_Freehand", 1, false},
+        {"previews on, the selected layer under another tool at work", true, true, "QV_Freehand", 1, false},
+        {"previews on, the select tool at work", true, true, "QV_SelectShape", 1, true},
+        {"previews off, the select tool", false, true, "QV_SelectShape", 1, true},
+        {"previews off, another tool", false, true, "QV_Freehand", 0, false},
+        {"previews off, another layer", false, false, "QV_SelectShape", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KavoGlobals::QualityFlags = c.previewBit ? kSharpQuality : (kSharpQuality & ~0x400);
+        fDoc.fCurrentTool = c.tool;
+        FillImage(Buffer(fCanvas), rgb_color{10, 10, 10, 255});
+        int32_t mode = 4;
+        int32_t editState = c.editState;
+        KavoLayer* selected = c.selected ? static_cast<KavoLayer*>(fLayer) : &other;
+        fLayer->Draw(&fDoc, &fGraphics, Buffer(fScratch), &mode, selected, &editState, nullptr);
+        EXPECT_EQ(At(70, 30).a, c.preview ? 0 : 255);
+        EXPECT_EQ(At(20, 30).a, 255);
+        EXPECT_EQ(test::SameColor(At(100, 30), kRed), !c.preview) << "the gradient replaces the plain fill";
+    }
+}
+
+TEST_F(MeshEditorDraw, TheFollowCurveToolPreviewsTheBendAtTheRestFrameAndPutsThePointsBack)
+{
+    MeshLayer* path = new MeshLayer;
+    fDoc.AddLayer(path);
+    K_Curve* line = test::MakeCurve(path->fMesh, {{-1.2f, -0.9f}, {1.2f, 0.6f}}, false, K_Curve::PEAKED);
+    path->SetCurFrame(0);
+    fLayer->SetFollowingCurve(path, line, 0.0f, true);
+    fLayer->fFollowing.SetValue(0, 0.0f);
+    fLayer->SetCurFrame(0);
+    const QV_Vector2 corner = fLayer->fMesh.GetPoint(2)->fPos;
+
+    fDoc.fCurrentTool = "QV_SelectShape";
+    Draw(4, nullptr);
+    std::vector<rgb_color> plain;
+    for (int32_t x = 0; x < 80; ++x)
+        plain.push_back(At(x, 30));
+    ASSERT_TRUE(Filled());
+
+    fDoc.fCurrentTool = "QV_FollowCurve";
+    Draw(4, nullptr);
+    int32_t differing = 0;
+    for (int32_t x = 0; x < 80; ++x)
+        differing += !test::SameColor(At(x, 30), plain[x]);
+    EXPECT_GT(differing, 0) << "drawn bent";
+    EXPECT_EQ(fLayer->fMesh.GetPoint(2)->fPos.x, corner.x);
+    EXPECT_EQ(fLayer->fMesh.GetPoint(2)->fPos.y, corner.y);
+}
+
+// The corners are 0.2 wide (12 pixels), the line 0.02 (about 1).
+TEST_F(MeshEditorDraw, StrokeWidthsComeFromThePointsUnlessARenderAsksForConstantWidths)
+{
+    fShape->fHasFill = false;
+    fShape->fMyStyle.fLineWidth = 0.02f;
+    fShape->fMyStyle.fLineCol.SetValue(0, kBlue);
+    for (int32_t i = 0; i < 4; ++i)
+        fLayer->fMesh.GetPoint(i)->fWidth.SetValue(0, 0.2f);
+    fLayer->SetCurFrame(0);
+    struct Case {
+        const char* name;
+        bool withSettings;
+        bool variable;
+        bool wide;
+    } cases[] = {
+        {"the editing view", false, false, true},
+        {"a render with variable widths", true, true, true},
+        {"a render with constant widths", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fSettings.fVariableLineWidths = c.variable;
+        Draw(4, nullptr, 0, c.withSettings ? &fSettings : nullptr);
+        EXPECT_TRUE(test::SameColor(At(25, 30), kBlue));
+        EXPECT_EQ(test::SameColor(At(29, 30), kBlue), c.wide);
+    }
 }
 
 } // namespace
