@@ -1,13 +1,17 @@
-// Moving alpha between images: copying it and multiplying it by an 8-bit mask.
+// Moving alpha between images: copying it, ramping it and multiplying it by an 8-bit mask.
 #pragma once
 
 #include <cstdint>
 
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 
 // From the top-left of both 32-bit buffers, over their common width and height, each
 // destination alpha becomes the source's; colours stay.
 void CopyImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination);
+// Likewise, each destination alpha becomes the ramp of the source's alpha (a blurred coverage
+// made crisp again); colours stay. Nothing unless both buffers are 32-bit.
+void RampImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, const AlphaRamp& ramp);
 
 // An 8-bit mask (one coverage byte per pixel) placed at (x, y) over a 32-bit destination scales
 // each destination alpha by mask / 255. Nothing unless the mask has 1 byte and the destination

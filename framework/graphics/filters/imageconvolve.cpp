@@ -19,9 +19,38 @@ struct WindowSums {
     int32_t total = 1;
 };
 
+// Where each kernel row's non-zero weights lie, and the sum of all weights. The columns
+// outside a row's span add nothing, and a pen nib fills only a thin slanted band of its square,
+// so the window sums skip them.
+struct KernelRows {
+    int32_t first[2 * QV_Kernel::kMaxRadius + 1];
+    int32_t last[2 * QV_Kernel::kMaxRadius + 1];
+    int32_t sum = 0;
+
+    explicit KernelRows(const QV_Kernel& kernel)
+    {
+        const int32_t radius = kernel.fRadius;
+        for (int32_t dy = -radius; dy <= radius; ++dy) {
+            int32_t& from = first[dy + radius];
+            int32_t& to = last[dy + radius];
+            from = radius + 1;
+            to = -radius - 1;
+            for (int32_t dx = -radius; dx <= radius; ++dx) {
+                const int32_t weight = kernel.Weight(dx, dy);
+                sum += weight;
+                if (weight != 0) {
+                    from = std::min(from, dx);
+                    to = dx;
+                }
+            }
+        }
+    }
+};
+
 // The weighted sums of the window around (x, y) and the weight they are to be divided by.
 template <int First, int Last>
-WindowSums SumWindow(const QV_PixelBuffer& source, const QV_Kernel& kernel, int32_t kernelSum, int32_t x, int32_t y)
+WindowSums SumWindow(const QV_PixelBuffer& source, const QV_Kernel& kernel, const KernelRows& rows, int32_t x,
+                     int32_t y)
 {
     const int32_t radius = kernel.fRadius;
     const int32_t left = std::max(-radius, -x), right = std::min(radius, source.width - 1 - x);
@@ -30,9 +59,13 @@ WindowSums SumWindow(const QV_PixelBuffer& source, const QV_Kernel& kernel, int3
     WindowSums sums;
     int32_t insideWeight = 0;
     for (int32_t dy = top; dy <= bottom; ++dy) {
+        const int32_t from = std::max(left, rows.first[dy + radius]);
+        const int32_t to = std::min(right, rows.last[dy + radius]);
+        if (from > to)
+            continue;
         const int32_t* weights = kernel.fWeights[dy + radius] + radius;
-        const uint8_t* pixel = source.PixelAt(x + left, y + dy);
-        for (int32_t dx = left; dx <= right; ++dx, pixel += 4) {
+        const uint8_t* pixel = source.PixelAt(x + from, y + dy);
+        for (int32_t dx = from; dx <= to; ++dx, pixel += 4) {
             const int32_t weight = weights[dx];
             for (int channel = First; channel <= Last; ++channel)
                 sums.channel[channel] += weight * pixel[channel];
@@ -40,18 +73,8 @@ WindowSums SumWindow(const QV_PixelBuffer& source, const QV_Kernel& kernel, int3
                 insideWeight += weight;
         }
     }
-    sums.total = inside ? kernel.fTotal : std::max(1, kernel.fTotal - (kernelSum - insideWeight));
+    sums.total = inside ? kernel.fTotal : std::max(1, kernel.fTotal - (rows.sum - insideWeight));
     return sums;
-}
-
-int32_t KernelSum(const QV_Kernel& kernel)
-{
-    int32_t sum = 0;
-    for (int32_t dy = -kernel.fRadius; dy <= kernel.fRadius; ++dy) {
-        for (int32_t dx = -kernel.fRadius; dx <= kernel.fRadius; ++dx)
-            sum += kernel.Weight(dx, dy);
-    }
-    return sum;
 }
 
 inline uint8_t ClampedByte(int32_t value)
@@ -75,12 +98,12 @@ void ForEachWindow(const QV_PixelBuffer& source, const QV_PixelBuffer& destinati
         return;
     const DetachedSource detached(source, destination);
     const QV_PixelBuffer& in = detached.Buffer();
-    const int32_t kernelSum = KernelSum(kernel);
+    const KernelRows rows(kernel);
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* out = destination.Row(y);
         const uint8_t* own = in.Row(y);
         for (int32_t x = 0; x < width; ++x, out += 4, own += 4)
-            rule(out, own, SumWindow<First, Last>(in, kernel, kernelSum, x, y));
+            rule(out, own, SumWindow<First, Last>(in, kernel, rows, x, y));
     }
 }
 

@@ -370,6 +370,12 @@ void DivideToAlphaScalar(const int32_t* sums, uint8_t* pixels, int32_t count, fl
         pixels[x * 4 + 3] = DivideSum(sums[x], reciprocal);
 }
 
+void RampAlphaRowScalar(const uint8_t* source, uint8_t* dest, int32_t count, const AlphaRamp& ramp)
+{
+    for (int32_t x = 0; x < count; ++x)
+        dest[x * 4 + 3] = ramp.table[source[x * 4 + 3]];
+}
+
 PixelKernels MakeScalarKernels()
 {
     PixelKernels kernels{};
@@ -402,6 +408,7 @@ PixelKernels MakeScalarKernels()
     kernels.weightedAdd = WeightedAddScalar;
     kernels.divideToBytes = DivideToBytesScalar;
     kernels.divideToAlpha = DivideToAlphaScalar;
+    kernels.rampAlphaRow = RampAlphaRowScalar;
     return kernels;
 }
 

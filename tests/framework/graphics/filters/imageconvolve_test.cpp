@@ -1,7 +1,9 @@
 // Tests for convolution with a kernel and for alpha erosion and dilation.
 #include "framework/graphics/filters/imageconvolve.h"
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,46 @@ TEST_F(ImageConvolve, ErodeAndDilateTakeAnyRadiusUpToTheLargestInt)
         for (int32_t x = 0; x < 4; ++x) {
             EXPECT_EQ(eroded.Get(x, y).a, 30) << x << ", " << y;
             EXPECT_EQ(dilated.Get(x, y).a, 220) << x << ", " << y;
+        }
+    }
+}
+
+// The sums skip the zero weights around a pen nib; every pixel, the borders included, must
+// still come out as the whole square's weighted average with the outside weights dropped.
+TEST_F(ImageConvolve, PenNibsGiveTheWholeWindowsAverageEverywhere)
+{
+    std::mt19937 random(23);
+    TestImage source(41, 29);
+    for (int32_t y = 0; y < source.Height(); ++y) {
+        for (int32_t x = 0; x < source.Width(); ++x)
+            source.Set(x, y, Bgra(random() & 0xFF, random() & 0xFF, random() & 0xFF, random() & 0xFF));
+    }
+    for (int32_t angle : { 0, 30, 45, 90, 135, 170 }) {
+        for (int32_t requested : { 1, 4, 12, 30 }) {
+            QV_Kernel pen;
+            int32_t radius = requested;
+            BuildAngledPenKernel(radius, pen, angle);
+            TestImage dest(41, 29);
+            ConvolveImage(source.Buffer(), dest.Buffer(), pen, false, true);
+            for (int32_t y = 0; y < source.Height(); ++y) {
+                for (int32_t x = 0; x < source.Width(); ++x) {
+                    int32_t sum = 0, outside = 0;
+                    for (int32_t dy = -radius; dy <= radius; ++dy) {
+                        for (int32_t dx = -radius; dx <= radius; ++dx) {
+                            const bool within = x + dx >= 0 && y + dy >= 0 && x + dx < source.Width()
+                                && y + dy < source.Height();
+                            if (within)
+                                sum += pen.Weight(dx, dy) * source.Get(x + dx, y + dy).a;
+                            else
+                                outside += pen.Weight(dx, dy);
+                        }
+                    }
+                    const int32_t alpha = std::min(255, sum / std::max(1, pen.fTotal - outside));
+                    const Pixel own = source.Get(x, y);
+                    ASSERT_EQ(dest.Get(x, y), Bgra(own.b, own.g, own.r, alpha))
+                        << "angle " << angle << " radius " << radius << " at " << x << ", " << y;
+                }
+            }
         }
     }
 }
