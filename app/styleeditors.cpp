@@ -2,6 +2,7 @@
 #include "app/styleeditors.h"
 
 #include "app/ss_angledpendlog.h"
+#include "app/ss_crayondlog.h"
 #include "app/ss_shadowdlog.h"
 #include "app/ss_sketchydlog.h"
 #include "app/ss_softdlog.h"
@@ -34,6 +35,8 @@ const StyleEditorKind kStyleEditorKinds[] = {
     // Coverage reshaped through a steep alpha ramp.
     { SS_TYPE_ANGLEDPEN, MakeEditor<SS_AngledPenDlog, SS_AngledPen, SS_TYPE_ANGLEDPEN> },
     { SS_TYPE_SKETCHY, MakeEditor<SS_SketchyDlog, SS_Sketchy, SS_TYPE_SKETCHY> },
+    // Strokes.
+    { SS_TYPE_CRAYON, MakeEditor<SS_CrayonDlog, SS_Crayon, SS_TYPE_CRAYON> },
 };
 
 const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };

@@ -2,56 +2,31 @@
 // driven modally by queued native events.
 #include "app/ss_angledpendlog.h"
 
-#include "tests/framework/gui/dialogs/dialogtestsupport.h"
+#include "tests/app/effecteditortest.h"
 
 #include "app/styleeditors.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/gui/widgets/qv_angleknob.h"
 #include "framework/gui/widgets/qv_anglewidget.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
-#include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/styles/ss_sketchy.h"
 
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
 
 using namespace dialogtest;
+using namespace effecteditortest;
 
 namespace {
 
-// The editor with a hook that runs once, when the widgets are first filled inside the loop.
-class HookedAngledPenDlog : public SS_AngledPenDlog {
-public:
-    using SS_AngledPenDlog::SS_AngledPenDlog;
-
-    void UpdateWidgets(bool toValues) override
-    {
-        SS_AngledPenDlog::UpdateWidgets(toValues);
-        if (!toValues && fOnShow) {
-            auto hook = std::move(fOnShow);
-            fOnShow = nullptr;
-            hook(*this);
-        }
-    }
-
-    std::function<void(HookedAngledPenDlog&)> fOnShow;
-};
+using AngledPenEditor = Hooked<SS_AngledPenDlog, SS_AngledPen>;
 
 class SS_AngledPenDlogTest : public DialogTest {
 protected:
-    SS_AngledPenDlogTest() { fDocument.SetShape(648, 486); }
-
     void TearDown() override
     {
         ShapeStyleEditors::Installed = nullptr;
         DialogTest::TearDown();
-    }
-
-    HookedAngledPenDlog* MakeEditor()
-    {
-        return new HookedAngledPenDlog(&fEffect, rgb_color { 0, 0, 0, 255 }, rgb_color {}, 0.0f, fWindow, &fDocument);
     }
 
     static uint32_t Bits(float value)
@@ -61,7 +36,7 @@ protected:
         return bits;
     }
 
-    KavoDoc fDocument;
+    FramedDocument fFramed { 0 };
     SS_AngledPen fEffect;
 };
 
@@ -74,7 +49,7 @@ TEST_F(SS_AngledPenDlogTest, TheTableOpensItWithItsTitleOnAnExactCopyForAnAngled
     fEffect.fAngle = 1.23456789f;
     InstallStyleEditors();
     QV_Dialog* dialog = MakeStyleEditor(SS_COMMAND_FIRST + SS_TYPE_ANGLEDPEN, &fEffect, rgb_color {}, rgb_color {},
-                                        0.0f, fWindow, &fDocument);
+                                        0.0f, fWindow, &fFramed.document);
     auto* editor = dynamic_cast<SS_AngledPenDlog*>(dialog);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->fTitle, QV_String("Angled Pen"));
@@ -86,7 +61,7 @@ TEST_F(SS_AngledPenDlogTest, TheTableOpensItWithItsTitleOnAnExactCopyForAnAngled
 
     SS_Sketchy sketchy;
     EXPECT_EQ(MakeStyleEditor(SS_COMMAND_FIRST + SS_TYPE_ANGLEDPEN, &sketchy, rgb_color {}, rgb_color {}, 0.0f,
-                              fWindow, &fDocument),
+                              fWindow, &fFramed.document),
               nullptr);
 }
 
@@ -107,16 +82,15 @@ TEST_F(SS_AngledPenDlogTest, ShowsTheRadiusInWholePixelsRaisedToOneAndTheAngleIn
     for (const Case& test : cases) {
         fEffect.fRadius = test.radius;
         fEffect.fAngle = test.angle;
-        auto* editor = MakeEditor();
         bool shown = false;
-        editor->fOnShow = [&](HookedAngledPenDlog& dialog) {
+        auto* editor = new AngledPenEditor(&fEffect, &fFramed.document, fWindow, [&](AngledPenEditor& dialog) {
             shown = true;
             EXPECT_EQ(dialog.fRadiusField->IntValue(), test.pixels) << test.radius;
             EXPECT_FLOAT_EQ(dialog.fAngleWidget->fKnob->Value(), test.angle);
             EXPECT_NEAR(dialog.fAngleWidget->fDegrees->FloatValue(), test.degrees, 1e-3f);
             InjectClick(dialog.Window(), dialog.fCancelButton);
             PostSafetyEnd(dialog.Window());
-        };
+        });
         EXPECT_EQ(editor->DoModal(), MSG_CANCEL);
         EXPECT_TRUE(shown);
         EXPECT_EQ(fEffect.fRadius, test.radius) << "Cancel leaves the effect alone";
@@ -133,11 +107,10 @@ TEST_F(SS_AngledPenDlogTest, ARadiusOutsideOneToEightIsCorrectedWhileEditingAndR
         fEffect.fRadius = 0.016666668f;
         fEffect.fAngle = 0.7853982f;
         Beeps() = 0;
-        auto* editor = MakeEditor();
         std::string whileEditing, afterFirstOk;
         int32_t beepsAfterFirstOk = -1;
         float copyWhileEditing = 0.0f, effectWhileEditing = 0.0f;
-        editor->fOnShow = [&](HookedAngledPenDlog& dialog) {
+        auto* editor = new AngledPenEditor(&fEffect, &fFramed.document, fWindow, [&](AngledPenEditor& dialog) {
             QV_Wnd* window = dialog.Window();
             PostCall(window, [&] {
                 dialog.fRadiusField->SetValue(test.typed);
@@ -156,7 +129,7 @@ TEST_F(SS_AngledPenDlogTest, ARadiusOutsideOneToEightIsCorrectedWhileEditingAndR
             });
             InjectClick(window, dialog.fDefaultButton);
             PostSafetyEnd(window);
-        };
+        });
         EXPECT_EQ(editor->DoModal(), MSG_OK) << test.typed;
         EXPECT_EQ(whileEditing, test.corrected);
         EXPECT_FLOAT_EQ(copyWhileEditing, std::stof(test.corrected) / 486.0f) << "the copy takes the bound";

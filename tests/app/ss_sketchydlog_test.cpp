@@ -2,55 +2,30 @@
 // driven modally by queued native events.
 #include "app/ss_sketchydlog.h"
 
-#include "tests/framework/gui/dialogs/dialogtestsupport.h"
+#include "tests/app/effecteditortest.h"
 
 #include "app/styleeditors.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
-#include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/styles/ss_angledpen.h"
 
-#include <functional>
-#include <memory>
 #include <string>
 
 using namespace dialogtest;
+using namespace effecteditortest;
 
 namespace {
 
-// The editor with a hook that runs once, when the widgets are first filled inside the loop.
-class HookedSketchyDlog : public SS_SketchyDlog {
-public:
-    using SS_SketchyDlog::SS_SketchyDlog;
-
-    void UpdateWidgets(bool toValues) override
-    {
-        SS_SketchyDlog::UpdateWidgets(toValues);
-        if (!toValues && fOnShow) {
-            auto hook = std::move(fOnShow);
-            fOnShow = nullptr;
-            hook(*this);
-        }
-    }
-
-    std::function<void(HookedSketchyDlog&)> fOnShow;
-};
+using SketchyEditor = Hooked<SS_SketchyDlog, SS_Sketchy>;
 
 class SS_SketchyDlogTest : public DialogTest {
 protected:
-    SS_SketchyDlogTest() { fDocument.SetShape(648, 486); }
-
     void TearDown() override
     {
         ShapeStyleEditors::Installed = nullptr;
         DialogTest::TearDown();
     }
 
-    HookedSketchyDlog* MakeEditor()
-    {
-        return new HookedSketchyDlog(&fEffect, rgb_color { 0, 0, 0, 255 }, rgb_color {}, 10.0f, fWindow, &fDocument);
-    }
-
-    KavoDoc fDocument;
+    FramedDocument fFramed { 0 };
     SS_Sketchy fEffect;
 };
 
@@ -61,7 +36,7 @@ TEST_F(SS_SketchyDlogTest, TheTableOpensItWithItsTitleForASketchyEffectOnly)
     fEffect.fRadius = 0.02f;
     InstallStyleEditors();
     QV_Dialog* dialog = MakeStyleEditor(SS_COMMAND_FIRST + SS_TYPE_SKETCHY, &fEffect, rgb_color {}, rgb_color {}, 0.0f,
-                                        fWindow, &fDocument);
+                                        fWindow, &fFramed.document);
     auto* editor = dynamic_cast<SS_SketchyDlog*>(dialog);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->fTitle, QV_String("Sketchy"));
@@ -72,7 +47,7 @@ TEST_F(SS_SketchyDlogTest, TheTableOpensItWithItsTitleForASketchyEffectOnly)
 
     SS_AngledPen pen;
     EXPECT_EQ(MakeStyleEditor(SS_COMMAND_FIRST + SS_TYPE_SKETCHY, &pen, rgb_color {}, rgb_color {}, 0.0f, fWindow,
-                              &fDocument),
+                              &fFramed.document),
               nullptr);
 }
 
@@ -85,14 +60,13 @@ TEST_F(SS_SketchyDlogTest, ShowsTheRadiusInWholePixelsWithLessThanOnePixelAsOne)
     for (const Case& test : { Case { 0.004166667f, 2 }, Case { 0.5f / 486.0f, 1 }, Case { 0.1f / 486.0f, 1 },
                               Case { 0.0f, 1 }, Case { 6.5f / 486.0f, 7 } }) {
         fEffect.fRadius = test.radius;
-        auto* editor = MakeEditor();
         bool shown = false;
-        editor->fOnShow = [&](HookedSketchyDlog& dialog) {
+        auto* editor = new SketchyEditor(&fEffect, &fFramed.document, fWindow, [&](SketchyEditor& dialog) {
             shown = true;
             EXPECT_EQ(dialog.fRadiusField->IntValue(), test.shown) << test.radius;
             InjectClick(dialog.Window(), dialog.fCancelButton);
             PostSafetyEnd(dialog.Window());
-        };
+        });
         EXPECT_EQ(editor->DoModal(), MSG_CANCEL);
         EXPECT_TRUE(shown);
         EXPECT_EQ(fEffect.fRadius, test.radius) << "Cancel leaves the effect alone";
@@ -109,11 +83,10 @@ TEST_F(SS_SketchyDlogTest, RefusesOKWithZeroOrNineBeepingAndShowingTheBoundThenW
     for (const Case& test : { Case { "0", "1", 1 }, Case { "9", "8", 1 }, Case { "5", "5", 0 } }) {
         fEffect.fRadius = 0.004166667f;
         Beeps() = 0;
-        auto* editor = MakeEditor();
         std::string afterFirstOk;
         int32_t beepsAfterFirstOk = -1;
         float radiusAfterFirstOk = -1.0f;
-        editor->fOnShow = [&](HookedSketchyDlog& dialog) {
+        auto* editor = new SketchyEditor(&fEffect, &fFramed.document, fWindow, [&](SketchyEditor& dialog) {
             QV_Wnd* window = dialog.Window();
             PostCall(window, [&] { dialog.fRadiusField->SetValue(test.typed); });
             InjectClick(window, dialog.fDefaultButton);
@@ -126,7 +99,7 @@ TEST_F(SS_SketchyDlogTest, RefusesOKWithZeroOrNineBeepingAndShowingTheBoundThenW
                 InjectClick(window, dialog.fDefaultButton);
             }
             PostSafetyEnd(window);
-        };
+        });
         EXPECT_EQ(editor->DoModal(), MSG_OK) << test.typed;
         if (test.beeps > 0) {
             EXPECT_EQ(beepsAfterFirstOk, test.beeps) << test.typed;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 
@@ -12,6 +13,9 @@ void CopyImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destinat
 // Likewise, each destination alpha becomes the ramp of the source's alpha (a blurred coverage
 // made crisp again); colours stay. Nothing unless both buffers are 32-bit.
 void RampImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, const AlphaRamp& ramp);
+// A white-on-black drawing of a 32-bit buffer turned into coverage: each alpha becomes the
+// pixel's red, and blue, green and red become the colour's.
+void CoverageFromRed(const QV_PixelBuffer& buffer, const rgb_color& color);
 
 // An 8-bit mask (one coverage byte per pixel) placed at (x, y) over a 32-bit destination scales
 // each destination alpha by mask / 255. Nothing unless the mask has 1 byte and the destination
