@@ -1,8 +1,9 @@
 // Convolution of 32-bit images with a kernel, and alpha erosion and dilation.
 //
 // Convolution sums the window's samples per channel for the channels First..Last (0 blue to
-// 3 alpha), chosen at compile time so the alpha-only pen pass does a quarter of the work.
-// Windows wholly inside the image take the fast path without border tests. Erosion and
+// 3 alpha), chosen at compile time; windows wholly inside the image take the fast path without
+// border tests. Alpha alone (the pen) goes a row at a time instead, one row-kernel pass per
+// non-zero weight, since a nib fills only a thin band of its square. Erosion and
 // dilation are separable: a square's minimum is the minimum over rows of the row minima.
 #include "framework/graphics/filters/imageconvolve.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "framework/graphics/images/imageoverlap.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/filters/qv_kernel.h"
 
 namespace {
@@ -120,6 +122,71 @@ void ConvolveChannels(const QV_PixelBuffer& source, const QV_PixelBuffer& destin
     });
 }
 
+// One non-zero weight of a kernel and its offset.
+struct Tap {
+    int32_t dx, dy, weight;
+};
+
+// Alpha alone, a row at a time: each non-zero weight adds its shifted row of source alphas
+// through the row kernels, and a running count of the weights that landed inside the image
+// gives each pixel's divisor. Same sums and divisors as SumWindow, so the same bytes. The
+// row kernel takes weights 0..128 only; false (nothing done) for a kernel with others.
+bool ConvolveAlphaByRows(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, const QV_Kernel& kernel)
+{
+    int32_t width, height;
+    if (!SameSize32(source, destination, width, height))
+        return true;
+    std::vector<Tap> taps;
+    int32_t kernelSum = 0;
+    for (int32_t dy = -kernel.fRadius; dy <= kernel.fRadius; ++dy) {
+        for (int32_t dx = -kernel.fRadius; dx <= kernel.fRadius; ++dx) {
+            const int32_t weight = kernel.Weight(dx, dy);
+            if (weight < 0 || weight > 128)
+                return false;
+            kernelSum += weight;
+            if (weight != 0)
+                taps.push_back({ dx, dy, weight });
+        }
+    }
+    const DetachedSource detached(source, destination);
+    const QV_PixelBuffer& in = detached.Buffer();
+    std::vector<uint8_t> alphas(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* pixel = in.Row(y);
+        uint8_t* plane = alphas.data() + static_cast<size_t>(y) * width;
+        for (int32_t x = 0; x < width; ++x)
+            plane[x] = pixel[x * 4 + 3];
+    }
+    const PixelKernels& kernels = ActivePixelKernels();
+    std::vector<int32_t> sums(static_cast<size_t>(width));
+    // Changes of the inside weight along the row: +w where a weight's run starts, -w after it.
+    std::vector<int32_t> insideSteps(static_cast<size_t>(width) + 1);
+    for (int32_t y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(insideSteps.begin(), insideSteps.end(), 0);
+        for (const Tap& tap : taps) {
+            const int32_t row = y + tap.dy;
+            const int32_t first = std::max(0, -tap.dx), last = std::min(width - 1, width - 1 - tap.dx);
+            if (row < 0 || row >= height || first > last)
+                continue;
+            const uint8_t* samples = alphas.data() + static_cast<size_t>(row) * width + first + tap.dx;
+            kernels.weightedAdd(sums.data() + first, samples, last - first + 1, tap.weight);
+            insideSteps[first] += tap.weight;
+            insideSteps[last + 1] -= tap.weight;
+        }
+        uint8_t* out = destination.Row(y);
+        const uint8_t* own = in.Row(y);
+        int32_t insideWeight = 0;
+        for (int32_t x = 0; x < width; ++x, out += 4, own += 4) {
+            insideWeight += insideSteps[x];
+            const int32_t total = std::max(1, kernel.fTotal - (kernelSum - insideWeight));
+            out[0] = own[0], out[1] = own[1], out[2] = own[2];
+            out[3] = ClampedByte(sums[x] / total);
+        }
+    }
+    return true;
+}
+
 // Keeps the lower (erode) or higher (dilate) alpha over a square: rows first into a plane of
 // alphas, then columns into the destination.
 template <typename Pick>
@@ -163,7 +230,7 @@ void ConvolveImage(const QV_PixelBuffer& source, const QV_PixelBuffer& destinati
         ConvolveChannels<0, 3>(source, destination, kernel);
     else if (color)
         ConvolveChannels<0, 2>(source, destination, kernel);
-    else if (alpha)
+    else if (alpha && !ConvolveAlphaByRows(source, destination, kernel))
         ConvolveChannels<3, 3>(source, destination, kernel);
 }
 
