@@ -79,6 +79,7 @@ void SS_AngledPen::FilterImage(QV_PixelBuffer* image, QV_Rect, QV_PixelBuffer* s
     QV_Kernel nib;
     BuildAngledPenKernel(radius, nib, NibDegrees());
     ConvolveImage(*image, *scratch, nib, false, true);
+    // The table's line, for the vector rows: 0 at 15, 255 / 25 more per step.
     const AlphaRamp ramp = { AngledPenAlphaTable(), 15, 10.2f };
     RampImageAlpha(*scratch, *image, ramp);
 }

@@ -65,6 +65,7 @@ void SS_Sketchy::FilterImage(QV_PixelBuffer* image, QV_Rect, QV_PixelBuffer* scr
     work.height = std::min(work.height, image->height);
     CopyImageRect(*image, work, 0, 0);
     BoxBlurImageAlpha(work, BlurPixels(*document, scale));
+    // The ramp's line, for the vector rows: 0 at 56, 255 / 64 more per step.
     const AlphaRamp ramp = { SketchyAlphaRamp(), 56, 3.984375f };
     RampImageAlpha(work, *image, ramp);
 }

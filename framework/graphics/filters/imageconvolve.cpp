@@ -127,17 +127,11 @@ struct Tap {
     int32_t dx, dy, weight;
 };
 
-// Alpha alone, a row at a time: each non-zero weight adds its shifted row of source alphas
-// through the row kernels, and a running count of the weights that landed inside the image
-// gives each pixel's divisor. Same sums and divisors as SumWindow, so the same bytes. The
-// row kernel takes weights 0..128 only; false (nothing done) for a kernel with others.
-bool ConvolveAlphaByRows(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, const QV_Kernel& kernel)
+// The kernel's non-zero weights and the sum of all; false when a weight lies outside the
+// 0..128 that the row kernel takes.
+bool CollectTaps(const QV_Kernel& kernel, std::vector<Tap>& taps, int32_t& kernelSum)
 {
-    int32_t width, height;
-    if (!SameSize32(source, destination, width, height))
-        return true;
-    std::vector<Tap> taps;
-    int32_t kernelSum = 0;
+    kernelSum = 0;
     for (int32_t dy = -kernel.fRadius; dy <= kernel.fRadius; ++dy) {
         for (int32_t dx = -kernel.fRadius; dx <= kernel.fRadius; ++dx) {
             const int32_t weight = kernel.Weight(dx, dy);
@@ -148,15 +142,37 @@ bool ConvolveAlphaByRows(const QV_PixelBuffer& source, const QV_PixelBuffer& des
                 taps.push_back({ dx, dy, weight });
         }
     }
-    const DetachedSource detached(source, destination);
-    const QV_PixelBuffer& in = detached.Buffer();
+    return true;
+}
+
+// The alpha bytes of a 32-bit buffer as a packed plane, so that rows of samples are contiguous.
+std::vector<uint8_t> AlphaPlane(const QV_PixelBuffer& buffer, int32_t width, int32_t height)
+{
     std::vector<uint8_t> alphas(static_cast<size_t>(width) * height);
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* pixel = in.Row(y);
+        const uint8_t* pixel = buffer.Row(y);
         uint8_t* plane = alphas.data() + static_cast<size_t>(y) * width;
         for (int32_t x = 0; x < width; ++x)
             plane[x] = pixel[x * 4 + 3];
     }
+    return alphas;
+}
+
+// Alpha alone, a row at a time: each non-zero weight adds its shifted row of source alphas
+// through the row kernels, and a running count of the weights that landed inside the image
+// gives each pixel's divisor. Same sums and divisors as SumWindow, so the same bytes. False
+// (nothing done) for a kernel the row kernel cannot take.
+bool ConvolveAlphaByRows(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, const QV_Kernel& kernel)
+{
+    int32_t width, height, kernelSum;
+    std::vector<Tap> taps;
+    if (!CollectTaps(kernel, taps, kernelSum))
+        return false;
+    if (!SameSize32(source, destination, width, height))
+        return true;
+    const DetachedSource detached(source, destination);
+    const QV_PixelBuffer& in = detached.Buffer();
+    const std::vector<uint8_t> alphas = AlphaPlane(in, width, height);
     const PixelKernels& kernels = ActivePixelKernels();
     std::vector<int32_t> sums(static_cast<size_t>(width));
     // Changes of the inside weight along the row: +w where a weight's run starts, -w after it.
