@@ -13,6 +13,7 @@
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/filters/qv_kernel.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "tests/framework/graphics/kerneltestsupport.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/support/test_images.h"
 
@@ -379,4 +380,30 @@ TEST_F(AngledPenFixture, MissingBuffersOrABadScaleLeaveTheImageAlone)
         pen.FilterImage(&image.buffer, rect, &scratch.buffer, &document, scale);
     EXPECT_EQ(image.Raw(8, 8), centre);
     EXPECT_EQ(image.Raw(0, 0), 0u);
+}
+
+TEST_F(AngledPenFixture, EveryKernelLevelGivesTheScalarBytes)
+{
+    const auto draw = [](FilledImage& image) {
+        std::mt19937 random(99);
+        for (int32_t y = 0; y < image.buffer.height; ++y) {
+            for (int32_t x = 0; x < image.buffer.width; ++x) {
+                const uint32_t alpha = (x / 7 + y / 5) % 3 == 0 ? 255 : random() % 256;
+                image.SetRaw(x, y, (random() & 0x00FFFFFFu) | alpha << 24);
+            }
+        }
+    };
+    FilledImage expected(45, 37, 32);
+    draw(expected);
+    {
+        const test::KernelLevelScope scalar(KERNEL_SCALAR);
+        Filter(*Pen(7.0f, 60.0f), expected);
+    }
+    for (KernelLevel level : test::VectorLevels()) {
+        const test::KernelLevelScope vector(level);
+        FilledImage actual(45, 37, 32);
+        draw(actual);
+        Filter(*Pen(7.0f, 60.0f), actual);
+        EXPECT_TRUE(actual.SamePixels(expected)) << test::LevelName(level);
+    }
 }

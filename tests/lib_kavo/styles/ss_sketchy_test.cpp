@@ -11,6 +11,7 @@
 #include "framework/core/streams/qv_memstream.h"
 #include "framework/core/values/qv_rect.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "tests/framework/graphics/kerneltestsupport.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/support/test_images.h"
 
@@ -222,4 +223,30 @@ TEST_F(SketchyFixture, OnlyTheImagesOwnPixelsAreBlurred)
     sketchy.FilterImage(&image.buffer, QV_Rect(0, 0, 19, 19), &scratch.buffer, &document, 0.0f);
     EXPECT_EQ(image.Raw(0, 0), corner);
     EXPECT_TRUE(image.SamePixels(expected));
+}
+
+TEST_F(SketchyFixture, EveryKernelLevelGivesTheScalarBytes)
+{
+    const auto draw = [](FilledImage& image) {
+        std::mt19937 random(98);
+        for (int32_t y = 0; y < image.buffer.height; ++y) {
+            for (int32_t x = 0; x < image.buffer.width; ++x) {
+                const uint32_t alpha = (x / 6 + y / 4) % 3 == 0 ? 255 : random() % 256;
+                image.SetRaw(x, y, (random() & 0x00FFFFFFu) | alpha << 24);
+            }
+        }
+    };
+    FilledImage expected(45, 37, 32);
+    draw(expected);
+    {
+        const test::KernelLevelScope scalar(KERNEL_SCALAR);
+        Filter(*WithPixels(3.0f), expected);
+    }
+    for (KernelLevel level : test::VectorLevels()) {
+        const test::KernelLevelScope vector(level);
+        FilledImage actual(45, 37, 32);
+        draw(actual);
+        Filter(*WithPixels(3.0f), actual);
+        EXPECT_TRUE(actual.SamePixels(expected)) << test::LevelName(level);
+    }
 }
