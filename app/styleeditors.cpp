@@ -3,6 +3,8 @@
 
 #include "app/ss_angledpendlog.h"
 #include "app/ss_crayondlog.h"
+#include "app/ss_halodlog.h"
+#include "app/ss_shadeddlog.h"
 #include "app/ss_shadowdlog.h"
 #include "app/ss_sketchydlog.h"
 #include "app/ss_softdlog.h"
@@ -35,6 +37,9 @@ const StyleEditorKind kStyleEditorKinds[] = {
     // Coverage reshaped through a steep alpha ramp.
     { SS_TYPE_ANGLEDPEN, MakeEditor<SS_AngledPenDlog, SS_AngledPen, SS_TYPE_ANGLEDPEN> },
     { SS_TYPE_SKETCHY, MakeEditor<SS_SketchyDlog, SS_Sketchy, SS_TYPE_SKETCHY> },
+    // Shading and halo inside the edge.
+    { SS_TYPE_SHADED, MakeEditor<SS_ShadedDlog, SS_Shaded, SS_TYPE_SHADED> },
+    { SS_TYPE_HALO, MakeEditor<SS_HaloDlog, SS_Halo, SS_TYPE_HALO> },
     // Strokes.
     { SS_TYPE_CRAYON, MakeEditor<SS_CrayonDlog, SS_Crayon, SS_TYPE_CRAYON> },
 };
