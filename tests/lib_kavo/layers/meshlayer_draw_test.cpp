@@ -109,6 +109,27 @@ constexpr int32_t kAllButConstruction = 0xFFFF & ~0x2;
 // Smooth lines would blend the editor colours at the lines' edges.
 constexpr int32_t kSharpQuality = 0xFFFF & ~0x100;
 
+// An effect that the editor previews and that records how it was asked to render.
+class RecordingEffect : public K_ShapeStyle {
+public:
+    bool HasEditorPreview() const override { return true; }
+    void Render(XGraphics*, QV_PixelBuffer* image, QV_Rect rect, QV_BoundingBox bounds, QV_PixelBuffer*, KavoDoc*,
+                KavoLayer*, float, K_Shape*, bool finalRender) override
+    {
+        ++fCalls;
+        fBounds = bounds;
+        fRect = rect;
+        fImageWidth = image ? image->width : 0;
+        fFinalRender = finalRender;
+    }
+
+    int32_t fCalls = 0;
+    QV_BoundingBox fBounds;
+    QV_Rect fRect;
+    int32_t fImageWidth = 0;
+    bool fFinalRender = true;
+};
+
 // An 80 x 60 document: one unit is 30 pixels, the world origin at pixel (40, 30). The square
 // covers pixels 25 to 55 across and 15 to 45 down; its lower left corner is at (25, 45).
 class MeshEditorDraw : public test::LayerRenderTest {
@@ -581,6 +602,89 @@ TEST_F(MeshEditorDraw, StrokeWidthsComeFromThePointsUnlessARenderAsksForConstant
         Draw(4, nullptr, 0, c.withSettings ? &fSettings : nullptr);
         EXPECT_TRUE(test::SameColor(At(25, 30), kBlue));
         EXPECT_EQ(test::SameColor(At(29, 30), kBlue), c.wide);
+    }
+}
+
+// The square reaches 0.5 each way; the preview's box is scaled about its middle.
+TEST_F(MeshEditorDraw, APreviewedEffectGetsTheBoxScaledMoreForAShapeOnABone)
+{
+    BoneLayer* bones = PutLayerInto<BoneLayer>();
+    test::MakeChain(bones->fSkeleton, 1);
+    for (int32_t i = 0; i < 4; ++i)
+        fLayer->fMesh.GetPoint(i)->fParent = -1;
+    auto* effect = new RecordingEffect;
+    fShape->fMyStyle.fFillEffect1 = effect;
+    struct Case {
+        const char* name;
+        int32_t binding;
+        float reach;
+    } cases[] = {
+        {"free points", -1, 0.625f},
+        {"a flexible binding", -2, 0.625f},
+        {"a point on a bone", 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fLayer->fMesh.GetPoint(1)->fParent = c.binding;
+        effect->fCalls = 0;
+        Draw(4, nullptr);
+        ASSERT_EQ(effect->fCalls, 1);
+        EXPECT_FALSE(effect->fFinalRender);
+        EXPECT_NEAR(effect->fBounds.fMin.x, -c.reach, 1e-5f);
+        EXPECT_NEAR(effect->fBounds.fMax.y, c.reach, 1e-5f);
+        EXPECT_EQ(effect->fImageWidth, 80) << "the whole target";
+        EXPECT_LE(effect->fRect.left, 25);
+        EXPECT_GE(effect->fRect.left, 22);
+        EXPECT_GE(effect->fRect.right, 55);
+        EXPECT_LE(effect->fRect.right, 58);
+    }
+
+    // With previews off the select tool still previews the selected layer's shapes, and the
+    // selected shape is highlighted on top, without a second preview.
+    KavoGlobals::QualityFlags = kSharpQuality & ~0x400;
+    fDoc.fCurrentTool = "QV_SelectShape";
+    fShape->fSelected = true;
+    effect->fCalls = 0;
+    Draw(0, fLayer);
+    EXPECT_EQ(effect->fCalls, 1) << "the highlight drops the preview";
+}
+
+// A masking layer's fills add to the mask level; its strokes add to it as well unless lines are
+// left out of the mask, when they clear their share of it and show.
+TEST_F(MeshEditorDraw, MaskingLayersSetTheMaskAndCanLeaveTheirLinesOutOfIt)
+{
+    fShape->fMyStyle.fLineWidth = 0.1f;
+    fShape->fMyStyle.fLineCol.SetValue(0, kBlue);
+    fLayer->SetCurFrame(0);
+    auto maskAt = [&](int32_t x, int32_t y) { return (fGraphics.fMask[y * 80 + x] & fGraphics.fMaskBit) != 0; };
+    struct Case {
+        const char* name;
+        int32_t masking;
+        bool excludeLines;
+        bool startSet;
+        bool strokeMasked;
+        bool strokeShown;
+        bool farMasked;
+    } cases[] = {
+        {"lines add to the mask", MM_ADD_MASK_INVIS, false, false, true, false, false},
+        {"lines left out", MM_ADD_MASK_INVIS, true, false, false, true, false},
+        {"lines left out clear their share", MM_ADD_MASK_INVIS, true, true, false, true, true},
+        {"lines left out of a visible mask", MM_ADD_MASK, true, false, false, true, false},
+        {"a layer that is not masking ignores the option", MM_SUB_MASK_INVIS, true, true, false, false, true},
+        {"the level is kept", MM_ADD_MASK_INVIS, false, true, true, false, true},
+        {"the level is cleared first", MM_CLEAR_ADD_MASK_INVIS, true, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fLayer->SetMaskingMode(c.masking);
+        fLayer->fExcludeLinesFromMask = c.excludeLines;
+        fGraphics.PushMask(c.startSet);
+        Draw(4, nullptr);
+        EXPECT_EQ(maskAt(23, 30), c.strokeMasked);
+        EXPECT_EQ(test::SameColor(At(23, 30), kBlue), c.strokeShown);
+        EXPECT_EQ(maskAt(5, 5), c.farMasked);
+        EXPECT_EQ(maskAt(33, 22), c.masking != MM_SUB_MASK_INVIS) << "inside the fill";
+        fGraphics.PopMask();
     }
 }
 
