@@ -13,6 +13,7 @@
 #include "lib_kavo/layers/bonelayer.h"
 #include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/layers/mesh3dlayer.h"
+#include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/styles/ss_gradient2.h"
 #include "tests/lib_kavo/skeleton_fixtures.h"
 #include "tests/lib_kavo/layers/kavolayer_render_fixture.h"
@@ -686,6 +687,47 @@ TEST_F(MeshEditorDraw, MaskingLayersSetTheMaskAndCanLeaveTheirLinesOutOfIt)
         EXPECT_EQ(maskAt(33, 22), c.masking != MM_SUB_MASK_INVIS) << "inside the fill";
         fGraphics.PopMask();
     }
+}
+
+// A brush whose mask is wholly see-through stamps nothing, which tells a brushed stroke from a
+// plain one. The brush's shared tint image belongs to the user-interface thread and stays as it
+// was, since Draw may run on an export thread.
+TEST_F(MeshEditorDraw, BrushesAreUsedWithTheirBitOrForASelectedShapeAndTintedPrivately)
+{
+    K_Brush brush;
+    brush.fIsColor = false;
+    ASSERT_EQ(0, brush.fMaskImage.Allocate(16, 16, 32));
+    FillImage(Buffer(brush.fMaskImage), rgb_color{255, 255, 255, 0});
+    ASSERT_EQ(0, brush.fTintImage.Allocate(16, 16, 32));
+    const rgb_color sentinel = {1, 2, 3, 4};
+    FillImage(Buffer(brush.fTintImage), sentinel);
+    fShape->fHasFill = false;
+    fShape->fMyStyle.fLineWidth = 0.1f;
+    fShape->fMyStyle.fLineCol.SetValue(0, kBlue);
+    fShape->fMyStyle.fBrush = &brush;
+    fShape->fMyStyle.fBrushIsColor = false;
+    fLayer->SetCurFrame(0);
+    struct Case {
+        const char* name;
+        bool brushBit;
+        bool selected;
+        int32_t mode;
+        bool plainStroke;
+    } cases[] = {
+        {"the brush bit", true, false, 4, false},
+        {"no brush bit", false, false, 4, true},
+        {"a selected shape in mode 1", false, true, 1, false},
+        {"a selected shape in another mode", false, true, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KavoGlobals::QualityFlags = c.brushBit ? kSharpQuality : (kSharpQuality & ~0x200);
+        fShape->fSelected = c.selected;
+        Draw(c.mode, nullptr);
+        EXPECT_EQ(At(25, 30).a != 0, c.plainStroke);
+        EXPECT_TRUE(test::SameColor(PixelOf(brush.fTintImage, 7, 7), sentinel));
+    }
+    fShape->fMyStyle.fBrush = nullptr;
 }
 
 } // namespace
