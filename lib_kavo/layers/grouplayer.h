@@ -39,7 +39,7 @@ struct GroupBlockSites {
 };
 
 // What the group's physics world reports back to the group; made and destroyed with the world.
-// The kinds of report come with the simulation.
+// No report is acted on yet, so it carries none.
 class GroupPhysicsListener {
 public:
     virtual ~GroupPhysicsListener() = default;
@@ -49,8 +49,8 @@ public:
 // most one group. The group keeps its children, passes frames, documents, media and exports on
 // to them, orders them by depth or by its ordering channel, reads and writes its block with
 // theirs and answers the physics switches; it draws them for the editing view and renders them
-// one per render item, masked when it has a group mask; the physics simulation comes with its
-// own work.
+// one per render item, masked when it has a group mask; and it runs the physics simulation of
+// its children when its switch is on.
 //
 // An ordering text lists child indexes, each followed by '|' ("2|0|1|"): field n names the child
 // drawn at position n.
