@@ -96,7 +96,6 @@ struct MeshShapeDrawing {
 
 // What the editing view decided for one shape before its fill and stroke are drawn.
 struct MeshEditorShape {
-    int32_t mode = 0;
     bool highlight = false;
     // A selected shape drawn in mode 1: checker fills.
     bool checker = false;
@@ -107,7 +106,6 @@ struct MeshEditorShape {
     bool transparency = true;
     // The layer's opacity as 0 to 255.
     int32_t layerAlpha = 255;
-    int32_t fillMode = 1;
     // The brush image the strokes stamp, when a brush is used; owned by the brush or by
     // brushTint.
     const QV_BaseImage* brushImage = nullptr;
@@ -120,8 +118,8 @@ struct MeshEditorShape {
 // meshlayer_physics.cpp (bodies and the tessellator's collectors), meshlayer_outline.cpp
 // (outline runs), meshlayer_bending.cpp (bending along a followed curve, bone-bound shapes),
 // meshlayer_bones.cpp (deformation by the parent's skeleton), meshlayer_draw.cpp (the editing
-// view), meshlayer_draw_shape.cpp (one shape in the editing view), meshlayer_3d.cpp (the 3D model: build, materials,
-// extrude and lathe) and meshlayer_inflate.cpp (the inflated model).
+// view), meshlayer_draw_shape.cpp (one shape in the editing view), meshlayer_3d.cpp (the 3D
+// model: build, materials, extrude and lathe) and meshlayer_inflate.cpp (the inflated model).
 class MeshLayer : public KavoLayer {
 public:
     MeshLayer();
@@ -304,13 +302,12 @@ private:
     void DrawModelAndShapes(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
                             KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings);
     void DrawOverlay(KavoDoc* doc, XGraphics* graphics, KavoLayer* currentLayer, int32_t mode, int32_t* editState);
-    // DrawShape's passes (meshlayer_draw_shape.cpp).
-    // previews: the effects to preview after the pass, null for none.
+    // DrawShape's passes (meshlayer_draw_shape.cpp); previews: the effects to preview after the
+    // pass, null for none.
     void DrawShapeFill(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, MeshShapeDrawing& drawing,
                        const MeshEditorShape& editor, K_ShapeStyle* const* previews, int32_t previewCount);
     void DrawShapeStroke(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, MeshShapeDrawing& drawing,
                          const MeshEditorShape& editor, K_ShapeStyle* const* previews, int32_t previewCount);
-
 
     // The render passes (meshlayer_render_passes.cpp).
     void RenderShapeItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,

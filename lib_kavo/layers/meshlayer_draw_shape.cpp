@@ -139,7 +139,6 @@ void MeshLayer::DrawShape(KavoLayer* currentLayer, int32_t i, KavoDoc* doc, XGra
     ResolveShapeStyle(shape, drawing);
 
     MeshEditorShape editor;
-    editor.mode = mode;
     editor.highlight = highlight;
     editor.checker = mode == 1 && shape->fSelected;
     editor.settings = settings;

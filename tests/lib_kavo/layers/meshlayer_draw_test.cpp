@@ -411,7 +411,8 @@ TEST_F(MeshEditorDraw, FillColoursTakeTheLayerOpacityAndTransparencyBit)
         {128, 0.5f, false, 255},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.fillAlpha) << " at " << c.opacity << (c.transparency ? "" : " opaque"));
+        SCOPED_TRACE(testing::Message() << int(c.fillAlpha) << " at " << c.opacity
+                                        << (c.transparency ? "" : " opaque"));
         fShape->fMyStyle.fFillCol.SetValue(0, rgb_color{255, 0, 0, c.fillAlpha});
         fLayer->fAlpha.SetValue(0, c.opacity);
         fLayer->SetCurFrame(0);
