@@ -125,6 +125,7 @@ TEST_F(ImageDrawTest, WithMaskingOnTheFillModeFollowsTheMaskingModeAndGoesBackTo
         {kMasks, MM_CLEAR_ADD_MASK, true, true, true, false},
         {kMasks, MM_CLEAR_ADD_MASK_INVIS, true, false, true, false},
         {0x30 | 0x2, MM_ADD_MASK_INVIS, false, true, false, false}, // no masking bit: plain fill
+        {0x40 | 0x2, MM_ADD_MASK, false, false, false, false},     // no picture bit: no mask left behind
     };
     for (const Case& c : cases) {
         SetUpView(0);
