@@ -1,6 +1,7 @@
 // The table of the shape effects' editor dialogs and the hook that lets the model open them.
 #include "app/styleeditors.h"
 
+#include "app/ss_crayondlog.h"
 #include "app/ss_shadowdlog.h"
 #include "app/ss_softdlog.h"
 #include "app/ss_splotchydlog.h"
@@ -29,6 +30,8 @@ const StyleEditorKind kStyleEditorKinds[] = {
     // Procedural patterns.
     { SS_TYPE_SPLOTCHY, MakeEditor<SS_SplotchyDlog, SS_Splotchy, SS_TYPE_SPLOTCHY> },
     { SS_TYPE_SPOTS, MakeEditor<SS_SpotsDlog, SS_Spots, SS_TYPE_SPOTS> },
+    // Strokes.
+    { SS_TYPE_CRAYON, MakeEditor<SS_CrayonDlog, SS_Crayon, SS_TYPE_CRAYON> },
 };
 
 const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };
