@@ -263,4 +263,8 @@ private:
     SWFShape fSwfShape = nullptr;
     SWFFill fSwfFill = nullptr;
     SWFMovieClip fSwfClip = nullptr;
+    // The clip's size in pixels: the bitmap's, which is the file's even where the toon effect
+    // shrank the picture.
+    int32_t fSwfWidth = 0;
+    int32_t fSwfHeight = 0;
 };

@@ -45,8 +45,12 @@ bool ImageLayer::BuildSwfClip()
         if (!fSwfBitmap)
             return false;
     }
-    const float halfWidth = static_cast<float>(fPicture.Width()) / 2;
-    const float halfHeight = static_cast<float>(fPicture.Height()) / 2;
+    // The bitmap is placed pixel for pixel, so the outline and the scale must use its size.
+    const SwfBitmapData* data = fSwfBitmap ? fSwfBitmap->fData.get() : nullptr;
+    fSwfWidth = data && data->fWidth > 0 ? data->fWidth : fPicture.Width();
+    fSwfHeight = data && data->fHeight > 0 ? data->fHeight : fPicture.Height();
+    const float halfWidth = static_cast<float>(fSwfWidth) / 2;
+    const float halfHeight = static_cast<float>(fSwfHeight) / 2;
     fSwfClip = newSWFMovieClip();
     SWFMovieClip_setNumberOfFrames(fSwfClip, 1);
     fSwfShape = newSWFShape();
@@ -84,10 +88,8 @@ void ImageLayer::AddToSwf(KavoDoc* doc, XGraphics* graphics)
     const QV_Vector2 ey = alongY - placed;
     const double halfFrame = static_cast<double>(graphics->Height()) / 2;
     const double docHeight = doc && doc->Height() > 0 ? doc->Height() : graphics->Height();
-    const double pictureWidth = fPicture.Width();
-    const double pictureHeight = fPicture.Height();
-    double scaleX = ex.Mag() / halfFrame * fShapeWidth * docHeight / 2 / pictureWidth;
-    const double scaleY = ey.Mag() / halfFrame * fShapeHeight * docHeight / 2 / pictureHeight;
+    double scaleX = ex.Mag() / halfFrame * fShapeWidth * docHeight / 2 / fSwfWidth;
+    const double scaleY = ey.Mag() / halfFrame * fShapeHeight * docHeight / 2 / fSwfHeight;
     double rotation = -std::atan2(ex.y, ex.x);
     // Pixels run downwards, so an unmirrored layer turns its y axis against its x axis.
     if (static_cast<double>(ex.x) * ey.y - static_cast<double>(ex.y) * ey.x > 0.0) {

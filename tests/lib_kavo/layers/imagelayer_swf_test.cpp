@@ -216,6 +216,27 @@ TEST_F(ImageSwfTest, PngFilesBecomeLosslessBitmapsAndOtherFilesGetNoBitmap)
     EXPECT_EQ(dump.Int(shapes[1] + ".Shapes.FillStyles.FillStyleCount"), 0);
 }
 
+TEST_F(ImageSwfTest, AClipKeepsTheFilesSizeWhereTheToonEffectShrankThePicture)
+{
+    SKIP_WITHOUT_PYTHON();
+    const std::string path = fFolder.Join("wide.jpg");
+    ASSERT_TRUE(test::WriteJpegFile(path, 1100, 10));
+    ImageLayer* layer = AddImage(path);
+    const float shapeWidth = layer->ShapeWidth();
+    layer->SetToonEffect(true, 216, 220, 96, 32, 60, 0, 6);
+    ASSERT_EQ(SwfFrame(layer), 1);
+    ASSERT_EQ(layer->PixelWidth(), 1024) << "the toon effect works on a smaller picture";
+    EXPECT_FLOAT_EQ(layer->ShapeWidth(), shapeWidth);
+    // The layer spans shapeWidth * 50 movie pixels, which the 1100 bitmap pixels must fill.
+    EXPECT_NEAR(fLastItem.fScaleX, shapeWidth * 50.0f / 1100.0f, 1e-3f);
+    test::SwfDump dump = test::SaveAndParse(fMovie, fFolder.Join("movie.swf"));
+    ASSERT_TRUE(dump.Ok()) << dump.Error();
+    const std::vector<std::string> shapes = dump.Tags("DefineShape3");
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(dump.Int(shapes[0] + ".ShapeBounds.Xmin"), -550 * 20);
+    EXPECT_EQ(dump.Int(shapes[0] + ".ShapeBounds.Xmax"), 550 * 20);
+}
+
 TEST_F(ImageSwfTest, ABitmapThatCannotBeMadeIsTriedAgainAtTheNextFrameAndPipesAreNotOpened)
 {
     ASSERT_EQ(gMissing.Allocate(5, 3, 32), 0);
