@@ -683,3 +683,19 @@ TEST_F(MeshRenderBrushes, TheCrayonFillStyleDrawsStrokesWhereThePlainFillWas)
     EXPECT_GT(covered, 0) << "strokes";
     EXPECT_LT(solid, 13 * 13) << "with gaps between them";
 }
+
+TEST_F(MeshRender, ShapeEffectsWorkOnTheShapesBufferNotOnTheFrame)
+{
+    fSettings.fShapeEffects = true;
+    K_Shape* shape = AddSquare(-0.5f, -0.5f, 1.0f, kRed, false);
+    shape->fMyStyle.SetSoftEdge(2.0f / 30.0f);
+    // Frame pixels inside the effect's rectangle but out of the blur's reach.
+    const rgb_color kBlue = {0, 0, 255, 255};
+    FillImageRect(Buffer(fTarget), kBlue, 20, 3, 21, 4);
+    RenderItem(0);
+    EXPECT_LT(PixelOf(fTarget, 13, 15).a, 255) << "the shape's edge is softened";
+    EXPECT_EQ(PixelOf(fTarget, 20, 15).a, 255) << "its middle is not";
+    for (int32_t y = 3; y <= 4; ++y)
+        for (int32_t x = 20; x <= 21; ++x)
+            EXPECT_TRUE(SameColor(PixelOf(fTarget, x, y), kBlue)) << "the frame is left alone at " << x << "," << y;
+}
