@@ -220,6 +220,10 @@ private:
     // the masking mode asks for it.
     int32_t EditorFillMode(XGraphics& graphics, int32_t quality) const;
     void DrawPicture(KavoDoc* doc, XGraphics& graphics, int32_t quality, bool quickDraw);
+    // The supersampled drawing in drawn back onto pixels: reduced, turned into straight colour,
+    // sharpened into scratch and blended by its alpha.
+    static void FinishSupersampling(const QV_PixelBuffer& drawn, int32_t factor, const QV_PixelBuffer& pixels,
+                                    const QV_PixelBuffer& scratch);
     // The bitmap, shape and clip; false while the bitmap cannot be made (tried again later).
     bool BuildSwfClip();
     void FreeSwfObjects();

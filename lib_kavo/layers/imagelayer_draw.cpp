@@ -43,6 +43,32 @@ MeshVertex PictureVertex(const QV_Vector2& point, float u, float v)
     return vertex;
 }
 
+// The grid of cells per side, each cell the two triangles start, across, right and start,
+// across, below; corner gives the vertex of (u, v) in world coordinates.
+template <typename Corner>
+void FillGrid(XGraphics& graphics, MeshPolygon& polygon, int32_t cells, Corner corner)
+{
+    const float step = 1.0f / static_cast<float>(cells);
+    polygon.count = 3;
+    for (int32_t row = 0; static_cast<float>(row) * step < 0.9999f; ++row) {
+        const float v = static_cast<float>(row) * step;
+        for (int32_t column = 0; static_cast<float>(column) * step < 0.9999f; ++column) {
+            const float u = static_cast<float>(column) * step;
+            const MeshVertex start = corner(u, v);
+            const MeshVertex across = corner(u + step, v + step);
+            // The filler changes the vertices in place.
+            polygon.vertices[0] = start;
+            polygon.vertices[1] = across;
+            polygon.vertices[2] = corner(u + step, v);
+            graphics.FillMeshPolygon(polygon, false);
+            polygon.vertices[0] = start;
+            polygon.vertices[1] = across;
+            polygon.vertices[2] = corner(u, v + step);
+            graphics.FillMeshPolygon(polygon, false);
+        }
+    }
+}
+
 } // namespace
 
 QV_Vector2 ImageLayer::BoneWarp::Apply(const QV_Vector2& point) const
@@ -257,27 +283,8 @@ void ImageLayer::DrawPicture(KavoDoc* doc, XGraphics& graphics, int32_t quality,
         graphics.FillMeshPolygon(polygon, false);
     } else {
         const BoneWarp warp = MakeBoneWarp(doc, true);
-        const float step = 1.0f / static_cast<float>(cells);
-        polygon.count = 3;
-        for (int32_t row = 0; static_cast<float>(row) * step < 0.9999f; ++row) {
-            const float v = static_cast<float>(row) * step;
-            for (int32_t column = 0; static_cast<float>(column) * step < 0.9999f; ++column) {
-                const float u = static_cast<float>(column) * step;
-                const MeshVertex start = PictureVertex(warp.Apply(GridCorner(u, v)), u, v);
-                const MeshVertex across = PictureVertex(warp.Apply(GridCorner(u + step, v + step)), u + step, v + step);
-                const MeshVertex right = PictureVertex(warp.Apply(GridCorner(u + step, v)), u + step, v);
-                const MeshVertex below = PictureVertex(warp.Apply(GridCorner(u, v + step)), u, v + step);
-                // The filler changes the vertices in place.
-                polygon.vertices[0] = start;
-                polygon.vertices[1] = across;
-                polygon.vertices[2] = right;
-                graphics.FillMeshPolygon(polygon, false);
-                polygon.vertices[0] = start;
-                polygon.vertices[1] = across;
-                polygon.vertices[2] = below;
-                graphics.FillMeshPolygon(polygon, false);
-            }
-        }
+        FillGrid(graphics, polygon, cells,
+                 [&](float u, float v) { return PictureVertex(warp.Apply(GridCorner(u, v)), u, v); });
     }
     // The picture's pixels may go before the context does.
     graphics.SetTexture(nullptr);

@@ -20,6 +20,38 @@ constexpr const char* kImagesFolderKey = "/Layers/ImageLayer/Images=Images";
 // The script's outermost group, for an image whose group names no variable.
 constexpr const char* kTopGroup = "topGroup";
 
+// The picture as name.png in the folder beside the file a file stream writes; nothing for
+// other streams or a picture without pixels.
+void SavePictureBeside(const QV_BaseImage& picture, QV_IoStream& stream, const char* folder, const QV_String& name)
+{
+    auto* file = dynamic_cast<QV_FileStream*>(&stream);
+    if (picture.Width() <= 0 || !file || !stream.IsFileStream())
+        return;
+    QV_Path target(QV_Path(file->Path()).Folder());
+    target.AppendComponent(folder);
+    target.CreateFolder();
+    target.AppendComponent(name.Buffer());
+    target.Append(".png");
+    SaveImageFile(picture, target.Buffer(), PngFormatIndex, 100);
+}
+
+// "[x, y, rotation, scale x, scale y, origin x, origin y]" for every frame of the range.
+void AppendFrameRows(QV_String& line, KavoLayer& layer, int32_t startFrame, int32_t endFrame)
+{
+    // Wide, so that an end frame at the top of the range still ends the loop.
+    for (int64_t frame = startFrame; frame <= endFrame; ++frame) {
+        const int32_t at = static_cast<int32_t>(frame);
+        const QV_Vector3 t = layer.fTranslation.GetValue(at);
+        const QV_Vector3 s = layer.fScale.GetValue(at);
+        const QV_Vector2 origin = layer.Origin();
+        if (frame > startFrame)
+            line.Append(", ");
+        line.AppendChar('[');
+        KavoHtml5Writer::AppendNumbers(line, {t.x, t.y, layer.fRotationZ.GetValue(at), s.x, s.y, origin.x, origin.y});
+        line.AppendChar(']');
+    }
+}
+
 } // namespace
 
 void ImageLayer::ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message* values)
@@ -40,16 +72,7 @@ void ImageLayer::ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message
         name.AppendInt(number);
 
     const char* folder = Localize(kImagesFolderKey);
-    QV_PixelBuffer pixels;
-    auto* file = dynamic_cast<QV_FileStream*>(&stream);
-    if (fPicture.GetPixelBuffer(pixels) == 0 && file && stream.IsFileStream()) {
-        QV_Path target(QV_Path(file->Path()).Folder());
-        target.AppendComponent(folder);
-        target.CreateFolder();
-        target.AppendComponent(name.Buffer());
-        target.Append(".png");
-        SaveImageFile(fPicture, target.Buffer(), PngFormatIndex, 100);
-    }
+    SavePictureBeside(fPicture, stream, folder, name);
     // A relative path with '/', which needs no escape in a script string and works on every system.
     QV_String source(folder);
     source.AppendChar('/');
@@ -106,17 +129,7 @@ void ImageLayer::ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message
         line = "elements.push([";
         line.Append(name);
         line.Append(", [");
-        // Wide, so that an end frame at the top of the range still ends the loop.
-        for (int64_t frame = startFrame; frame <= endFrame; ++frame) {
-            const int32_t at = static_cast<int32_t>(frame);
-            const QV_Vector3 t = fTranslation.GetValue(at);
-            const QV_Vector3 s = fScale.GetValue(at);
-            if (frame > startFrame)
-                line.Append(", ");
-            line.AppendChar('[');
-            KavoHtml5Writer::AppendNumbers(line, {t.x, t.y, fRotationZ.GetValue(at), s.x, s.y, origin.x, origin.y});
-            line.AppendChar(']');
-        }
+        AppendFrameRows(line, *this, startFrame, endFrame);
         line.Append("], ");
         line.Append(name);
         line.Append("_center]);");

@@ -70,6 +70,40 @@ void ToViewUnits(const QV_Point& pixel, int32_t width, int32_t height, QV_Raster
     vertex.y = (halfHeight - static_cast<float>(pixel.y)) / halfHeight;
 }
 
+// The grid of cells per side, each cell two triangles over its corners start, across, right
+// and below. project gives a corner's vertex and false behind the eye, which leaves out the
+// rest of that cell only.
+template <typename Project>
+void DrawGrid(QV_Raster& raster, uint8_t kind, int32_t cells, Project project)
+{
+    const float step = 1.0f / static_cast<float>(cells);
+    const float corners[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+    QV_RasterPolygon polygon;
+    polygon.mode = kind;
+    polygon.count = 3;
+    for (int32_t row = 0; static_cast<float>(row) * step < 0.9999f; ++row) {
+        const float v = static_cast<float>(row) * step;
+        for (int32_t column = 0; static_cast<float>(column) * step < 0.9999f; ++column) {
+            const float u = static_cast<float>(column) * step;
+            QV_RasterVertex vertices[4] = {};
+            int32_t projected = 0;
+            while (projected < 4
+                   && project(u + corners[projected][0] * step, v + corners[projected][1] * step, vertices[projected]))
+                ++projected;
+            if (projected >= 3) {
+                std::copy(vertices, vertices + 3, polygon.vertices);
+                raster.DrawPolygonFiltered(polygon);
+            }
+            if (projected == 4) {
+                polygon.vertices[0] = vertices[0];
+                polygon.vertices[1] = vertices[1];
+                polygon.vertices[2] = vertices[3];
+                raster.DrawPolygonFiltered(polygon);
+            }
+        }
+    }
+}
+
 } // namespace
 
 void ImageLayer::ReduceSupersampled(const QV_PixelBuffer& large, int32_t factor, int32_t width, int32_t height)
@@ -99,6 +133,28 @@ void ImageLayer::ReduceSupersampled(const QV_PixelBuffer& large, int32_t factor,
     }
 }
 
+void ImageLayer::FinishSupersampling(const QV_PixelBuffer& drawn, int32_t factor, const QV_PixelBuffer& pixels,
+                                     const QV_PixelBuffer& scratch)
+{
+    ReduceSupersampled(drawn, factor, pixels.width, pixels.height);
+    QV_PixelBuffer reduced = drawn;
+    reduced.width = pixels.width;
+    reduced.height = pixels.height;
+    UnpremultiplyImage(reduced);
+    QV_PixelBuffer sharpened = scratch;
+    if (!sharpened.pixels || sharpened.depth != 32) {
+        // Without scratch pixels the picture goes on unsharpened rather than not at all.
+        CompositeImage(reduced, pixels, 0, 0, true);
+        return;
+    }
+    sharpened.width = std::min(sharpened.width, pixels.width);
+    sharpened.height = std::min(sharpened.height, pixels.height);
+    reduced.width = sharpened.width;
+    reduced.height = sharpened.height;
+    ConvolveImage(reduced, sharpened, SharpenKernel(), true, false);
+    CompositeImage(sharpened, pixels, 0, 0, true);
+}
+
 void ImageLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,
                             const QV_PixelBuffer& scratch, int32_t, RenderSettings* settings)
 {
@@ -118,7 +174,6 @@ void ImageLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuf
     const int32_t factor = PrepareSupersampling(settings, pixels, drawn);
     if (!RefreshMovie(doc))
         return;
-
     QV_PixelBuffer texture;
     if (fPicture.GetPixelBuffer(texture) != 0) {
         const QV_BaseImage* missing =
@@ -129,65 +184,20 @@ void ImageLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuf
     QV_Raster raster;
     raster.SetTarget(drawn, nullptr);
     raster.SetTexture(&texture);
-    const int32_t cells = PictureGridCells(doc, *graphics, true);
-    const uint8_t kind = fSamplingMode == 1 ? RASTER_TEXTURE_SMOOTH_BLEND : RASTER_TEXTURE_BLEND;
     const BoneWarp warp = MakeBoneWarp(doc, false);
-    const float step = 1.0f / static_cast<float>(cells);
-    const float corners[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
-
-    for (int32_t row = 0; static_cast<float>(row) * step < 0.9999f; ++row) {
-        const float v = static_cast<float>(row) * step;
-        for (int32_t column = 0; static_cast<float>(column) * step < 0.9999f; ++column) {
-            const float u = static_cast<float>(column) * step;
-            // Corners in the order the two triangles use them: start, across, right, below.
-            QV_RasterVertex vertices[4] = {};
-            int32_t projected = 0;
-            for (; projected < 4; ++projected) {
-                const float cornerU = u + corners[projected][0] * step;
-                const float cornerV = v + corners[projected][1] * step;
-                QV_Point pixel;
-                if (!graphics->WorldToScreenScaled(warp.Apply(GridCorner(cornerU, cornerV)), pixel, -margin, -margin,
-                                                   static_cast<float>(factor)))
-                    break;
-                QV_RasterVertex& vertex = vertices[projected];
-                ToViewUnits(pixel, drawn.width, drawn.height, vertex);
-                vertex.u = cornerU;
-                vertex.v = cornerV;
-                vertex.shade = 1.0f;
-            }
-            QV_RasterPolygon polygon;
-            polygon.mode = kind;
-            polygon.count = 3;
-            if (projected >= 3) {
-                std::copy(vertices, vertices + 3, polygon.vertices);
-                raster.DrawPolygonFiltered(polygon);
-            }
-            if (projected == 4) {
-                polygon.vertices[0] = vertices[0];
-                polygon.vertices[1] = vertices[1];
-                polygon.vertices[2] = vertices[3];
-                raster.DrawPolygonFiltered(polygon);
-            }
-        }
-    }
-    if (factor == 1)
-        return;
-
-    ReduceSupersampled(drawn, factor, pixels.width, pixels.height);
-    QV_PixelBuffer reduced = drawn;
-    reduced.width = pixels.width;
-    reduced.height = pixels.height;
-    UnpremultiplyImage(reduced);
-    QV_PixelBuffer sharpened = scratch;
-    if (!sharpened.pixels || sharpened.depth != 32) {
-        // Without scratch pixels the picture goes on unsharpened rather than not at all.
-        CompositeImage(reduced, pixels, 0, 0, true);
-        return;
-    }
-    sharpened.width = std::min(sharpened.width, pixels.width);
-    sharpened.height = std::min(sharpened.height, pixels.height);
-    reduced.width = sharpened.width;
-    reduced.height = sharpened.height;
-    ConvolveImage(reduced, sharpened, SharpenKernel(), true, false);
-    CompositeImage(sharpened, pixels, 0, 0, true);
+    auto project = [&](float u, float v, QV_RasterVertex& vertex) {
+        QV_Point pixel;
+        if (!graphics->WorldToScreenScaled(warp.Apply(GridCorner(u, v)), pixel, -margin, -margin,
+                                           static_cast<float>(factor)))
+            return false;
+        ToViewUnits(pixel, drawn.width, drawn.height, vertex);
+        vertex.u = u;
+        vertex.v = v;
+        vertex.shade = 1.0f;
+        return true;
+    };
+    const uint8_t kind = fSamplingMode == 1 ? RASTER_TEXTURE_SMOOTH_BLEND : RASTER_TEXTURE_BLEND;
+    DrawGrid(raster, kind, PictureGridCells(doc, *graphics, true), project);
+    if (factor > 1)
+        FinishSupersampling(drawn, factor, pixels, scratch);
 }
