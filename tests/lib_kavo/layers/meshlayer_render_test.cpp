@@ -12,6 +12,7 @@
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "lib_kavo/document/kavorenderstyle.h"
 #include "lib_kavo/geometry/k_point.h"
+#include "lib_kavo/layers/mesh3dlayer.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/styles/ss_crayon.h"
 #include "tests/lib_kavo/layers/kavolayer_render_fixture.h"
@@ -655,6 +656,24 @@ TEST_F(MeshRenderBrushes, CrayonLinesStampTheListedBrushTheSameWayEveryFrame)
 }
 
 } // namespace
+
+TEST_F(MeshRender, AVectorLayerIn3DRendersItsModelThroughItsProxyAsOneItem)
+{
+    K_Shape* shape = AddSquare(-0.5f, -0.5f, 1.0f, kRed, false);
+    shape->f3DThickness.SetValue(0, 0.1f);
+    fLayer->f3DMode = VECTOR3D_EXTRUDE;
+    Mesh3DOptions& options = fLayer->f3DOptions;
+    options.fShadingMode = SHADING_NONE;
+    options.fSilhouetteEdges = options.fMaterialEdges = options.fCreaseEdges = false;
+    EXPECT_EQ(fLayer->CountRenderItems(), 1);
+    RenderItem(0);
+    ASSERT_NE(fLayer->f3DProxy, nullptr);
+    EXPECT_FALSE(fLayer->fRendering);
+    EXPECT_EQ(fLayer->f3DProxy->fMesh.CountPoints(), 8);
+    EXPECT_TRUE(SameColor(PixelOf(fTarget, 20, 15), kRed)) << "the front cap";
+    EXPECT_TRUE(SameColor(PixelOf(fTarget, 2, 2), kClear));
+    EXPECT_TRUE(ScratchUntouched()) << "extruding needs no mask";
+}
 
 TEST_F(MeshRenderBrushes, TheCrayonFillStyleDrawsStrokesWhereThePlainFillWas)
 {
