@@ -1,6 +1,8 @@
 // The table of the shape effects' editor dialogs and the hook that lets the model open them.
 #include "app/styleeditors.h"
 
+#include "app/ss_gradient2dlog.h"
+#include "app/ss_gradientdlog.h"
 #include "app/ss_shadowdlog.h"
 #include "app/ss_softdlog.h"
 #include "app/ss_splotchydlog.h"
@@ -29,6 +31,9 @@ const StyleEditorKind kStyleEditorKinds[] = {
     // Procedural patterns.
     { SS_TYPE_SPLOTCHY, MakeEditor<SS_SplotchyDlog, SS_Splotchy, SS_TYPE_SPLOTCHY> },
     { SS_TYPE_SPOTS, MakeEditor<SS_SpotsDlog, SS_Spots, SS_TYPE_SPOTS> },
+    // Gradients.
+    { SS_TYPE_GRADIENT, MakeEditor<SS_GradientDlog, SS_Gradient, SS_TYPE_GRADIENT> },
+    { SS_TYPE_GRADIENT2, MakeEditor<SS_Gradient2Dlog, SS_Gradient2, SS_TYPE_GRADIENT2> },
 };
 
 const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };
