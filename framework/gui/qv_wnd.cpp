@@ -388,6 +388,12 @@ void QV_Wnd::DestroyNow()
 
 int32_t QV_Wnd::RunModal()
 {
+    // Without a native window (no display) nothing could end the loop, and the window is in
+    // no list that would delete it later: it goes now, as if cancelled.
+    if (!fNativeWindow) {
+        DestroyWindow();
+        return kModalCancelled;
+    }
     fModalRunning = true;
     fModalDone = false;
     fDestroyAtEnd = true;

@@ -17,8 +17,10 @@
 // the edges in step when curves gain or lose points (AdjustEdgesForInsert/Delete).
 class K_Shape {
 public:
-    // Bit 0 of an edge's flags.
+    // Bit 0 of an edge's flags: left out of the fill outline.
     static constexpr uint8_t EDGE_LOOSE = 1;
+    // Bit 1: left out of the stroke.
+    static constexpr uint8_t EDGE_HIDDEN = 2;
 
     // The channels hold their one key at the frame.
     explicit K_Shape(int32_t frame = 0);

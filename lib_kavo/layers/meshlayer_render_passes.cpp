@@ -86,20 +86,6 @@ int32_t PassEffects(const MeshShapeDrawing& drawing, bool fillPass, K_ShapeStyle
     return count;
 }
 
-// Every pixel of the buffer: alpha from red, colour from the pass.
-void ColourCoverage(const QV_PixelBuffer& buffer, const rgb_color& color)
-{
-    for (int32_t y = 0; y < buffer.height; ++y) {
-        uint8_t* pixel = buffer.Row(y);
-        for (int32_t x = 0; x < buffer.width; ++x, pixel += 4) {
-            pixel[3] = pixel[2];
-            pixel[0] = color.b;
-            pixel[1] = color.g;
-            pixel[2] = color.r;
-        }
-    }
-}
-
 void ScaleAlpha(const QV_PixelBuffer& buffer, int32_t alpha)
 {
     for (int32_t y = 0; y < buffer.height; ++y) {
@@ -520,7 +506,7 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     const rgb_color& color = fillPass ? drawing.fillColor : drawing.lineColor;
     const bool ownColours = !fillPass && drawing.brush && drawing.brushIsColor && !drawing.brushRecolour;
     if (!ownColours)
-        ColourCoverage(area, color);
+        CoverageFromRed(area, color);
 
     const KavoRenderStyle* style = settings.fRenderStyle;
     const bool styledFill = fillPass && style && style->fFillStyle != RS_FILL_NORMAL && !drawing.crayon;

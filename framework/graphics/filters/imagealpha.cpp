@@ -12,6 +12,20 @@ void CopyImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destinat
                         [](const uint8_t* s, uint8_t* d) { d[3] = s[3]; });
 }
 
+void CoverageFromRed(const QV_PixelBuffer& buffer, const rgb_color& color)
+{
+    if (buffer.depth != 32 || !buffer.pixels)
+        return;
+    const uint32_t colour = static_cast<uint32_t>(color.b) | static_cast<uint32_t>(color.g) << 8 |
+                            static_cast<uint32_t>(color.r) << 16;
+    // Whole words, so the loop runs many pixels at a time.
+    for (int32_t y = 0; y < buffer.height; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(buffer.Row(y));
+        for (int32_t x = 0; x < buffer.width; ++x)
+            row[x] = colour | (row[x] << 8 & 0xFF000000u);
+    }
+}
+
 void MultiplyImageAlphaByMask(const QV_PixelBuffer& mask, const QV_PixelBuffer& destination, int32_t x,
                               int32_t y)
 {

@@ -3,11 +3,15 @@
 
 #include <cstdint>
 
+#include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 
 // From the top-left of both 32-bit buffers, over their common width and height, each
 // destination alpha becomes the source's; colours stay.
 void CopyImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination);
+// A white-on-black drawing of a 32-bit buffer turned into coverage: each alpha becomes the
+// pixel's red, and blue, green and red become the colour's.
+void CoverageFromRed(const QV_PixelBuffer& buffer, const rgb_color& color);
 
 // An 8-bit mask (one coverage byte per pixel) placed at (x, y) over a 32-bit destination scales
 // each destination alpha by mask / 255. Nothing unless the mask has 1 byte and the destination

@@ -4,6 +4,7 @@
 
 #include "framework/gui/eventcodes.h"
 #include "platform/platform_window.h"
+#include "tests/support/test_files.h"
 
 #include <atomic>
 
@@ -196,4 +197,23 @@ TEST_F(ModalLoop, TheRegisteredFirstTextFieldIsFocusedWhenTheLoopStarts)
     EXPECT_EQ(dialog->RunModal(), 3);
     QV_Wnd::SetFirstTextField(nullptr, nullptr);
     EXPECT_EQ(sFocused, (std::vector<void*> { &field }));
+}
+
+TEST(ModalLoopWithoutADisplay, EndsAtOnceAsCancelledAndDeletesTheWindow)
+{
+    // No window exists yet, so the video system starts afresh and fails on this driver.
+    ASSERT_EQ(QV_Wnd::CountWindows(), 0);
+    test::ScopedEnv driver("SDL_VIDEODRIVER", "no_such_driver");
+    bool deleted = false;
+    struct Dialog : ClosableDialog {
+        explicit Dialog(bool* deleted) : ClosableDialog(nullptr), fDeleted(deleted) {}
+        ~Dialog() override { *fDeleted = true; }
+        bool* fDeleted;
+    };
+    Dialog* dialog = new Dialog(&deleted);
+    ASSERT_EQ(dialog->NativeHandle(), nullptr);
+    // Without the guard the loop returned at once and nothing ever deleted the window.
+    EXPECT_EQ(dialog->RunModal(), kModalCancelled);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(QV_Wnd::CountWindows(), 0);
 }

@@ -655,3 +655,31 @@ TEST_F(MeshRenderBrushes, CrayonLinesStampTheListedBrushTheSameWayEveryFrame)
 }
 
 } // namespace
+
+TEST_F(MeshRenderBrushes, TheCrayonFillStyleDrawsStrokesWhereThePlainFillWas)
+{
+    AddSquare(-0.5f, -0.5f, 1.0f, kRed, false);
+    const auto census = [this](int32_t& solid, int32_t& covered) {
+        solid = covered = 0;
+        for (int32_t x = 14; x <= 26; ++x) {
+            for (int32_t y = 9; y <= 21; ++y) {
+                solid += PixelOf(fTarget, x, y).a == 255;
+                covered += PixelOf(fTarget, x, y).a > 0;
+            }
+        }
+    };
+    int32_t solid = 0, covered = 0;
+    RenderItem(0);
+    census(solid, covered);
+    EXPECT_EQ(solid, 13 * 13) << "the plain fill";
+
+    FillImage(Buffer(fTarget), kClear);
+    KavoRenderStyle style;
+    style.fFillStyle = RS_FILL_CRAYON;
+    style.fApplyToAll = true;
+    fSettings.fRenderStyle = &style;
+    RenderItem(0);
+    census(solid, covered);
+    EXPECT_GT(covered, 0) << "strokes";
+    EXPECT_LT(solid, 13 * 13) << "with gaps between them";
+}
