@@ -571,3 +571,19 @@ TEST_F(SS_Gradient2DlogTest, TheApplicationsTableOpensBothGradientEditorsForThei
                               fWindow, &fDocument),
               nullptr);
 }
+
+TEST_F(SS_Gradient2DlogTest, AKindNoMenuItemStandsForIsKeptUntilOneIsChosen)
+{
+    // A document written elsewhere may carry any number.
+    fEffect.fKind = 7;
+    EXPECT_EQ(Run(
+                  [](Editor& dialog) {
+                      EXPECT_EQ(dialog.fKindPopup->Menu()->FirstChecked(), -1);
+                      QV_Message changed(MSG_STYLE_CHANGED);
+                      dialog.HandleMessage(&changed);
+                      EXPECT_EQ(dialog.fWorkCopy.fKind, 7);
+                  },
+                  true),
+              MSG_OK);
+    EXPECT_EQ(fEffect.fKind, 7);
+}
