@@ -316,3 +316,19 @@ TEST_F(GradientRenderTest, UnusableInputLeavesTheShapeAlone)
     gradient.FilterImage(&image->buffer, QV_Rect(10, -5, 40, 9), &scratch->buffer, &document, 1.0f);
     EXPECT_EQ(image->CountPixels(Raw(kShapeColor)), 400 - 10 * 10);
 }
+
+TEST_F(GradientRenderTest, TheRadialFanLeavesNoCornerWithoutTheRimColour)
+{
+    // The fan's forty sides fall short of half the diagonal by about 0.3 %: more than a pixel
+    // for a shape this large, whose corners lie half way between two spokes.
+    Make(1172, 1000);
+    SS_Gradient gradient;
+    gradient.fRadial = true;
+    gradient.fColor1.SetValue(0, kRed);
+    gradient.fColor2.SetValue(0, kBlue);
+    Render(gradient);
+    for (int32_t x : { 0, 1, 1170, 1171 }) {
+        for (int32_t y : { 0, 999 })
+            EXPECT_TRUE(Near(x, y, kBlue, 1)) << "corner pixel " << x << "," << y;
+    }
+}
