@@ -1,6 +1,7 @@
 // The table of the shape effects' editor dialogs and the hook that lets the model open them.
 #include "app/styleeditors.h"
 
+#include "app/ss_crayondlog.h"
 #include "app/ss_gradient2dlog.h"
 #include "app/ss_gradientdlog.h"
 #include "app/ss_shadowdlog.h"
@@ -31,6 +32,8 @@ const StyleEditorKind kStyleEditorKinds[] = {
     // Procedural patterns.
     { SS_TYPE_SPLOTCHY, MakeEditor<SS_SplotchyDlog, SS_Splotchy, SS_TYPE_SPLOTCHY> },
     { SS_TYPE_SPOTS, MakeEditor<SS_SpotsDlog, SS_Spots, SS_TYPE_SPOTS> },
+    // Strokes.
+    { SS_TYPE_CRAYON, MakeEditor<SS_CrayonDlog, SS_Crayon, SS_TYPE_CRAYON> },
     // Gradients.
     { SS_TYPE_GRADIENT, MakeEditor<SS_GradientDlog, SS_Gradient, SS_TYPE_GRADIENT> },
     { SS_TYPE_GRADIENT2, MakeEditor<SS_Gradient2Dlog, SS_Gradient2, SS_TYPE_GRADIENT2> },

@@ -75,6 +75,11 @@ public:
     static int32_t HatchStrokes(float shade, int32_t density);
     // Of every ten faces, how many fast drawing keeps: 1 to 9, or 10 for a mesh within the budget.
     static int32_t FastDrawShare(int32_t faceCount, int32_t budget);
+    // The skeleton that bends the model at the document frame: the parent bone or switch
+    // layer's; for a vector layer's proxy its source layer's parent's, and only while the source
+    // is lathed, as the other modes are built from points the bones have already moved. None at
+    // frame 0 unless a bone tool is active.
+    K_Skeleton* BendingSkeleton(KavoDoc* doc, int32_t docFrame) const;
     // The drawing context's mask mode for the layer's masking in the editor.
     int32_t EditorMaskMode(bool hasMaskBuffer) const;
 

@@ -19,6 +19,7 @@
 #include "lib_kavo/document/kavoglobals.h"
 #include "lib_kavo/layers/bonelayer.h"
 #include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/meshlayer.h"
 #include "lib_kavo/mesh3d/k_edge3d.h"
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_material3d.h"
@@ -453,20 +454,30 @@ void Mesh3DLayer::DrawEdges(Pass& pass)
 
 // Steps 2 to 12 shared by both drawings; the pass arrives with its context, raster, mode flags
 // and supersampling factor set.
+K_Skeleton* Mesh3DLayer::BendingSkeleton(KavoDoc* doc, int32_t docFrame) const
+{
+    if (parentBone != -3 || (docFrame <= 0 && !(doc && doc->BoneToolActive())))
+        return nullptr;
+    KavoLayer* holder = parent;
+    if (!holder && fSourceLayer) {
+        const auto* source = dynamic_cast<const MeshLayer*>(fSourceLayer);
+        if (source && source->f3DMode == VECTOR3D_LATHE)
+            holder = fSourceLayer->Parent();
+    }
+    return holder && holder->IsBoneType() ? &static_cast<BoneLayer*>(holder)->fSkeleton : nullptr;
+}
+
 void Mesh3DLayer::DrawModel(Pass& pass)
 {
     KavoDoc* doc = pass.doc;
     const int32_t docFrame = doc ? doc->fCurFrame : LocalFrame();
     KavoLayer* placed = fSourceLayer ? fSourceLayer : this;
     placed->GetFullTransform(docFrame, pass.full, doc);
-    GetLayerTransform(LocalFrame(), pass.layerMatrix, doc);
+    placed->GetLayerTransform(placed->LocalFrame(), pass.layerMatrix, doc);
     pass.inverseLayer = pass.layerMatrix;
     // A degenerate layer matrix (scale 0) cannot carry points back: leave the model unbent.
-    const bool invertible = pass.inverseLayer.Invert();
-    KavoLayer* boneHolder = placed->Parent();
-    const bool boneFrame = docFrame > 0 || (doc && doc->BoneToolActive());
-    if (invertible && parentBone == -3 && boneFrame && boneHolder && boneHolder->IsBoneType())
-        pass.skeleton = &static_cast<BoneLayer*>(boneHolder)->fSkeleton;
+    if (pass.inverseLayer.Invert())
+        pass.skeleton = BendingSkeleton(doc, docFrame);
 
     // One flip mirrors the model, which turns its winding round.
     const bool mirrored = fFlipH.GetValue(curFrame) != fFlipV.GetValue(curFrame);

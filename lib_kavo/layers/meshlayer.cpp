@@ -82,9 +82,11 @@ int32_t MeshLayer::LayerType() const
 
 void MeshLayer::ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message* values)
 {
-    if ((exportKind != 1 && exportKind != 2) || f3DMode == VECTOR3D_NONE || !f3DProxy)
+    if ((exportKind != 1 && exportKind != 2) || f3DMode == VECTOR3D_NONE)
         return;
-    f3DProxy->ExportHTML5(stream, exportKind, values);
+    Build3DMesh(true, nullptr);
+    if (f3DProxy)
+        f3DProxy->ExportHTML5(stream, exportKind, values);
 }
 
 // The bone deformation of the points joins this update between setting the points and bending
@@ -117,8 +119,12 @@ void MeshLayer::SetCurFrame(int32_t frame)
 
 int32_t MeshLayer::CountRenderItems()
 {
-    if (f3DProxy)
-        return f3DProxy->CountRenderItems();
+    if (Mesh3DLayer* proxy = Active3DProxy())
+        return proxy->CountRenderItems();
+    // The first item makes the proxy, which draws the whole model as one item; counting the
+    // shapes here would draw it once per shape.
+    if (f3DMode != VECTOR3D_NONE)
+        return 1;
     return fMesh.GetNumShapes();
 }
 

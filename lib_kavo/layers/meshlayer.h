@@ -95,7 +95,9 @@ struct MeshShapeDrawing {
 // The implementation is spread over meshlayer.cpp (life cycle, frame, flatness),
 // meshlayer_block.cpp (the document block), meshlayer_channels.cpp (the channel table),
 // meshlayer_physics.cpp (bodies and the tessellator's collectors), meshlayer_outline.cpp
-// (outline runs) and meshlayer_bending.cpp (bending along a followed curve, bone-bound shapes).
+// (outline runs), meshlayer_bending.cpp (bending along a followed curve, bone-bound shapes),
+// meshlayer_draw.cpp (the editing view), meshlayer_3d.cpp (the 3D model: build, materials,
+// extrude and lathe) and meshlayer_inflate.cpp (the inflated model).
 class MeshLayer : public KavoLayer {
 public:
     MeshLayer();
@@ -109,7 +111,10 @@ public:
     // Curve lengths go stale, channels and points move to the frame, the points bend along a
     // followed curve, the shapes move, and the layer script runs.
     void SetCurFrame(int32_t frame) override;
-    // One item per shape.
+    // Only the hand-over of a layer in a 3D mode to its proxy is drawn so far.
+    void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
+              KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings) override;
+    // One item per shape; in a 3D mode the proxy's count.
     int32_t CountRenderItems() override;
     bool IsFlat() override;
     // 18 entries of the vector layer before the base's.
@@ -158,6 +163,35 @@ public:
     bool BendAlongFollowedCurve();
     // Some edge of the shape has an end point bound to one bone of a parent skeleton.
     bool ShapeHasBoneBoundPoint(K_Shape* shape);
+
+    // Rebuilds the proxy's model from the current positions. Without force (the editing view)
+    // nothing happens while the layer renders, and the coarse constants apply. The image, when
+    // it is 32-bit and large enough, is overwritten as the inflate mode's mask.
+    void Build3DMesh(bool force, const QV_PixelBuffer* image);
+    // The proxy while the layer is in a 3D mode, else null (an old proxy stays unused).
+    Mesh3DLayer* Active3DProxy() const;
+    // The shape's material, made in fBuildMesh and current there; second: the extruded sides'.
+    K_Material3D* ShapeMaterial(K_Shape* shape, int32_t shapeIndex, bool second);
+    void ExtrudeShapes(bool force);
+    void LatheShapes(bool force);
+    void InflateShapes(const QV_PixelBuffer* image, bool force);
+
+    // Samples of one segment of the run: 1 when straight at both ends, else its length over the
+    // spacing, kept within fewest .. most.
+    static int32_t SegmentSamples(K_Curve* curve, int32_t segment, float spacing, int32_t fewest, int32_t most);
+    // The left normal of the curve's direction at percent t, (0, 1) where it has none.
+    static QV_Vector2 SideNormal(K_Curve* curve, float t);
+    // A texture point taken through the shape's effect scale, rotation and offset about (0.5, 0.5).
+    static QV_Vector2 MapEffectTexture(K_Shape* shape, const QV_Vector2& uv);
+    // Box-blurs the mask's alpha up to three times, halving the radius, and clears the alpha
+    // outside the shape between passes.
+    static void BlurInflateMask(const QV_PixelBuffer& mask, int32_t radius);
+    // The rim point where the shape's edge crosses a row (or column) of the grid between two
+    // pixel columns (rows), found or added at z = 0.
+    static int32_t AddInflateColumnPoint(K_Mesh3D* mesh, const QV_PixelBuffer& mask, int32_t startColumn,
+                                         int32_t row, int32_t endColumn, float y, float zoom, float centerX);
+    static int32_t AddInflateRowPoint(K_Mesh3D* mesh, const QV_PixelBuffer& mask, int32_t column, int32_t startRow,
+                                      int32_t endRow, float x, float zoom, float centerY);
 
     // The tessellator's collectors: every third corner makes a triangle.
     static void TessVertexToPhysicsShape(MeshLayer* layer, float x, float y, float z);
@@ -231,6 +265,11 @@ private:
     void ResetForLoad(int32_t version);
     // The middle of the box around every point's position taken through the matrix.
     QV_Vector2 PointsCenter(const QV_Matrix& matrix) const;
+    // The 3D modes, one shape (or curve) at a time (meshlayer_3d.cpp, meshlayer_inflate.cpp).
+    void ExtrudeShape(K_Shape* shape, int32_t index, bool force, Platform::Tessellator& tessellator);
+    void AddCapTexturePoints(K_Shape* shape, int32_t firstPoint, int32_t firstCap);
+    void LatheCurve(K_Shape* shape, K_Curve* curve, bool force);
+    void InflateShape(K_Shape* shape, int32_t index, QV_Graphics& graphics, const QV_PixelBuffer& mask, bool force);
     // Hands the shape's filled outline to the tessellator for the physics body.
     void TessellateShapeForPhysics(K_Shape* shape, Platform::Tessellator& tessellator);
 };

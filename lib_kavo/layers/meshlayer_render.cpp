@@ -387,8 +387,9 @@ void MeshLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         previewed = BendAlongFollowedCurve();
     }
 
-    if (f3DProxy) {
-        f3DProxy->RenderItem(doc, graphics, pixels, scratch, item, settings);
+    Build3DMesh(true, &scratch);
+    if (Mesh3DLayer* proxy = Active3DProxy()) {
+        proxy->RenderItem(doc, graphics, pixels, scratch, item, settings);
     } else if (item >= 0 && item < fMesh.GetNumShapes()) {
         MeshShapeDrawing drawing;
         drawing.index = item;

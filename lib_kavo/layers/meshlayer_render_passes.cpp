@@ -519,14 +519,20 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         QV_PixelBuffer image = scratch;
         // Effects may write anywhere in the buffer.
         fScratchCleared = nullptr;
-        if (runCrayon) {
-            drawing.crayon->Render(graphics, &image, rect, drawing.bounds, &effectScratch, doc, this,
-                                   drawing.strokeScale, drawing.shape, true);
-        } else {
-            for (int32_t i = 0; i < effectCount; ++i)
-                effects[i]->Render(graphics, &image, rect, drawing.bounds, &effectScratch, doc, this,
-                                   drawing.strokeScale, drawing.shape, true);
+        // Effects work on the shape through the context, which must draw into the buffer
+        // holding it, not onto the frame.
+        const QV_PixelBuffer frameTarget = graphics->fTarget;
+        if (graphics->SetTarget(&scratch) == 0) {
+            if (runCrayon) {
+                drawing.crayon->Render(graphics, &image, rect, drawing.bounds, &effectScratch, doc, this,
+                                       drawing.strokeScale, drawing.shape, true);
+            } else {
+                for (int32_t i = 0; i < effectCount; ++i)
+                    effects[i]->Render(graphics, &image, rect, drawing.bounds, &effectScratch, doc, this,
+                                       drawing.strokeScale, drawing.shape, true);
+            }
         }
+        graphics->SetTarget(&frameTarget);
     }
 
     if (color.a < 255)

@@ -2,7 +2,7 @@
 // range check that refuses OK. Modal runs are driven by queued native events.
 #include "app/ss_shadowdlog.h"
 
-#include "tests/framework/gui/dialogs/dialogtestsupport.h"
+#include "tests/app/effecteditortest.h"
 
 #include "app/ss_softdlog.h"
 #include "app/styleeditors.h"
@@ -18,44 +18,9 @@
 #include <string>
 
 using namespace dialogtest;
+using namespace effecteditortest;
 
 namespace {
-
-// A document of frame height 486 whose current layer stands at a frame.
-struct FramedDocument {
-    explicit FramedDocument(int32_t frame)
-    {
-        layer = new MeshLayer;
-        document.AddLayer(layer);
-        document.SetSelLayer(layer);
-        layer->SetCurFrame(frame);
-    }
-    KavoDoc document;
-    MeshLayer* layer;
-};
-
-// Runs a hook once the widgets first show their values, inside the modal loop.
-template <class Editor, class Effect>
-class Hooked : public Editor {
-public:
-    using Hook = std::function<void(Hooked&)>;
-
-    Hooked(Effect* effect, KavoDoc* document, QV_Wnd* parent, Hook hook)
-        : Editor(effect, rgb_color { 0, 0, 0, 255 }, rgb_color { 255, 255, 255, 255 }, 0.0f, parent, document),
-          fHook(std::move(hook))
-    {
-    }
-    void UpdateWidgets(bool toValues) override
-    {
-        Editor::UpdateWidgets(toValues);
-        if (!toValues && fHook) {
-            Hook hook = std::move(fHook);
-            fHook = nullptr;
-            hook(*this);
-        }
-    }
-    Hook fHook;
-};
 
 using ShadowEditor = Hooked<SS_ShadowDlog, SS_Shadow>;
 using SoftEditor = Hooked<SS_SoftDlog, SS_Soft>;

@@ -3,7 +3,7 @@
 // field stand in for the real effects; modal runs are driven by queued native events.
 #include "app/styledlog.h"
 
-#include "tests/framework/gui/dialogs/dialogtestsupport.h"
+#include "tests/app/effecteditortest.h"
 
 #include "app/styleeditors.h"
 #include "framework/core/application/alert.h"
@@ -196,18 +196,9 @@ void DrawReferenceDisc(QV_BaseImage& image)
     graphics.FillOval(32, 32, 147, 147);
 }
 
-// A document whose current layer stands at a frame, with one state to undo.
-struct FramedDocument {
-    explicit FramedDocument(int32_t frame)
-    {
-        layer = new MeshLayer;
-        document.AddLayer(layer);
-        document.SetSelLayer(layer);
-        layer->SetCurFrame(frame);
-        document.PrepUndo(layer);
-    }
-    KavoDoc document;
-    MeshLayer* layer;
+// A document whose current layer stands at a frame, with one state to undo, which OK must drop.
+struct FramedDocument : effecteditortest::FramedDocument {
+    explicit FramedDocument(int32_t frame) : effecteditortest::FramedDocument(frame) { document.PrepUndo(layer); }
 };
 
 std::string Saved(K_ShapeStyle& effect)

@@ -1,70 +1,34 @@
 // The drop shadow and the soft edge over a shape that covers a whole 1920 x 1080 frame.
-#include <benchmark/benchmark.h>
-
-#include "framework/core/values/qv_boundingbox.h"
-#include "framework/core/values/qv_rect.h"
-#include "framework/graphics/images/pixelblend.h"
-#include "framework/graphics/images/pixelfill.h"
-#include "framework/graphics/images/qv_baseimage.h"
-#include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "bench/lib_kavo/styles/effectframe.h"
 #include "lib_kavo/styles/ss_shadow.h"
 #include "lib_kavo/styles/ss_soft.h"
 
 namespace {
 
-constexpr int32_t kWidth = 1920;
-constexpr int32_t kHeight = 1080;
+using bench::EffectFrame;
 
 // An opaque shape over all of the target but a 40-pixel margin, so the effects have edges.
-struct Frame {
-    Frame()
-    {
-        BuildAlphaTables();
-        document.SetShape(kWidth, kHeight);
-        image.Allocate(kWidth, kHeight, 32);
-        scratchImage.Allocate(kWidth, kHeight, 32);
-        image.GetPixelBuffer(target);
-        scratchImage.GetPixelBuffer(scratch);
-        graphics.SetTarget(&target);
-    }
-    void DrawShape()
-    {
-        FillImage(target, rgb_color {});
-        FillImageRect(target, rgb_color { 200, 120, 40, 255 }, 40, 40, kWidth - 41, kHeight - 41);
-    }
-    void Run(benchmark::State& state, K_ShapeStyle& effect)
-    {
-        for (auto _ : state) {
-            state.PauseTiming();
-            DrawShape();
-            state.ResumeTiming();
-            effect.Render(&graphics, &target, QV_Rect(0, 0, kWidth - 1, kHeight - 1), QV_BoundingBox(), &scratch,
-                          &document, nullptr, 1.0f, nullptr, true);
-            benchmark::DoNotOptimize(target.pixels);
-        }
-        state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
-    }
-
-    KavoDoc document;
-    QV_BaseImage image, scratchImage;
-    QV_PixelBuffer target, scratch;
-    XGraphics graphics;
-};
+void Run(benchmark::State& state, K_ShapeStyle& effect)
+{
+    EffectFrame frame;
+    frame.Run(state, effect, QV_BoundingBox(), [&frame] {
+        FillImage(frame.target, rgb_color {});
+        FillImageRect(frame.target, rgb_color { 200, 120, 40, 255 }, 40, 40, EffectFrame::kWidth - 41,
+                      EffectFrame::kHeight - 41);
+    });
+}
 
 void DefaultShadow(benchmark::State& state)
 {
-    Frame frame;
     SS_Shadow shadow;
-    frame.Run(state, shadow);
+    Run(state, shadow);
 }
 BENCHMARK(DefaultShadow)->Unit(benchmark::kMillisecond);
 
 void SoftEdge16Pixels(benchmark::State& state)
 {
-    Frame frame;
-    SS_Soft soft(16.0f / static_cast<float>(kHeight));
-    frame.Run(state, soft);
+    SS_Soft soft(16.0f / static_cast<float>(EffectFrame::kHeight));
+    Run(state, soft);
 }
 BENCHMARK(SoftEdge16Pixels)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "lib_kavo/document/kavorenderstyle.h"
 #include "lib_kavo/geometry/k_point.h"
+#include "lib_kavo/layers/mesh3dlayer.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/styles/ss_crayon.h"
 #include "tests/lib_kavo/layers/kavolayer_render_fixture.h"
@@ -656,6 +657,24 @@ TEST_F(MeshRenderBrushes, CrayonLinesStampTheListedBrushTheSameWayEveryFrame)
 
 } // namespace
 
+TEST_F(MeshRender, AVectorLayerIn3DRendersItsModelThroughItsProxyAsOneItem)
+{
+    K_Shape* shape = AddSquare(-0.5f, -0.5f, 1.0f, kRed, false);
+    shape->f3DThickness.SetValue(0, 0.1f);
+    fLayer->f3DMode = VECTOR3D_EXTRUDE;
+    Mesh3DOptions& options = fLayer->f3DOptions;
+    options.fShadingMode = SHADING_NONE;
+    options.fSilhouetteEdges = options.fMaterialEdges = options.fCreaseEdges = false;
+    EXPECT_EQ(fLayer->CountRenderItems(), 1);
+    RenderItem(0);
+    ASSERT_NE(fLayer->f3DProxy, nullptr);
+    EXPECT_FALSE(fLayer->fRendering);
+    EXPECT_EQ(fLayer->f3DProxy->fMesh.CountPoints(), 8);
+    EXPECT_TRUE(SameColor(PixelOf(fTarget, 20, 15), kRed)) << "the front cap";
+    EXPECT_TRUE(SameColor(PixelOf(fTarget, 2, 2), kClear));
+    EXPECT_TRUE(ScratchUntouched()) << "extruding needs no mask";
+}
+
 TEST_F(MeshRenderBrushes, TheCrayonFillStyleDrawsStrokesWhereThePlainFillWas)
 {
     AddSquare(-0.5f, -0.5f, 1.0f, kRed, false);
@@ -682,4 +701,20 @@ TEST_F(MeshRenderBrushes, TheCrayonFillStyleDrawsStrokesWhereThePlainFillWas)
     census(solid, covered);
     EXPECT_GT(covered, 0) << "strokes";
     EXPECT_LT(solid, 13 * 13) << "with gaps between them";
+}
+
+TEST_F(MeshRender, ShapeEffectsWorkOnTheShapesBufferNotOnTheFrame)
+{
+    fSettings.fShapeEffects = true;
+    K_Shape* shape = AddSquare(-0.5f, -0.5f, 1.0f, kRed, false);
+    shape->fMyStyle.SetSoftEdge(2.0f / 30.0f);
+    // Frame pixels inside the effect's rectangle but out of the blur's reach.
+    const rgb_color kBlue = {0, 0, 255, 255};
+    FillImageRect(Buffer(fTarget), kBlue, 20, 3, 21, 4);
+    RenderItem(0);
+    EXPECT_LT(PixelOf(fTarget, 13, 15).a, 255) << "the shape's edge is softened";
+    EXPECT_EQ(PixelOf(fTarget, 20, 15).a, 255) << "its middle is not";
+    for (int32_t y = 3; y <= 4; ++y)
+        for (int32_t x = 20; x <= 21; ++x)
+            EXPECT_TRUE(SameColor(PixelOf(fTarget, x, y), kBlue)) << "the frame is left alone at " << x << "," << y;
 }

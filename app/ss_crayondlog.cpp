@@ -1,0 +1,72 @@
+// SS_CrayonDlog: the editor of the crayon.
+#include "app/ss_crayondlog.h"
+
+#include "framework/core/text/localize.h"
+#include "framework/gui/layout/qv_layoutview.h"
+#include "framework/gui/widgets/qv_checkbox.h"
+#include "framework/gui/widgets/qv_statictext.h"
+#include "framework/gui/widgets/qv_textcontrol.h"
+
+namespace {
+
+constexpr int32_t kFieldWidth = 48;
+
+} // namespace
+
+SS_CrayonDlog::SS_CrayonDlog(SS_Crayon* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
+                             QV_Wnd* parentWnd, KavoDoc* document)
+    : StyleDlog(parentWnd, Localize("/Dialogs/Styles/Crayon/Title=Crayon"), document, shapeColor, backColor,
+                lineWidth, &fWorkCopy),
+      fEffect(effect)
+{
+    CopyEffect(*effect, fWorkCopy);
+    SetChannelsToCurrentFrame(fWorkCopy, document);
+}
+
+void SS_CrayonDlog::AddControls(QV_LayoutView* layout)
+{
+    layout->PushV(QV_View::ALIGN_LEFT, 2);
+    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/Crayon/LineWidth=Line width")), QV_View::ALIGN_LEFT);
+    fLineWidthField = new QV_TextControl(kFieldWidth, "", MSG_STYLE_CHANGED, FIELD_UINT);
+    layout->AddChild(fLineWidthField, QV_View::ALIGN_LEFT);
+    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/Crayon/Density=Density (0-1)")),
+                     QV_View::ALIGN_LEFT);
+    fDensityField = new QV_TextControl(kFieldWidth, "", MSG_STYLE_CHANGED, FIELD_UFLOAT);
+    fDensityField->SetWheelInc(kDensityWheelStep);
+    layout->AddChild(fDensityField, QV_View::ALIGN_LEFT);
+    fEraseBox =
+        new QV_CheckBox(Localize("/Dialogs/Styles/Crayon/EraseToBackground=Erase to background"), MSG_STYLE_CHANGED, 0);
+    layout->AddChild(fEraseBox, QV_View::ALIGN_LEFT);
+    fMinimizeBox = new QV_CheckBox(
+        Localize("/Dialogs/Styles/Crayon/MinimizeFrameToFrameRandomness=Minimize frame-to-frame randomness"),
+        MSG_STYLE_CHANGED, 0);
+    layout->AddChild(fMinimizeBox, QV_View::ALIGN_LEFT);
+    layout->Pop();
+}
+
+void SS_CrayonDlog::UpdateWidgets(bool toValues)
+{
+    if (!fLineWidthField || !fDensityField || !fEraseBox || !fMinimizeBox)
+        return;
+    if (toValues) {
+        fWorkCopy.fLineWidth.SetValue(EditFrame(fWorkCopy), PixelsToLength(fLineWidthField->FloatValue(), fDoc));
+        fWorkCopy.fDensity.SetValue(fWorkCopy.fDensity.GetCurFrame(), fDensityField->FloatValue());
+        fWorkCopy.fEraseToBackground = fEraseBox->Value();
+        fWorkCopy.fMinimizeRandomness = fMinimizeBox->Value();
+        return;
+    }
+    fLineWidthField->SetValue(LengthToPixels(fWorkCopy.fLineWidth.Value(), fDoc));
+    fDensityField->SetValue(fWorkCopy.fDensity.Value());
+    fEraseBox->SetValue(fWorkCopy.fEraseToBackground);
+    fMinimizeBox->SetValue(fWorkCopy.fMinimizeRandomness);
+}
+
+bool SS_CrayonDlog::OnValidate()
+{
+    // Both fields are corrected on every call, so no short-circuit.
+    const bool widthGood = ValidateInt(fLineWidthField, 1, kMaxLineWidthPixels);
+    const bool densityGood = ValidateFloat(fDensityField, 0.0f, 1.0f);
+    return widthGood && densityGood;
+}
+
+void SS_CrayonDlog::ApplyToStyle() { CopyEffect(fWorkCopy, *fEffect); }
