@@ -4,6 +4,8 @@
 #include "app/ss_crayondlog.h"
 #include "app/ss_gradient2dlog.h"
 #include "app/ss_gradientdlog.h"
+#include "app/ss_halodlog.h"
+#include "app/ss_shadeddlog.h"
 #include "app/ss_shadowdlog.h"
 #include "app/ss_softdlog.h"
 #include "app/ss_splotchydlog.h"
@@ -32,6 +34,9 @@ const StyleEditorKind kStyleEditorKinds[] = {
     // Procedural patterns.
     { SS_TYPE_SPLOTCHY, MakeEditor<SS_SplotchyDlog, SS_Splotchy, SS_TYPE_SPLOTCHY> },
     { SS_TYPE_SPOTS, MakeEditor<SS_SpotsDlog, SS_Spots, SS_TYPE_SPOTS> },
+    // Shading and halo inside the edge.
+    { SS_TYPE_SHADED, MakeEditor<SS_ShadedDlog, SS_Shaded, SS_TYPE_SHADED> },
+    { SS_TYPE_HALO, MakeEditor<SS_HaloDlog, SS_Halo, SS_TYPE_HALO> },
     // Strokes.
     { SS_TYPE_CRAYON, MakeEditor<SS_CrayonDlog, SS_Crayon, SS_TYPE_CRAYON> },
     // Gradients.

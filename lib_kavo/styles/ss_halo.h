@@ -15,6 +15,14 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // Paints the band inside the edge of what image holds; rect, bounds, shape and finalRender
+    // play no part. Scratch must be at least the image's size.
+    void Render(XGraphics* graphics, QV_PixelBuffer* image, QV_Rect rect, QV_BoundingBox bounds,
+                QV_PixelBuffer* scratch, KavoDoc* document, KavoLayer* layer, float scale, K_Shape* shape,
+                bool finalRender) override;
+    // 0 inset radius, 1 blur radius, 2 halo colour.
+    int32_t CountChannels() const override;
+    AnimChannel* Channel(int32_t index) override;
 
     // Lengths in frame-height units.
     AnimVal fInsetRadius;

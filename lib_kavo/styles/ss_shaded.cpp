@@ -1,7 +1,37 @@
-// SS_Shaded: the shaded effect's settings and record.
+// SS_Shaded: the shaded effect's settings, record and rendering.
 #include "lib_kavo/styles/ss_shaded.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "framework/core/streams/qv_iostream.h"
+#include "framework/core/values/qv_boundingbox.h"
+#include "framework/core/values/qv_rect.h"
+#include "framework/graphics/filters/imageadjust.h"
+#include "framework/graphics/filters/imageblur.h"
+#include "framework/graphics/filters/imagecomposite.h"
+#include "framework/graphics/filters/imagecopy.h"
+#include "framework/graphics/images/pixelfill.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
+#include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/layers/kavolayer.h"
+#include "lib_kavo/render/xgraphics.h"
+
+namespace {
+
+// Blurs past this many pixels all look alike; the bound keeps the cast to int defined.
+constexpr float kMaxBlurPixels = 4096.0f;
+
+// Half away from zero; non-finite and out-of-range values are pinned first so the cast is defined.
+int32_t Nearest(float x, float limit)
+{
+    if (!(x == x))
+        return 0;
+    x = std::clamp(x, -limit, limit);
+    return static_cast<int32_t>(x > 0.0f ? x + 0.5f : x - 0.5f);
+}
+
+} // namespace
 
 SS_Shaded::SS_Shaded() : SS_Shaded(2.3561945f, 0.033333335f, 0.033333335f, rgb_color{0, 0, 0, 128}) {}
 
@@ -16,6 +46,21 @@ SS_Shaded::SS_Shaded(float lightAngle, float offset, float blur, rgb_color shado
 int32_t SS_Shaded::StyleType() const { return SS_TYPE_SHADED; }
 
 bool SS_Shaded::HasEditorPreview() const { return true; }
+
+float SS_Shaded::Extent() const { return fOffset.Value(); }
+
+int32_t SS_Shaded::CountChannels() const { return 4; }
+
+AnimChannel* SS_Shaded::Channel(int32_t index)
+{
+    switch (index) {
+    case 0: return &fLightAngle;
+    case 1: return &fOffset;
+    case 2: return &fBlur;
+    case 3: return &fShadowColor;
+    default: return nullptr;
+    }
+}
 
 bool SS_Shaded::Load(QV_IoStream& stream)
 {
@@ -37,4 +82,59 @@ void SS_Shaded::Save(QV_IoStream& stream)
     SaveChannel(stream, fBlur);
     SaveChannel(stream, fShadowColor);
     SaveFlag(stream, fShadowOnly);
+}
+
+// Scratch over rect takes the target moved towards the light, blurred; where that copy does not
+// reach (its inverted alpha) is the side away from the light, which becomes the shade. Only the
+// part of scratch over rect is ever read, so only that part is cleared and copied into.
+void SS_Shaded::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_BoundingBox, QV_PixelBuffer* scratch,
+                       KavoDoc* document, KavoLayer* layer, float scale, K_Shape*, bool finalRender)
+{
+    if (!graphics || !graphics->HasTarget() || !scratch || !scratch->pixels || !document)
+        return;
+    const QV_PixelBuffer& target = graphics->fTarget;
+    if (target.bytesPerPixel != 4 || scratch->bytesPerPixel != 4 || scratch->width != target.width
+        || scratch->height != target.height)
+        return;
+    if (layer) {
+        const int32_t frame = layer->CurFrame();
+        fLightAngle.SetCurFrame(frame);
+        fOffset.SetCurFrame(frame);
+        fBlur.SetCurFrame(frame);
+        fShadowColor.SetCurFrame(frame);
+    }
+    const float height = static_cast<float>(document->Height());
+    const int32_t blurPixels = Nearest(fBlur.Value() * height * scale, kMaxBlurPixels);
+
+    QV_Rect r = rect;
+    if (!r.Intersect(QV_Rect(0, 0, target.width - 1, target.height - 1)))
+        return;
+    QV_PixelBuffer shade;
+    if (PixelBufferRect(r.left, r.top, r.right, r.bottom, false, *scratch, shade) != 0)
+        return;
+
+    float offset = fOffset.Value() * height * scale;
+    offset = offset == offset ? std::clamp(offset, kMinOffsetPixels, kMaxOffsetPixels) : kMinOffsetPixels;
+    const float angle = fLightAngle.Value();
+    const int32_t dx = Nearest(std::cos(angle) * offset, kMaxOffsetPixels);
+    const int32_t dy = Nearest(-std::sin(angle) * offset, kMaxOffsetPixels);
+
+    FillImage(shade, rgb_color{0, 0, 0, 0});
+    CopyImageRect(target, shade, dx - r.left, dy - r.top);
+    if (blurPixels > 0)
+        BoxBlurImageAlpha(shade, blurPixels);
+    const rgb_color color = fShadowColor.Value();
+    TintImageInvertAlpha(shade, color);
+    if (color.a < 255)
+        RemapImageAlpha(shade, 0, 255, color.a);
+
+    QV_PixelBuffer shape;
+    if (PixelBufferRect(r.left, r.top, r.right, r.bottom, false, target, shape) != 0)
+        return;
+    if (!finalRender)
+        CompositeImageInside(shade, shape, 0, 0);
+    else if (fShadowOnly)
+        CopyImageMinAlpha(shade, shape, 0, 0);
+    else
+        CompositeImage(shade, shape, 0, 0, false);
 }

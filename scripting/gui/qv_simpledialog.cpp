@@ -9,6 +9,7 @@
 #include "framework/gui/shellstate.h"
 #include "framework/gui/widgets/qv_button.h"
 #include "scripting/qv_luacall.h"
+#include "scripting/modules/guiinterpreters.h"
 #include "scripting/qv_luastate.h"
 
 #include <lua.hpp>
@@ -51,6 +52,7 @@ QV_SimpleDialog::QV_SimpleDialog(const char* title)
     , fBinding(nullptr)
     , fScriptName("QV_SimpleDialog")
     , fLayout(nullptr)
+    , fWindowOwned(false)
 {
     fScriptName.AppendInt(++gDialogsMade);
     fLayout = new QV_LayoutView(kFollowLeftTop, QV_LayoutView::DIRECTION_COLUMN, kSpacing, kMargin, kMargin);
@@ -59,10 +61,16 @@ QV_SimpleDialog::QV_SimpleDialog(const char* title)
 
 QV_SimpleDialog::~QV_SimpleDialog()
 {
+    std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
+    ClearGlobal();
+    RetireObjectBoxes(this, "QV_SimpleDialog");
+}
+
+void QV_SimpleDialog::ClearGlobal()
+{
     QV_LuaState* binding = LiveBinding();
     if (!binding || !binding->Interpreter())
         return;
-    std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
     lua_State* interpreter = binding->Interpreter();
     lua_pushstring(interpreter, fScriptName.Buffer());
     lua_rawget(interpreter, LUA_GLOBALSINDEX);
@@ -104,8 +112,19 @@ void QV_SimpleDialog::HandleMessage(QV_Message* message)
     QV_Dialog::HandleMessage(message);
 }
 
+bool QV_SimpleDialog::HandToWindow()
+{
+    if (fWindowOwned)
+        return false;
+    fWindowOwned = true;
+    EndCollectorOwnership(this);
+    return true;
+}
+
 int32_t QV_SimpleDialog::DoModal()
 {
+    if (!HandToWindow())
+        return MSG_CANCEL;
     fLayout->Push(QV_LayoutView::DIRECTION_ROW, QV_View::ALIGN_RIGHT, kSpacing, 0, 0);
     QV_Button* ok = new QV_Button(Localize("/Strings/OK=OK"), MSG_OK, kButtonMinimumWidth, true, kFollowLeftTop);
     fLayout->AddChild(ok, QV_View::ALIGN_LEFT);
@@ -121,6 +140,8 @@ int32_t QV_SimpleDialog::DoModal()
 
 void QV_SimpleDialog::DoModeless()
 {
+    if (!HandToWindow())
+        return;
     FitToViews();
     QV_Dialog::DoModeless();
 }
@@ -147,7 +168,16 @@ bool QV_SimpleDialog::OnValidate()
 int SimpleDialogRegister(lua_State* interpreter)
 {
     tolua_Error error;
-    if (!tolua_isusertype(interpreter, 1, "QV_SimpleDialog", 0, &error) || !tolua_isnoobj(interpreter, 2, &error)) {
+    // tolua++ lets nil pass for an object; there is nothing to register then, which a script
+    // should hear about rather than find its dialog silent.
+    const bool missing = lua_isnil(interpreter, 1);
+    if (missing) {
+        error.index = 1;
+        error.array = 0;
+        error.type = "QV_SimpleDialog";
+    }
+    if (missing || !tolua_isusertype(interpreter, 1, "QV_SimpleDialog", 0, &error)
+        || !tolua_isnoobj(interpreter, 2, &error)) {
         tolua_error(interpreter, "#ferror in function 'SimpleDialogRegister'.", &error);
         return 0;
     }

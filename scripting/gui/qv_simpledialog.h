@@ -23,13 +23,16 @@ public:
     // Owned by the main window; named "QV_SimpleDialog" and a number no other dialog of this
     // process had, so a new dialog can never take over the global of a live one.
     explicit QV_SimpleDialog(const char* title);
-    // Clears the script global, but only while it still refers to this dialog.
+    // Clears the script global, but only while it still refers to this dialog, and retires
+    // the dialog's script boxes: their later use raises "object no longer exists".
     ~QV_SimpleDialog() override;
 
     // 0 is ignored; the script's HandleMessage sees every other number, and all but the script
     // widgets' range go on to QV_Dialog.
     void HandleMessage(QV_Message* message) override;
-    // Adds a right-aligned row with OK and Cancel, then shows the dialog modally.
+    // Adds a right-aligned row with OK and Cancel, then shows the dialog modally. Showing
+    // hands the dialog to its window: no script collector frees it and a script's delete is
+    // refused. A dialog shown already is not shown again (MSG_CANCEL): two windows would own it.
     int32_t DoModal() override;
     void DoModeless() override;
     // The script's OnOK (true) or UpdateWidgets (false).
@@ -39,6 +42,8 @@ public:
 
     // The interpreter the dialog is bound to, when that interpreter still lives.
     QV_LuaState* LiveBinding() const;
+    // Whether a show handed the dialog to a window.
+    bool IsWindowOwned() const { return fWindowOwned; }
 
     // Not owned; null until SimpleDialogRegister finds the calling interpreter.
     QV_LuaState* fBinding;
@@ -47,8 +52,14 @@ public:
     QV_LayoutView* fLayout;
 
 private:
+    // Sets the dialog's global to nil in the bound interpreter when it refers to this dialog.
+    void ClearGlobal();
+    // Marks the dialog as the window's; false when it was already.
+    bool HandToWindow();
     // Calls the script object's method with the number (or no argument when hasNumber is false).
     void CallScript(const char* method, bool hasNumber, int32_t number);
+
+    bool fWindowOwned;
 };
 
 // The script function QV.GUI.SimpleDialogRegister(dialog): binds the dialog to the calling

@@ -5,11 +5,15 @@
 -- conversions (scripting/modules/scriptnumber.h) truncate toward zero without overflowing.
 _basic['ScriptInt'] = 'number'
 _basic['ScriptByte'] = 'number'
+-- Script texts that operations use: nil becomes the empty text (scripting/modules/scripttext.h).
+_basic['ScriptText'] = 'string'
 
 -- Members bound to helpers of ours carry the helper's C name; their self errors name the
 -- script member instead.
 local scriptNames = {
   DeleteScriptValue = 'delete',
+  DeleteScriptDialog = 'delete',
+  RedrawWidget = 'Redraw',
 }
 
 function output_error_hook(format, name)

@@ -31,15 +31,18 @@ struct EffectFrame {
     }
     QV_Rect Whole() const { return QV_Rect(0, 0, kWidth - 1, kHeight - 1); }
 
-    // Times the effect's render over the whole target, refilled untimed before each run.
+    // Times the effect's render over the whole target, refilled untimed before each run;
+    // finalRender false renders as the editor draws live.
     template <typename Refill>
-    void Run(benchmark::State& state, K_ShapeStyle& effect, const QV_BoundingBox& bounds, Refill refill)
+    void Run(benchmark::State& state, K_ShapeStyle& effect, const QV_BoundingBox& bounds, Refill refill,
+             bool finalRender = true)
     {
         for (auto _ : state) {
             state.PauseTiming();
             refill();
             state.ResumeTiming();
-            effect.Render(&graphics, &target, Whole(), bounds, &scratch, &document, nullptr, 1.0f, nullptr, true);
+            effect.Render(&graphics, &target, Whole(), bounds, &scratch, &document, nullptr, 1.0f, nullptr,
+                          finalRender);
             benchmark::DoNotOptimize(target.pixels);
         }
         state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);

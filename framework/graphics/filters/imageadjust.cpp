@@ -10,6 +10,7 @@
 #include "framework/graphics/images/imageoverlap.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelformat.h"
+#include "framework/graphics/images/pixelkernels.h"
 
 namespace {
 
@@ -123,6 +124,16 @@ void SetImageAlpha(const QV_PixelBuffer& buffer, uint8_t value)
 void InvertImageAlpha(const QV_PixelBuffer& buffer)
 {
     ForEachPixel32(buffer, [](uint8_t* pixel) { pixel[3] = static_cast<uint8_t>(255 - pixel[3]); });
+}
+
+void TintImageInvertAlpha(const QV_PixelBuffer& buffer, rgb_color color)
+{
+    if (buffer.depth != 32 || !HasPixels(buffer))
+        return;
+    const uint32_t colorValue = (uint32_t{color.r} << 16) | (uint32_t{color.g} << 8) | color.b;
+    const auto tint = ActivePixelKernels().tintInvertAlphaRow;
+    for (int32_t y = 0; y < buffer.height; ++y)
+        tint(buffer.Row(y), buffer.width, colorValue);
 }
 
 void RemapImageAlpha(const QV_PixelBuffer& buffer, int32_t low, int32_t high, int32_t top)

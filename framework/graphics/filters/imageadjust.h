@@ -19,6 +19,9 @@ void BlendColorOverImage(const QV_PixelBuffer& buffer, PackedColor color);
 
 void SetImageAlpha(const QV_PixelBuffer& buffer, uint8_t value);
 void InvertImageAlpha(const QV_PixelBuffer& buffer);
+// Coverage turned into a shade: blue, green and red become the colour's (its alpha unused) and
+// alpha becomes 255 minus itself.
+void TintImageInvertAlpha(const QV_PixelBuffer& buffer, rgb_color color);
 // Maps every alpha a to ((a - low) / (high - low)) * top, rounded and clamped to 0..top.
 // With high equal to low the ramp becomes a step: alphas below low become 0, the rest top.
 void RemapImageAlpha(const QV_PixelBuffer& buffer, int32_t low, int32_t high, int32_t top);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/graphics/images/imageoverlap.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/filters/qv_kernel.h"
 
 namespace {
@@ -97,10 +98,24 @@ void ConvolveChannels(const QV_PixelBuffer& source, const QV_PixelBuffer& destin
     });
 }
 
-// Keeps the lower (erode) or higher (dilate) alpha over a square: rows first into a plane of
-// alphas, then columns into the destination.
-template <typename Pick>
-void FilterAlphaSquare(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t radius, Pick pick)
+using PickBytes = void (*)(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t count);
+
+// Sliding extremes by doubling: after the pass with step s each entry holds the pick over 2s
+// entries from it, so a window of any length k is two overlapping runs of the largest power of
+// two w <= k. Each pass is one vector kernel call over whole rows, whatever the radius.
+int32_t LargestPowerOfTwoUpTo(int32_t k)
+{
+    int32_t w = 1;
+    while (w <= k / 2)
+        w *= 2;
+    return w;
+}
+
+// Keeps the lower (erode) or higher (dilate) alpha over a square. Beyond the edges the window
+// is cut, which equals padding with the pick's neutral value (255 for the minimum, 0 for the
+// maximum): columns first, in a plane padded above and below, then each row in a padded line.
+void FilterAlphaSquare(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t radius,
+                       PickBytes pick, uint8_t neutral)
 {
     int32_t width, height;
     if (!SameSize32(source, destination, width, height))
@@ -108,26 +123,38 @@ void FilterAlphaSquare(const QV_PixelBuffer& source, const QV_PixelBuffer& desti
     // A square reaching past every edge already covers the whole image; a larger radius would
     // only overflow the window's bounds.
     radius = std::clamp(radius, 0, std::max(source.width, source.height));
-    std::vector<uint8_t> rows(static_cast<size_t>(width) * height);
+    const int32_t window = 2 * radius + 1;
+    const int32_t run = LargestPowerOfTwoUpTo(window);
+    const int32_t columns = source.width;
+    const size_t stride = static_cast<size_t>(columns);
+    const int32_t planeRows = height + 2 * radius;
+    std::vector<uint8_t> plane(static_cast<size_t>(planeRows) * stride, neutral);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* in = source.Row(y);
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t last = std::min(source.width - 1, x + radius);
-            uint8_t value = in[std::max(0, x - radius) * 4 + 3];
-            for (int32_t sample = std::max(0, x - radius) + 1; sample <= last; ++sample)
-                value = pick(value, in[sample * 4 + 3]);
-            rows[static_cast<size_t>(y) * width + x] = value;
+        uint8_t* row = plane.data() + static_cast<size_t>(y + radius) * stride;
+        for (int32_t x = 0; x < columns; ++x)
+            row[x] = in[x * 4 + 3];
+    }
+    for (int32_t step = 1; step < run; step *= 2) {
+        for (int32_t y = 0; y + step < planeRows; ++y) {
+            uint8_t* row = plane.data() + static_cast<size_t>(y) * stride;
+            pick(row, row + static_cast<size_t>(step) * stride, row, columns);
         }
     }
+    const int32_t lineLength = columns + 2 * radius;
+    std::vector<uint8_t> line(static_cast<size_t>(lineLength), neutral);
     for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* top = plane.data() + static_cast<size_t>(y) * stride;
+        pick(top, top + static_cast<size_t>(window - run) * stride, line.data() + radius, columns);
+        for (int32_t step = 1; step < run; step *= 2)
+            pick(line.data(), line.data() + step, line.data(), lineLength - step);
+        pick(line.data(), line.data() + (window - run), line.data(), width);
         uint8_t* out = destination.Row(y);
-        const int32_t first = std::max(0, y - radius), last = std::min(height - 1, y + radius);
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t value = rows[static_cast<size_t>(first) * width + x];
-            for (int32_t sample = first + 1; sample <= last; ++sample)
-                value = pick(value, rows[static_cast<size_t>(sample) * width + x]);
-            out[x * 4 + 3] = value;
-        }
+        for (int32_t x = 0; x < width; ++x)
+            out[x * 4 + 3] = line[static_cast<size_t>(x)];
+        // The next row's line needs its padding back where this one's passes overwrote it.
+        std::fill(line.begin(), line.begin() + radius, neutral);
+        std::fill(line.begin() + radius + columns, line.end(), neutral);
     }
 }
 
@@ -154,10 +181,10 @@ void ConvolveImageAdd(const QV_PixelBuffer& source, const QV_PixelBuffer& destin
 
 void ErodeImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t radius)
 {
-    FilterAlphaSquare(source, destination, radius, [](uint8_t a, uint8_t b) { return std::min(a, b); });
+    FilterAlphaSquare(source, destination, radius, ActivePixelKernels().minBytes, 255);
 }
 
 void DilateImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t radius)
 {
-    FilterAlphaSquare(source, destination, radius, [](uint8_t a, uint8_t b) { return std::max(a, b); });
+    FilterAlphaSquare(source, destination, radius, ActivePixelKernels().maxBytes, 0);
 }

@@ -370,6 +370,28 @@ void DivideToAlphaScalar(const int32_t* sums, uint8_t* pixels, int32_t count, fl
         pixels[x * 4 + 3] = DivideSum(sums[x], reciprocal);
 }
 
+void MinBytesScalar(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = first[i] < second[i] ? first[i] : second[i];
+}
+
+void MaxBytesScalar(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = first[i] > second[i] ? first[i] : second[i];
+}
+
+void TintInvertAlphaRowScalar(uint8_t* pixels, int32_t count, uint32_t colorValue)
+{
+    for (int32_t i = 0; i < count; ++i, pixels += 4) {
+        pixels[0] = static_cast<uint8_t>(colorValue);
+        pixels[1] = static_cast<uint8_t>(colorValue >> 8);
+        pixels[2] = static_cast<uint8_t>(colorValue >> 16);
+        pixels[3] = static_cast<uint8_t>(255 - pixels[3]);
+    }
+}
+
 PixelKernels MakeScalarKernels()
 {
     PixelKernels kernels{};
@@ -402,6 +424,9 @@ PixelKernels MakeScalarKernels()
     kernels.weightedAdd = WeightedAddScalar;
     kernels.divideToBytes = DivideToBytesScalar;
     kernels.divideToAlpha = DivideToAlphaScalar;
+    kernels.minBytes = MinBytesScalar;
+    kernels.maxBytes = MaxBytesScalar;
+    kernels.tintInvertAlphaRow = TintInvertAlphaRowScalar;
     return kernels;
 }
 

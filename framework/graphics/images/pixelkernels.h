@@ -93,6 +93,14 @@ struct PixelKernels {
     // a row, or into the alpha bytes of a row of 32-bit pixels.
     void (*divideToBytes)(const int32_t* sums, uint8_t* out, int32_t count, float reciprocal);
     void (*divideToAlpha)(const int32_t* sums, uint8_t* pixels, int32_t count, float reciprocal);
+    // Square minimum and maximum filters: out[j] = min (max) of first[j] and second[j] over count
+    // bytes. out may be first, and second may lie ahead of it in the same run: each block is
+    // read before it is written, in rising order.
+    void (*minBytes)(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t count);
+    void (*maxBytes)(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t count);
+    // Coverage turned into a coloured shade in place: B, G, R become those of colorValue
+    // (0x00RRGGBB) and A becomes 255 - A.
+    void (*tintInvertAlphaRow)(uint8_t* pixels, int32_t count, uint32_t colorValue);
 };
 
 // The table in use; SetKernelLevel (tests, benchmarks) picks another, capped at what the

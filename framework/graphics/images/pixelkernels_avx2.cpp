@@ -418,6 +418,41 @@ VELMO_AVX2_ENTRY void MinAlphaRowAvx2(const uint8_t* source, uint8_t* dest, int3
     gNarrow.minAlphaRow(source + i * 4, dest + i * 4, count - i);
 }
 
+VELMO_AVX2_ENTRY void MinBytesAvx2(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_min_epu8(a, b));
+    }
+    gNarrow.minBytes(first + i, second + i, out + i, count - i);
+}
+
+VELMO_AVX2_ENTRY void MaxBytesAvx2(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_max_epu8(a, b));
+    }
+    gNarrow.maxBytes(first + i, second + i, out + i, count - i);
+}
+
+VELMO_AVX2_ENTRY void TintInvertAlphaRowAvx2(uint8_t* pixels, int32_t count, uint32_t colorValue)
+{
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i color = _mm256_set1_epi32(static_cast<int>(colorValue & 0xFFFFFFu));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i* at = reinterpret_cast<__m256i*>(pixels + i * 4);
+        const __m256i inverted = _mm256_andnot_si256(_mm256_loadu_si256(at), alphaBytes);
+        _mm256_storeu_si256(at, _mm256_or_si256(inverted, color));
+    }
+    gNarrow.tintInvertAlphaRow(pixels + i * 4, count - i, colorValue);
+}
+
 VELMO_AVX2_ENTRY void SubtractAlphaRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count)
 {
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -630,4 +665,7 @@ void FillAvx2Kernels(PixelKernels& kernels)
     kernels.boxRowPass = BoxRowPassAvx2;
     kernels.weightedAdd = WeightedAddAvx2;
     kernels.divideToAlpha = DivideToAlphaAvx2;
+    kernels.minBytes = MinBytesAvx2;
+    kernels.maxBytes = MaxBytesAvx2;
+    kernels.tintInvertAlphaRow = TintInvertAlphaRowAvx2;
 }

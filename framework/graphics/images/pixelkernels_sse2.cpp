@@ -517,6 +517,42 @@ void MinAlphaRowSse2(const uint8_t* source, uint8_t* dest, int32_t count)
     gScalar.minAlphaRow(source + i * 4, dest + i * 4, count - i);
 }
 
+void MinBytesSse2(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epu8(a, b));
+    }
+    gScalar.minBytes(first + i, second + i, out + i, count - i);
+}
+
+void MaxBytesSse2(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_max_epu8(a, b));
+    }
+    gScalar.maxBytes(first + i, second + i, out + i, count - i);
+}
+
+// 255 - A is A xor 255; the colour bytes are replaced whole.
+void TintInvertAlphaRowSse2(uint8_t* pixels, int32_t count, uint32_t colorValue)
+{
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i color = _mm_set1_epi32(static_cast<int>(colorValue & 0xFFFFFFu));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + i * 4);
+        const __m128i inverted = _mm_andnot_si128(_mm_loadu_si128(at), alphaBytes);
+        _mm_storeu_si128(at, _mm_or_si128(inverted, color));
+    }
+    gScalar.tintInvertAlphaRow(pixels + i * 4, count - i, colorValue);
+}
+
 void SubtractAlphaRowSse2(const uint8_t* source, uint8_t* dest, int32_t count)
 {
     const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -930,4 +966,7 @@ void FillSse2Kernels(PixelKernels& kernels)
     kernels.weightedAdd = WeightedAddSse2;
     kernels.divideToBytes = DivideToBytesSse2;
     kernels.divideToAlpha = DivideToAlphaSse2;
+    kernels.minBytes = MinBytesSse2;
+    kernels.maxBytes = MaxBytesSse2;
+    kernels.tintInvertAlphaRow = TintInvertAlphaRowSse2;
 }

@@ -10,12 +10,11 @@
 #include "framework/gui/widgets/qv_button.h"
 #include "framework/gui/widgets/qv_statictext.h"
 #include "scripting/gui/widgetfactories.h"
+#include "scripting/modules/qvguimodule.h"
 #include "scripting/qv_luastate.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
-
-#include "simpledialogprobe_bind.h"
 
 #include <functional>
 #include <memory>
@@ -27,17 +26,6 @@ namespace {
 using dialogtest::Beeps;
 using scripttest::operator==;
 using Calls = std::vector<std::string>;
-
-// The QV.GUI.SimpleDialog function as scripts get it: a new dialog, the table's members copied
-// into it, then registered.
-const char kSimpleDialogChunk[] = R"(
-function QV.GUI.SimpleDialog(title, subClass)
-  local dialog = QV_SimpleDialog:new(title)
-  for key, value in pairs(subClass) do dialog[key] = value end
-  QV.GUI.SimpleDialogRegister(dialog)
-  return dialog
-end
-)";
 
 // Handlers that note every call in the global calls; UpdateWidgets also runs the test's hook.
 const char kJournalingHandlers[] = R"(
@@ -74,10 +62,9 @@ protected:
         InstallScriptConsole();
         fState = std::make_unique<QV_LuaState>();
         ASSERT_NE(L(), nullptr);
-        tolua_simpledialogprobe_open(L());
+        ASSERT_EQ(OpenQvGuiModule(L()), 1);
         RegisterSimpleDialogFunction(fState.get());
         lua_register(L(), "ShowHook", CallShowHook);
-        Run(kSimpleDialogChunk);
         Run(kJournalingHandlers);
     }
     void TearDown() override
@@ -344,14 +331,14 @@ public:
     ForeignInterpreter() : fInterpreter(luaL_newstate())
     {
         luaL_openlibs(fInterpreter);
-        tolua_simpledialogprobe_open(fInterpreter);
+        OpenQvGuiModule(fInterpreter);
         lua_register(fInterpreter, "SimpleDialogRegister", SimpleDialogRegister);
     }
     ~ForeignInterpreter() { lua_close(fInterpreter); }
     // A dialog registered here, with a HandleMessage that would fail the test if called.
     QV_SimpleDialog* MakeDialog()
     {
-        const char* source = "d = QV_SimpleDialog:new('Foreign') "
+        const char* source = "d = QV.GUI.QV_SimpleDialog:new('Foreign') "
                              "d.HandleMessage = function() error('called') end "
                              "SimpleDialogRegister(d)";
         EXPECT_EQ(luaL_dostring(fInterpreter, source), 0) << lua_tostring(fInterpreter, -1);
@@ -397,11 +384,12 @@ TEST_F(SimpleDialogs, ADialogRegisteredFromAnUnknownInterpreterStaysUnboundAndPa
 
 TEST_F(SimpleDialogs, RegisteringSomethingOtherThanADialogRaisesTheArgumentError)
 {
-    Run("extra = QV_SimpleDialog:new('Extra')");
+    Run("extra = QV.GUI.QV_SimpleDialog:new('Extra')");
     const char* calls[] = {
         "QV.GUI.SimpleDialogRegister(5)",
         "QV.GUI.SimpleDialogRegister({})",
         "QV.GUI.SimpleDialogRegister()",
+        "QV.GUI.SimpleDialogRegister(nil)",
         "QV.GUI.SimpleDialogRegister(extra, 1)",
     };
     for (const char* call : calls) {

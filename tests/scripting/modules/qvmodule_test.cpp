@@ -1,5 +1,6 @@
 // The script module QV on the interpreter wrapper: each class's table of cases is a Lua script
 // beside this file, run case by case; opening the module and retiring boxes are checked here.
+#include "tests/scripting/modules/scriptcases.h"
 #include "tests/scripting/scripttestsupport.h"
 
 #include "framework/core/values/qv_vector2.h"
@@ -46,12 +47,6 @@ int TestSleeps(lua_State* interpreter)
     return 1;
 }
 
-std::string CaseFolder()
-{
-    const std::string file = __FILE__;
-    return file.substr(0, file.find_last_of('/') + 1);
-}
-
 class QvModuleTest : public ScriptTest {
 protected:
     void SetUp() override
@@ -72,45 +67,7 @@ protected:
         ScriptTest::TearDown();
     }
 
-    // Loads the checks, then the case file through the wrapper, and runs each case protected;
-    // every failing case is reported with its name and error.
-    void RunCases(const char* fileName)
-    {
-        const std::string checks = CaseFolder() + "casecheck.lua";
-        ASSERT_EQ(fState->RunFile(checks.c_str()), 0) << checks;
-        const std::string path = CaseFolder() + fileName;
-        const int base = lua_gettop(L());
-        ASSERT_EQ(fState->RunFile(path.c_str()), 0) << path << ": " << ConsoleDump();
-        ASSERT_EQ(lua_gettop(L()), base + 1);
-        ASSERT_TRUE(lua_istable(L(), -1)) << fileName << " returns no table of cases";
-        const int cases = lua_gettop(L());
-        const int count = static_cast<int>(lua_objlen(L(), cases));
-        EXPECT_GT(count, 0) << fileName;
-        for (int i = 1; i <= count; ++i) {
-            lua_rawgeti(L(), cases, i);
-            lua_rawgeti(L(), -1, 1);
-            const std::string name = lua_isstring(L(), -1) ? lua_tostring(L(), -1) : "?";
-            lua_pop(L(), 1);
-            lua_rawgeti(L(), -1, 2);
-            if (lua_pcall(L(), 0, 0, 0) != 0) {
-                ADD_FAILURE() << fileName << ": " << name << ": " << lua_tostring(L(), -1);
-                lua_pop(L(), 1);
-            }
-            lua_pop(L(), 1);
-            // Every case leaves its collected values to the collector; freeing them now shows
-            // a double free or a use of freed memory under the address sanitizer.
-            lua_gc(L(), LUA_GCCOLLECT, 0);
-        }
-        lua_settop(L(), base);
-    }
-
-    static std::string ConsoleDump()
-    {
-        std::string text;
-        for (const std::string& line : ConsoleTexts())
-            text += line + "\n";
-        return text;
-    }
+    void RunCases(const char* fileName) { RunScriptCases(*fState, fileName); }
 };
 
 } // namespace

@@ -1,12 +1,16 @@
 // Tests for convolution with a kernel and for alpha erosion and dilation.
 #include "framework/graphics/filters/imageconvolve.h"
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "framework/graphics/filters/qv_kernel.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "tests/framework/graphics/imagetestsupport.h"
+#include "tests/framework/graphics/kerneltestsupport.h"
 
 namespace {
 
@@ -179,6 +183,76 @@ TEST_F(ImageConvolve, ErodeAndDilateTakeAnyRadiusUpToTheLargestInt)
         for (int32_t x = 0; x < 4; ++x) {
             EXPECT_EQ(eroded.Get(x, y).a, 30) << x << ", " << y;
             EXPECT_EQ(dilated.Get(x, y).a, 220) << x << ", " << y;
+        }
+    }
+}
+
+// The square filters against the window taken pixel by pixel, on random images of odd sizes,
+// a destination of another size, in place and at every kernel level.
+TEST_F(ImageConvolve, ErodeAndDilateEqualTheCutSquareWindowAtEveryRadiusAndLevel)
+{
+    struct Case {
+        int32_t sourceWidth, sourceHeight, destWidth, destHeight, radius;
+    };
+    const Case cases[] = {
+        { 1, 1, 1, 1, 3 },    { 37, 23, 37, 23, 0 }, { 37, 23, 37, 23, 1 }, { 37, 23, 37, 23, 2 },
+        { 37, 23, 37, 23, 7 }, { 37, 23, 37, 23, 8 }, { 37, 23, 37, 23, 30 }, { 70, 9, 70, 9, 5 },
+        { 40, 30, 25, 41, 3 }, { 25, 41, 40, 30, 4 },
+    };
+    for (const Case& c : cases) {
+        for (bool erode : { true, false }) {
+            std::mt19937 random(static_cast<uint32_t>(c.sourceWidth * 131 + c.radius));
+            TestImage source(c.sourceWidth, c.sourceHeight);
+            test::Randomise(source, random);
+            const int32_t width = std::min(c.sourceWidth, c.destWidth);
+            const int32_t height = std::min(c.sourceHeight, c.destHeight);
+            for (KernelLevel level : { KERNEL_SCALAR, KERNEL_SSE2, BestKernelLevel() }) {
+                test::KernelLevelScope scope(level);
+                TestImage dest(c.destWidth, c.destHeight);
+                dest.Fill(Bgra(1, 2, 3, 4));
+                if (erode)
+                    ErodeImageAlpha(source.Buffer(), dest.Buffer(), c.radius);
+                else
+                    DilateImageAlpha(source.Buffer(), dest.Buffer(), c.radius);
+                for (int32_t y = 0; y < c.destHeight; ++y) {
+                    for (int32_t x = 0; x < c.destWidth; ++x) {
+                        int expected = 4;
+                        if (x < width && y < height) {
+                            expected = erode ? 255 : 0;
+                            const int32_t lastRow = std::min(height - 1, y + c.radius);
+                            for (int32_t wy = std::max(0, y - c.radius); wy <= lastRow; ++wy) {
+                                for (int32_t wx = std::max(0, x - c.radius);
+                                     wx <= std::min(c.sourceWidth - 1, x + c.radius); ++wx) {
+                                    const int alpha = source.Get(wx, wy).a;
+                                    expected = erode ? std::min(expected, alpha) : std::max(expected, alpha);
+                                }
+                            }
+                        }
+                        ASSERT_EQ(dest.Get(x, y).a, expected)
+                            << (erode ? "erode " : "dilate ") << c.sourceWidth << "x" << c.sourceHeight << " radius "
+                            << c.radius << " level " << level << " at " << x << "," << y;
+                        ASSERT_EQ(dest.Get(x, y).b, 1) << "colour stays";
+                    }
+                }
+                EXPECT_TRUE(dest.GuardsIntact());
+            }
+            // In place gives the same as into another image.
+            TestImage copy(c.sourceWidth, c.sourceHeight), other(c.sourceWidth, c.sourceHeight);
+            for (int32_t y = 0; y < c.sourceHeight; ++y) {
+                for (int32_t x = 0; x < c.sourceWidth; ++x)
+                    copy.Set(x, y, source.Get(x, y));
+            }
+            if (erode) {
+                ErodeImageAlpha(source.Buffer(), other.Buffer(), c.radius);
+                ErodeImageAlpha(copy.Buffer(), copy.Buffer(), c.radius);
+            } else {
+                DilateImageAlpha(source.Buffer(), other.Buffer(), c.radius);
+                DilateImageAlpha(copy.Buffer(), copy.Buffer(), c.radius);
+            }
+            for (int32_t y = 0; y < c.sourceHeight; ++y) {
+                for (int32_t x = 0; x < c.sourceWidth; ++x)
+                    ASSERT_EQ(copy.Get(x, y).a, other.Get(x, y).a) << x << "," << y;
+            }
         }
     }
 }

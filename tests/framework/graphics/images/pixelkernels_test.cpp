@@ -425,3 +425,51 @@ TEST_F(PixelKernelsTest, HslModeRowsGiveTheOnePixelRuleOnGreysTiesAndRandomColou
         }
     }
 }
+
+TEST_F(PixelKernelsTest, SquareFilterAndShadeRowsMatchTheScalarRowsInPlaceToo)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    std::mt19937 random(777);
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int32_t count = 0; count <= 100; ++count) {
+            const Row first(count, random, false);
+            const Row second(count, random, false);
+            for (bool lowest : { true, false }) {
+                Row expected(count, random, false);
+                Row actual = expected;
+                actual.pixels = actual.memory.data() + 1;
+                const auto pick = [lowest](const PixelKernels* kernels) {
+                    return lowest ? kernels->minBytes : kernels->maxBytes;
+                };
+                pick(scalar)(first.pixels, second.pixels, expected.pixels, count);
+                pick(vector)(first.pixels, second.pixels, actual.pixels, count);
+                ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " count " << count;
+                // The doubling passes run in place with the second run a step ahead.
+                for (int32_t step : { 1, 3, 16, 33 }) {
+                    Row inPlace(count + step, random, false);
+                    Row inPlaceActual = inPlace;
+                    inPlaceActual.pixels = inPlaceActual.memory.data() + 1;
+                    pick(scalar)(inPlace.pixels, inPlace.pixels + step, inPlace.pixels, count);
+                    pick(vector)(inPlaceActual.pixels, inPlaceActual.pixels + step, inPlaceActual.pixels, count);
+                    ASSERT_EQ(inPlace.memory, inPlaceActual.memory)
+                        << LevelName(level) << " in place, step " << step << " count " << count;
+                }
+            }
+            const uint32_t color = static_cast<uint32_t>(random());
+            Row expected(count * 4, random, true);
+            Row actual = expected;
+            actual.pixels = actual.memory.data() + 1;
+            scalar->tintInvertAlphaRow(expected.pixels, count, color);
+            vector->tintInvertAlphaRow(actual.pixels, count, color);
+            ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " shade, count " << count;
+        }
+    }
+    // The reference itself: colour bytes from the value, alpha inverted.
+    uint8_t pixel[4] = { 1, 2, 3, 200 };
+    scalar->tintInvertAlphaRow(pixel, 1, 0xAA102030u);
+    EXPECT_EQ(pixel[0], 0x30);
+    EXPECT_EQ(pixel[1], 0x20);
+    EXPECT_EQ(pixel[2], 0x10);
+    EXPECT_EQ(pixel[3], 55);
+}

@@ -1,0 +1,119 @@
+// The interpreters in which QV.GUI is open.
+//
+// Design note: each noted interpreter holds, in its registry, a small user datum that knows the
+// interpreter and whose finalizer takes it off the list. Closing an interpreter runs every
+// finalizer, so the list never names a closed one, whoever closes it. The list is used under
+// the script mutex.
+#include "scripting/modules/guiinterpreters.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "framework/core/application/scriptmutex.h"
+#include "scripting/modules/scriptvaluerelease.h"
+
+namespace {
+
+const char* const kNoteKey = "QV.GUI interpreter";
+
+std::vector<lua_State*>& Interpreters()
+{
+    static std::vector<lua_State*> interpreters;
+    return interpreters;
+}
+
+int ForgetInterpreter(lua_State* interpreter)
+{
+    lua_State** noted = static_cast<lua_State**>(lua_touserdata(interpreter, 1));
+    if (!noted)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
+    std::vector<lua_State*>& list = Interpreters();
+    list.erase(std::remove(list.begin(), list.end(), *noted), list.end());
+    return 0;
+}
+
+// Pushes the table of boxes that tolua++ keeps for the type: the class's own, else the
+// registry's (types without a class of their own box there).
+void PushBoxTable(lua_State* interpreter, const char* typeName)
+{
+    luaL_getmetatable(interpreter, typeName);
+    if (lua_istable(interpreter, -1)) {
+        lua_pushstring(interpreter, "tolua_ubox");
+        lua_rawget(interpreter, -2);
+        lua_remove(interpreter, -2);
+        if (lua_istable(interpreter, -1))
+            return;
+    }
+    lua_pop(interpreter, 1);
+    lua_pushstring(interpreter, "tolua_ubox");
+    lua_rawget(interpreter, LUA_REGISTRYINDEX);
+}
+
+// Retires the box of the object in the table at the top of the stack, then pops the table.
+void RetireBoxIn(lua_State* interpreter, const void* object)
+{
+    if (lua_istable(interpreter, -1)) {
+        lua_pushlightuserdata(interpreter, const_cast<void*>(object));
+        lua_rawget(interpreter, -2);
+        if (lua_isuserdata(interpreter, -1))
+            ReleaseScriptValue(interpreter, -1);
+        lua_pop(interpreter, 1);
+    }
+    lua_pop(interpreter, 1);
+}
+
+} // namespace
+
+bool NoteGuiInterpreter(lua_State* interpreter)
+{
+    std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
+    lua_pushstring(interpreter, kNoteKey);
+    lua_rawget(interpreter, LUA_REGISTRYINDEX);
+    const bool noted = !lua_isnil(interpreter, -1);
+    lua_pop(interpreter, 1);
+    if (noted)
+        return false;
+
+    lua_pushstring(interpreter, kNoteKey);
+    lua_State** note = static_cast<lua_State**>(lua_newuserdata(interpreter, sizeof(lua_State*)));
+    *note = interpreter;
+    lua_newtable(interpreter);
+    lua_pushstring(interpreter, "__gc");
+    lua_pushcfunction(interpreter, ForgetInterpreter);
+    lua_rawset(interpreter, -3);
+    lua_setmetatable(interpreter, -2);
+    lua_rawset(interpreter, LUA_REGISTRYINDEX);
+    Interpreters().push_back(interpreter);
+    return true;
+}
+
+void EndCollectorOwnership(const void* object)
+{
+    std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
+    for (lua_State* interpreter : Interpreters()) {
+        lua_pushstring(interpreter, "tolua_gc");
+        lua_rawget(interpreter, LUA_REGISTRYINDEX);
+        if (lua_istable(interpreter, -1)) {
+            lua_pushlightuserdata(interpreter, const_cast<void*>(object));
+            lua_pushnil(interpreter);
+            lua_rawset(interpreter, -3);
+        }
+        lua_pop(interpreter, 1);
+    }
+}
+
+void RetireObjectBoxes(const void* object, const char* typeName)
+{
+    std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
+    for (lua_State* interpreter : Interpreters()) {
+        PushBoxTable(interpreter, typeName);
+        RetireBoxIn(interpreter, object);
+        lua_pushstring(interpreter, "tolua_ubox");
+        lua_rawget(interpreter, LUA_REGISTRYINDEX);
+        RetireBoxIn(interpreter, object);
+    }
+}

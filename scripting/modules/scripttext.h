@@ -1,0 +1,13 @@
+// Script texts given to operations that use the text they are handed.
+#pragma once
+
+// A text argument in a package: scripts may pass nil where a text is asked for, which reaches
+// the operation as the empty text instead of a null pointer it would read.
+class ScriptText {
+public:
+    explicit ScriptText(const char* text) : fText(text ? text : "") {}
+    operator const char*() const { return fText; }
+
+private:
+    const char* fText;
+};
