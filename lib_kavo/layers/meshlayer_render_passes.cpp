@@ -516,8 +516,9 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         if (fEffectScratch.Width() != scratch.width || fEffectScratch.Height() != scratch.height)
             fEffectScratch.Allocate(scratch.width, scratch.height, 32);
         QV_PixelBuffer effectScratch = BufferOf(fEffectScratch);
-        QV_PixelBuffer image = scratch;
-        // Effects may write anywhere in the buffer.
+        // The image is the part of the buffer over the rectangle; effects that draw through the
+        // context may still write anywhere in the buffer.
+        QV_PixelBuffer image = area;
         fScratchCleared = nullptr;
         // Effects work on the shape through the context, which must draw into the buffer
         // holding it, not onto the frame.

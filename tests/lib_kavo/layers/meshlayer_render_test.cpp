@@ -718,3 +718,36 @@ TEST_F(MeshRender, ShapeEffectsWorkOnTheShapesBufferNotOnTheFrame)
         for (int32_t x = 20; x <= 21; ++x)
             EXPECT_TRUE(SameColor(PixelOf(fTarget, x, y), kBlue)) << "the frame is left alone at " << x << "," << y;
 }
+
+// Records what a render hands a fill effect.
+class EffectSpy : public K_ShapeStyle {
+public:
+    void Render(XGraphics* graphics, QV_PixelBuffer* image, QV_Rect rect, QV_BoundingBox, QV_PixelBuffer*, KavoDoc*,
+                KavoLayer*, float, K_Shape*, bool) override
+    {
+        calls++;
+        seenImage = *image;
+        seenRect = rect;
+        seenTarget = graphics->fTarget;
+    }
+    int32_t calls = 0;
+    QV_PixelBuffer seenImage, seenTarget;
+    QV_Rect seenRect;
+};
+
+TEST_F(MeshRender, AnEffectGetsThePartOfTheShapesBufferOverItsRectangle)
+{
+    fSettings.fShapeEffects = true;
+    K_Shape* shape = AddSquare(-0.5f, -0.5f, 1.0f, rgb_color{255, 0, 0, 128}, false);
+    auto* spy = new EffectSpy;
+    shape->fMyStyle.fFillEffect1 = spy;
+    RenderItem(0);
+    ASSERT_EQ(spy->calls, 1);
+    const QV_Rect& r = spy->seenRect;
+    EXPECT_LE(r.left, 12);
+    EXPECT_GE(r.right, 28);
+    EXPECT_EQ(spy->seenImage.width, r.right - r.left + 1);
+    EXPECT_EQ(spy->seenImage.height, r.bottom - r.top + 1);
+    EXPECT_EQ(spy->seenTarget.pixels, Buffer(fScratch).pixels) << "the context draws into the shape's buffer";
+    EXPECT_EQ(spy->seenImage.pixels, Buffer(fScratch).PixelAt(r.left, r.top));
+}
