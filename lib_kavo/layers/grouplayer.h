@@ -185,6 +185,17 @@ protected:
     // current layer and 3 after it (except in preview and onion-skin modes).
     void DrawChildrenInOrder(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
                              KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings);
+    // One level of group blocks read inside one another on this thread, held by every group
+    // kind's Load while it reads, so that no mix of kinds nests deeper than the stack allows.
+    class BlockNesting {
+    public:
+        BlockNesting();
+        ~BlockNesting();
+        BlockNesting(const BlockNesting&) = delete;
+        BlockNesting& operator=(const BlockNesting&) = delete;
+        // No further child block may be opened.
+        static bool Full();
+    };
 
 private:
     // Whether the layer may become a child: not null, not already a child, and not this group

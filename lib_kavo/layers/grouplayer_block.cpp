@@ -20,14 +20,6 @@ constexpr int32_t kMaskModesVersion = 32;
 constexpr int32_t kMaxNesting = 256;
 thread_local int32_t gNesting = 0;
 
-class NestingLevel {
-public:
-    NestingLevel() { ++gNesting; }
-    ~NestingLevel() { --gNesting; }
-    NestingLevel(const NestingLevel&) = delete;
-    NestingLevel& operator=(const NestingLevel&) = delete;
-};
-
 void BeginLine(QV_IoStream& stream, const char* keyword)
 {
     stream.WriteIndent();
@@ -115,6 +107,21 @@ const GroupKeyword kGroupKeywords[] = {
 
 } // namespace
 
+GroupLayer::BlockNesting::BlockNesting()
+{
+    ++gNesting;
+}
+
+GroupLayer::BlockNesting::~BlockNesting()
+{
+    --gNesting;
+}
+
+bool GroupLayer::BlockNesting::Full()
+{
+    return gNesting >= kMaxNesting;
+}
+
 void GroupLayer::Save(QV_IoStream& stream)
 {
     SaveGroupBlock(stream, "### group layer values");
@@ -176,7 +183,7 @@ bool GroupLayer::Load(QV_IoStream& stream)
 
 bool GroupLayer::LoadGroupBlock(QV_IoStream& stream, const GroupBlockSites& sites)
 {
-    NestingLevel level;
+    BlockNesting level;
     fLoading = true;
     ClearPoses();
     DeleteChildren();
@@ -250,7 +257,7 @@ bool GroupLayer::ReadBlock(QV_IoStream& stream, const GroupBlockSites& sites)
 bool GroupLayer::ReadChild(QV_IoStream& stream, const GroupBlockSites& sites)
 {
     int32_t type = 0;
-    if (!stream.ReadInt(type) || gNesting >= kMaxNesting) {
+    if (!stream.ReadInt(type) || BlockNesting::Full()) {
         KavoRecordIO::StoreReadError(stream, sites.sourceName, sites.layerType);
         return false;
     }
