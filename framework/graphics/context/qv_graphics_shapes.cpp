@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/graphics/shapes/bezierflattening.h"
 #include "framework/graphics/raster/eyeplane.h"
 #include "framework/graphics/images/pixelformat.h"
@@ -45,6 +49,38 @@ void FillWith(QV_Graphics& graphics, void (QV_ShapeFiller::*fill)(const QV_Paint
         (graphics.fShapeFiller.get()->*fill)(graphics.PaintState());
 }
 
+// Whether record j's start or end x (endXs[2j], endXs[2j + 1]) lies within kSameX of x.
+bool NearInX(const float* endXs, int32_t j, float x)
+{
+    return std::fabs(endXs[2 * j] - x) < kSameX || std::fabs(endXs[2 * j + 1] - x) < kSameX;
+}
+
+// The first record from `from` on (before `count`) with an end near x in the sense of
+// NearInX, or count. Four records a step: a figure's closing curve, whose end is the start of a
+// record already chained, has every record left to look at.
+int32_t FirstNearInX(const float* endXs, int32_t from, int32_t count, float x)
+{
+    int32_t j = from;
+#if defined(__SSE2__)
+    const __m128 target = _mm_set1_ps(x);
+    const __m128 limit = _mm_set1_ps(kSameX);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (; j + 4 <= count; j += 4) {
+        // The same subtraction, absolute value and comparison as NearInX, lane by lane.
+        const __m128 low = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(endXs + 2 * j), target), magnitude);
+        const __m128 high = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(endXs + 2 * j + 4), target), magnitude);
+        const int mask = _mm_movemask_ps(_mm_cmplt_ps(low, limit)) | _mm_movemask_ps(_mm_cmplt_ps(high, limit)) << 4;
+        if (mask != 0)
+            return j + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    for (; j < count; ++j) {
+        if (NearInX(endXs, j, x))
+            return j;
+    }
+    return count;
+}
+
 } // namespace
 
 // Chained, an outline reaches the rasteriser as continuous runs.
@@ -65,10 +101,9 @@ void QV_Graphics::ChainShapeEdges(ShapeEdgeRecord* records, int32_t count)
     };
     for (int32_t k = 0; k + 1 < count; ++k) {
         const QV_Vector2 end = records[k].points[3];
-        for (int32_t j = k + 1; j < count; ++j) {
-            // Ends this far apart in x are never the same point: most candidates stop here.
-            if (!(std::fabs(endXs[2 * j] - end.x) < kSameX) && !(std::fabs(endXs[2 * j + 1] - end.x) < kSameX))
-                continue;
+        // Ends this far apart in x are never the same point: most candidates stop there.
+        for (int32_t j = FirstNearInX(endXs.data(), k + 1, count, end.x); j < count;
+             j = FirstNearInX(endXs.data(), j + 1, count, end.x)) {
             ShapeEdgeRecord& candidate = records[j];
             if (SquaredDistance(candidate.points[0], end) < kSamePointSquared) {
                 moveTo(j, k + 1);
