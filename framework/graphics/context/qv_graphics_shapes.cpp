@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,51 @@ int32_t FirstNearInX(const float* endXs, int32_t from, int32_t count, float x)
             return j;
     }
     return count;
+}
+
+// A curve's four points through an affine matrix (as AffineRow works each row), into pixels.
+// False, leaving pixels unset, when a point is not finite; true with pixels set otherwise,
+// finite or not.
+bool ProjectCurve(const QV_Matrix& matrix, const QV_Vector2 points[4], QV_Vector2 pixels[4], bool& pixelsFinite)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(QV_Vector2) == 2 * sizeof(float), "points are read as x, y pairs");
+    // All four points at once, lane by lane in the same order of operations as AffineRow.
+    const __m128 first = _mm_loadu_ps(&points[0].x), second = _mm_loadu_ps(&points[2].x);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    const auto finite = [&](__m128 a, __m128 b) {
+        return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_and_ps(a, magnitude), largest),
+                                          _mm_cmple_ps(_mm_and_ps(b, magnitude), largest))) == 0xF;
+    };
+    if (!finite(first, second))
+        return false;
+    const __m128 xs = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 ys = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 z = _mm_setzero_ps();
+    const auto row = [&](int r) {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(matrix[r]), xs), _mm_mul_ps(_mm_set1_ps(matrix[r + 4]), ys)),
+                                     _mm_mul_ps(_mm_set1_ps(matrix[r + 8]), z)),
+                          _mm_set1_ps(matrix[r + 12]));
+    };
+    const __m128 pixelXs = row(0), pixelYs = row(1);
+    _mm_storeu_ps(&pixels[0].x, _mm_unpacklo_ps(pixelXs, pixelYs));
+    _mm_storeu_ps(&pixels[2].x, _mm_unpackhi_ps(pixelXs, pixelYs));
+    pixelsFinite = finite(pixelXs, pixelYs);
+    return true;
+#else
+    for (int k = 0; k < 4; ++k) {
+        if (!(std::isfinite(points[k].x) && std::isfinite(points[k].y)))
+            return false;
+    }
+    pixelsFinite = true;
+    for (int k = 0; k < 4; ++k) {
+        pixels[k] = QV_Vector2(QV_Graphics::AffineRow(matrix, 0, points[k].x, points[k].y),
+                               QV_Graphics::AffineRow(matrix, 1, points[k].x, points[k].y));
+        pixelsFinite = pixelsFinite && std::isfinite(pixels[k].x) && std::isfinite(pixels[k].y);
+    }
+    return true;
+#endif
 }
 
 } // namespace
@@ -292,19 +338,11 @@ void QV_Graphics::AddStoredCurves()
     }
     for (int32_t i = 0; i < fCurveCount; ++i) {
         const QV_Vector2* p = fCurves[i].points;
-        bool finite = true;
-        for (int k = 0; k < 4; ++k)
-            finite = finite && std::isfinite(p[k].x) && std::isfinite(p[k].y);
-        if (!finite) {
-            AddBezier(p[0], p[1], p[2], p[3]);
-            continue;
-        }
         QV_Vector2 pixels[4];
-        for (int k = 0; k < 4; ++k) {
-            pixels[k] = QV_Vector2(AffineRow(matrix, 0, p[k].x, p[k].y), AffineRow(matrix, 1, p[k].x, p[k].y));
-            finite = finite && std::isfinite(pixels[k].x) && std::isfinite(pixels[k].y);
-        }
-        if (finite)
+        bool finite = false;
+        if (!ProjectCurve(matrix, p, pixels, finite))
+            AddBezier(p[0], p[1], p[2], p[3]);
+        else if (finite)
             fShapeFiller->AddAntialiasedBezier(pixels, BezierSegmentCount(pixels, fBezierTolerance, fMaxCurveSegments));
     }
 }
