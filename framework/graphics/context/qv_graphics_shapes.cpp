@@ -127,6 +127,38 @@ bool ProjectCurve(const QV_Matrix& matrix, const QV_Vector2 points[4], QV_Vector
 #endif
 }
 
+// An edge's two points through an affine matrix (as AffineRow works each row) into
+// ends = (ax, ay, bx, by): -1 when a point is not finite (ends unset), 0 when an end is not
+// finite, 1 otherwise.
+int EdgeThroughMatrix(const QV_Matrix& matrix, const QV_Vector2& p1, const QV_Vector2& p2, float ends[4])
+{
+#if defined(__SSE2__)
+    const __m128 points = _mm_setr_ps(p1.x, p1.y, p2.x, p2.y);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(points, magnitude), largest)) != 0xF)
+        return -1;
+    // Lanes x and y of the first point, then of the second, in AffineRow's order of operations.
+    const __m128 xs = _mm_shuffle_ps(points, points, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 ys = _mm_shuffle_ps(points, points, _MM_SHUFFLE(3, 3, 1, 1));
+    const auto column = [&](int at) { return _mm_setr_ps(matrix[at], matrix[at + 1], matrix[at], matrix[at + 1]); };
+    const __m128 result =
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(column(0), xs), _mm_mul_ps(column(4), ys)),
+                              _mm_mul_ps(column(8), _mm_setzero_ps())),
+                   column(12));
+    _mm_storeu_ps(ends, result);
+    return _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(result, magnitude), largest)) == 0xF ? 1 : 0;
+#else
+    if (!(std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) && std::isfinite(p2.y)))
+        return -1;
+    ends[0] = QV_Graphics::AffineRow(matrix, 0, p1.x, p1.y);
+    ends[1] = QV_Graphics::AffineRow(matrix, 1, p1.x, p1.y);
+    ends[2] = QV_Graphics::AffineRow(matrix, 0, p2.x, p2.y);
+    ends[3] = QV_Graphics::AffineRow(matrix, 1, p2.x, p2.y);
+    return std::isfinite(ends[0]) && std::isfinite(ends[1]) && std::isfinite(ends[2]) && std::isfinite(ends[3]) ? 1 : 0;
+#endif
+}
+
 } // namespace
 
 // Chained, an outline reaches the rasteriser as continuous runs.
@@ -212,11 +244,13 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
     // A plain 2D matrix leaves z at 0 for any finite point, so both ends are in front and only
     // x and y need working out (in the projection's own order, the same bits).
     if (IsAffine(matrix) && matrix[2] == 0.0f && matrix[6] == 0.0f && matrix[14] == 0.0f &&
-        std::isfinite(matrix[10]) && std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) &&
-        std::isfinite(p2.y)) {
-        AddEdgeInFront(AffineRow(matrix, 0, p1.x, p1.y), AffineRow(matrix, 1, p1.x, p1.y),
-                       AffineRow(matrix, 0, p2.x, p2.y), AffineRow(matrix, 1, p2.x, p2.y));
-        return;
+        std::isfinite(matrix[10])) {
+        float ends[4];
+        const int through = EdgeThroughMatrix(matrix, p1, p2, ends);
+        if (through > 0)
+            AddFiniteEdgeInFront(ends[0], ends[1], ends[2], ends[3]);
+        if (through >= 0)
+            return;
     }
     QV_Vector4 a = ProjectPoint(p1.x, p1.y);
     QV_Vector4 b = ProjectPoint(p2.x, p2.y);
@@ -239,8 +273,12 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
 // bit, so the edge goes on as it is.
 void QV_Graphics::AddEdgeInFront(float ax, float ay, float bx, float by)
 {
-    if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by)))
-        return;
+    if (std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))
+        AddFiniteEdgeInFront(ax, ay, bx, by);
+}
+
+void QV_Graphics::AddFiniteEdgeInFront(float ax, float ay, float bx, float by)
+{
     if (fTrackBounds) {
         const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
         TrackDrawnPoint(ax, ay, margin);
