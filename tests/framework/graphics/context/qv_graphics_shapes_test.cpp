@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -109,6 +110,53 @@ TEST_F(GraphicsShapesTest, ATriangleOfLinesInAnyOrderAndDirectionFillsTheSamePix
     } while (std::next_permutation(order.begin(), order.end()));
     image.Fill(Bgra(0, 0, 0, 0));
     EXPECT_GT(std::count(reference.begin(), reference.end(), 255), 4 * 80);
+}
+
+// Under a plain scale and shift, an edge with a point that is not finite, or whose image
+// overflows, adds nothing to the shape it is in: the triangle fills as it does alone.
+TEST_F(GraphicsShapesTest, AnAntialiasedEdgeWithABrokenPointLeavesTheRestOfTheShapeAsItIs)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        QV_Vector2 from, to;
+    } cases[] = {
+        { "not a number", QV_Vector2(3, 3), QV_Vector2(nan, 6) },
+        { "infinite start", QV_Vector2(-inf, 4), QV_Vector2(5, 5) },
+        { "infinite y", QV_Vector2(4, 4), QV_Vector2(6, inf) },
+        { "image overflows", QV_Vector2(2e38f, 4), QV_Vector2(6, 6) },
+        { "image overflows in y", QV_Vector2(4, 4), QV_Vector2(6, -3e38f) },
+    };
+    const auto draw = [&](const QV_Vector2* from, const QV_Vector2* to) {
+        Clear();
+        QV_Graphics context;
+        context.SetTarget(&image.Buffer());
+        context.SetAntialiasedShapes(true);
+        context.SetColor(ColorOf(90, 200, 40, 180));
+        context.Translate(1.25f, 0.5f);
+        context.Scale(2.0f, 1.5f);
+        context.BeginShape();
+        context.AddEdge(QV_Vector2(1, 1), QV_Vector2(9, 2));
+        context.AddEdge(QV_Vector2(9, 2), QV_Vector2(4, 12));
+        context.AddEdge(QV_Vector2(4, 12), QV_Vector2(1, 1));
+        if (from != nullptr)
+            context.AddEdge(*from, *to);
+        context.EndShape();
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < image.Height(); ++y) {
+            for (int32_t x = 0; x < image.Width(); ++x) {
+                const auto pixel = image.Get(x, y);
+                pixels.push_back(static_cast<uint32_t>(pixel.b) | pixel.g << 8 | pixel.r << 16 | static_cast<uint32_t>(pixel.a) << 24);
+            }
+        }
+        return pixels;
+    };
+    const std::vector<uint32_t> alone = draw(nullptr, nullptr);
+    EXPECT_GT(Count(), 40);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(draw(&test.from, &test.to), alone);
+    }
 }
 
 TEST_F(GraphicsShapesTest, AnOpenOutlineMakesEndShapeAnswerFalse)
