@@ -41,7 +41,9 @@ function(velmo_tolua_package target module package)
     VERBATIM)
   target_sources(${target} PRIVATE ${source} ${header})
   target_include_directories(${target} PRIVATE ${out_dir})
-  # Generated code: its unused parameters are none of ours to fix.
-  set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-Wno-unused-parameter;-Wno-unused-variable")
+  # Generated code: its unused parameters are none of ours to fix, nor the collectors it writes
+  # for types that a package only returns by value (their class registers the one in use).
+  set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS
+                              "-Wno-unused-parameter;-Wno-unused-variable;-Wno-unused-function")
   target_link_libraries(${target} PRIVATE Velmo::Lua)
 endfunction()

@@ -15,6 +15,7 @@
 #include "lib_kavo/channels/animvec2.h"
 #include "lib_kavo/channels/animvec3.h"
 #include "lib_kavo/document/kavorenderstyle.h"
+#include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/forward.h"
 
 // Whether the user trusts a document's layer scripts.
@@ -175,6 +176,45 @@ public:
     static float DepthOf(KavoLayer* layer, int32_t frame, const QV_Vector3& eye, const QV_Vector3& direction,
                          bool distance);
 
+    // Mode 1 writes a Wavefront OBJ scene, mode 2 a POV-Ray scene (a preamble with the camera
+    // and a light, then the layers); every top-level layer writes its part with one shared record.
+    // A failed write stops all further writing (the stream's error flag tells).
+    void ExportScene(QV_IoStream& stream, int32_t mode);
+    // The POV-Ray camera angle: the field of view (pi/3) / zoom, held within 0.25 to 160
+    // degrees, in degrees, times the aspect ratio.
+    static float PovCameraAngle(float zoom, float aspect);
+
+    // Mixes the sound of frames start to end (both included) into a new 44.1 kHz, 2-channel,
+    // 16-bit PCM WAV file. False, writing no file, without a sound layer or for an empty range;
+    // false when the file cannot be made. At most 64 layers are heard.
+    bool MixAudio(int32_t startFrame, int32_t endFrame, const char* path);
+
+    // Results of the vector imports.
+    enum {
+        IMPORT_OK = 0,
+        IMPORT_NO_ARTWORK = -5,
+        IMPORT_CANNOT_OPEN = -6
+    };
+    // Imports an EPS or Illustrator file into the selected vector layer, or into a new vector
+    // layer when asked or when the selected layer is none: IMPORT_OK, IMPORT_CANNOT_OPEN, or
+    // IMPORT_NO_ARTWORK when the file gave no points (the document stays as it was). The fill
+    // colour (when given) colours the new shapes; normalise fits the points into 2 units. The
+    // callback, when given, hears (true, 0) for a file that does not open, else (true, 1).
+    int32_t ImportEPS(const char* path, bool newLayer, const rgb_color* fillColor, int32_t valueA, bool normalise,
+                      ProgressCallback progress, int32_t valueB);
+    // Imports an SVG file into a new vector layer, with the same results; a file under 8 bytes
+    // is not read. Progress goes to the installed progress panel.
+    int32_t ImportSVG(const char* path);
+
+    // Asks every layer, then every style's effects, to copy its media into the folder, and
+    // empties the gathering table, so each run starts afresh.
+    void GatherMedia(const char* folder);
+    // The name under which the source is stored in the folder: the one given before for the same
+    // source in this run, else the source's own name, or base_2.ext, base_3.ext ... when a file
+    // of that name exists in the folder or was given to another source in this run. The caller
+    // copies the file.
+    void GatherMediaFile(const char* folder, const char* source, QV_String& name);
+
     // Undo keeps up to kUndoStates states, each the blocks of up to kUndoStateLayers layers and
     // the four camera channels, written into a memory stream. Callers store a state before they
     // change the document; PrepUndo with null forgets the history (the streams are kept).
@@ -289,6 +329,14 @@ public:
 
 private:
     void WriteStaticValues(QV_IoStream& stream);
+    // kavodoc_export.cpp
+    void WritePovPreamble(QV_IoStream& stream);
+    // kavodoc_import.cpp
+    MeshLayer* NewImportLayer(const char* path);
+    void AddImportedLayer(MeshLayer* layer);
+    // kavodoc_media.cpp
+    void ClearGatheredFiles();
+    bool IsGatheredName(const QV_String& name) const;
     // kavodoc_undo.cpp
     void StoreUndoState(KavoLayer* const* layers, int32_t count);
     void WriteUndoState(QV_IoStream& stream, int32_t slot);

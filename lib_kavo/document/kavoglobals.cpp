@@ -23,3 +23,5 @@ float KavoGlobals::ProjDofBlur = 0.05f;
 bool KavoGlobals::AutoLockKeys = true;
 bool KavoGlobals::HideControlledBones = false;
 bool KavoGlobals::AllowLayerScripts = false;
+bool KavoGlobals::AutoScaleVectorImport = true;
+bool KavoGlobals::AutoCenterNewLayers = true;

@@ -50,4 +50,8 @@ struct KavoGlobals {
     // Layer scripts are code that comes with documents: none runs unless this preference is on
     // and the user trusts the document (KavoDoc::LayerScriptsAllowed). Off by default.
     static bool AllowLayerScripts;
+    // The vector imports fit imported artwork into the view ("AutoScaleVectorImport") and align
+    // an imported layer with the camera ("AutoCenterNewLayers").
+    static bool AutoScaleVectorImport;
+    static bool AutoCenterNewLayers;
 };

@@ -95,7 +95,7 @@ K_Bone::K_Bone(int32_t frame)
       fSpringForce(2.0f),
       fDampingForce(1.0f),
       fDynAngle(0.0f),
-      fDynAccel(0.0f),
+      fDynTorque(0.0f),
       fDynVelocity(0.0f),
       fUpdated(false),
       fPhysicsBody(nullptr),

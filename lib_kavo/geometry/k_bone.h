@@ -82,11 +82,12 @@ public:
     float fTorqueForce;
     float fSpringForce;
     float fDampingForce;
-    // Bone dynamics simulation state.
-    QV_Vector2 fDynPrevBase;
-    QV_Vector2 fDynPrevTip;
+    // Bone dynamics state: the base and tip of the last step, the simulated angle, the drag
+    // torque and the angular velocity.
+    QV_Vector2 fDynBase;
+    QV_Vector2 fDynTip;
     float fDynAngle;
-    float fDynAccel;
+    float fDynTorque;
     float fDynVelocity;
     // Built in the current update pass.
     bool fUpdated;

@@ -632,7 +632,7 @@ void K_Skeleton::IKAngleSolver(int32_t index, const QV_Vector2& target, int32_t 
 }
 
 // One line per bone whose dynamics are on: previous base, previous tip, angle,
-// acceleration, velocity.
+// drag torque, velocity.
 void K_Skeleton::SaveDynamicsState(QV_MemStream& stream)
 {
     if (!stream.IsOpen()) {
@@ -647,8 +647,8 @@ void K_Skeleton::SaveDynamicsState(QV_MemStream& stream)
         K_Bone* bone = fBones[i].get();
         if (!bone || !bone->fBoneDynamics.GetValue(bone->fBoneDynamics.GetCurFrame()))
             continue;
-        const float values[] = {bone->fDynPrevBase.x, bone->fDynPrevBase.y, bone->fDynPrevTip.x, bone->fDynPrevTip.y,
-                                bone->fDynAngle,      bone->fDynAccel,      bone->fDynVelocity};
+        const float values[] = {bone->fDynBase.x, bone->fDynBase.y, bone->fDynTip.x, bone->fDynTip.y,
+                                bone->fDynAngle,      bone->fDynTorque,      bone->fDynVelocity};
         for (size_t k = 0; k < sizeof values / sizeof values[0]; ++k) {
             if (k > 0)
                 stream.WriteSpace();
@@ -670,8 +670,8 @@ void K_Skeleton::LoadDynamicsState(QV_MemStream& stream)
         K_Bone* bone = fBones[i].get();
         if (!bone || !bone->fBoneDynamics.GetValue(bone->fBoneDynamics.GetCurFrame()))
             continue;
-        if (!stream.ReadVector2(bone->fDynPrevBase) || !stream.ReadVector2(bone->fDynPrevTip)
-            || !stream.ReadFloat(bone->fDynAngle) || !stream.ReadFloat(bone->fDynAccel)
+        if (!stream.ReadVector2(bone->fDynBase) || !stream.ReadVector2(bone->fDynTip)
+            || !stream.ReadFloat(bone->fDynAngle) || !stream.ReadFloat(bone->fDynTorque)
             || !stream.ReadFloat(bone->fDynVelocity))
             return;
     }

@@ -20,6 +20,24 @@ enum {
     GROUP_MASK_HIDE_ALL = 2
 };
 
+// Where a group kind's block reports a read failure: the source file named in the text and the
+// site of each keyword (physicsFlag: "enable_physics" in its single-flag form).
+struct GroupBlockSites {
+    const char* sourceName;
+    int32_t noWord;
+    int32_t expanded;
+    int32_t groupMask;
+    int32_t depthSort;
+    int32_t distanceSort;
+    int32_t animatedOrder;
+    int32_t layerOrdering;
+    int32_t physicsFlag;
+    int32_t physicsChannel;
+    int32_t gravity;
+    int32_t bakedPhysics;
+    int32_t layerType;
+};
+
 // What the group's physics world reports back to the group; made and destroyed with the world.
 // The kinds of report come with the simulation.
 class GroupPhysicsListener {
@@ -147,14 +165,46 @@ public:
     QV_Vector2 PhysicsGravity() const { return fGravity; }
     void SetPhysicsGravity(const QV_Vector2& gravity) { fGravity = gravity; }
 
+protected:
+    // Reads the block up to "}" as every group kind does: the actions and children go first, a
+    // kind's own keywords are offered to ReadKindKeyword, and once "}" is reached the ordering
+    // flag follows the ordering channel.
+    bool LoadGroupBlock(QV_IoStream& stream, const GroupBlockSites& sites);
+    // Files before version 32 set the group mask without marking the bottom child as the mask.
+    void ConvertOldGroupMask(QV_IoStream& stream);
+    // The block with the header line given and the kind's own values after the ordering channel.
+    void SaveGroupBlock(QV_IoStream& stream, const char* header);
+    // Whether the word is a keyword of the kind's own; when its value fails, read comes back
+    // false with the failure site.
+    virtual bool ReadKindKeyword(QV_IoStream& stream, const char* word, bool& read, int32_t& site);
+    // The plain group writes its physics settings here.
+    virtual void WriteKindValues(QV_IoStream& stream);
+    // Whether the editing view shows masking for this group.
+    bool MasksWhileEditing() const;
+    // Every child of the drawing order that is visible for the mode, each seeing 1 when it is the
+    // current layer and 3 after it (except in preview and onion-skin modes).
+    void DrawChildrenInOrder(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
+                             KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings);
+    // One level of group blocks read inside one another on this thread, held by every group
+    // kind's Load while it reads, so that no mix of kinds nests deeper than the stack allows.
+    class BlockNesting {
+    public:
+        BlockNesting();
+        ~BlockNesting();
+        BlockNesting(const BlockNesting&) = delete;
+        BlockNesting& operator=(const BlockNesting&) = delete;
+        // No further child block may be opened.
+        static bool Full();
+    };
+
 private:
     // Whether the layer may become a child: not null, not already a child, and not this group
     // or an ancestor of it.
     bool CanTakeChild(const KavoLayer* layer) const;
     // Reads the keywords up to "}"; false at the first failure, with its text in the stream.
-    bool ReadBlock(QV_IoStream& stream);
+    bool ReadBlock(QV_IoStream& stream, const GroupBlockSites& sites);
     // Reads the child's type and block and adds it.
-    bool ReadChild(QV_IoStream& stream);
+    bool ReadChild(QV_IoStream& stream, const GroupBlockSites& sites);
     // The group's part of the HTML5 code; the parent's variable name comes back.
     void WriteHtml5Group(QV_IoStream& stream, QV_Message& values, QV_String& parentName);
     // Deletes every child, last first, each taken out of the list before it goes.
@@ -165,8 +215,6 @@ private:
     void InsertIntoLayerOrdering(int32_t index);
     // The drawing order the ordering channel gives at the group's frame.
     void ApplyLayerOrdering();
-    // Whether the editing view shows masking for this group.
-    bool MasksWhileEditing() const;
     // Renders the child at depth index item; RenderItem frees the mask after the last.
     void RenderChild(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target, const QV_PixelBuffer& scratch,
                      int32_t item, RenderSettings* settings);

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr const char* kSourceName = "grouplayer.cpp";
-constexpr int32_t kNoWordSite = 115;
-constexpr int32_t kChildSite = 154;
 // Files before this version kept one physics flag where the channel is now.
 constexpr int32_t kPhysicsChannelVersion = 23;
 // Files before this version set the group mask without marking the first child as the mask.
@@ -22,14 +19,6 @@ constexpr int32_t kMaskModesVersion = 32;
 // this depth.
 constexpr int32_t kMaxNesting = 256;
 thread_local int32_t gNesting = 0;
-
-class NestingLevel {
-public:
-    NestingLevel() { ++gNesting; }
-    ~NestingLevel() { --gNesting; }
-    NestingLevel(const NestingLevel&) = delete;
-    NestingLevel& operator=(const NestingLevel&) = delete;
-};
 
 void BeginLine(QV_IoStream& stream, const char* keyword)
 {
@@ -57,38 +46,40 @@ void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
     stream.WriteNewline();
 }
 
+const GroupBlockSites kGroupSites = {"grouplayer.cpp", 115, 127, 128, 129, 130, 131, 132, 140, 146, 149, 150, 154};
+
 // One keyword of the group's own: its reader and the failure site it reports.
-using GroupReader = bool (*)(GroupLayer& group, QV_IoStream& stream, int32_t& site);
+using GroupReader = bool (*)(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites& sites, int32_t& site);
 
 struct GroupKeyword {
     const char* keyword;
-    int32_t site;
+    int32_t GroupBlockSites::*site;
     GroupReader read;
 };
 
 template <auto Field>
-bool ReadValueField(GroupLayer& group, QV_IoStream& stream, int32_t&)
+bool ReadValueField(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites&, int32_t&)
 {
     return ReadFieldValue(stream, group.*Field);
 }
 
-bool ReadGroupMask(GroupLayer& group, QV_IoStream& stream, int32_t&)
+bool ReadGroupMask(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites&, int32_t&)
 {
     return stream.ReadInt(group.fGroupMask);
 }
 
-bool ReadLayerOrdering(GroupLayer& group, QV_IoStream& stream, int32_t&)
+bool ReadLayerOrdering(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites&, int32_t&)
 {
     return group.fLayerOrdering.Load(stream, true);
 }
 
 // Before version 23 the switch was one flag: it becomes the value at frame 0 of a channel
 // cleared after the layer's own start.
-bool ReadEnablePhysics(GroupLayer& group, QV_IoStream& stream, int32_t& site)
+bool ReadEnablePhysics(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites& sites, int32_t& site)
 {
     if (stream.Version() >= kPhysicsChannelVersion)
         return group.fEnablePhysics.Load(stream, true);
-    site = 140;
+    site = sites.physicsFlag;
     group.fEnablePhysics.Clear(group.TotalTimingOffset());
     bool enabled = false;
     if (!stream.ReadBool(enabled))
@@ -97,33 +88,53 @@ bool ReadEnablePhysics(GroupLayer& group, QV_IoStream& stream, int32_t& site)
     return true;
 }
 
-bool ReadGravity(GroupLayer& group, QV_IoStream& stream, int32_t&)
+bool ReadGravity(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites&, int32_t&)
 {
     return stream.ReadVector2(group.fGravity);
 }
 
 const GroupKeyword kGroupKeywords[] = {
-    {"expanded", 127, ReadValueField<&GroupLayer::fExpanded>},
-    {"group_mask", 128, ReadGroupMask},
-    {"depth_sort", 129, ReadValueField<&GroupLayer::fDepthSort>},
-    {"distance_sort", 130, ReadValueField<&GroupLayer::fDistanceSort>},
-    {"animated_layer_order", 131, ReadValueField<&GroupLayer::fLayerOrderingOn>},
-    {"layer_ordering", 132, ReadLayerOrdering},
-    {"enable_physics", 146, ReadEnablePhysics},
-    {"gravity", 149, ReadGravity},
-    {"use_baked_physics", 150, ReadValueField<&GroupLayer::fUseBakedPhysics>},
+    {"expanded", &GroupBlockSites::expanded, ReadValueField<&GroupLayer::fExpanded>},
+    {"group_mask", &GroupBlockSites::groupMask, ReadGroupMask},
+    {"depth_sort", &GroupBlockSites::depthSort, ReadValueField<&GroupLayer::fDepthSort>},
+    {"distance_sort", &GroupBlockSites::distanceSort, ReadValueField<&GroupLayer::fDistanceSort>},
+    {"animated_layer_order", &GroupBlockSites::animatedOrder, ReadValueField<&GroupLayer::fLayerOrderingOn>},
+    {"layer_ordering", &GroupBlockSites::layerOrdering, ReadLayerOrdering},
+    {"enable_physics", &GroupBlockSites::physicsChannel, ReadEnablePhysics},
+    {"gravity", &GroupBlockSites::gravity, ReadGravity},
+    {"use_baked_physics", &GroupBlockSites::bakedPhysics, ReadValueField<&GroupLayer::fUseBakedPhysics>},
 };
 
 } // namespace
 
+GroupLayer::BlockNesting::BlockNesting()
+{
+    ++gNesting;
+}
+
+GroupLayer::BlockNesting::~BlockNesting()
+{
+    --gNesting;
+}
+
+bool GroupLayer::BlockNesting::Full()
+{
+    return gNesting >= kMaxNesting;
+}
+
 void GroupLayer::Save(QV_IoStream& stream)
+{
+    SaveGroupBlock(stream, "### group layer values");
+}
+
+void GroupLayer::SaveGroupBlock(QV_IoStream& stream, const char* header)
 {
     WriteWordLine(stream, "{");
     stream.IncreaseIndent();
     WriteGenericValues(stream);
     stream.WriteNewline();
 
-    WriteWordLine(stream, "### group layer values");
+    WriteWordLine(stream, header);
     WriteFlagLine(stream, "expanded ", fExpanded);
     WriteIntLine(stream, "group_mask ", fGroupMask);
     WriteFlagLine(stream, "depth_sort ", fDepthSort);
@@ -132,15 +143,7 @@ void GroupLayer::Save(QV_IoStream& stream)
         WriteFlagLine(stream, "animated_layer_order ", true);
     WriteWordLine(stream, "layer_ordering");
     fLayerOrdering.Save(stream, true);
-    // The keyword line ends with a blank, as files have always had it.
-    WriteWordLine(stream, "enable_physics ");
-    fEnablePhysics.Save(stream, true);
-    BeginLine(stream, "gravity ");
-    stream.WriteFloat(fGravity.x);
-    stream.WriteSpace();
-    stream.WriteFloat(fGravity.y);
-    stream.WriteNewline();
-    WriteFlagLine(stream, "use_baked_physics ", fUseBakedPhysics);
+    WriteKindValues(stream);
     stream.WriteNewline();
 
     WriteWordLine(stream, "### sub-layers");
@@ -152,13 +155,39 @@ void GroupLayer::Save(QV_IoStream& stream)
     WriteWordLine(stream, "}");
 }
 
+void GroupLayer::WriteKindValues(QV_IoStream& stream)
+{
+    // The keyword line ends with a blank, as files have always had it.
+    WriteWordLine(stream, "enable_physics ");
+    fEnablePhysics.Save(stream, true);
+    BeginLine(stream, "gravity ");
+    stream.WriteFloat(fGravity.x);
+    stream.WriteSpace();
+    stream.WriteFloat(fGravity.y);
+    stream.WriteNewline();
+    WriteFlagLine(stream, "use_baked_physics ", fUseBakedPhysics);
+}
+
+bool GroupLayer::ReadKindKeyword(QV_IoStream&, const char*, bool&, int32_t&)
+{
+    return false;
+}
+
 bool GroupLayer::Load(QV_IoStream& stream)
 {
-    NestingLevel level;
+    if (!LoadGroupBlock(stream, kGroupSites))
+        return false;
+    ConvertOldGroupMask(stream);
+    return true;
+}
+
+bool GroupLayer::LoadGroupBlock(QV_IoStream& stream, const GroupBlockSites& sites)
+{
+    BlockNesting level;
     fLoading = true;
     ClearPoses();
     DeleteChildren();
-    const bool read = ReadBlock(stream);
+    const bool read = ReadBlock(stream, sites);
     fLoading = false;
     // The children were added without sorting, and each group among them sorted its own when it
     // was read: one sort here instead of one of the whole subtree per child keeps a group of
@@ -170,21 +199,25 @@ bool GroupLayer::Load(QV_IoStream& stream)
     // Older files switched the ordering on by keying it.
     if (fLayerOrdering.CountKeys() > 1)
         fLayerOrderingOn = true;
+    return true;
+}
+
+void GroupLayer::ConvertOldGroupMask(QV_IoStream& stream)
+{
     if (stream.Version() < kMaskModesVersion && fGroupMask != GROUP_MASK_NONE) {
         const int32_t mask = fGroupMask;
         fGroupMask = GROUP_MASK_NONE;
         SetGroupMask(mask);
     }
-    return true;
 }
 
-bool GroupLayer::ReadBlock(QV_IoStream& stream)
+bool GroupLayer::ReadBlock(QV_IoStream& stream, const GroupBlockSites& sites)
 {
     KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
     for (;;) {
         switch (words.NextKeyword()) {
         case KavoBlockReader::Next::kNoWord:
-            KavoRecordIO::StoreReadError(stream, kSourceName, kNoWordSite);
+            KavoRecordIO::StoreReadError(stream, sites.sourceName, sites.noWord);
             return false;
         case KavoBlockReader::Next::kBlockEnd:
             return true;
@@ -192,14 +225,23 @@ bool GroupLayer::ReadBlock(QV_IoStream& stream)
             break;
         }
         if (words.Is("layer_type")) {
-            if (!ReadChild(stream))
+            if (!ReadChild(stream, sites))
                 return false;
             continue;
         }
         if (const GroupKeyword* entry = FindKeywordEntry(kGroupKeywords, words.Keyword())) {
-            int32_t site = entry->site;
-            if (!entry->read(*this, stream, site)) {
-                KavoRecordIO::StoreReadError(stream, kSourceName, site);
+            int32_t site = sites.*(entry->site);
+            if (!entry->read(*this, stream, sites, site)) {
+                KavoRecordIO::StoreReadError(stream, sites.sourceName, site);
+                return false;
+            }
+            continue;
+        }
+        bool kindRead = true;
+        int32_t kindSite = sites.noWord;
+        if (ReadKindKeyword(stream, words.Keyword(), kindRead, kindSite)) {
+            if (!kindRead) {
+                KavoRecordIO::StoreReadError(stream, sites.sourceName, kindSite);
                 return false;
             }
             continue;
@@ -212,18 +254,18 @@ bool GroupLayer::ReadBlock(QV_IoStream& stream)
     }
 }
 
-bool GroupLayer::ReadChild(QV_IoStream& stream)
+bool GroupLayer::ReadChild(QV_IoStream& stream, const GroupBlockSites& sites)
 {
     int32_t type = 0;
-    if (!stream.ReadInt(type) || gNesting >= kMaxNesting) {
-        KavoRecordIO::StoreReadError(stream, kSourceName, kChildSite);
+    if (!stream.ReadInt(type) || BlockNesting::Full()) {
+        KavoRecordIO::StoreReadError(stream, sites.sourceName, sites.layerType);
         return false;
     }
     KavoLayer* child = CreateLayerOfType(type);
     if (!child->Load(stream)) {
         delete child;
         // The child's own failure is stored first and stays the one reported.
-        KavoRecordIO::StoreReadError(stream, kSourceName, kChildSite);
+        KavoRecordIO::StoreReadError(stream, sites.sourceName, sites.layerType);
         return false;
     }
     AddLayer(child, false);

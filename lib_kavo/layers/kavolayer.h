@@ -74,9 +74,11 @@ public:
     // The block writer of each kind; the base writes nothing.
     virtual void Save(QV_IoStream& stream);
     // Copies the file at path into the sub-folder (a localised key) of the folder and makes path
-    // the relative "sub/name". A file that cannot be copied (missing, no regular file) keeps its
-    // path. Every kind gathers its files through this.
-    static void GatherFileInto(const char* folder, const char* subKey, QV_Path& path);
+    // the relative "sub/name"; the name comes from the document's gathering table when the layer
+    // has a document, so files of one name from different folders do not overwrite each other.
+    // A file that cannot be copied (missing, no regular file) keeps its path. Every kind gathers
+    // its files through this.
+    void GatherFileInto(const char* folder, const char* subKey, QV_Path& path);
     // Kinds with outside media reload it; the base has none.
     virtual void RefreshMedia();
     // Copies the layer's files into sub-folders of the folder and points the layer at the

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/core/text/localize.h"
+#include "lib_kavo/document/kavodoc.h"
 
 namespace {
 
@@ -26,11 +27,14 @@ void KavoLayer::GatherFileInto(const char* folder, const char* subKey, QV_Path& 
     QV_Path target(folder);
     target.AppendComponent(sub);
     target.CreateFolder();
-    // FIXME: a document will give names unique in the folder once it keeps a gathering table;
-    // until then two files of the same name from different folders land on one another.
-    QV_String name = path.FileName();
-    if (name.IsEmpty())
-        name = path;
+    QV_String name;
+    if (document) {
+        document->GatherMediaFile(target.Buffer(), path.Buffer(), name);
+    } else {
+        name = path.FileName();
+        if (name.IsEmpty())
+            name = path;
+    }
     if (!UsableFileName(name))
         return;
     target.AppendComponent(name.Buffer());

@@ -23,13 +23,13 @@ QV_String WrittenExtension(const QV_Path& path)
     return name.Mid(dot + 1, name.Length());
 }
 
-void GatherMaterialFile(const char* folder, QV_Path& path)
+void GatherMaterialFile(KavoLayer& layer, const char* folder, QV_Path& path)
 {
     if (path.IsEmpty())
         return;
     const char* subKey = path.MimeCategory() == "video" ? "/Layers/Mesh3DLayer/Movies=Movies"
                                                          : "/Layers/Mesh3DLayer/Images=Images";
-    KavoLayer::GatherFileInto(folder, subKey, path);
+    layer.GatherFileInto(folder, subKey, path);
 }
 
 } // namespace
@@ -102,7 +102,7 @@ void Mesh3DLayer::GatherMedia(const char* folder)
         K_Material3D* material = fMesh.Material(i);
         if (!material)
             continue;
-        GatherMaterialFile(folder, material->texturePath);
-        GatherMaterialFile(folder, material->opacityPath);
+        GatherMaterialFile(*this, folder, material->texturePath);
+        GatherMaterialFile(*this, folder, material->opacityPath);
     }
 }

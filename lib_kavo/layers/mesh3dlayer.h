@@ -38,6 +38,11 @@ public:
     void GatherMedia(const char* folder) override;
     // The base's frame change, then the layer script.
     void SetCurFrame(int32_t frame) override;
+    // Scene export of the posed model: kind 1 Wavefront OBJ (with its MTL file beside a file
+    // stream), kind 2 a POV-Ray mesh2 at the stream's indentation; other kinds write nothing.
+    // The values carry "mtlPath" and the index bases "ptBase", "normBase" and "texBase", which
+    // the layer advances by what it wrote so the next layer's OBJ indices follow on.
+    void ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message* values) override;
     // Editor drawing in the canvas's draw modes: markers (2), the model, or face picking (10).
     void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
               KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings) override;
@@ -80,6 +85,10 @@ public:
     // is lathed, as the other modes are built from points the bones have already moved. None at
     // frame 0 unless a bone tool is active.
     K_Skeleton* BendingSkeleton(KavoDoc* doc, int32_t docFrame) const;
+    // The point carried by the layer matrix into the skeleton's flexible binding (x and y
+    // only) and back; unchanged without a skeleton.
+    static QV_Vector3 BendPoint(K_Skeleton* skeleton, const QV_Matrix& layerMatrix, const QV_Matrix& inverseLayer,
+                                const QV_Vector3& point);
     // The drawing context's mask mode for the layer's masking in the editor.
     int32_t EditorMaskMode(bool hasMaskBuffer) const;
 
@@ -102,6 +111,15 @@ public:
 
 private:
     struct Pass;
+    // mesh3dlayer_export.cpp
+    struct ExportPose;
+    void PrepareExportPose(ExportPose& pose);
+    QV_Vector3 ExportPoint(const ExportPose& pose, int32_t index) const;
+    QV_Vector3 ExportNormal(const ExportPose& pose, int32_t index) const;
+    // The source vector layer's name for a proxy, else the layer's own.
+    const char* ExportName() const;
+    void ExportOBJ(QV_IoStream& stream, QV_Message& values);
+    void ExportPOV(QV_IoStream& stream, QV_Message& values);
     // The steps both drawings share: matrices, points, normals, faces, edges.
     void DrawModel(Pass& pass);
     void PreparePoints(Pass& pass);

@@ -121,18 +121,24 @@ bool Mesh3DLayer::RasterFlip(const Pass& pass)
     return pass.clockwise;
 }
 
-QV_Vector3 Mesh3DLayer::Posed(const Pass& pass, const QV_Vector3& point) const
+QV_Vector3 Mesh3DLayer::BendPoint(K_Skeleton* skeleton, const QV_Matrix& layerMatrix, const QV_Matrix& inverseLayer,
+                                   const QV_Vector3& point)
 {
-    if (!pass.skeleton)
+    if (!skeleton)
         return point;
     QV_Vector3 placed = point;
-    pass.layerMatrix.TransformHomo(placed);
+    layerMatrix.TransformHomo(placed);
     QV_Vector2 bent;
-    pass.skeleton->FlexiTransform(bent, placed.x, placed.y);
+    skeleton->FlexiTransform(bent, placed.x, placed.y);
     placed.x = bent.x;
     placed.y = bent.y;
-    pass.inverseLayer.TransformHomo(placed);
+    inverseLayer.TransformHomo(placed);
     return placed;
+}
+
+QV_Vector3 Mesh3DLayer::Posed(const Pass& pass, const QV_Vector3& point) const
+{
+    return BendPoint(pass.skeleton, pass.layerMatrix, pass.inverseLayer, point);
 }
 
 namespace {

@@ -5,9 +5,16 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "framework/core/values/qv_matrix.h"
+#include "framework/core/values/qv_point.h"
+#include "framework/core/values/qv_rect.h"
+#include "framework/core/values/qv_vector2.h"
+#include "framework/core/values/qv_vector3.h"
+#include "framework/core/values/rgb_color.h"
 #include "scripting/gui/qv_simpledialog.h"
 #include "scripting/gui/scriptcollectors.h"
 #include "scripting/modules/guiinterpreters.h"
+#include "scripting/modules/scriptmessagemembers.h"
 
 #include "qvgui_bind.h"
 
@@ -30,16 +37,47 @@ int CollectScriptDialog(lua_State* interpreter)
     return DeleteScriptObject<QV_SimpleDialog>(interpreter);
 }
 
-// Replaces the generated collector, which would delete any dialog.
-void SetDialogCollector(lua_State* interpreter)
+// Replaces a generated collector: the one of dialogs would delete any dialog, the one of
+// messages would leave the boxes of their nested messages pointing at freed records.
+void SetCollector(lua_State* interpreter, const char* typeName, lua_CFunction collector)
 {
-    luaL_getmetatable(interpreter, "QV_SimpleDialog");
+    luaL_getmetatable(interpreter, typeName);
     if (lua_istable(interpreter, -1)) {
         lua_pushstring(interpreter, ".collector");
-        lua_pushcfunction(interpreter, CollectScriptDialog);
+        lua_pushcfunction(interpreter, collector);
         lua_rawset(interpreter, -3);
     }
     lua_pop(interpreter, 1);
+}
+
+// The members of QV_Message and QV_Graphics hand out values that the collector frees with the
+// collector of their QV class. Opened without QV, a value type has none, and tolua++ would free
+// the value with free(); these stand in until QV registers its own.
+void SetMissingValueCollector(lua_State* interpreter, const char* typeName, lua_CFunction collector)
+{
+    luaL_getmetatable(interpreter, typeName);
+    if (lua_istable(interpreter, -1)) {
+        lua_pushstring(interpreter, ".collector");
+        lua_rawget(interpreter, -2);
+        const bool missing = lua_isnil(interpreter, -1);
+        lua_pop(interpreter, 1);
+        if (missing) {
+            lua_pushstring(interpreter, ".collector");
+            lua_pushcfunction(interpreter, collector);
+            lua_rawset(interpreter, -3);
+        }
+    }
+    lua_pop(interpreter, 1);
+}
+
+void SetMissingValueCollectors(lua_State* interpreter)
+{
+    SetMissingValueCollector(interpreter, "rgb_color", FreeScriptRecord<rgb_color>);
+    SetMissingValueCollector(interpreter, "QV_Point", FreeScriptRecord<QV_Point>);
+    SetMissingValueCollector(interpreter, "QV_Rect", FreeScriptRecord<QV_Rect>);
+    SetMissingValueCollector(interpreter, "QV_Vector2", FreeScriptRecord<QV_Vector2>);
+    SetMissingValueCollector(interpreter, "QV_Vector3", FreeScriptRecord<QV_Vector3>);
+    SetMissingValueCollector(interpreter, "QV_Matrix", FreeScriptRecord<QV_Matrix>);
 }
 
 } // namespace
@@ -53,7 +91,9 @@ int OpenQvGuiModule(lua_State* interpreter)
     RegisterQvGuiScriptTypes(interpreter);
     // The binding sets up tolua++ and registers its types again, both harmless repeats.
     tolua_qvgui_open(interpreter);
-    SetDialogCollector(interpreter);
+    SetCollector(interpreter, "QV_SimpleDialog", CollectScriptDialog);
+    SetCollector(interpreter, "QV_Message", MessageMembers::Collect);
+    SetMissingValueCollectors(interpreter);
     lua_settop(interpreter, top);
     return 1;
 }

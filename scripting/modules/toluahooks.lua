@@ -13,9 +13,12 @@ _basic['ScriptText'] = 'string'
 local scriptNames = {
   DeleteScriptValue = 'delete',
   DeleteScriptDialog = 'delete',
+  ['MessageMembers::Delete'] = 'delete',
   RedrawWidget = 'Redraw',
 }
 
+-- Members bound to helpers in a namespace (MessageMembers::Set) carry the member's own name.
 function output_error_hook(format, name)
-  return string.format(format, scriptNames[name] or name)
+  local member = string.match(name, '::([%w_]+)$')
+  return string.format(format, scriptNames[name] or member or name)
 end

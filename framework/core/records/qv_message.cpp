@@ -227,6 +227,31 @@ void QV_Message::Grow()
     fCapacity = capacity;
 }
 
+const char* QV_Message::NameAt(int32_t index) const
+{
+    return index >= 0 && index < fCount ? fNames[index].Buffer() : nullptr;
+}
+
+void QV_Message::ClearNames()
+{
+    fCount = 0;
+    fIndex.Clear();
+}
+
+QV_Message* QV_Message::Duplicate() const
+{
+    QV_Message* copy = new QV_Message(fWhat);
+    for (int32_t i = 0; i < fCount; ++i) {
+        const QV_MessageValue& value = fValues[i];
+        QV_MessageValue& stored = copy->Store(fNames[i].Buffer(), value.fText.Buffer());
+        stored.fPointer = value.fPointer;
+        stored.fHasPointer = value.fHasPointer;
+        if (value.fMessage)
+            stored.fMessage = value.fMessage->Duplicate();
+    }
+    return copy;
+}
+
 int32_t QV_Message::IndexOf(const char* name) const
 {
     const char* wanted = name ? name : "";

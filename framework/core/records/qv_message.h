@@ -48,6 +48,14 @@ public:
 
     int32_t CountNames() const { return fCount; }
     int32_t Capacity() const { return fCapacity; }
+    // The name at index, in the order names were first set; null out of range.
+    const char* NameAt(int32_t index) const;
+    // Hides every value, as ReadFrom does before reading; the code stays. Hidden nested
+    // records stay owned until their slot is reused or the record is destroyed.
+    void ClearNames();
+    // A new record with the code and every value: texts, pointers and nested records, these
+    // copied in turn. The caller owns it.
+    QV_Message* Duplicate() const;
 
     // Setting a name again keeps its place and its nested record, and drops its pointer.
     void Set(const char* name, const char* text);

@@ -452,10 +452,10 @@ TEST_F(KSkeletonTest, TheDynamicsStateIsStoredForSimulatedBonesOnly)
     test::MakeChain(skeleton, 2);
     K_Bone* bone = skeleton.GetBone(1);
     bone->fBoneDynamics.SetValue(0, true);
-    bone->fDynPrevBase = QV_Vector2(1, 2);
-    bone->fDynPrevTip = QV_Vector2(3, 4);
+    bone->fDynBase = QV_Vector2(1, 2);
+    bone->fDynTip = QV_Vector2(3, 4);
     bone->fDynAngle = 0.5f;
-    bone->fDynAccel = 0.25f;
+    bone->fDynTorque = 0.25f;
     bone->fDynVelocity = -1.0f;
     skeleton.GetBone(0)->fDynAngle = 9.0f;
 
@@ -467,11 +467,11 @@ TEST_F(KSkeletonTest, TheDynamicsStateIsStoredForSimulatedBonesOnly)
     stream.Read(text.data(), static_cast<int32_t>(text.size()));
     EXPECT_EQ(text, "2\n1 2 3 4 0.5 0.25 -1\n");
 
-    bone->fDynPrevTip = QV_Vector2();
+    bone->fDynTip = QV_Vector2();
     bone->fDynVelocity = 7.0f;
     skeleton.GetBone(0)->fDynAngle = 1.0f;
     skeleton.LoadDynamicsState(stream);
-    test::ExpectPoint(bone->fDynPrevTip, 3, 4);
+    test::ExpectPoint(bone->fDynTip, 3, 4);
     EXPECT_FLOAT_EQ(bone->fDynVelocity, -1.0f);
     EXPECT_FLOAT_EQ(skeleton.GetBone(0)->fDynAngle, 1.0f);
 

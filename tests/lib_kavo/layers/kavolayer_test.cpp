@@ -407,7 +407,8 @@ TEST(KavoLayerTest, TheChannelTableReachesEveryChannelByEntryAndSubChannel)
     EXPECT_EQ(switchLayer.Channel(0, 0, nullptr), &switchLayer.fSwitchKeys);
     switchLayer.GetChannelInfo(0, info);
     EXPECT_EQ(info.channelID, 10065);
-    EXPECT_EQ(switchLayer.Channel(3, 0, nullptr), &switchLayer.fTranslation);
+    // The switch entry, the twelve bone entries and the group's two lead.
+    EXPECT_EQ(switchLayer.Channel(15, 0, nullptr), &switchLayer.fTranslation);
 }
 
 TEST(KavoLayerTest, ClearingTheAnimationKeepsKeysUpToTheOffset)

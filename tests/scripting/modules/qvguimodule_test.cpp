@@ -7,6 +7,11 @@
 
 #include "framework/core/application/alert.h"
 #include "framework/core/application/qv_handler.h"
+#include "framework/core/records/qv_message.h"
+#include "framework/core/values/qv_matrix.h"
+#include "framework/graphics/context/qv_graphics.h"
+#include "framework/graphics/images/qv_baseimage.h"
+#include "framework/graphics/raster/qv_raster3d.h"
 #include "framework/core/application/printscripterror.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/gui/dialogs/alertbox.h"
@@ -25,6 +30,7 @@
 #include "framework/gui/widgets/qv_statictext.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
 #include "framework/gui/widgets/qv_textlist.h"
+#include "lib_kavo/render/xgraphics.h"
 #include "platform/platform_filedialog.h"
 #include "scripting/gui/qv_simpledialog.h"
 #include "scripting/modules/qvguimodule.h"
@@ -36,6 +42,7 @@
 #include <tolua++.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +170,100 @@ void DescribeView(lua_State* interpreter, const std::string& type, QV_View* view
     }
 }
 
+// A drawing context on a small 32-bit image of its own, cleared to transparent black.
+struct DrawingSurface {
+    explicit DrawingSurface(std::unique_ptr<QV_Graphics> context) : graphics(std::move(context))
+    {
+        image.Allocate(kSize, kSize, 32);
+        QV_PixelBuffer pixels;
+        image.GetPixelBuffer(pixels);
+        graphics->SetTarget(&pixels);
+        graphics->Clear(rgb_color { 0, 0, 0, 0 });
+    }
+    // The graphics cases' coordinates are chosen for this size.
+    static constexpr int32_t kSize = 24;
+    QV_BaseImage image;
+    std::unique_ptr<QV_Graphics> graphics;
+};
+
+// The program's drawing context, counting the virtual operations that reach it.
+class CountingXGraphics : public XGraphics {
+public:
+    void BeginDraw() override
+    {
+        ++fBeginDraws;
+        XGraphics::BeginDraw();
+    }
+    bool EndShape() override
+    {
+        ++fEndShapes;
+        return XGraphics::EndShape();
+    }
+    int32_t fBeginDraws = 0;
+    int32_t fEndShapes = 0;
+};
+
+// What the framework draws, in C++, for the calls that each drawing case makes in a script;
+// the case compares both pictures. Numbers are those of the cases, as floats.
+const std::map<std::string, std::function<void(QV_Graphics&)>>& ReferenceDrawings()
+{
+    static const std::map<std::string, std::function<void(QV_Graphics&)>> drawings = {
+        { "shape", [](QV_Graphics& g) {
+              g.SetColor(200, 30, 40, 255);
+              g.BeginShape();
+              g.AddLine(2.3f, 3.1f, 19.7f, 5.2f);
+              g.AddLine(19.7f, 5.2f, 9.4f, 20.6f);
+              g.AddLine(9.4f, 20.6f, 2.3f, 3.1f);
+              g.EndShape();
+          } },
+        { "circles", [](QV_Graphics& g) {
+              g.SetColor(10, 120, 250, 255);
+              g.FillCircle(5.3f, 8.2f, 9.7f);
+              g.SetColor(250, 250, 10, 180);
+              g.FrameCircle(7.1f, 13.6f, 12.4f);
+          } },
+        { "markers", [](QV_Graphics& g) {
+              g.SetColor(0, 255, 0, 255);
+              g.DrawMarker(5.6f, 6.4f);
+              g.DrawFatMarker(16.3f, 15.8f, 2.6f);
+          } },
+        { "lines", [](QV_Graphics& g) {
+              g.SetColor(255, 255, 255, 255);
+              g.SetPenWidth(3.0f);
+              g.DrawLine(1.2f, 2.7f, 21.9f, 18.3f);
+              g.SetPenWidth(1.0f);
+              g.SetSmoothing(true);
+              g.DrawLine(3.5f, 20.5f, 20.5f, 1.5f);
+          } },
+        { "flood", [](QV_Graphics& g) {
+              g.SetColor(255, 255, 255, 255);
+              g.DrawLine(3.0f, 3.0f, 20.0f, 3.0f);
+              g.DrawLine(20.0f, 3.0f, 20.0f, 20.0f);
+              g.DrawLine(20.0f, 20.0f, 3.0f, 20.0f);
+              g.DrawLine(3.0f, 20.0f, 3.0f, 3.0f);
+              g.SetColor(90, 60, 30, 255);
+              g.FloodFill(10, 9);
+              g.FloodFill(1, 1);
+          } },
+        { "clear and selection", [](QV_Graphics& g) {
+              g.Clear(rgb_color { 20, 40, 60, 255 });
+              g.SelectionRect(3, 4, 17, 19, true);
+              g.SelectionRect(6, 2, 9, 5, false);
+          } },
+        { "matrix", [](QV_Graphics& g) {
+              g.SetColor(255, 0, 255, 255);
+              g.Push();
+              g.Translate(12.5f, 11.5f);
+              g.Rotate(0.7f);
+              g.Scale(1.5f, 0.75f);
+              g.DrawLine(-6.0f, -6.0f, 6.0f, 6.0f);
+              g.Pop();
+              g.DrawLine(1.0f, 22.0f, 22.0f, 22.0f);
+          } },
+    };
+    return drawings;
+}
+
 class QvGuiModuleTest : public dialogtest::DialogTest {
 protected:
     void SetUp() override
@@ -199,6 +300,19 @@ protected:
             { "TestAlertAnswer", TestAlertAnswer },
             { "TestFileAnswers", TestFileAnswers },
             { "TestFileRequests", TestFileRequests },
+            { "TestGraphics", TestGraphics },
+            { "TestReferenceDrawing", TestReferenceDrawing },
+            { "TestGraphicsState", TestGraphicsState },
+            { "TestGraphicsPixel", TestGraphicsPixel },
+            { "TestSamePicture", TestSamePicture },
+            { "TestPaintedPixels", TestPaintedPixels },
+            { "TestMatrixElements", TestMatrixElements },
+            { "TestXGraphicsCounts", TestXGraphicsCounts },
+            { "TestDirtyDepth", TestDirtyDepth },
+            { "TestDepthCleared", TestDepthCleared },
+            { "TestNestedMessage", TestNestedMessage },
+            { "TestStoreText", TestStoreText },
+            { "TestBoxAddress", TestBoxAddress },
         };
         for (const luaL_Reg& helper : helpers)
             lua_register(L(), helper.name, helper.func);
@@ -212,6 +326,7 @@ protected:
         fState.reset();
         fKept.clear();
         fKeptMenus.clear();
+        fSurfaces.clear();
         UninstallScriptConsole();
         SetAlertHandler(nullptr);
         Platform::SetFileDialogPresenter(nullptr);
@@ -421,10 +536,219 @@ protected:
         return 1;
     }
 
+    // The surface that holds the context boxed at the index; fails the case for anything else.
+    static DrawingSurface& SurfaceOf(lua_State* interpreter, int index)
+    {
+        void* object = BoxedObject(interpreter, index);
+        for (const std::unique_ptr<DrawingSurface>& surface : gTest->fSurfaces) {
+            if (surface->graphics.get() == object)
+                return *surface;
+        }
+        luaL_error(interpreter, "no test drawing context given");
+        return *gTest->fSurfaces.front();
+    }
+
+    static int PushSurface(lua_State* interpreter, std::unique_ptr<QV_Graphics> context)
+    {
+        gTest->fSurfaces.push_back(std::make_unique<DrawingSurface>(std::move(context)));
+        tolua_pushusertype(interpreter, gTest->fSurfaces.back()->graphics.get(), "QV_Graphics");
+        return 1;
+    }
+
+    // TestGraphics(kind) → a new context of the host's on a cleared 24 x 24 image: a plain
+    // QV_Graphics, or with "xgraphics" the program's drawing context with a 3D raster attached.
+    // Contexts live to the end of the test, so no two share an address.
+    static int TestGraphics(lua_State* interpreter)
+    {
+        if (lua_isstring(interpreter, 1) && std::string(lua_tostring(interpreter, 1)) == "xgraphics") {
+            auto context = std::make_unique<CountingXGraphics>();
+            context->Attach3DRaster();
+            return PushSurface(interpreter, std::move(context));
+        }
+        return PushSurface(interpreter, std::make_unique<QV_Graphics>());
+    }
+
+    // TestReferenceDrawing(name) → a new context on which C++ drew that reference drawing.
+    static int TestReferenceDrawing(lua_State* interpreter)
+    {
+        const auto found = ReferenceDrawings().find(luaL_checkstring(interpreter, 1));
+        if (found == ReferenceDrawings().end())
+            return luaL_error(interpreter, "no reference drawing %s", lua_tostring(interpreter, 1));
+        PushSurface(interpreter, std::make_unique<QV_Graphics>());
+        found->second(*gTest->fSurfaces.back()->graphics);
+        return 1;
+    }
+
+    // TestGraphicsState(context) → the context's fields that its members read or write.
+    static int TestGraphicsState(lua_State* interpreter)
+    {
+        const QV_Graphics& g = *SurfaceOf(interpreter, 1).graphics;
+        lua_newtable(interpreter);
+        SetField(interpreter, "level", g.fMatrixLevel);
+        SetField(interpreter, "penWidth", g.fPenWidth);
+        SetFlag(interpreter, "smoothing", g.fSmoothing);
+        SetField(interpreter, "tolerance", g.fBezierTolerance);
+        SetFlag(interpreter, "axisAligned", g.fAxisAligned);
+        SetField(interpreter, "penX", g.fPen.x);
+        SetField(interpreter, "penY", g.fPen.y);
+        SetField(interpreter, "r", g.fColor.r);
+        SetField(interpreter, "g", g.fColor.g);
+        SetField(interpreter, "b", g.fColor.b);
+        SetField(interpreter, "a", g.fColor.a);
+        return 1;
+    }
+
+    static rgb_color SurfacePixel(const DrawingSurface& surface, int32_t x, int32_t y)
+    {
+        QV_PixelBuffer pixels;
+        surface.image.GetPixelBuffer(pixels);
+        const uint8_t* pixel = pixels.Row(y) + x * 4;
+        return rgb_color { pixel[2], pixel[1], pixel[0], pixel[3] };
+    }
+
+    // TestGraphicsPixel(context, x, y) → r, g, b, a of its image there.
+    static int TestGraphicsPixel(lua_State* interpreter)
+    {
+        const DrawingSurface& surface = SurfaceOf(interpreter, 1);
+        const int32_t x = static_cast<int32_t>(luaL_checkinteger(interpreter, 2));
+        const int32_t y = static_cast<int32_t>(luaL_checkinteger(interpreter, 3));
+        if (x < 0 || y < 0 || x >= DrawingSurface::kSize || y >= DrawingSurface::kSize)
+            return luaL_error(interpreter, "pixel (%d, %d) outside the test image", x, y);
+        const rgb_color color = SurfacePixel(surface, x, y);
+        for (uint8_t channel : { color.r, color.g, color.b, color.a })
+            lua_pushinteger(interpreter, channel);
+        return 4;
+    }
+
+    // TestSamePicture(a, b) → true, or false and the first differing pixel as "x,y".
+    static int TestSamePicture(lua_State* interpreter)
+    {
+        const DrawingSurface& a = SurfaceOf(interpreter, 1);
+        const DrawingSurface& b = SurfaceOf(interpreter, 2);
+        for (int32_t y = 0; y < DrawingSurface::kSize; ++y) {
+            for (int32_t x = 0; x < DrawingSurface::kSize; ++x) {
+                if (PackColor(SurfacePixel(a, x, y)) != PackColor(SurfacePixel(b, x, y))) {
+                    lua_pushboolean(interpreter, 0);
+                    lua_pushfstring(interpreter, "%d,%d", x, y);
+                    return 2;
+                }
+            }
+        }
+        lua_pushboolean(interpreter, 1);
+        return 1;
+    }
+
+    // TestPaintedPixels(context) → how many pixels are not transparent black, so a comparison
+    // of two empty pictures shows.
+    static int TestPaintedPixels(lua_State* interpreter)
+    {
+        const DrawingSurface& surface = SurfaceOf(interpreter, 1);
+        int32_t painted = 0;
+        for (int32_t y = 0; y < DrawingSurface::kSize; ++y) {
+            for (int32_t x = 0; x < DrawingSurface::kSize; ++x)
+                painted += PackColor(SurfacePixel(surface, x, y)) != 0;
+        }
+        lua_pushinteger(interpreter, painted);
+        return 1;
+    }
+
+    // TestMatrixElements(matrix or context) → the 16 elements of the matrix, or of the
+    // context's current matrix.
+    static int TestMatrixElements(lua_State* interpreter)
+    {
+        const QV_Matrix* matrix = nullptr;
+        if (BoxTypeName(interpreter, 1) == "QV_Graphics") {
+            const QV_Graphics& g = *SurfaceOf(interpreter, 1).graphics;
+            matrix = &g.fMatrices[g.fMatrixLevel];
+        } else {
+            matrix = static_cast<const QV_Matrix*>(BoxedObject(interpreter, 1));
+        }
+        lua_newtable(interpreter);
+        for (int32_t i = 0; i < 16; ++i) {
+            lua_pushnumber(interpreter, (*matrix)[i]);
+            lua_rawseti(interpreter, -2, i + 1);
+        }
+        return 1;
+    }
+
+    static CountingXGraphics& XGraphicsOf(lua_State* interpreter, int index)
+    {
+        CountingXGraphics* context = dynamic_cast<CountingXGraphics*>(SurfaceOf(interpreter, index).graphics.get());
+        if (!context)
+            luaL_error(interpreter, "no program drawing context given");
+        return *context;
+    }
+
+    // TestXGraphicsCounts(context) → how often BeginDraw and EndShape reached it.
+    static int TestXGraphicsCounts(lua_State* interpreter)
+    {
+        const CountingXGraphics& context = XGraphicsOf(interpreter, 1);
+        lua_pushinteger(interpreter, context.fBeginDraws);
+        lua_pushinteger(interpreter, context.fEndShapes);
+        return 2;
+    }
+
+    // TestDirtyDepth(context): a depth of the attached raster no longer cleared.
+    static int TestDirtyDepth(lua_State* interpreter)
+    {
+        QV_Raster3D* raster = XGraphicsOf(interpreter, 1).Raster3D();
+        QV_PixelBuffer pixels;
+        SurfaceOf(interpreter, 1).image.GetPixelBuffer(pixels);
+        raster->SetTarget(pixels);
+        raster->DepthRow(5)[7] = 1234;
+        return 0;
+    }
+
+    // TestDepthCleared(context) → whether the attached raster's depths are all cleared.
+    static int TestDepthCleared(lua_State* interpreter)
+    {
+        QV_Raster3D* raster = XGraphicsOf(interpreter, 1).Raster3D();
+        bool cleared = raster->DepthHeight() == DrawingSurface::kSize;
+        for (int32_t y = 0; cleared && y < raster->DepthHeight(); ++y) {
+            for (int32_t x = 0; x < raster->DepthWidth(); ++x)
+                cleared = cleared && raster->DepthRow(y)[x] == QV_Raster3D::kClearDepth;
+        }
+        lua_pushboolean(interpreter, cleared);
+        return 1;
+    }
+
+    // TestNestedMessage(message, name) → the address of the record nested under the name, as
+    // a light user datum, or nil.
+    static int TestNestedMessage(lua_State* interpreter)
+    {
+        QV_Message* message = static_cast<QV_Message*>(BoxedObject(interpreter, 1));
+        QV_Message* nested = nullptr;
+        if (!message->GetMessage(luaL_checkstring(interpreter, 2), nested))
+            return 0;
+        lua_pushlightuserdata(interpreter, nested);
+        return 1;
+    }
+
+    // TestStoreText(message, name, text): stores the text as it is, as the host does.
+    static int TestStoreText(lua_State* interpreter)
+    {
+        QV_Message* message = static_cast<QV_Message*>(BoxedObject(interpreter, 1));
+        message->Set(luaL_checkstring(interpreter, 2), luaL_checkstring(interpreter, 3));
+        return 0;
+    }
+
+    // TestBoxAddress(value) → the address of a full user datum's block, or of what a box holds
+    // with "object", as a light user datum.
+    static int TestBoxAddress(lua_State* interpreter)
+    {
+        void* block = lua_touserdata(interpreter, 1);
+        if (!block)
+            return luaL_error(interpreter, "no user datum given");
+        const bool object = lua_isstring(interpreter, 2) && std::string(lua_tostring(interpreter, 2)) == "object";
+        lua_pushlightuserdata(interpreter, object ? *static_cast<void**>(block) : block);
+        return 1;
+    }
+
     std::unique_ptr<QV_LuaState> fState;
     std::vector<std::unique_ptr<QV_View>> fKept;
     std::vector<std::unique_ptr<QV_Menu>> fKeptMenus;
     test::TempFolder fFolder { "qvgui" };
+    std::vector<std::unique_ptr<DrawingSurface>> fSurfaces;
 };
 
 const char* const kTypeNames[] = {
@@ -475,6 +799,23 @@ TEST_F(QvGuiModuleTest, OpenedAloneItMakesQvAndDeclaresEveryTypeNameLeavingTheSt
     EXPECT_EQ(Evaluate(interpreter, "type(QV.GUI.QV_Button)"), "table");
     EXPECT_EQ(Evaluate(interpreter, "type(QV.GUI.SimpleDialog)"), "function");
     EXPECT_EQ(Evaluate(interpreter, "QV.Vector2"), "nil") << "the module QV is not opened with it";
+}
+
+TEST_F(QvGuiModuleTest, OpenedAloneItsValueResultsAreFreedAsTheyWereMade)
+{
+    BareInterpreter bare;
+    lua_State* interpreter = bare.fInterpreter;
+    ASSERT_EQ(OpenQvGuiModule(interpreter), 1);
+    // Without QV's classes the values still carry a collector that matches their allocation;
+    // the sanitizer reports a value freed any other way.
+    ASSERT_EQ(luaL_dostring(interpreter,
+                  "local m = QV.GUI.QV_Message() "
+                  "for i = 1, 3 do m:GetColor('c') m:GetPoint('p') m:GetRect('r') m:GetVector2('v') "
+                  "m:GetVector3('w') end "
+                  "collectgarbage('collect')"),
+        0)
+        << lua_tostring(interpreter, -1);
+    EXPECT_EQ(Evaluate(interpreter, "tolua.type(QV.GUI.QV_Message():GetColor('c'))"), "rgb_color");
 }
 
 TEST_F(QvGuiModuleTest, OpenedAfterQvItReusesQvAndASecondOpeningChangesNothing)
@@ -551,4 +892,5 @@ TEST_F(QvGuiModuleTest, ClassTreeCases) { RunCases("qvgui_classtree_cases.lua");
 TEST_F(QvGuiModuleTest, FactoryCases) { RunCases("qvgui_factory_cases.lua"); }
 TEST_F(QvGuiModuleTest, AlertAndFileDialogCases) { RunCases("qvgui_functions_cases.lua"); }
 TEST_F(QvGuiModuleTest, MessageCases) { RunCases("qvgui_message_cases.lua"); }
+TEST_F(QvGuiModuleTest, GraphicsCases) { RunCases("qvgui_graphics_cases.lua"); }
 TEST_F(QvGuiModuleTest, SimpleDialogCases) { RunCases("qvgui_simpledialog_cases.lua"); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -571,6 +572,79 @@ TEST(QV_MessageCopy, CopiesNamesValuesAndWhatButNoNestedRecords)
     EXPECT_EQ(Text(copy, "child"), "msg");
     QV_Message* nested = nullptr;
     EXPECT_FALSE(copy.GetMessage("child", nested));
+}
+
+TEST(QV_MessageRecord, NamesReadByIndexInTheOrderFirstSetAndClearingHidesThemKeepingTheCode)
+{
+    QV_Message message(9);
+    for (const char* name : { "b", "a", "c" })
+        message.Set(name, "x");
+    message.Set("a", "again");
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < message.CountNames(); ++i)
+        names.push_back(message.NameAt(i));
+    EXPECT_EQ(names, (std::vector<std::string> { "b", "a", "c" }));
+    EXPECT_EQ(message.NameAt(-1), nullptr);
+    EXPECT_EQ(message.NameAt(3), nullptr);
+
+    // Past the indexed size, so the name index must be dropped too.
+    for (int32_t i = 0; i < 40; ++i)
+        message.Set(("n" + std::to_string(i)).c_str(), i);
+    message.Set("child", new QV_Message(3));
+    message.ClearNames();
+    EXPECT_EQ(message.CountNames(), 0);
+    EXPECT_EQ(message.fWhat, 9);
+    EXPECT_EQ(message.NameAt(0), nullptr);
+    for (const char* name : { "a", "n39", "child" })
+        EXPECT_FALSE(message.HasKey(name)) << name;
+    // Hidden values never show again, nested records included.
+    message.Set("n39", "new");
+    message.Set("child", "plain");
+    QV_Message* nested = nullptr;
+    EXPECT_FALSE(message.GetMessage("child", nested));
+    EXPECT_EQ(Text(message, "n39"), "new");
+    EXPECT_EQ(message.CountNames(), 2);
+}
+
+TEST(QV_MessageCopy, ADuplicateHoldsEveryValueWithItsOwnNestedRecords)
+{
+    QV_Message source(42);
+    int32_t target = 0;
+    source.Set("text", "words");
+    source.SetPtr("pointer", &target);
+    QV_Message* inner = new QV_Message(5);
+    inner->Set("depth", int32_t(2));
+    inner->Set("deeper", new QV_Message(6));
+    source.Set("child", inner);
+    // A text over a nested record keeps both, and so does the copy.
+    source.Set("child", "label");
+
+    std::unique_ptr<QV_Message> copy(source.Duplicate());
+    EXPECT_EQ(copy->fWhat, 42);
+    EXPECT_EQ(copy->CountNames(), 3);
+    EXPECT_EQ(Text(*copy, "text"), "words");
+    EXPECT_EQ(copy->GetPtr("pointer"), &target);
+    EXPECT_EQ(Text(*copy, "child"), "label");
+    QV_Message* copiedInner = nullptr;
+    ASSERT_TRUE(copy->GetMessage("child", copiedInner));
+    EXPECT_NE(copiedInner, inner);
+    EXPECT_EQ(copiedInner->fWhat, 5);
+    EXPECT_EQ(copiedInner->GetInt("depth"), 2);
+    QV_Message* copiedDeeper = nullptr;
+    QV_Message* deeper = nullptr;
+    ASSERT_TRUE(copiedInner->GetMessage("deeper", copiedDeeper));
+    ASSERT_TRUE(inner->GetMessage("deeper", deeper));
+    EXPECT_NE(copiedDeeper, deeper);
+    EXPECT_EQ(copiedDeeper->fWhat, 6);
+
+    // Hidden values stay behind; freeing the source leaves the copy whole (the sanitizer
+    // reports any shared record).
+    source.ClearNames();
+    std::unique_ptr<QV_Message> empty(source.Duplicate());
+    EXPECT_EQ(empty->CountNames(), 0);
+    EXPECT_EQ(empty->fWhat, 42);
+    source.Set("child", new QV_Message);
+    EXPECT_EQ(copiedInner->GetInt("depth"), 2);
 }
 
 TEST(QV_MessageFiles, SaveWritesCrLfLinesWithoutWhatAndLoadReadsThemBack)

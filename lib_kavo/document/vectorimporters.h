@@ -1,0 +1,25 @@
+// VectorImporters: the vector file readers and the progress panel that the document's imports call.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/forward.h"
+
+struct ShapeBuildOptions;
+
+// Reports how far a long operation is (fraction 0 to 1); done closes the report.
+using ProgressCallback = void (*)(bool done, float fraction);
+
+// The readers and the panel live above the model; the application installs them. Each is null
+// until then: an import without its reader imports nothing, and no progress is shown.
+struct VectorImporters {
+    // Reads an Illustrator or EPS file into options->fMesh; valueA and valueB come unchanged
+    // from the document's caller.
+    static void (*ImportIllustratorFile)(int32_t frameHeight, ShapeBuildOptions* options, QV_IoStream& stream,
+                                         int32_t valueA, ProgressCallback progress, int32_t valueB);
+    // Reads an SVG file of fileSize bytes into options->fMesh.
+    static void (*ImportSvgFile)(QV_IoStream& stream, int64_t fileSize, ShapeBuildOptions* options);
+    // The process-wide progress panel: moves its bar, closes it when done, and lets one waiting
+    // window message through.
+    static ProgressCallback SetProgress;
+};
