@@ -127,6 +127,29 @@ case("SetDialog hands the dialog to the popup and sets its popup control; Dialog
   expect_error(function() dialog:DoModal() end, { gone .. " in function 'DoModal'" }, "the replaced dialog's box")
 end)
 
+case("a menu and a dialog held by popups in a dialog go with it, and their boxes retire", function()
+  local outer = G.QV_SimpleDialog:new("Outer")
+  local popupMenu, popupDialog = G.PopupMenu(80), G.PopupDialog("More")
+  outer:GetLayout():AddChild(popupMenu)
+  outer:GetLayout():AddChild(popupDialog)
+  local menu, inner = G.Menu("Choices"), G.QV_SimpleDialog("Inner")
+  menu:AddItem("One", 0, 1)
+  popupMenu:SetMenu(menu)
+  popupDialog:SetDialog(inner)
+  local innerAddress = TestDialog(inner).address
+  outer:delete()
+  expect_eq(TestHandlerLive(innerAddress), false, "the inner dialog")
+  local rows = {
+    { function() return menu:CountItems() end, "CountItems" },
+    { function() return inner:GetLayout() end, "GetLayout" },
+    { function() return popupMenu:Menu() end, "Menu" },
+    { function() return popupDialog:Dialog() end, "Dialog" },
+  }
+  for i, row in ipairs(rows) do
+    expect_error(row[1], { gone .. " in function '" .. row[2] .. "'" }, "row " .. i)
+  end
+end)
+
 case("a shown dialog cannot be handed to a popup", function()
   local dialog = G.QV_SimpleDialog("Shown")
   dialog:DoModeless()
