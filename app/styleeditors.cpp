@@ -10,6 +10,7 @@
 #include "app/ss_softdlog.h"
 #include "app/ss_splotchydlog.h"
 #include "app/ss_spotsdlog.h"
+#include "app/ss_texturedlog.h"
 #include "framework/gui/dialogs/qv_dialog.h"
 #include "framework/gui/eventcodes.h"
 #include "lib_kavo/styles/k_shapestyle.h"
@@ -42,6 +43,8 @@ const StyleEditorKind kStyleEditorKinds[] = {
     { SS_TYPE_HALO, MakeEditor<SS_HaloDlog, SS_Halo, SS_TYPE_HALO> },
     // Strokes.
     { SS_TYPE_CRAYON, MakeEditor<SS_CrayonDlog, SS_Crayon, SS_TYPE_CRAYON> },
+    // Textures.
+    { SS_TYPE_TEXTURE, MakeEditor<SS_TextureDlog, SS_Texture, SS_TYPE_TEXTURE> },
 };
 
 const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };
