@@ -12,6 +12,7 @@
 #include "app/ss_softdlog.h"
 #include "app/ss_splotchydlog.h"
 #include "app/ss_spotsdlog.h"
+#include "app/ss_texturedlog.h"
 #include "framework/gui/dialogs/qv_dialog.h"
 #include "framework/gui/eventcodes.h"
 #include "lib_kavo/styles/k_shapestyle.h"
@@ -47,6 +48,8 @@ const StyleEditorKind kStyleEditorKinds[] = {
     // Gradients.
     { SS_TYPE_GRADIENT, MakeEditor<SS_GradientDlog, SS_Gradient, SS_TYPE_GRADIENT> },
     { SS_TYPE_GRADIENT2, MakeEditor<SS_Gradient2Dlog, SS_Gradient2, SS_TYPE_GRADIENT2> },
+    // Textures.
+    { SS_TYPE_TEXTURE, MakeEditor<SS_TextureDlog, SS_Texture, SS_TYPE_TEXTURE> },
 };
 
 const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };

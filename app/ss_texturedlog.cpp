@@ -1,0 +1,96 @@
+// SS_TextureDlog: the texture file and the fill mode of an image texture effect.
+#include "app/ss_texturedlog.h"
+
+#include "framework/core/application/filedialog.h"
+#include "framework/core/records/qv_message.h"
+#include "framework/core/text/localize.h"
+#include "framework/graphics/imagefiles/imagecodecs.h"
+#include "framework/gui/layout/qv_layoutview.h"
+#include "framework/gui/widgets/qv_button.h"
+#include "framework/gui/widgets/qv_radiobutton.h"
+#include "framework/gui/widgets/qv_statictext.h"
+
+SS_TextureDlog::SS_TextureDlog(SS_Texture* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
+                               QV_Wnd* parentWnd, KavoDoc* document)
+    : StyleDlog(parentWnd, Localize("/Dialogs/Styles/Texture/Title=Texture"), document, shapeColor, backColor,
+                lineWidth, &fWorkCopy),
+      fEffect(effect)
+{
+    if (fEffect) {
+        fEffect->fImage.Free();
+        fWorkCopy.fPath = fEffect->fPath;
+        fWorkCopy.fFillMode = fEffect->fFillMode;
+    }
+}
+
+void SS_TextureDlog::AddControls(QV_LayoutView* layout)
+{
+    layout->PushV(QV_View::ALIGN_LEFT, 2);
+    fSelectButton = new QV_Button(Localize("/Dialogs/Styles/Texture/SelectImage=Select Texture..."),
+                                  MSG_TEXTURE_SELECT, 0, false, 0);
+    layout->AddChild(fSelectButton, QV_View::ALIGN_CENTER);
+    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/Texture/FillMode=Fill mode:")), QV_View::ALIGN_LEFT);
+    layout->Indent(16);
+    fTileButton = new QV_RadioButton(Localize("/Dialogs/Styles/Texture/Tile=Tile"), MSG_TEXTURE_TILE);
+    layout->AddChild(fTileButton, QV_View::ALIGN_LEFT);
+    fStretchButton = new QV_RadioButton(Localize("/Dialogs/Styles/Texture/Stretch=Stretch"), MSG_TEXTURE_STRETCH);
+    layout->AddChild(fStretchButton, QV_View::ALIGN_LEFT);
+    layout->Unindent(16);
+    layout->Pop();
+}
+
+void SS_TextureDlog::HandleMessage(QV_Message* message)
+{
+    switch (message->fWhat) {
+    case MSG_TEXTURE_SELECT: {
+        const char* path = nullptr;
+        if (!message->GetString("path", path) || !path) {
+            ShowOpenFileDialog("Open", this, Window(), MSG_TEXTURE_SELECT, nullptr,
+                               ImageFileFilter.IsEmpty() ? nullptr : ImageFileFilter.Buffer());
+            return;
+        }
+        fWorkCopy.fPath = path;
+        fWorkCopy.fImage.Free();
+        SendWhat(MSG_STYLE_CHANGED);
+        return;
+    }
+    case MSG_TEXTURE_TILE:
+        if (fStretchButton)
+            fStretchButton->SetValue(false);
+        SendWhat(MSG_STYLE_CHANGED);
+        return;
+    case MSG_TEXTURE_STRETCH:
+        if (fTileButton)
+            fTileButton->SetValue(false);
+        SendWhat(MSG_STYLE_CHANGED);
+        return;
+    default:
+        StyleDlog::HandleMessage(message);
+    }
+}
+
+void SS_TextureDlog::UpdateWidgets(bool toValues)
+{
+    if (!fSelectButton || !fTileButton || !fStretchButton)
+        return;
+    if (!fWorkCopy.fPath.IsEmpty()) {
+        fSelectButton->fLabel = fWorkCopy.fPath.FileName();
+        fSelectButton->Redraw(true);
+    }
+    if (toValues) {
+        fWorkCopy.fFillMode = fTileButton->Value() ? 0 : 1;
+        return;
+    }
+    fTileButton->SetValue(fWorkCopy.fFillMode == 0);
+    fStretchButton->SetValue(fWorkCopy.fFillMode != 0);
+}
+
+void SS_TextureDlog::ApplyToStyle()
+{
+    fWorkCopy.fImage.Free();
+    if (!fEffect)
+        return;
+    fEffect->fImage.Free();
+    fEffect->fPath = fWorkCopy.fPath;
+    fEffect->fFillMode = fWorkCopy.fFillMode;
+}
