@@ -1,10 +1,12 @@
 // The table of the shape effects' editor dialogs and the hook that lets the model open them.
 #include "app/styleeditors.h"
 
+#include "app/ss_angledpendlog.h"
 #include "app/ss_crayondlog.h"
 #include "app/ss_halodlog.h"
 #include "app/ss_shadeddlog.h"
 #include "app/ss_shadowdlog.h"
+#include "app/ss_sketchydlog.h"
 #include "app/ss_softdlog.h"
 #include "app/ss_splotchydlog.h"
 #include "app/ss_spotsdlog.h"
@@ -32,6 +34,9 @@ const StyleEditorKind kStyleEditorKinds[] = {
     // Procedural patterns.
     { SS_TYPE_SPLOTCHY, MakeEditor<SS_SplotchyDlog, SS_Splotchy, SS_TYPE_SPLOTCHY> },
     { SS_TYPE_SPOTS, MakeEditor<SS_SpotsDlog, SS_Spots, SS_TYPE_SPOTS> },
+    // Coverage reshaped through a steep alpha ramp.
+    { SS_TYPE_ANGLEDPEN, MakeEditor<SS_AngledPenDlog, SS_AngledPen, SS_TYPE_ANGLEDPEN> },
+    { SS_TYPE_SKETCHY, MakeEditor<SS_SketchyDlog, SS_Sketchy, SS_TYPE_SKETCHY> },
     // Shading and halo inside the edge.
     { SS_TYPE_SHADED, MakeEditor<SS_ShadedDlog, SS_Shaded, SS_TYPE_SHADED> },
     { SS_TYPE_HALO, MakeEditor<SS_HaloDlog, SS_Halo, SS_TYPE_HALO> },

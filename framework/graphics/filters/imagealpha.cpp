@@ -1,4 +1,4 @@
-// Moving alpha between images: copying it and multiplying it by an 8-bit mask.
+// Moving alpha between images: copying it, ramping it and multiplying it by an 8-bit mask.
 #include "framework/graphics/filters/imagealpha.h"
 
 #include "framework/graphics/images/imageoverlap.h"
@@ -10,6 +10,17 @@ void CopyImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destinat
         return;
     ForEachOverlapPixel(CompletedBuffer(source), CompletedBuffer(destination), 0, 0,
                         [](const uint8_t* s, uint8_t* d) { d[3] = s[3]; });
+}
+
+void RampImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, const AlphaRamp& ramp)
+{
+    int32_t width, height;
+    if (source.depth != 32 || destination.depth != 32 || !ramp.table || !CommonSize(source, destination, width, height))
+        return;
+    const QV_PixelBuffer in = CompletedBuffer(source), out = CompletedBuffer(destination);
+    const PixelKernels& kernels = ActivePixelKernels();
+    for (int32_t y = 0; y < height; ++y)
+        kernels.rampAlphaRow(in.Row(y), out.Row(y), width, ramp);
 }
 
 void CoverageFromRed(const QV_PixelBuffer& buffer, const rgb_color& color)

@@ -1,14 +1,18 @@
-// Moving alpha between images: copying it and multiplying it by an 8-bit mask.
+// Moving alpha between images: copying it, ramping it and multiplying it by an 8-bit mask.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/core/values/rgb_color.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 
 // From the top-left of both 32-bit buffers, over their common width and height, each
 // destination alpha becomes the source's; colours stay.
 void CopyImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination);
+// Likewise, each destination alpha becomes the ramp of the source's alpha (a blurred coverage
+// made crisp again); colours stay. Nothing unless both buffers are 32-bit.
+void RampImageAlpha(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, const AlphaRamp& ramp);
 // A white-on-black drawing of a 32-bit buffer turned into coverage: each alpha becomes the
 // pixel's red, and blue, green and red become the colour's.
 void CoverageFromRed(const QV_PixelBuffer& buffer, const rgb_color& color);

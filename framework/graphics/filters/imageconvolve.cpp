@@ -1,8 +1,9 @@
 // Convolution of 32-bit images with a kernel, and alpha erosion and dilation.
 //
 // Convolution sums the window's samples per channel for the channels First..Last (0 blue to
-// 3 alpha), chosen at compile time so the alpha-only pen pass does a quarter of the work.
-// Windows wholly inside the image take the fast path without border tests. Erosion and
+// 3 alpha), chosen at compile time; windows wholly inside the image take the fast path without
+// border tests. Alpha alone (the pen) goes a row at a time instead, one row-kernel pass per
+// non-zero weight, since a nib fills only a thin band of its square. Erosion and
 // dilation are separable: a square's minimum is the minimum over rows of the row minima.
 #include "framework/graphics/filters/imageconvolve.h"
 
@@ -20,9 +21,38 @@ struct WindowSums {
     int32_t total = 1;
 };
 
+// Where each kernel row's non-zero weights lie, and the sum of all weights. The columns
+// outside a row's span add nothing, and a pen nib fills only a thin slanted band of its square,
+// so the window sums skip them.
+struct KernelRows {
+    int32_t first[2 * QV_Kernel::kMaxRadius + 1];
+    int32_t last[2 * QV_Kernel::kMaxRadius + 1];
+    int32_t sum = 0;
+
+    explicit KernelRows(const QV_Kernel& kernel)
+    {
+        const int32_t radius = kernel.fRadius;
+        for (int32_t dy = -radius; dy <= radius; ++dy) {
+            int32_t& from = first[dy + radius];
+            int32_t& to = last[dy + radius];
+            from = radius + 1;
+            to = -radius - 1;
+            for (int32_t dx = -radius; dx <= radius; ++dx) {
+                const int32_t weight = kernel.Weight(dx, dy);
+                sum += weight;
+                if (weight != 0) {
+                    from = std::min(from, dx);
+                    to = dx;
+                }
+            }
+        }
+    }
+};
+
 // The weighted sums of the window around (x, y) and the weight they are to be divided by.
 template <int First, int Last>
-WindowSums SumWindow(const QV_PixelBuffer& source, const QV_Kernel& kernel, int32_t kernelSum, int32_t x, int32_t y)
+WindowSums SumWindow(const QV_PixelBuffer& source, const QV_Kernel& kernel, const KernelRows& rows, int32_t x,
+                     int32_t y)
 {
     const int32_t radius = kernel.fRadius;
     const int32_t left = std::max(-radius, -x), right = std::min(radius, source.width - 1 - x);
@@ -31,9 +61,13 @@ WindowSums SumWindow(const QV_PixelBuffer& source, const QV_Kernel& kernel, int3
     WindowSums sums;
     int32_t insideWeight = 0;
     for (int32_t dy = top; dy <= bottom; ++dy) {
+        const int32_t from = std::max(left, rows.first[dy + radius]);
+        const int32_t to = std::min(right, rows.last[dy + radius]);
+        if (from > to)
+            continue;
         const int32_t* weights = kernel.fWeights[dy + radius] + radius;
-        const uint8_t* pixel = source.PixelAt(x + left, y + dy);
-        for (int32_t dx = left; dx <= right; ++dx, pixel += 4) {
+        const uint8_t* pixel = source.PixelAt(x + from, y + dy);
+        for (int32_t dx = from; dx <= to; ++dx, pixel += 4) {
             const int32_t weight = weights[dx];
             for (int channel = First; channel <= Last; ++channel)
                 sums.channel[channel] += weight * pixel[channel];
@@ -41,18 +75,8 @@ WindowSums SumWindow(const QV_PixelBuffer& source, const QV_Kernel& kernel, int3
                 insideWeight += weight;
         }
     }
-    sums.total = inside ? kernel.fTotal : std::max(1, kernel.fTotal - (kernelSum - insideWeight));
+    sums.total = inside ? kernel.fTotal : std::max(1, kernel.fTotal - (rows.sum - insideWeight));
     return sums;
-}
-
-int32_t KernelSum(const QV_Kernel& kernel)
-{
-    int32_t sum = 0;
-    for (int32_t dy = -kernel.fRadius; dy <= kernel.fRadius; ++dy) {
-        for (int32_t dx = -kernel.fRadius; dx <= kernel.fRadius; ++dx)
-            sum += kernel.Weight(dx, dy);
-    }
-    return sum;
 }
 
 inline uint8_t ClampedByte(int32_t value)
@@ -76,12 +100,12 @@ void ForEachWindow(const QV_PixelBuffer& source, const QV_PixelBuffer& destinati
         return;
     const DetachedSource detached(source, destination);
     const QV_PixelBuffer& in = detached.Buffer();
-    const int32_t kernelSum = KernelSum(kernel);
+    const KernelRows rows(kernel);
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* out = destination.Row(y);
         const uint8_t* own = in.Row(y);
         for (int32_t x = 0; x < width; ++x, out += 4, own += 4)
-            rule(out, own, SumWindow<First, Last>(in, kernel, kernelSum, x, y));
+            rule(out, own, SumWindow<First, Last>(in, kernel, rows, x, y));
     }
 }
 
@@ -96,6 +120,87 @@ void ConvolveChannels(const QV_PixelBuffer& source, const QV_PixelBuffer& destin
             out[channel] = convolved ? ClampedByte(sums.channel[channel] / sums.total) : own[channel];
         }
     });
+}
+
+// One non-zero weight of a kernel and its offset.
+struct Tap {
+    int32_t dx, dy, weight;
+};
+
+// The kernel's non-zero weights and the sum of all; false when a weight lies outside the
+// 0..128 that the row kernel takes.
+bool CollectTaps(const QV_Kernel& kernel, std::vector<Tap>& taps, int32_t& kernelSum)
+{
+    kernelSum = 0;
+    for (int32_t dy = -kernel.fRadius; dy <= kernel.fRadius; ++dy) {
+        for (int32_t dx = -kernel.fRadius; dx <= kernel.fRadius; ++dx) {
+            const int32_t weight = kernel.Weight(dx, dy);
+            if (weight < 0 || weight > 128)
+                return false;
+            kernelSum += weight;
+            if (weight != 0)
+                taps.push_back({ dx, dy, weight });
+        }
+    }
+    return true;
+}
+
+// The alpha bytes of a 32-bit buffer as a packed plane, so that rows of samples are contiguous.
+std::vector<uint8_t> AlphaPlane(const QV_PixelBuffer& buffer, int32_t width, int32_t height)
+{
+    std::vector<uint8_t> alphas(static_cast<size_t>(width) * height);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* pixel = buffer.Row(y);
+        uint8_t* plane = alphas.data() + static_cast<size_t>(y) * width;
+        for (int32_t x = 0; x < width; ++x)
+            plane[x] = pixel[x * 4 + 3];
+    }
+    return alphas;
+}
+
+// Alpha alone, a row at a time: each non-zero weight adds its shifted row of source alphas
+// through the row kernels, and a running count of the weights that landed inside the image
+// gives each pixel's divisor. Same sums and divisors as SumWindow, so the same bytes. False
+// (nothing done) for a kernel the row kernel cannot take.
+bool ConvolveAlphaByRows(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, const QV_Kernel& kernel)
+{
+    int32_t width, height, kernelSum;
+    std::vector<Tap> taps;
+    if (!CollectTaps(kernel, taps, kernelSum))
+        return false;
+    if (!SameSize32(source, destination, width, height))
+        return true;
+    const DetachedSource detached(source, destination);
+    const QV_PixelBuffer& in = detached.Buffer();
+    const std::vector<uint8_t> alphas = AlphaPlane(in, width, height);
+    const PixelKernels& kernels = ActivePixelKernels();
+    std::vector<int32_t> sums(static_cast<size_t>(width));
+    // Changes of the inside weight along the row: +w where a weight's run starts, -w after it.
+    std::vector<int32_t> insideSteps(static_cast<size_t>(width) + 1);
+    for (int32_t y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(insideSteps.begin(), insideSteps.end(), 0);
+        for (const Tap& tap : taps) {
+            const int32_t row = y + tap.dy;
+            const int32_t first = std::max(0, -tap.dx), last = std::min(width - 1, width - 1 - tap.dx);
+            if (row < 0 || row >= height || first > last)
+                continue;
+            const uint8_t* samples = alphas.data() + static_cast<size_t>(row) * width + first + tap.dx;
+            kernels.weightedAdd(sums.data() + first, samples, last - first + 1, tap.weight);
+            insideSteps[first] += tap.weight;
+            insideSteps[last + 1] -= tap.weight;
+        }
+        uint8_t* out = destination.Row(y);
+        const uint8_t* own = in.Row(y);
+        int32_t insideWeight = 0;
+        for (int32_t x = 0; x < width; ++x, out += 4, own += 4) {
+            insideWeight += insideSteps[x];
+            const int32_t total = std::max(1, kernel.fTotal - (kernelSum - insideWeight));
+            out[0] = own[0], out[1] = own[1], out[2] = own[2];
+            out[3] = ClampedByte(sums[x] / total);
+        }
+    }
+    return true;
 }
 
 using PickBytes = void (*)(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t count);
@@ -167,7 +272,7 @@ void ConvolveImage(const QV_PixelBuffer& source, const QV_PixelBuffer& destinati
         ConvolveChannels<0, 3>(source, destination, kernel);
     else if (color)
         ConvolveChannels<0, 2>(source, destination, kernel);
-    else if (alpha)
+    else if (alpha && !ConvolveAlphaByRows(source, destination, kernel))
         ConvolveChannels<3, 3>(source, destination, kernel);
 }
 

@@ -370,6 +370,12 @@ void DivideToAlphaScalar(const int32_t* sums, uint8_t* pixels, int32_t count, fl
         pixels[x * 4 + 3] = DivideSum(sums[x], reciprocal);
 }
 
+void RampAlphaRowScalar(const uint8_t* source, uint8_t* dest, int32_t count, const AlphaRamp& ramp)
+{
+    for (int32_t x = 0; x < count; ++x)
+        dest[x * 4 + 3] = ramp.table[source[x * 4 + 3]];
+}
+
 void MinBytesScalar(const uint8_t* first, const uint8_t* second, uint8_t* out, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
@@ -424,6 +430,7 @@ PixelKernels MakeScalarKernels()
     kernels.weightedAdd = WeightedAddScalar;
     kernels.divideToBytes = DivideToBytesScalar;
     kernels.divideToAlpha = DivideToAlphaScalar;
+    kernels.rampAlphaRow = RampAlphaRowScalar;
     kernels.minBytes = MinBytesScalar;
     kernels.maxBytes = MaxBytesScalar;
     kernels.tintInvertAlphaRow = TintInvertAlphaRowScalar;

@@ -32,6 +32,15 @@ struct BoxDivider {
 };
 BoxDivider MakeBoxDivider(int32_t n);
 
+// A steep alpha ramp that re-sharpens blurred coverage: byte i maps to table[i], which must
+// equal clamp(round(float(i - low) * step), 0, 255), rounded half away from zero in single
+// precision. The scalar row reads the table; the vector rows compute the same from low and step.
+struct AlphaRamp {
+    const uint8_t* table;
+    int32_t low;
+    float step;
+};
+
 struct PixelKernels {
     // 32-bit B, G, R, A pixels, straight alpha. Colour T[sA][s] + T[255 - sA][d]; alpha kept,
     // or the "over" coverage when keepCoverage is set.
@@ -93,6 +102,9 @@ struct PixelKernels {
     // a row, or into the alpha bytes of a row of 32-bit pixels.
     void (*divideToBytes)(const int32_t* sums, uint8_t* out, int32_t count, float reciprocal);
     void (*divideToAlpha)(const int32_t* sums, uint8_t* pixels, int32_t count, float reciprocal);
+    // Each destination alpha becomes the ramp of the source pixel's alpha; the destination's
+    // colour stays.
+    void (*rampAlphaRow)(const uint8_t* source, uint8_t* dest, int32_t count, const AlphaRamp& ramp);
     // Square minimum and maximum filters: out[j] = min (max) of first[j] and second[j] over count
     // bytes. out may be first, and second may lie ahead of it in the same run: each block is
     // read before it is written, in rising order.

@@ -637,6 +637,26 @@ VELMO_AVX2_ENTRY void DivideToAlphaAvx2(const int32_t* sums, uint8_t* pixels, in
     gNarrow.divideToAlpha(sums + x, pixels + x * 4, count - x, reciprocal);
 }
 
+VELMO_AVX2_ENTRY void RampAlphaRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count, const AlphaRamp& ramp)
+{
+    const __m256i low = _mm256_set1_epi32(ramp.low);
+    const __m256 step = _mm256_set1_ps(ramp.step);
+    const __m256 top = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        const __m256 level =
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(s, 24), low)), step);
+        const __m256 clamped = _mm256_min_ps(_mm256_max_ps(level, _mm256_setzero_ps()), top);
+        const __m256i alpha = _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_add_ps(clamped, half)), 24);
+        _mm256_storeu_si256(out, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(out), colourBytes), alpha));
+    }
+    gNarrow.rampAlphaRow(source + i * 4, dest + i * 4, count - i, ramp);
+}
+
 } // namespace
 
 void FillAvx2Kernels(PixelKernels& kernels)
@@ -665,6 +685,7 @@ void FillAvx2Kernels(PixelKernels& kernels)
     kernels.boxRowPass = BoxRowPassAvx2;
     kernels.weightedAdd = WeightedAddAvx2;
     kernels.divideToAlpha = DivideToAlphaAvx2;
+    kernels.rampAlphaRow = RampAlphaRowAvx2;
     kernels.minBytes = MinBytesAvx2;
     kernels.maxBytes = MaxBytesAvx2;
     kernels.tintInvertAlphaRow = TintInvertAlphaRowAvx2;

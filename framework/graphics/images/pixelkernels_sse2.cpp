@@ -932,6 +932,28 @@ void DivideToAlphaSse2(const int32_t* sums, uint8_t* pixels, int32_t count, floa
     gScalar.divideToAlpha(sums + x, pixels + x * 4, count - x, reciprocal);
 }
 
+// Four alphas at a time in single precision, as the table was built. Clamping before the
+// rounding gives the same byte: below 0 the ramp is 0 either way, and above 0 half away from
+// zero is half up.
+void RampAlphaRowSse2(const uint8_t* source, uint8_t* dest, int32_t count, const AlphaRamp& ramp)
+{
+    const __m128i low = _mm_set1_epi32(ramp.low);
+    const __m128 step = _mm_set1_ps(ramp.step);
+    const __m128 top = _mm_set1_ps(255.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+        __m128i* out = reinterpret_cast<__m128i*>(dest + i * 4);
+        const __m128 level = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(s, 24), low)), step);
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(level, _mm_setzero_ps()), top);
+        const __m128i alpha = _mm_slli_epi32(_mm_cvttps_epi32(_mm_add_ps(clamped, half)), 24);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(out), colourBytes), alpha));
+    }
+    gScalar.rampAlphaRow(source + i * 4, dest + i * 4, count - i, ramp);
+}
+
 } // namespace
 
 void FillSse2Kernels(PixelKernels& kernels)
@@ -966,6 +988,7 @@ void FillSse2Kernels(PixelKernels& kernels)
     kernels.weightedAdd = WeightedAddSse2;
     kernels.divideToBytes = DivideToBytesSse2;
     kernels.divideToAlpha = DivideToAlphaSse2;
+    kernels.rampAlphaRow = RampAlphaRowSse2;
     kernels.minBytes = MinBytesSse2;
     kernels.maxBytes = MaxBytesSse2;
     kernels.tintInvertAlphaRow = TintInvertAlphaRowSse2;

@@ -71,3 +71,26 @@ TEST_F(ImageAlpha, TileAlphaMaskRepeatsTheMaskFromTheOffsetMovedBack)
     }
     EXPECT_TRUE(dest.GuardsIntact());
 }
+
+TEST_F(ImageAlpha, RampImageAlphaSetsEachAlphaFromTheSourcesThroughTheTableOverTheCommonSize)
+{
+    uint8_t table[256];
+    for (int32_t i = 0; i < 256; ++i)
+        table[i] = i < 100 ? 0 : 255;
+    const AlphaRamp ramp = { table, 100, 255.0f };
+    TestImage source(3, 2, 32, true);
+    source.Fill(Bgra(1, 2, 3, 99));
+    source.Set(1, 0, Bgra(1, 2, 3, 100));
+    TestImage dest(2, 3);
+    dest.Fill(Bgra(5, 6, 7, 40));
+    RampImageAlpha(source.Buffer(), dest.Buffer(), ramp);
+    EXPECT_EQ(dest.Get(0, 0), Bgra(5, 6, 7, 0));
+    EXPECT_EQ(dest.Get(1, 0), Bgra(5, 6, 7, 255));
+    EXPECT_EQ(dest.Get(1, 1), Bgra(5, 6, 7, 0));
+    EXPECT_EQ(dest.Get(1, 2), Bgra(5, 6, 7, 40)) << "below the source's rows";
+    EXPECT_TRUE(dest.GuardsIntact());
+
+    TestImage narrow(2, 2, 8);
+    RampImageAlpha(narrow.Buffer(), dest.Buffer(), ramp);
+    EXPECT_EQ(dest.Get(1, 0), Bgra(5, 6, 7, 255)) << "an 8-bit source is refused";
+}

@@ -187,6 +187,76 @@ TEST_F(ImageConvolve, ErodeAndDilateTakeAnyRadiusUpToTheLargestInt)
     }
 }
 
+namespace {
+
+// Each pixel's colour with, as alpha, the weighted average of the alphas over the whole square,
+// the weights of samples outside the image left out of the total.
+TestImage AlphaAverages(const TestImage& source, const QV_Kernel& kernel)
+{
+    const int32_t radius = kernel.fRadius;
+    TestImage expected(source.Width(), source.Height());
+    for (int32_t y = 0; y < source.Height(); ++y) {
+        for (int32_t x = 0; x < source.Width(); ++x) {
+            int32_t sum = 0, outside = 0;
+            for (int32_t dy = -radius; dy <= radius; ++dy) {
+                for (int32_t dx = -radius; dx <= radius; ++dx) {
+                    const bool within =
+                        x + dx >= 0 && y + dy >= 0 && x + dx < source.Width() && y + dy < source.Height();
+                    if (within)
+                        sum += kernel.Weight(dx, dy) * source.Get(x + dx, y + dy).a;
+                    else
+                        outside += kernel.Weight(dx, dy);
+                }
+            }
+            const Pixel own = source.Get(x, y);
+            expected.Set(x, y, Bgra(own.b, own.g, own.r, std::min(255, sum / std::max(1, kernel.fTotal - outside))));
+        }
+    }
+    return expected;
+}
+
+} // namespace
+
+// The sums skip the zero weights around a pen nib and run through the row kernels; every
+// pixel, the borders included, must still come out as the whole square's weighted average with
+// the outside weights dropped, at every kernel level. A weight too heavy for the row kernels
+// takes the plain window sums, with the same result.
+TEST_F(ImageConvolve, AlphaAloneGivesTheWholeWindowsAverageEverywhere)
+{
+    std::vector<KernelLevel> levels = test::VectorLevels();
+    levels.push_back(KERNEL_SCALAR);
+    std::mt19937 random(23);
+    TestImage source(41, 29);
+    for (int32_t y = 0; y < source.Height(); ++y) {
+        for (int32_t x = 0; x < source.Width(); ++x)
+            source.Set(x, y, Bgra(random() & 0xFF, random() & 0xFF, random() & 0xFF, random() & 0xFF));
+    }
+    std::vector<QV_Kernel> kernels;
+    for (int32_t angle : { 0, 30, 45, 90, 135, 170 }) {
+        for (int32_t requested : { 1, 4, 12, 30 }) {
+            kernels.emplace_back();
+            int32_t radius = requested;
+            BuildAngledPenKernel(radius, kernels.back(), angle);
+        }
+    }
+    kernels.push_back(Disc(7));
+    QV_Kernel heavy;
+    heavy.fRadius = 1;
+    heavy.fWeights[1][1] = 200;
+    heavy.fWeights[0][1] = heavy.fWeights[2][0] = 3;
+    heavy.fTotal = 206;
+    kernels.push_back(heavy);
+    for (size_t index = 0; index < kernels.size(); ++index) {
+        const TestImage expected = AlphaAverages(source, kernels[index]);
+        for (KernelLevel level : levels) {
+            const test::KernelLevelScope scope(level);
+            TestImage dest(41, 29);
+            ConvolveImage(source.Buffer(), dest.Buffer(), kernels[index], false, true);
+            EXPECT_TRUE(test::SameBytes(expected, dest)) << test::LevelName(level) << " kernel " << index;
+        }
+    }
+}
+
 // The square filters against the window taken pixel by pixel, on random images of odd sizes,
 // a destination of another size, in place and at every kernel level.
 TEST_F(ImageConvolve, ErodeAndDilateEqualTheCutSquareWindowAtEveryRadiusAndLevel)

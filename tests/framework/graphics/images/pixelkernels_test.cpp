@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -421,6 +422,62 @@ TEST_F(PixelKernelsTest, HslModeRowsGiveTheOnePixelRuleOnGreysTiesAndRandomColou
                 kernels->blendModeRow[mode.mode](source.pixels, actual.pixels, count, keepCoverage);
                 ASSERT_EQ(expected.memory, actual.memory)
                     << LevelName(static_cast<KernelLevel>(level)) << " mode " << mode.mode << " trial " << trial;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The table a ramp stands for, built the way its users build theirs.
+std::vector<uint8_t> RampTable(int32_t low, float step)
+{
+    std::vector<uint8_t> table(256);
+    for (int32_t i = 0; i < 256; ++i) {
+        const float level = static_cast<float>(i - low) * step;
+        const float rounded = level > 0.0f ? std::trunc(level + 0.5f) : std::trunc(level - 0.5f);
+        table[static_cast<size_t>(i)] = static_cast<uint8_t>(std::clamp(rounded, 0.0f, 255.0f));
+    }
+    return table;
+}
+
+} // namespace
+
+// The vector rows compute the ramp; the scalar row reads the table. Every alpha byte goes
+// through each ramp, in rows of every length so the tails run too.
+TEST_F(PixelKernelsTest, AlphaRampRowsGiveTheTableForEveryAlphaAndKeepTheColour)
+{
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    struct Ramp {
+        int32_t low;
+        float step;
+    };
+    const Ramp ramps[] = { { 15, 10.2f }, { 56, 3.984375f }, { 0, 1.0f }, { 200, 0.3f }, { -20, 0.75f } };
+    std::mt19937 random(777);
+    for (const Ramp& shape : ramps) {
+        const std::vector<uint8_t> table = RampTable(shape.low, shape.step);
+        const AlphaRamp ramp = { table.data(), shape.low, shape.step };
+        for (KernelLevel level : VectorLevels()) {
+            const PixelKernels* vector = PixelKernelsAt(level);
+            for (int32_t count : { 0, 1, 3, 4, 7, 8, 9, 15, 17, 31, 256 }) {
+                Row source(count * 4, random, true);
+                if (count == 256) {
+                    for (int32_t i = 0; i < count; ++i)
+                        source.pixels[i * 4 + 3] = static_cast<uint8_t>(i);
+                }
+                Row expected(count * 4, random, true);
+                Row actual = expected;
+                actual.pixels = actual.memory.data() + 1;
+                const std::vector<uint8_t> before = expected.memory;
+                scalar->rampAlphaRow(source.pixels, expected.pixels, count, ramp);
+                vector->rampAlphaRow(source.pixels, actual.pixels, count, ramp);
+                ASSERT_EQ(expected.memory, actual.memory)
+                    << LevelName(level) << " low " << shape.low << " count " << count;
+                for (int32_t i = 0; i < count; ++i) {
+                    ASSERT_EQ(expected.pixels[i * 4 + 3], table[source.pixels[i * 4 + 3]]);
+                    for (int32_t channel = 0; channel < 3; ++channel)
+                        ASSERT_EQ(expected.pixels[i * 4 + channel], before[1 + i * 4 + channel]);
+                }
             }
         }
     }
