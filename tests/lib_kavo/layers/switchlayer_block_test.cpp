@@ -211,6 +211,16 @@ TEST_F(SwitchBlockTest, EachFailureNamesTheSwitchLayersSiteAndTheLineItStoppedOn
     };
     for (const auto& [keyword, site] : sites)
         cases.push_back({"{\n" + std::string(keyword) + " x\n}\n", 32, test::ReadError("switchlayer.cpp", 2, site)});
+    // Cut off right after a keyword whose value is a block of its own: that block's reader names
+    // the failure, and it stays the first.
+    const std::pair<const char*, std::string> cutOff[] = {
+        {"switch_keys", test::ReadError("animstring", 3, 42)},
+        {"layer_ordering", test::ReadError("animstring", 3, 42)},
+        {"enable_physics", test::ReadError("animbool", 3, 42)},
+        {"skeleton", test::ReadError("k_skeleton", 3, 62)},
+    };
+    for (const auto& [keyword, error] : cutOff)
+        cases.push_back({"{\n" + std::string(keyword) + "\n", 32, error});
     // A channel block names its own failure first.
     for (const char* channel : {"switch_keys", "layer_ordering", "enable_physics"})
         cases.push_back({"{\n" + std::string(channel) + " x\n}\n", 32, "Unknown keyword: x at line 2"});
