@@ -37,6 +37,11 @@ public:
     AnimChannel* Channel(int32_t id, int32_t sub, KavoDoc* doc) override;
     // Also forgets every bone's body and joint.
     void ResetPhysics() override;
+    // A body for every bone wide enough, joined to its parent's body, and the bodies of the
+    // vector children bound to those bones, held to them rigidly. A hidden layer, or one whose
+    // physics option is off, builds nothing.
+    void CreatePhysicsBodies(int32_t frame, Platform::PhysicsWorld* world, int32_t& groupCounter,
+                             int32_t& boneGroup) override;
 
     // Owned by the layer.
     K_Skeleton* Skeleton() { return &fSkeleton; }
@@ -55,6 +60,9 @@ public:
     void DrawBonePhysicsShapes(XGraphics* graphics, KavoDoc* doc, bool active);
 
     K_Skeleton fSkeleton;
+    // The collision counter and bone-layer number the bones' shapes were made with.
+    int32_t fPhysicsCounter = 0;
+    int32_t fPhysicsBoneGroup = 0;
 
 protected:
     bool ReadKindKeyword(QV_IoStream& stream, const char* word, bool& read, int32_t& site) override;
@@ -87,6 +95,13 @@ private:
     void DriveBoneMotors(int32_t keyFrame);
     void StepDynamics(int32_t frame, int32_t previousFrame, int32_t localFrame);
     void BakePhysicsKeys(int32_t frame);
+    // The body of one bone with its shapes, posed through the matrix into the group's space;
+    // null when the bone is too thin or the world refuses it.
+    Platform::PhysicsBody* CreateBoneBody(K_Bone& bone, const QV_Matrix& toGroup, Platform::PhysicsWorld& world);
+    // The joints of the bones to their parents' bodies and the pins of their locked tips.
+    void JoinBoneBodies(int32_t frame, const QV_Matrix& toGroup, Platform::PhysicsWorld& world);
+    // The vector children bound to a bone with a body, held to it at the body's origin.
+    void AttachBoundChildren(int32_t frame, Platform::PhysicsWorld& world, int32_t& groupCounter, int32_t& boneGroup);
 
     // Whether the skeleton drawing leaves the bone out: controlled bones, when the setting hides
     // them, from frame 1 on.

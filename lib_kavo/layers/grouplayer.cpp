@@ -74,9 +74,12 @@ void GroupLayer::SetDocument(KavoDoc* doc)
 
 void GroupLayer::SetCurFrame(int32_t frame)
 {
+    const int32_t previousFrame = curFrame;
     KavoLayer::SetCurFrame(frame);
     fEnablePhysics.SetCurFrame(curFrame);
     RunLayerScript();
+    if (StepPhysics(frame, previousFrame))
+        return;
     bool everyChild = AncestorParticleLayer() != nullptr;
     for (KavoLayer* child : fLayers) {
         if (everyChild || child->IsVisibleAtFrame(document, false, false, frame))

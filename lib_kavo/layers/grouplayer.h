@@ -39,7 +39,7 @@ struct GroupBlockSites {
 };
 
 // What the group's physics world reports back to the group; made and destroyed with the world.
-// The kinds of report come with the simulation.
+// No report is acted on yet, so it carries none.
 class GroupPhysicsListener {
 public:
     virtual ~GroupPhysicsListener() = default;
@@ -49,8 +49,8 @@ public:
 // most one group. The group keeps its children, passes frames, documents, media and exports on
 // to them, orders them by depth or by its ordering channel, reads and writes its block with
 // theirs and answers the physics switches; it draws them for the editing view and renders them
-// one per render item, masked when it has a group mask; the physics simulation comes with its
-// own work.
+// one per render item, masked when it has a group mask; and it runs the physics simulation of
+// its children when its switch is on.
 //
 // An ordering text lists child indexes, each followed by '|' ("2|0|1|"): field n names the child
 // drawn at position n.
@@ -164,6 +164,22 @@ public:
     void UseBakedPhysics(bool on) { fUseBakedPhysics = on; }
     QV_Vector2 PhysicsGravity() const { return fGravity; }
     void SetPhysicsGravity(const QV_Vector2& gravity) { fGravity = gravity; }
+    // Sets the switch at frame + the total timing offset, keying it only where the value
+    // changes; when physics is then off at the current frame the world goes and the children
+    // forget their bodies.
+    void EnablePhysics(int32_t frame, bool on);
+    bool MultiplePhysicsKeys() const { return fEnablePhysics.CountKeys() > 1; }
+    // The world steps per frame of frameTime seconds: the step is halved until it is no longer
+    // above 1/240 s; stepTime receives it.
+    static int32_t PhysicsSubSteps(float frameTime, float& stepTime);
+
+    // A hidden group builds nothing; a group without physics of its own gives its children a
+    // collision category of their own.
+    void CreatePhysicsBodies(int32_t frame, Platform::PhysicsWorld* world, int32_t& groupCounter,
+                             int32_t& boneGroup) override;
+    // The group's own references and those of every child, except plain groups that run a
+    // world of their own.
+    void ResetPhysics() override;
 
 protected:
     // Reads the block up to "}" as every group kind does: the actions and children go first, a
@@ -235,6 +251,15 @@ private:
                      int32_t item, RenderSettings* settings);
     // Whether a child at depth index after item is masked and blends normally.
     bool MaskedNormalChildAfter(int32_t item) const;
+    // The simulation part of a frame change, previousFrame being the current layer frame before
+    // it; true when it has moved the children itself.
+    bool StepPhysics(int32_t frame, int32_t previousFrame);
+    // A new world with the children's bodies built at the local frame; false without a world.
+    bool RestartPhysics(int32_t frame);
+    // The world and its listener go, and the children forget the bodies they held in it.
+    void DestroyPhysicsWorld();
+    // Bodies of the children: plain groups with physics of their own are left to their world.
+    void CreateChildBodies(int32_t frame, Platform::PhysicsWorld* world, int32_t& groupCounter, int32_t& boneGroup);
 
 public:
     // Owned; index 0 is the bottom of the stack.
