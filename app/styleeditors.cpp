@@ -3,6 +3,8 @@
 
 #include "app/ss_angledpendlog.h"
 #include "app/ss_crayondlog.h"
+#include "app/ss_gradient2dlog.h"
+#include "app/ss_gradientdlog.h"
 #include "app/ss_halodlog.h"
 #include "app/ss_shadeddlog.h"
 #include "app/ss_shadowdlog.h"
@@ -42,6 +44,9 @@ const StyleEditorKind kStyleEditorKinds[] = {
     { SS_TYPE_HALO, MakeEditor<SS_HaloDlog, SS_Halo, SS_TYPE_HALO> },
     // Strokes.
     { SS_TYPE_CRAYON, MakeEditor<SS_CrayonDlog, SS_Crayon, SS_TYPE_CRAYON> },
+    // Gradients.
+    { SS_TYPE_GRADIENT, MakeEditor<SS_GradientDlog, SS_Gradient, SS_TYPE_GRADIENT> },
+    { SS_TYPE_GRADIENT2, MakeEditor<SS_Gradient2Dlog, SS_Gradient2, SS_TYPE_GRADIENT2> },
 };
 
 const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };

@@ -6,7 +6,6 @@
 #include "lib_kavo/layers/grouplayer.h"
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "framework/core/records/qv_message.h"
 #include "framework/core/streams/qv_iostream.h"
@@ -20,27 +19,6 @@ constexpr int32_t kHtml5Export = 3;
 constexpr const char* kCurrentGroup = "currentGroup";
 // The script's outermost group, for a group whose parent names no variable.
 constexpr const char* kTopGroup = "topGroup";
-
-void AppendNumbers(QV_String& text, std::initializer_list<float> values)
-{
-    bool first = true;
-    for (float value : values) {
-        if (!first)
-            text.Append(", ");
-        KavoHtml5Writer::AppendNumber(text, value);
-        first = false;
-    }
-}
-
-// "dojox.gfx.matrix.<call>(<values>)"
-void AppendMatrixCall(QV_String& text, const char* call, std::initializer_list<float> values)
-{
-    text.Append("dojox.gfx.matrix.");
-    text.Append(call);
-    text.AppendChar('(');
-    AppendNumbers(text, values);
-    text.AppendChar(')');
-}
 
 } // namespace
 
@@ -80,16 +58,16 @@ void GroupLayer::WriteHtml5Group(QV_IoStream& stream, QV_Message& values, QV_Str
     const QV_Vector3 scale = fScale.GetValue(startFrame);
     line = name;
     line.Append("_xform = dojox.gfx.matrix.multiply(");
-    AppendMatrixCall(line, "translate", {origin.x, origin.y});
+    KavoHtml5Writer::AppendMatrixCall(line, "translate", {origin.x, origin.y});
     line.Append(", ");
-    AppendMatrixCall(line, "translate", {translation.x, translation.y});
+    KavoHtml5Writer::AppendMatrixCall(line, "translate", {translation.x, translation.y});
     line.Append(", ");
     line.Append("dojox.gfx.matrix.rotateAt(");
     KavoHtml5Writer::AppendNumber(line, fRotationZ.GetValue(startFrame));
     line.Append(", 0, 0), ");
-    AppendMatrixCall(line, "scale", {scale.x, scale.y});
+    KavoHtml5Writer::AppendMatrixCall(line, "scale", {scale.x, scale.y});
     line.Append(", ");
-    AppendMatrixCall(line, "translate", {-origin.x, -origin.y});
+    KavoHtml5Writer::AppendMatrixCall(line, "translate", {-origin.x, -origin.y});
     line.Append(");");
     KavoHtml5Writer::WriteLine(stream, line);
 
@@ -111,7 +89,7 @@ void GroupLayer::WriteHtml5Group(QV_IoStream& stream, QV_Message& values, QV_Str
             if (frame > startFrame)
                 line.Append(", ");
             line.AppendChar('[');
-            AppendNumbers(line, {t.x, t.y, fRotationZ.GetValue(at), s.x, s.y, origin.x, origin.y});
+            KavoHtml5Writer::AppendNumbers(line, {t.x, t.y, fRotationZ.GetValue(at), s.x, s.y, origin.x, origin.y});
             line.AppendChar(']');
         }
         line.Append("], null]);");

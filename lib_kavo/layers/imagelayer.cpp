@@ -52,6 +52,7 @@ ImageLayer::ImageLayer() : fSamplingMode(KavoGlobals::ImageSamplingMode)
 ImageLayer::~ImageLayer()
 {
     ClearTrackingPoints();
+    FreeSwfObjects();
 }
 
 int32_t ImageLayer::LayerType() const
@@ -168,25 +169,41 @@ int32_t ImageLayer::MovieFrame()
     return static_cast<int32_t>(movieFrame);
 }
 
-void ImageLayer::ReadMovieFrame()
+void ImageLayer::ShowMovieFrame(int32_t movieFrame)
 {
     QV_PixelBuffer pixels;
-    if (fPicture.GetPixelBuffer(pixels) != 0)
+    if (movieFrame == fLastMovieFrame || fPicture.GetPixelBuffer(pixels) != 0)
         return;
-    int32_t movieFrame = MovieFrame();
-    if (movieFrame != fLastMovieFrame) {
-        if (!fTrackingPoints.empty() && fPreviousFrame.Allocate(pixels.width, pixels.height, pixels.depth) == 0) {
-            QV_PixelBuffer previous;
-            fPreviousFrame.GetPixelBuffer(previous);
-            CopyImageRect(pixels, previous, 0, 0);
-        }
-        fLastMovieFrame = movieFrame;
-        fMovie.ReadFrame(pixels, movieFrame > 0 ? movieFrame : 0);
-        if (fIsAvi && !fAviAlpha)
-            SetImageAlpha(pixels, 255);
-        if (fToonEffect)
-            ApplyToonEffect(fPicture);
+    if (!fTrackingPoints.empty() && fPreviousFrame.Allocate(pixels.width, pixels.height, pixels.depth) == 0) {
+        QV_PixelBuffer previous;
+        fPreviousFrame.GetPixelBuffer(previous);
+        CopyImageRect(pixels, previous, 0, 0);
     }
+    fLastMovieFrame = movieFrame;
+    fMovie.ReadFrame(pixels, movieFrame > 0 ? movieFrame : 0);
+    if (fIsAvi && !fAviAlpha)
+        SetImageAlpha(pixels, 255);
+    if (fToonEffect)
+        ApplyToonEffect(fPicture);
+}
+
+bool ImageLayer::RefreshMovie(KavoDoc* doc)
+{
+    if (!fIsMovie)
+        return true;
+    const int32_t movieFrame = MovieFrame();
+    const bool atStart = (doc ? doc->fCurFrame : 0) == 0 && TimingOffset() == 0;
+    if ((movieFrame < 0 && !atStart) || movieFrame >= fMovie.FrameCount())
+        return false;
+    ShowMovieFrame(movieFrame);
+    return true;
+}
+
+void ImageLayer::ReadMovieFrame()
+{
+    if (fPicture.Width() <= 0)
+        return;
+    ShowMovieFrame(MovieFrame());
     if (fPreviousFrame.Width() > 0 && fLastMovieFrame < fMovie.FrameCount()) {
         for (TrackingPoint* point : fTrackingPoints)
             point->Track(CurFrame(), fPicture, fPreviousFrame);

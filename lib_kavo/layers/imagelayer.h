@@ -12,6 +12,7 @@
 #include "framework/media/moviefiles/qv_movie.h"
 #include "lib_kavo/layers/audiolayer.h"
 
+class K_Skeleton;
 class TrackingPoint;
 
 // One stored flood fill: x, y in layer units of the picture's rectangle (origin at its centre,
@@ -44,9 +45,23 @@ public:
     void Save(QV_IoStream& stream) override;
     // Frees the picture when its file grew since it was loaded.
     void RefreshMedia() override;
+    // Export kind 3 writes a still picture as a Dojo image with its transform, the picture saved
+    // as a PNG file beside a file stream; other kinds and movies write nothing.
+    void ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message* values) override;
     // Moves to the frame, reads the movie frame it shows, and lets the tracking points follow.
     void SetCurFrame(int32_t frame) override;
+    // The editing view: the outline, origin and tracking points in the overlay modes 2, 8 and 9;
+    // the SWF clip in mode 5; else the picture as one textured quad, or a grid of triangles when
+    // bent by bones or seen in perspective. A non-zero editing state is the quick-draw flag,
+    // which forbids blended texturing.
+    void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
+              KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings) override;
     int32_t CountRenderItems() override;
+    // The picture through the framework's raster as a grid of triangles, supersampled into the
+    // settings' spare image when anti-aliasing asks for it, then reduced, sharpened in scratch and
+    // blended onto pixels.
+    void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer& scratch,
+                    int32_t item, RenderSettings* settings) override;
     // -1 for a still or a looping movie, else MovieDuration.
     int32_t LayerDuration() override;
     // The base test, and false for a picture warped by a parent bone layer.
@@ -70,6 +85,28 @@ public:
     // The movie frame the layer's current frame shows; may lie outside the movie when it does
     // not loop.
     int32_t MovieFrame();
+
+    // Places the layer's clip in the context's SWF movie for the frame, building the clip from
+    // the JPEG or PNG file on first use; flat layers with pixels only.
+    void AddToSwf(KavoDoc* doc, XGraphics* graphics);
+    // The clip placed by AddToSwf, or null before it is built.
+    SWFMovieClip SwfClip() const { return fSwfClip; }
+
+    // parentBone is kWarpedByBones and the parent bone layer's skeleton has a bone.
+    bool IsWarped() const;
+    // The document allows 3D and the context's current matrix (the layer's transform applied)
+    // gives the picture's corners different depths.
+    bool IsInPerspective(KavoDoc* doc, const QV_Graphics& graphics) const;
+    // The skeleton that bends the picture's corners now: the parent bone layer's, but at
+    // document frame 0 only while a bone tool is current. Null otherwise.
+    K_Skeleton* BoneSource(KavoDoc* doc) const;
+    // Cells per side of the grid the picture is drawn as, the layer's transform on the context:
+    // 0 for the editing view's single quad, else 20; rendering 40 when warped or in perspective,
+    // else 20.
+    int32_t PictureGridCells(KavoDoc* doc, const QV_Graphics& graphics, bool rendering) const;
+    // Supersampled pixels back to width x height in place: each pixel the per-channel mean of
+    // its factor x factor block (factor 2 or 4).
+    static void ReduceSupersampled(const QV_PixelBuffer& large, int32_t factor, int32_t width, int32_t height);
 
     // Picture pixels (origin top left, y down) to layer units and back; the result is left
     // alone while the picture holds no pixels.
@@ -158,7 +195,38 @@ private:
     QV_String LayerSuffix() const;
     bool NeedsPrivateCopy() const;
     void ReadMovieFrame();
+    // Reads the movie frame into the picture unless it is the one shown.
+    void ShowMovieFrame(int32_t movieFrame);
+    // Shows the movie's frame for the layer frame; false while the movie is hidden (before its
+    // start) or past its end. Always true for a still picture.
+    bool RefreshMovie(KavoDoc* doc);
     void ClearTrackingPoints();
+    // Bends layer points by the bone source: through the layer transform, the skeleton's
+    // flexible binding and back. Without a skeleton points stay where they are.
+    struct BoneWarp {
+        K_Skeleton* skeleton = nullptr;
+        QV_Matrix layer;
+        QV_Matrix inverse;
+        bool editing = true;
+        QV_Vector2 Apply(const QV_Vector2& point) const;
+    };
+    BoneWarp MakeBoneWarp(KavoDoc* doc, bool editing);
+    // The layer point of grid corner (u, v): u 0 .. 1 left to right, v 0 .. 1 top to bottom.
+    QV_Vector2 GridCorner(float u, float v) const;
+    // The overlay of the modes 2, 8 and 9, the layer's transform on the context.
+    void DrawOverlay(XGraphics& graphics, int32_t mode, int32_t quality);
+    void DrawTrackingPoint(XGraphics& graphics, const TrackingPoint& point, int32_t index);
+    // The fill mode the picture draws with in the editing view; clears the mask first where
+    // the masking mode asks for it.
+    int32_t EditorFillMode(XGraphics& graphics, int32_t quality) const;
+    void DrawPicture(KavoDoc* doc, XGraphics& graphics, int32_t quality, bool quickDraw);
+    // The supersampled drawing in drawn back onto pixels: reduced, turned into straight colour,
+    // sharpened into scratch and blended by its alpha.
+    static void FinishSupersampling(const QV_PixelBuffer& drawn, int32_t factor, const QV_PixelBuffer& pixels,
+                                    const QV_PixelBuffer& scratch);
+    // The bitmap, shape and clip; false while the bitmap cannot be made (tried again later).
+    bool BuildSwfClip();
+    void FreeSwfObjects();
 
     int32_t fImageFileSize = 0;
     QV_Movie fMovie;
@@ -194,4 +262,13 @@ private:
     QV_BaseImage fUnmaskedCopy;
     // Owned: the layer deletes its points.
     std::vector<TrackingPoint*> fTrackingPoints;
+    // Owned, made once for SWF output and kept for later exports.
+    SWFBitmap fSwfBitmap = nullptr;
+    SWFShape fSwfShape = nullptr;
+    SWFFill fSwfFill = nullptr;
+    SWFMovieClip fSwfClip = nullptr;
+    // The clip's size in pixels: the bitmap's, which is the file's even where the toon effect
+    // shrank the picture.
+    int32_t fSwfWidth = 0;
+    int32_t fSwfHeight = 0;
 };

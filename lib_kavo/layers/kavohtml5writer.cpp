@@ -59,6 +59,26 @@ void KavoHtml5Writer::AppendNumber(QV_String& text, float value)
     text.Append(digits);
 }
 
+void KavoHtml5Writer::AppendNumbers(QV_String& text, std::initializer_list<float> values)
+{
+    bool first = true;
+    for (float value : values) {
+        if (!first)
+            text.Append(", ");
+        AppendNumber(text, value);
+        first = false;
+    }
+}
+
+void KavoHtml5Writer::AppendMatrixCall(QV_String& text, const char* call, std::initializer_list<float> values)
+{
+    text.Append("dojox.gfx.matrix.");
+    text.Append(call);
+    text.AppendChar('(');
+    AppendNumbers(text, values);
+    text.AppendChar(')');
+}
+
 void KavoHtml5Writer::AppendString(QV_String& text, const char* value)
 {
     text.AppendChar('"');

@@ -1,6 +1,8 @@
 // The pieces of HTML5 drawing code that layers write: numbers, variable names and texts.
 #pragma once
 
+#include <initializer_list>
+
 #include "framework/core/forward.h"
 
 // Every value a layer puts into the script goes through here, so that no name, path or number
@@ -10,6 +12,10 @@ class KavoHtml5Writer {
 public:
     // As "%f" in the C locale; a value that is not a finite number is written as 0.
     static void AppendNumber(QV_String& text, float value);
+    // The numbers as AppendNumber writes them, separated by ", ".
+    static void AppendNumbers(QV_String& text, std::initializer_list<float> values);
+    // "dojox.gfx.matrix.<call>(<numbers>)".
+    static void AppendMatrixCall(QV_String& text, const char* call, std::initializer_list<float> values);
     // The text between double quotes as a script string: quotes, backslashes, line breaks and
     // every other control character are escaped, and so is '<', so that "</script>" cannot
     // appear; the two Unicode line separators, which end lines in older scripts, too.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/core/values/qv_crandom.h"
+#include "framework/graphics/filters/imagecomposite.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/raster/qv_raster3d.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -685,8 +686,8 @@ void Mesh3DLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBu
         QV_PixelBuffer reduced = drawn;
         reduced.width = pixels.width;
         reduced.height = pixels.height;
-        const QV_Vector2 corner = graphics->ScreenToWorld(QV_Point(0, 0));
-        // Coverage kept, so a layer image drawn into keeps the model's edges.
-        graphics->DrawImageAlpha(reduced, corner.x, corner.y, true);
+        // Onto the buffer rendered into, which need not be the context's target; coverage kept,
+        // so a layer image keeps the model's edges.
+        CompositeImage(reduced, pixels, 0, 0, true);
     }
 }

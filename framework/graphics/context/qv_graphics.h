@@ -330,6 +330,8 @@ public:
     // and the fills of EndShape.
     void AddPixelEdge(float x0, float y0, float x1, float y1);
     void AddEdgeInFront(float ax, float ay, float bx, float by);
+    // The same once the four values are known to be finite.
+    void AddFiniteEdgeInFront(float ax, float ay, float bx, float by);
     void AddPixelBezier(const QV_Vector2 points[4]);
     void FillEdgeTable();
     void FillEdgeTableStippled();

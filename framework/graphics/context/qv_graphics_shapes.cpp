@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/graphics/shapes/bezierflattening.h"
 #include "framework/graphics/raster/eyeplane.h"
@@ -45,6 +50,115 @@ void FillWith(QV_Graphics& graphics, void (QV_ShapeFiller::*fill)(const QV_Paint
         (graphics.fShapeFiller.get()->*fill)(graphics.PaintState());
 }
 
+// Whether record j's start or end x (endXs[2j], endXs[2j + 1]) lies within kSameX of x.
+bool NearInX(const float* endXs, int32_t j, float x)
+{
+    return std::fabs(endXs[2 * j] - x) < kSameX || std::fabs(endXs[2 * j + 1] - x) < kSameX;
+}
+
+// The first record from `from` on (before `count`) with an end near x in the sense of
+// NearInX, or count. Four records a step: a figure's closing curve, whose end is the start of a
+// record already chained, has every record left to look at.
+int32_t FirstNearInX(const float* endXs, int32_t from, int32_t count, float x)
+{
+    int32_t j = from;
+#if defined(__SSE2__)
+    const __m128 target = _mm_set1_ps(x);
+    const __m128 limit = _mm_set1_ps(kSameX);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (; j + 4 <= count; j += 4) {
+        // The same subtraction, absolute value and comparison as NearInX, lane by lane.
+        const __m128 low = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(endXs + 2 * j), target), magnitude);
+        const __m128 high = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(endXs + 2 * j + 4), target), magnitude);
+        const int mask = _mm_movemask_ps(_mm_cmplt_ps(low, limit)) | _mm_movemask_ps(_mm_cmplt_ps(high, limit)) << 4;
+        if (mask != 0)
+            return j + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    for (; j < count; ++j) {
+        if (NearInX(endXs, j, x))
+            return j;
+    }
+    return count;
+}
+
+// A curve's four points through an affine matrix (as AffineRow works each row), into pixels.
+// False, leaving pixels unset, when a point is not finite; true with pixels set otherwise,
+// finite or not.
+bool ProjectCurve(const QV_Matrix& matrix, const QV_Vector2 points[4], QV_Vector2 pixels[4], bool& pixelsFinite)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(QV_Vector2) == 2 * sizeof(float), "points are read as x, y pairs");
+    // All four points at once, lane by lane in the same order of operations as AffineRow.
+    const __m128 first = _mm_loadu_ps(&points[0].x), second = _mm_loadu_ps(&points[2].x);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    const auto finite = [&](__m128 a, __m128 b) {
+        return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_and_ps(a, magnitude), largest),
+                                          _mm_cmple_ps(_mm_and_ps(b, magnitude), largest))) == 0xF;
+    };
+    if (!finite(first, second))
+        return false;
+    const __m128 xs = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 ys = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 z = _mm_setzero_ps();
+    const auto row = [&](int r) {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(matrix[r]), xs), _mm_mul_ps(_mm_set1_ps(matrix[r + 4]), ys)),
+                                     _mm_mul_ps(_mm_set1_ps(matrix[r + 8]), z)),
+                          _mm_set1_ps(matrix[r + 12]));
+    };
+    const __m128 pixelXs = row(0), pixelYs = row(1);
+    _mm_storeu_ps(&pixels[0].x, _mm_unpacklo_ps(pixelXs, pixelYs));
+    _mm_storeu_ps(&pixels[2].x, _mm_unpackhi_ps(pixelXs, pixelYs));
+    pixelsFinite = finite(pixelXs, pixelYs);
+    return true;
+#else
+    for (int k = 0; k < 4; ++k) {
+        if (!(std::isfinite(points[k].x) && std::isfinite(points[k].y)))
+            return false;
+    }
+    pixelsFinite = true;
+    for (int k = 0; k < 4; ++k) {
+        pixels[k] = QV_Vector2(QV_Graphics::AffineRow(matrix, 0, points[k].x, points[k].y),
+                               QV_Graphics::AffineRow(matrix, 1, points[k].x, points[k].y));
+        pixelsFinite = pixelsFinite && std::isfinite(pixels[k].x) && std::isfinite(pixels[k].y);
+    }
+    return true;
+#endif
+}
+
+// An edge's two points through an affine matrix (as AffineRow works each row) into
+// ends = (ax, ay, bx, by): -1 when a point is not finite (ends unset), 0 when an end is not
+// finite, 1 otherwise.
+int EdgeThroughMatrix(const QV_Matrix& matrix, const QV_Vector2& p1, const QV_Vector2& p2, float ends[4])
+{
+#if defined(__SSE2__)
+    const __m128 points = _mm_setr_ps(p1.x, p1.y, p2.x, p2.y);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(points, magnitude), largest)) != 0xF)
+        return -1;
+    // Lanes x and y of the first point, then of the second, in AffineRow's order of operations.
+    const __m128 xs = _mm_shuffle_ps(points, points, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 ys = _mm_shuffle_ps(points, points, _MM_SHUFFLE(3, 3, 1, 1));
+    const auto column = [&](int at) { return _mm_setr_ps(matrix[at], matrix[at + 1], matrix[at], matrix[at + 1]); };
+    const __m128 result =
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(column(0), xs), _mm_mul_ps(column(4), ys)),
+                              _mm_mul_ps(column(8), _mm_setzero_ps())),
+                   column(12));
+    _mm_storeu_ps(ends, result);
+    return _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(result, magnitude), largest)) == 0xF ? 1 : 0;
+#else
+    if (!(std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) && std::isfinite(p2.y)))
+        return -1;
+    ends[0] = QV_Graphics::AffineRow(matrix, 0, p1.x, p1.y);
+    ends[1] = QV_Graphics::AffineRow(matrix, 1, p1.x, p1.y);
+    ends[2] = QV_Graphics::AffineRow(matrix, 0, p2.x, p2.y);
+    ends[3] = QV_Graphics::AffineRow(matrix, 1, p2.x, p2.y);
+    return std::isfinite(ends[0]) && std::isfinite(ends[1]) && std::isfinite(ends[2]) && std::isfinite(ends[3]) ? 1 : 0;
+#endif
+}
+
 } // namespace
 
 // Chained, an outline reaches the rasteriser as continuous runs.
@@ -65,10 +179,9 @@ void QV_Graphics::ChainShapeEdges(ShapeEdgeRecord* records, int32_t count)
     };
     for (int32_t k = 0; k + 1 < count; ++k) {
         const QV_Vector2 end = records[k].points[3];
-        for (int32_t j = k + 1; j < count; ++j) {
-            // Ends this far apart in x are never the same point: most candidates stop here.
-            if (!(std::fabs(endXs[2 * j] - end.x) < kSameX) && !(std::fabs(endXs[2 * j + 1] - end.x) < kSameX))
-                continue;
+        // Ends this far apart in x are never the same point: most candidates stop there.
+        for (int32_t j = FirstNearInX(endXs.data(), k + 1, count, end.x); j < count;
+             j = FirstNearInX(endXs.data(), j + 1, count, end.x)) {
             ShapeEdgeRecord& candidate = records[j];
             if (SquaredDistance(candidate.points[0], end) < kSamePointSquared) {
                 moveTo(j, k + 1);
@@ -131,11 +244,13 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
     // A plain 2D matrix leaves z at 0 for any finite point, so both ends are in front and only
     // x and y need working out (in the projection's own order, the same bits).
     if (IsAffine(matrix) && matrix[2] == 0.0f && matrix[6] == 0.0f && matrix[14] == 0.0f &&
-        std::isfinite(matrix[10]) && std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) &&
-        std::isfinite(p2.y)) {
-        AddEdgeInFront(AffineRow(matrix, 0, p1.x, p1.y), AffineRow(matrix, 1, p1.x, p1.y),
-                       AffineRow(matrix, 0, p2.x, p2.y), AffineRow(matrix, 1, p2.x, p2.y));
-        return;
+        std::isfinite(matrix[10])) {
+        float ends[4];
+        const int through = EdgeThroughMatrix(matrix, p1, p2, ends);
+        if (through > 0)
+            AddFiniteEdgeInFront(ends[0], ends[1], ends[2], ends[3]);
+        if (through >= 0)
+            return;
     }
     QV_Vector4 a = ProjectPoint(p1.x, p1.y);
     QV_Vector4 b = ProjectPoint(p2.x, p2.y);
@@ -158,8 +273,12 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
 // bit, so the edge goes on as it is.
 void QV_Graphics::AddEdgeInFront(float ax, float ay, float bx, float by)
 {
-    if (!(std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by)))
-        return;
+    if (std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx) && std::isfinite(by))
+        AddFiniteEdgeInFront(ax, ay, bx, by);
+}
+
+void QV_Graphics::AddFiniteEdgeInFront(float ax, float ay, float bx, float by)
+{
     if (fTrackBounds) {
         const float margin = fPenWidth / 2.0f + (fEdgeNoise ? fNoiseAmplitude : 0);
         TrackDrawnPoint(ax, ay, margin);
@@ -257,19 +376,11 @@ void QV_Graphics::AddStoredCurves()
     }
     for (int32_t i = 0; i < fCurveCount; ++i) {
         const QV_Vector2* p = fCurves[i].points;
-        bool finite = true;
-        for (int k = 0; k < 4; ++k)
-            finite = finite && std::isfinite(p[k].x) && std::isfinite(p[k].y);
-        if (!finite) {
-            AddBezier(p[0], p[1], p[2], p[3]);
-            continue;
-        }
         QV_Vector2 pixels[4];
-        for (int k = 0; k < 4; ++k) {
-            pixels[k] = QV_Vector2(AffineRow(matrix, 0, p[k].x, p[k].y), AffineRow(matrix, 1, p[k].x, p[k].y));
-            finite = finite && std::isfinite(pixels[k].x) && std::isfinite(pixels[k].y);
-        }
-        if (finite)
+        bool finite = false;
+        if (!ProjectCurve(matrix, p, pixels, finite))
+            AddBezier(p[0], p[1], p[2], p[3]);
+        else if (finite)
             fShapeFiller->AddAntialiasedBezier(pixels, BezierSegmentCount(pixels, fBezierTolerance, fMaxCurveSegments));
     }
 }

@@ -565,3 +565,21 @@ TEST_F(Mesh3DBentTest, AtFrameZeroOnlyTheBoneToolsBendTheModel)
 }
 
 } // namespace
+
+TEST_F(Mesh3DRenderTest, ASupersampledModelLandsInTheBufferItIsRenderedIntoNotTheContextsTarget)
+{
+    QV_BaseImage spare;
+    fSettings.fSpareImage = &spare;
+    fSettings.fAntialias = true;
+    AddSquare(0.5f, 0, false);
+    // A layer buffer of the frame's size while the context stays on the frame.
+    QV_BaseImage layerImage;
+    ASSERT_EQ(0, layerImage.Allocate(40, 40, 32));
+    QV_PixelBuffer layerBuffer;
+    layerImage.GetPixelBuffer(layerBuffer);
+    FillImage(layerBuffer, rgb_color{0, 0, 0, 0});
+    fLayer.RenderItem(nullptr, &fGraphics, layerBuffer, layerBuffer, 0, &fSettings);
+    EXPECT_EQ(GetImagePixel(layerBuffer, 20, 20).r, 255);
+    EXPECT_EQ(GetImagePixel(layerBuffer, 20, 20).a, 255);
+    EXPECT_EQ(Pixel(20, 20).a, 0) << "nothing on the frame";
+}

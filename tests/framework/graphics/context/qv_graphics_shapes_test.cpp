@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -108,6 +110,53 @@ TEST_F(GraphicsShapesTest, ATriangleOfLinesInAnyOrderAndDirectionFillsTheSamePix
     } while (std::next_permutation(order.begin(), order.end()));
     image.Fill(Bgra(0, 0, 0, 0));
     EXPECT_GT(std::count(reference.begin(), reference.end(), 255), 4 * 80);
+}
+
+// Under a plain scale and shift, an edge with a point that is not finite, or whose image
+// overflows, adds nothing to the shape it is in: the triangle fills as it does alone.
+TEST_F(GraphicsShapesTest, AnAntialiasedEdgeWithABrokenPointLeavesTheRestOfTheShapeAsItIs)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        QV_Vector2 from, to;
+    } cases[] = {
+        { "not a number", QV_Vector2(3, 3), QV_Vector2(nan, 6) },
+        { "infinite start", QV_Vector2(-inf, 4), QV_Vector2(5, 5) },
+        { "infinite y", QV_Vector2(4, 4), QV_Vector2(6, inf) },
+        { "image overflows", QV_Vector2(2e38f, 4), QV_Vector2(6, 6) },
+        { "image overflows in y", QV_Vector2(4, 4), QV_Vector2(6, -3e38f) },
+    };
+    const auto draw = [&](const QV_Vector2* from, const QV_Vector2* to) {
+        Clear();
+        QV_Graphics context;
+        context.SetTarget(&image.Buffer());
+        context.SetAntialiasedShapes(true);
+        context.SetColor(ColorOf(90, 200, 40, 180));
+        context.Translate(1.25f, 0.5f);
+        context.Scale(2.0f, 1.5f);
+        context.BeginShape();
+        context.AddEdge(QV_Vector2(1, 1), QV_Vector2(9, 2));
+        context.AddEdge(QV_Vector2(9, 2), QV_Vector2(4, 12));
+        context.AddEdge(QV_Vector2(4, 12), QV_Vector2(1, 1));
+        if (from != nullptr)
+            context.AddEdge(*from, *to);
+        context.EndShape();
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < image.Height(); ++y) {
+            for (int32_t x = 0; x < image.Width(); ++x) {
+                const auto pixel = image.Get(x, y);
+                pixels.push_back(static_cast<uint32_t>(pixel.b) | pixel.g << 8 | pixel.r << 16 | static_cast<uint32_t>(pixel.a) << 24);
+            }
+        }
+        return pixels;
+    };
+    const std::vector<uint32_t> alone = draw(nullptr, nullptr);
+    EXPECT_GT(Count(), 40);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(draw(&test.from, &test.to), alone);
+    }
 }
 
 TEST_F(GraphicsShapesTest, AnOpenOutlineMakesEndShapeAnswerFalse)
@@ -404,6 +453,56 @@ TEST_F(GraphicsShapesTest, CrossingsOfTheEyePlaneBeyondThirtyTwoAreDropped)
     EXPECT_TRUE(graphics.EndShape());
 }
 
+namespace {
+
+// Chains the records and compares with the plain greedy search over the whole list: for each
+// record, the first later one that starts where it ends, else the first that ends there.
+void ExpectChainedAsGreedySearch(std::vector<QV_Graphics::ShapeEdgeRecord> records)
+{
+    std::vector<QV_Graphics::ShapeEdgeRecord> expected = records;
+    const auto same = [](const QV_Vector2& a, const QV_Vector2& b) { return (a - b).SquaredMag() < 0.000001f; };
+    for (size_t k = 0; k + 1 < expected.size(); ++k) {
+        for (size_t j = k + 1; j < expected.size(); ++j) {
+            if (same(expected[j].points[0], expected[k].points[3])) {
+                std::swap(expected[j], expected[k + 1]);
+                break;
+            }
+            if (same(expected[j].points[3], expected[k].points[3])) {
+                std::reverse(expected[j].points, expected[j].points + 4);
+                std::swap(expected[j].startPercent, expected[j].endPercent);
+                std::swap(expected[j], expected[k + 1]);
+                break;
+            }
+        }
+    }
+    QV_Graphics::ChainShapeEdges(records.data(), static_cast<int32_t>(records.size()));
+    for (size_t i = 0; i < records.size(); ++i) {
+        for (int p = 0; p < 4; ++p) {
+            // Bit patterns, so that NaN points compare too.
+            uint32_t got[2], want[2];
+            std::memcpy(got, &records[i].points[p], sizeof got);
+            std::memcpy(want, &expected[i].points[p], sizeof want);
+            ASSERT_EQ(got[0], want[0]) << "record " << i;
+            ASSERT_EQ(got[1], want[1]) << "record " << i;
+        }
+        ASSERT_EQ(records[i].startPercent, expected[i].startPercent) << "record " << i;
+    }
+}
+
+QV_Graphics::ShapeEdgeRecord StraightRecord(const QV_Vector2& from, const QV_Vector2& to, float number)
+{
+    QV_Graphics::ShapeEdgeRecord record;
+    record.points[0] = from;
+    record.points[1] = from * 0.75f + to * 0.25f;
+    record.points[2] = from * 0.25f + to * 0.75f;
+    record.points[3] = to;
+    record.startPercent = number;
+    record.endPercent = number + 0.5f;
+    return record;
+}
+
+} // namespace
+
 TEST_F(GraphicsShapesTest, ChainingPutsEachRecordAfterTheFirstLaterOneThatMeetsItsEnd)
 {
     // Three loops of curves (one passing twice through the same point), scrambled and some
@@ -434,28 +533,48 @@ TEST_F(GraphicsShapesTest, ChainingPutsEachRecordAfterTheFirstLaterOneThatMeetsI
         std::reverse(records[i].points, records[i].points + 4);
         std::swap(records[i].startPercent, records[i].endPercent);
     }
-    std::vector<QV_Graphics::ShapeEdgeRecord> expected = records;
-    const auto same = [](const QV_Vector2& a, const QV_Vector2& b) { return (a - b).SquaredMag() < 0.000001f; };
-    for (size_t k = 0; k + 1 < expected.size(); ++k) {
-        for (size_t j = k + 1; j < expected.size(); ++j) {
-            if (same(expected[j].points[0], expected[k].points[3])) {
-                std::swap(expected[j], expected[k + 1]);
-                break;
-            }
-            if (same(expected[j].points[3], expected[k].points[3])) {
-                std::reverse(expected[j].points, expected[j].points + 4);
-                std::swap(expected[j].startPercent, expected[j].endPercent);
-                std::swap(expected[j], expected[k + 1]);
-                break;
-            }
-        }
+    ExpectChainedAsGreedySearch(records);
+}
+
+TEST_F(GraphicsShapesTest, ChainingFindsTheSameRecordsAmongManyFiguresNearMissesAndBrokenPoints)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    // Closed figures of four records, whose closing record matches no record left.
+    std::vector<QV_Graphics::ShapeEdgeRecord> figures;
+    for (int f = 0; f < 30; ++f) {
+        const QV_Vector2 origin(unit(random) * 500, unit(random) * 500);
+        const QV_Vector2 corners[4] = { origin, origin + QV_Vector2(5, 0), origin + QV_Vector2(5, 5),
+                                        origin + QV_Vector2(0, 5) };
+        for (int i = 0; i < 4; ++i)
+            figures.push_back(StraightRecord(corners[i], corners[(i + 1) % 4], static_cast<float>(figures.size())));
     }
-    QV_Graphics::ChainShapeEdges(records.data(), static_cast<int32_t>(records.size()));
-    for (size_t i = 0; i < records.size(); ++i) {
-        for (int p = 0; p < 4; ++p) {
-            ASSERT_EQ(records[i].points[p].x, expected[i].points[p].x) << "record " << i;
-            ASSERT_EQ(records[i].points[p].y, expected[i].points[p].y) << "record " << i;
-        }
-        ASSERT_EQ(records[i].startPercent, expected[i].startPercent) << "record " << i;
+    // Ends a little apart in x around multiples of 0.004, some near enough to chain, some not.
+    std::vector<QV_Graphics::ShapeEdgeRecord> nearMisses;
+    const float offsets[] = { 0.0f, 0.0009f, -0.0009f, 0.0011f, 0.0019f, -0.0021f, 0.00399f, 0.004f };
+    for (int i = 0; i < 48; ++i) {
+        const float x = 0.004f * static_cast<float>(i % 6) + offsets[i % 8];
+        const float nextX = 0.004f * static_cast<float>((i + 1) % 6) + offsets[(i * 5 + 3) % 8];
+        nearMisses.push_back(StraightRecord(QV_Vector2(x, 0.0005f * (i % 3)), QV_Vector2(nextX, 0.0f),
+                                            static_cast<float>(i)));
+    }
+    std::shuffle(nearMisses.begin(), nearMisses.end(), random);
+    // Points that are not numbers, infinite or too far out for any bucket, among good ones.
+    std::vector<QV_Graphics::ShapeEdgeRecord> broken = figures;
+    const float strange[] = { std::nanf(""), INFINITY, -INFINITY, 3e13f, -3e13f, 3e13f };
+    for (int i = 0; i < 6; ++i) {
+        broken[i * 7].points[3].x = strange[i];
+        broken.push_back(StraightRecord(QV_Vector2(strange[i], 1.0f), QV_Vector2(strange[5 - i], 1.0f), 900.0f + i));
+    }
+    broken.push_back(StraightRecord(QV_Vector2(3e13f, 1.0f), QV_Vector2(1.0f, 1.0f), 950.0f));
+    std::shuffle(broken.begin(), broken.end(), random);
+
+    const struct {
+        const char* name;
+        const std::vector<QV_Graphics::ShapeEdgeRecord>& records;
+    } cases[] = { { "figures", figures }, { "near misses", nearMisses }, { "broken points", broken } };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ExpectChainedAsGreedySearch(test.records);
     }
 }
