@@ -6,14 +6,7 @@
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/qv_anglewidget.h"
-#include "framework/gui/widgets/qv_statictext.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
-
-namespace {
-
-constexpr int32_t kFieldWidth = 48;
-
-} // namespace
 
 SS_AngledPenDlog::SS_AngledPenDlog(SS_AngledPen* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                                    QV_Wnd* parentWnd, KavoDoc* document)
@@ -30,10 +23,9 @@ SS_AngledPenDlog::SS_AngledPenDlog(SS_AngledPen* effect, rgb_color shapeColor, r
 void SS_AngledPenDlog::AddControls(QV_LayoutView* layout)
 {
     layout->PushV(QV_View::ALIGN_LEFT, 2);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/AngledPen/Radius=Radius")), QV_View::ALIGN_LEFT);
-    fRadiusField = new QV_TextControl(kFieldWidth, "", MSG_STYLE_CHANGED, FIELD_UINT);
-    layout->AddChild(fRadiusField, QV_View::ALIGN_LEFT);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/AngledPen/Angle=Angle")), QV_View::ALIGN_LEFT);
+    AddLabel(layout, "/Dialogs/Styles/AngledPen/Radius=Radius");
+    fRadiusField = AddNumberField(layout, FIELD_UINT);
+    AddLabel(layout, "/Dialogs/Styles/AngledPen/Angle=Angle");
     fAngleWidget = new QV_AngleWidget(MSG_STYLE_CHANGED);
     layout->AddChild(fAngleWidget, QV_View::ALIGN_LEFT);
     layout->Pop();

@@ -4,14 +4,7 @@
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_statictext.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
-
-namespace {
-
-constexpr int32_t kFieldWidth = 48;
-
-} // namespace
 
 SS_CrayonDlog::SS_CrayonDlog(SS_Crayon* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                              QV_Wnd* parentWnd, KavoDoc* document)
@@ -26,14 +19,11 @@ SS_CrayonDlog::SS_CrayonDlog(SS_Crayon* effect, rgb_color shapeColor, rgb_color 
 void SS_CrayonDlog::AddControls(QV_LayoutView* layout)
 {
     layout->PushV(QV_View::ALIGN_LEFT, 2);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/Crayon/LineWidth=Line width")), QV_View::ALIGN_LEFT);
-    fLineWidthField = new QV_TextControl(kFieldWidth, "", MSG_STYLE_CHANGED, FIELD_UINT);
-    layout->AddChild(fLineWidthField, QV_View::ALIGN_LEFT);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/Crayon/Density=Density (0-1)")),
-                     QV_View::ALIGN_LEFT);
-    fDensityField = new QV_TextControl(kFieldWidth, "", MSG_STYLE_CHANGED, FIELD_UFLOAT);
+    AddLabel(layout, "/Dialogs/Styles/Crayon/LineWidth=Line width");
+    fLineWidthField = AddNumberField(layout, FIELD_UINT);
+    AddLabel(layout, "/Dialogs/Styles/Crayon/Density=Density (0-1)");
+    fDensityField = AddNumberField(layout, FIELD_UFLOAT);
     fDensityField->SetWheelInc(kDensityWheelStep);
-    layout->AddChild(fDensityField, QV_View::ALIGN_LEFT);
     fEraseBox =
         new QV_CheckBox(Localize("/Dialogs/Styles/Crayon/EraseToBackground=Erase to background"), MSG_STYLE_CHANGED, 0);
     layout->AddChild(fEraseBox, QV_View::ALIGN_LEFT);

@@ -18,7 +18,6 @@
 #include "framework/gui/menus/qv_popupmenu.h"
 #include "framework/gui/widgets/qv_checkbox.h"
 #include "framework/gui/widgets/qv_colorswatch.h"
-#include "framework/gui/widgets/qv_statictext.h"
 #include "lib_kavo/document/kavodoc.h"
 
 namespace {
@@ -36,11 +35,6 @@ const char* const kKindLabels[] = {
     "/Dialogs/Styles/Gradient2/Reflected=Reflected",
     "/Dialogs/Styles/Gradient2/Angle=Angle",
 };
-
-void AddLabel(QV_LayoutView* layout, const char* key)
-{
-    layout->AddChild(new QV_StaticText(Localize(key)), QV_View::ALIGN_LEFT);
-}
 
 // The bar's 8-pixel squares, white in its top-left corner.
 void DrawCheckerboard(QV_Graphics& graphics, const QV_Rect& bar)

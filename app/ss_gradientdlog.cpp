@@ -6,15 +6,9 @@
 #include "framework/gui/widgets/qv_anglewidget.h"
 #include "framework/gui/widgets/qv_checkbox.h"
 #include "framework/gui/widgets/qv_colorswatch.h"
-#include "framework/gui/widgets/qv_statictext.h"
 #include "lib_kavo/document/kavodoc.h"
 
 namespace {
-
-void AddLabel(QV_LayoutView* layout, const char* key)
-{
-    layout->AddChild(new QV_StaticText(Localize(key)), QV_View::ALIGN_LEFT);
-}
 
 QV_ColorSwatch* AddSwatch(QV_LayoutView* layout)
 {

@@ -5,26 +5,7 @@
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/qv_checkbox.h"
 #include "framework/gui/widgets/qv_colorswatch.h"
-#include "framework/gui/widgets/qv_statictext.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
-
-namespace {
-
-constexpr int32_t kFieldWidth = 48;
-
-void AddLabel(QV_LayoutView* layout, const char* key)
-{
-    layout->AddChild(new QV_StaticText(Localize(key)), QV_View::ALIGN_LEFT);
-}
-
-QV_TextControl* AddPixelField(QV_LayoutView* layout)
-{
-    auto* field = new QV_TextControl(kFieldWidth, "", MSG_STYLE_CHANGED, FIELD_UINT);
-    layout->AddChild(field, QV_View::ALIGN_LEFT);
-    return field;
-}
-
-} // namespace
 
 SS_HaloDlog::SS_HaloDlog(SS_Halo* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                          QV_Wnd* parentWnd, KavoDoc* document)
@@ -40,9 +21,9 @@ void SS_HaloDlog::AddControls(QV_LayoutView* layout)
 {
     layout->PushV(QV_View::ALIGN_LEFT, 2);
     AddLabel(layout, "/Dialogs/Styles/Halo/InsetRadius=Inset radius");
-    fInsetField = AddPixelField(layout);
+    fInsetField = AddNumberField(layout, FIELD_UINT);
     AddLabel(layout, "/Dialogs/Styles/Halo/BlurRadius=Blur radius");
-    fBlurField = AddPixelField(layout);
+    fBlurField = AddNumberField(layout, FIELD_UINT);
     AddLabel(layout, "/Dialogs/Styles/Halo/HaloColor=Halo color");
     fColorSwatch = new QV_ColorSwatch(true, fWorkCopy.fHaloColor.Value(), MSG_STYLE_CHANGED);
     layout->AddChild(fColorSwatch, QV_View::ALIGN_LEFT);

@@ -5,26 +5,7 @@
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/qv_anglewidget.h"
 #include "framework/gui/widgets/qv_colorswatch.h"
-#include "framework/gui/widgets/qv_statictext.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
-
-namespace {
-
-constexpr int32_t kFieldWidth = 48;
-
-void AddLabel(QV_LayoutView* layout, const char* key)
-{
-    layout->AddChild(new QV_StaticText(Localize(key)), QV_View::ALIGN_LEFT);
-}
-
-QV_TextControl* AddPixelField(QV_LayoutView* layout)
-{
-    auto* field = new QV_TextControl(kFieldWidth, "", MSG_STYLE_CHANGED, FIELD_UINT);
-    layout->AddChild(field, QV_View::ALIGN_LEFT);
-    return field;
-}
-
-} // namespace
 
 SS_ShadowDlog::SS_ShadowDlog(SS_Shadow* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                              QV_Wnd* parentWnd, KavoDoc* document)
@@ -43,9 +24,9 @@ void SS_ShadowDlog::AddControls(QV_LayoutView* layout)
     fAngleWidget = new QV_AngleWidget(MSG_STYLE_CHANGED);
     layout->AddChild(fAngleWidget, QV_View::ALIGN_LEFT);
     AddLabel(layout, "/Dialogs/Styles/Shadow/Offset=Offset");
-    fOffsetField = AddPixelField(layout);
+    fOffsetField = AddNumberField(layout, FIELD_UINT);
     AddLabel(layout, "/Dialogs/Styles/Shadow/Blur=Blur");
-    fBlurField = AddPixelField(layout);
+    fBlurField = AddNumberField(layout, FIELD_UINT);
     AddLabel(layout, "/Dialogs/Styles/Shadow/ShadowColor=Shadow color");
     fColorSwatch = new QV_ColorSwatch(true, fWorkCopy.fShadowColor.Value(), MSG_STYLE_CHANGED);
     layout->AddChild(fColorSwatch, QV_View::ALIGN_LEFT);

@@ -5,14 +5,7 @@
 
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
-#include "framework/gui/widgets/qv_statictext.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
-
-namespace {
-
-constexpr int32_t kFieldWidth = 48;
-
-} // namespace
 
 SS_SketchyDlog::SS_SketchyDlog(SS_Sketchy* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                                QV_Wnd* parentWnd, KavoDoc* document)
@@ -27,9 +20,8 @@ SS_SketchyDlog::SS_SketchyDlog(SS_Sketchy* effect, rgb_color shapeColor, rgb_col
 void SS_SketchyDlog::AddControls(QV_LayoutView* layout)
 {
     layout->PushV(QV_View::ALIGN_LEFT, 2);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/Sketchy/Radius=Radius")), QV_View::ALIGN_LEFT);
-    fRadiusField = new QV_TextControl(kFieldWidth, "", MSG_STYLE_CHANGED, FIELD_UINT);
-    layout->AddChild(fRadiusField, QV_View::ALIGN_LEFT);
+    AddLabel(layout, "/Dialogs/Styles/Sketchy/Radius=Radius");
+    fRadiusField = AddNumberField(layout, FIELD_UINT);
     layout->Pop();
 }
 

@@ -5,14 +5,7 @@
 
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
-#include "framework/gui/widgets/qv_statictext.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
-
-namespace {
-
-constexpr int32_t kFieldWidth = 48;
-
-} // namespace
 
 SS_SoftDlog::SS_SoftDlog(SS_Soft* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                          QV_Wnd* parentWnd, KavoDoc* document)
@@ -27,10 +20,8 @@ SS_SoftDlog::SS_SoftDlog(SS_Soft* effect, rgb_color shapeColor, rgb_color backCo
 void SS_SoftDlog::AddControls(QV_LayoutView* layout)
 {
     layout->PushV(QV_View::ALIGN_LEFT, 2);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/SoftEdge/BlurRadius=Blur radius")),
-                     QV_View::ALIGN_LEFT);
-    fRadiusField = new QV_TextControl(kFieldWidth, "", MSG_STYLE_CHANGED, FIELD_UINT);
-    layout->AddChild(fRadiusField, QV_View::ALIGN_LEFT);
+    AddLabel(layout, "/Dialogs/Styles/SoftEdge/BlurRadius=Blur radius");
+    fRadiusField = AddNumberField(layout, FIELD_UINT);
     layout->Pop();
 }
 

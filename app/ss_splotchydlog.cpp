@@ -6,7 +6,6 @@
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_statictext.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
 #include "lib_kavo/document/kavodoc.h"
 
@@ -39,12 +38,10 @@ SS_SplotchyDlog::SS_SplotchyDlog(SS_Splotchy* effect, rgb_color shapeColor, rgb_
 void SS_SplotchyDlog::AddControls(QV_LayoutView* layout)
 {
     layout->PushV(QV_View::ALIGN_LEFT, 2);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/Splotchy/Magnitude=Magnitude")), QV_View::ALIGN_LEFT);
-    fMagnitudeField = new QV_TextControl(48, "", MSG_STYLE_CHANGED, FIELD_UINT);
-    layout->AddChild(fMagnitudeField, QV_View::ALIGN_LEFT);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/Splotchy/Scale=Scale")), QV_View::ALIGN_LEFT);
-    fScaleField = new QV_TextControl(48, "", MSG_STYLE_CHANGED, FIELD_UINT);
-    layout->AddChild(fScaleField, QV_View::ALIGN_LEFT);
+    AddLabel(layout, "/Dialogs/Styles/Splotchy/Magnitude=Magnitude");
+    fMagnitudeField = AddNumberField(layout, FIELD_UINT);
+    AddLabel(layout, "/Dialogs/Styles/Splotchy/Scale=Scale");
+    fScaleField = AddNumberField(layout, FIELD_UINT);
     fMonochromeBox = new QV_CheckBox(Localize("/Dialogs/Styles/Splotchy/Monochrome=Monochrome"), MSG_STYLE_CHANGED, 0);
     layout->AddChild(fMonochromeBox, QV_View::ALIGN_LEFT);
     layout->Pop();

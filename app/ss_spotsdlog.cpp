@@ -7,7 +7,6 @@
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/qv_anglewidget.h"
 #include "framework/gui/widgets/qv_colorswatch.h"
-#include "framework/gui/widgets/qv_statictext.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
 #include "lib_kavo/document/kavodoc.h"
 
@@ -25,14 +24,6 @@ int32_t NearestPixels(float value, float frameHeight)
     if (!std::isfinite(pixels) || std::fabs(pixels) > 1e9f)
         return 0;
     return static_cast<int32_t>(std::lround(pixels));
-}
-
-QV_TextControl* AddField(QV_LayoutView* layout, const char* label)
-{
-    layout->AddChild(new QV_StaticText(Localize(label)), QV_View::ALIGN_LEFT);
-    auto* field = new QV_TextControl(48, "", MSG_STYLE_CHANGED, FIELD_UINT);
-    layout->AddChild(field, QV_View::ALIGN_LEFT);
-    return field;
 }
 
 } // namespace
@@ -56,14 +47,18 @@ SS_SpotsDlog::SS_SpotsDlog(SS_Spots* effect, rgb_color shapeColor, rgb_color bac
 void SS_SpotsDlog::AddControls(QV_LayoutView* layout)
 {
     layout->PushV(QV_View::ALIGN_LEFT, 2);
-    fLengthField = AddField(layout, "/Dialogs/Styles/Spots/SpotLength=Spot length");
-    fWidthField = AddField(layout, "/Dialogs/Styles/Spots/SpotWidth=Spot width");
-    fLengthSpacingField = AddField(layout, "/Dialogs/Styles/Spots/LengthSpacing=Length spacing");
-    fWidthSpacingField = AddField(layout, "/Dialogs/Styles/Spots/WidthSpacing=Width spacing");
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/Spots/Angle=Angle")), QV_View::ALIGN_LEFT);
+    AddLabel(layout, "/Dialogs/Styles/Spots/SpotLength=Spot length");
+    fLengthField = AddNumberField(layout, FIELD_UINT);
+    AddLabel(layout, "/Dialogs/Styles/Spots/SpotWidth=Spot width");
+    fWidthField = AddNumberField(layout, FIELD_UINT);
+    AddLabel(layout, "/Dialogs/Styles/Spots/LengthSpacing=Length spacing");
+    fLengthSpacingField = AddNumberField(layout, FIELD_UINT);
+    AddLabel(layout, "/Dialogs/Styles/Spots/WidthSpacing=Width spacing");
+    fWidthSpacingField = AddNumberField(layout, FIELD_UINT);
+    AddLabel(layout, "/Dialogs/Styles/Spots/Angle=Angle");
     fAngleWidget = new QV_AngleWidget(MSG_STYLE_CHANGED);
     layout->AddChild(fAngleWidget, QV_View::ALIGN_LEFT);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/Spots/SpotColor=Spot color")), QV_View::ALIGN_LEFT);
+    AddLabel(layout, "/Dialogs/Styles/Spots/SpotColor=Spot color");
     fColorSwatch = new QV_ColorSwatch(true, fWorkCopy.fSpotColor, MSG_STYLE_CHANGED);
     layout->AddChild(fColorSwatch, QV_View::ALIGN_LEFT);
     layout->Pop();

@@ -17,6 +17,7 @@
 #include "framework/gui/layout/qv_padview.h"
 #include "framework/gui/qv_view.h"
 #include "framework/gui/widgets/qv_button.h"
+#include "framework/gui/widgets/qv_statictext.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
 #include "lib_kavo/channels/animchannel.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -274,4 +275,16 @@ bool StyleDlog::ValidateInt(QV_TextControl* field, int32_t minimum, int32_t maxi
         return false;
     }
     return true;
+}
+
+void StyleDlog::AddLabel(QV_LayoutView* layout, const char* key)
+{
+    layout->AddChild(new QV_StaticText(Localize(key)), QV_View::ALIGN_LEFT);
+}
+
+QV_TextControl* StyleDlog::AddNumberField(QV_LayoutView* layout, int32_t kind)
+{
+    auto* field = new QV_TextControl(kFieldWidth, "", MSG_STYLE_CHANGED, kind);
+    layout->AddChild(field, QV_View::ALIGN_LEFT);
+    return field;
 }

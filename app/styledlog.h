@@ -29,6 +29,8 @@ enum {
 class StyleDlog : public QV_Dialog {
 public:
     static constexpr int32_t kPreviewSize = 180;
+    // The width of the editors' number fields.
+    static constexpr int32_t kFieldWidth = 48;
 
     // The background's alpha becomes 0 whatever the caller passed. style is not owned.
     StyleDlog(QV_Wnd* parentWindow, const char* title, KavoDoc* document, rgb_color shapeColor, rgb_color backColor,
@@ -72,6 +74,11 @@ public:
     // The field's whole number against an inclusive range: outside it, the violated bound goes
     // into the field and the answer is false. A missing field has nothing to correct.
     static bool ValidateInt(QV_TextControl* field, int32_t minimum, int32_t maximum);
+    // The editors' column: a label of the localised text, and a 48-pixel number field of the
+    // kind (FIELD_UINT, FIELD_UFLOAT, ...) that reports changes with MSG_STYLE_CHANGED, both
+    // added left-aligned.
+    static void AddLabel(QV_LayoutView* layout, const char* key);
+    static QV_TextControl* AddNumberField(QV_LayoutView* layout, int32_t kind);
 
     // Not owned.
     KavoDoc* fDoc;
