@@ -15,6 +15,7 @@ const int32_t kInitialSize = 32;
 
 QV_View* FocusedView = nullptr;
 QV_TextControl* ActiveTextControl = nullptr;
+void (*GuiObjectDestroyedHook)(const void* object) = nullptr;
 
 QV_Layer::QV_Layer(int32_t followFlags)
     : fAttached(false)
@@ -31,6 +32,8 @@ QV_Layer::QV_Layer(int32_t followFlags)
 
 QV_Layer::~QV_Layer()
 {
+    if (GuiObjectDestroyedHook)
+        GuiObjectDestroyedHook(this);
     // Owners take a layer off its window before deleting it; one that is deleted while still on
     // a window is taken off here, so the window never keeps a pointer to it.
     if (fWindow)

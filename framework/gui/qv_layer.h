@@ -27,6 +27,10 @@ extern QV_View* FocusedView;
 // The text field being edited, set by the field while it has the focus; null when none. While
 // it is set, Ctrl with A, C, V or X stays with the field.
 extern QV_TextControl* ActiveTextControl;
+// Called, when set, as each view and each layer begins to be destroyed, whoever deletes it (a
+// parent view, a popup button, a window). The script modules install it, so that their boxes
+// of the object stop pointing at it.
+extern void (*GuiObjectDestroyedHook)(const void* object);
 
 // A layer is built off-window, filled with views, then put on a window by QV_Wnd::AddLayer,
 // which attaches and draws it; RemoveLayer takes it off again. The window owns the layers it

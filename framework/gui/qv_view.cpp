@@ -31,6 +31,8 @@ QV_View::QV_View(int32_t followFlags)
 
 QV_View::~QV_View()
 {
+    if (GuiObjectDestroyedHook)
+        GuiObjectDestroyedHook(this);
     if (FocusedView == this)
         FocusedView = nullptr;
     // A view below the top level is deleted by its parent without passing through the layer:

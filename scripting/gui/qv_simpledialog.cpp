@@ -114,7 +114,7 @@ void QV_SimpleDialog::HandleMessage(QV_Message* message)
 
 bool QV_SimpleDialog::HandToWindow()
 {
-    if (fWindowOwned)
+    if (fWindowOwned || IsPopupOwned())
         return false;
     fWindowOwned = true;
     EndCollectorOwnership(this);

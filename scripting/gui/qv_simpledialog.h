@@ -32,7 +32,8 @@ public:
     void HandleMessage(QV_Message* message) override;
     // Adds a right-aligned row with OK and Cancel, then shows the dialog modally. Showing
     // hands the dialog to its window: no script collector frees it and a script's delete is
-    // refused. A dialog shown already is not shown again (MSG_CANCEL): two windows would own it.
+    // refused. A dialog shown already, or held by a popup button, is not shown (MSG_CANCEL): two
+    // owners would delete it.
     int32_t DoModal() override;
     void DoModeless() override;
     // The script's OnOK (true) or UpdateWidgets (false).
@@ -44,6 +45,9 @@ public:
     QV_LuaState* LiveBinding() const;
     // Whether a show handed the dialog to a window.
     bool IsWindowOwned() const { return fWindowOwned; }
+    // Whether a popup-dialog button holds the dialog; it then deletes it, and no show may
+    // hand it to a window as well.
+    bool IsPopupOwned() const { return fPopupControl != nullptr; }
 
     // Not owned; null until SimpleDialogRegister finds the calling interpreter.
     QV_LuaState* fBinding;

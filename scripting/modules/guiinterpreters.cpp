@@ -117,3 +117,12 @@ void RetireObjectBoxes(const void* object, const char* typeName)
         RetireBoxIn(interpreter, object);
     }
 }
+
+void RetireGuiObjectBoxes(const void* object)
+{
+    std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
+    if (Interpreters().empty())
+        return;
+    RetireObjectBoxes(object, "QV_View");
+    RetireObjectBoxes(object, "QV_Menu");
+}

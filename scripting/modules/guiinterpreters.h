@@ -14,3 +14,8 @@ void EndCollectorOwnership(const void* object);
 // The object is being destroyed: every box of it that a noted interpreter holds under the type
 // name (or under no class of its own) is retired, so later uses raise "object no longer exists".
 void RetireObjectBoxes(const void* object, const char* typeName);
+
+// A view or layer is being destroyed, whoever deletes it: its boxes as a view (every widget
+// class shares the view's table) or as a menu are retired. Installed as the framework's
+// GuiObjectDestroyedHook when QV.GUI opens.
+void RetireGuiObjectBoxes(const void* object);

@@ -51,6 +51,10 @@ void DeleteScriptDialog(QV_SimpleDialog* self, lua_State* interpreter)
         luaL_error(interpreter, "dialog belongs to its window in function 'delete'");
         return;
     }
+    if (self->IsPopupOwned()) {
+        luaL_error(interpreter, "dialog belongs to its popup in function 'delete'");
+        return;
+    }
     // The destructor retires the dialog's boxes; this one, on the stack, for certain.
     delete self;
     ReleaseScriptValue(interpreter, 1);

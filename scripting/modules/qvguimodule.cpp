@@ -11,6 +11,7 @@
 #include "framework/core/values/qv_vector2.h"
 #include "framework/core/values/qv_vector3.h"
 #include "framework/core/values/rgb_color.h"
+#include "framework/gui/qv_layer.h"
 #include "scripting/gui/qv_simpledialog.h"
 #include "scripting/gui/scriptcollectors.h"
 #include "scripting/modules/guiinterpreters.h"
@@ -27,12 +28,13 @@ const char* const kTypeNames[] = {
     "rgb_color", "QV_Dialog", "QV_Layer", "QV_Button", "QV_Rect", "QV_CheckBox", "QV_Menu", "QV_Graphics",
 };
 
-// The collector of script dialogs. Showing takes a dialog out of the collector's care, but
-// tolua.takeownership can hand it back; a dialog that belongs to its window is left to it.
+// The collector of script dialogs. Showing or handing a dialog to a popup takes it out of the
+// collector's care, but tolua.takeownership can hand it back; a dialog that belongs to its
+// window or popup is left to it.
 int CollectScriptDialog(lua_State* interpreter)
 {
     const QV_SimpleDialog* dialog = static_cast<const QV_SimpleDialog*>(tolua_tousertype(interpreter, 1, nullptr));
-    if (dialog && dialog->IsWindowOwned())
+    if (dialog && (dialog->IsWindowOwned() || dialog->IsPopupOwned()))
         return 0;
     return DeleteScriptObject<QV_SimpleDialog>(interpreter);
 }
@@ -94,6 +96,7 @@ int OpenQvGuiModule(lua_State* interpreter)
     SetCollector(interpreter, "QV_SimpleDialog", CollectScriptDialog);
     SetCollector(interpreter, "QV_Message", MessageMembers::Collect);
     SetMissingValueCollectors(interpreter);
+    GuiObjectDestroyedHook = RetireGuiObjectBoxes;
     lua_settop(interpreter, top);
     return 1;
 }

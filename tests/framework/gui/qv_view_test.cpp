@@ -9,6 +9,8 @@
 #include "framework/gui/tabbinglayer.h"
 #include "platform/platform_cursor.h"
 
+#include <vector>
+
 using namespace windowtest;
 using namespace viewtest;
 
@@ -394,4 +396,41 @@ TEST_F(Views, UnhandledMessagesGoUpToTheParentThenTheLayer)
     QV_View loose;
     loose.HandleMessage(&message);
     EXPECT_EQ(Input().size(), 1u);
+}
+
+namespace {
+
+// The hook's record of destroyed objects.
+std::vector<const void*> gDestroyed;
+
+void RecordDestroyed(const void* object)
+{
+    gDestroyed.push_back(object);
+}
+
+} // namespace
+
+TEST_F(Views, EveryViewAndLayerTellsTheHookOfItsDestructionWhoeverDeletesIt)
+{
+    void (*saved)(const void*) = GuiObjectDestroyedHook;
+    GuiObjectDestroyedHook = RecordDestroyed;
+    gDestroyed.clear();
+    QV_Layer* layer = new QV_Layer;
+    QV_View* top = new QV_View;
+    QV_View* child = new QV_View;
+    QV_View* grandchild = new QV_View;
+    layer->AddView(top);
+    top->AddChild(child);
+    child->AddChild(grandchild);
+    QV_View* alone = new QV_View;
+    const std::vector<const void*> aloneOnly = { alone };
+    delete alone;
+    EXPECT_EQ(gDestroyed, aloneOnly);
+    gDestroyed.clear();
+    // The layer deletes its view, each view its children: none is missed.
+    const std::vector<const void*> expected = { layer, top, child, grandchild };
+    delete layer;
+    EXPECT_EQ(gDestroyed, expected);
+    GuiObjectDestroyedHook = saved;
+    gDestroyed.clear();
 }

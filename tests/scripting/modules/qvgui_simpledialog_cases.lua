@@ -176,4 +176,71 @@ case("titles given as nil or as a number", function()
   end
 end)
 
+case("a dialog built in script runs modally: its widgets take values, Return ends it with MSG_OK", function()
+  local seen = {}
+  local dialog
+  dialog = G.SimpleDialog("Values", {
+    UpdateWidgets = function(self)
+      self.field:SetValue(2.5)
+      self.box:SetValue(true)
+      self.list:AddItem("a")
+      self.list:AddItem("b")
+      self.list:SetSelItem("b")
+      TestQueueReturn()
+    end,
+    OnOK = function(self)
+      seen.value = self.field:FloatValue()
+      seen.checked = self.box:Value()
+      seen.choice = self.list:SelItemLabel()
+    end,
+  })
+  local layout = dialog:GetLayout()
+  dialog.field = G.TextControl(60, "", 0, G.FIELD_FLOAT)
+  dialog.box = G.CheckBox("On")
+  dialog.list = G.TextList(80, 60)
+  local field = dialog.field
+  layout:PushH()
+  layout:AddChild(G.StaticText("Value"))
+  layout:AddChild(field)
+  layout:Pop()
+  layout:AddChild(dialog.box, G.ALIGN_LEFT)
+  layout:AddChild(dialog.list)
+  expect_eq(dialog:DoModal(), G.MSG_OK, "Return")
+  expect_near(seen.value, 2.5, 1e-6, "the field read in OnOK")
+  expect_eq(seen.checked, true, "the check box read in OnOK")
+  expect_eq(seen.choice, "b", "the list read in OnOK")
+  -- the window deleted the dialog with its widgets; a second DoModal must not reach it
+  expect_error(function() return dialog:DoModal() end, { gone .. " in function 'DoModal'" }, "DoModal again")
+  expect_error(function() return field:Value() end, { gone .. " in function 'Value'" }, "a widget of the dialog")
+end)
+
+case("DoModeless returns at once with the dialog open", function()
+  local dialog = Dialog("Open")
+  dialog:GetLayout():AddChild(G.Button("Apply", 5))
+  dialog:DoModeless()
+  expect_eq(TestDialog(dialog).onWindow, true, "on its window after DoModeless")
+  TestCloseWindow()
+end)
+
+case("Validate puts the nearest bound into a field outside the range and answers false", function()
+  local dialog = Dialog("Checked")
+  local field = G.TextControl(60, "", 0, G.FIELD_FLOAT)
+  dialog:GetLayout():AddChild(field)
+  local rows = {
+    { "12", 0, 10, false, "10" }, { "-3", 0, 10, false, "0" }, { "5", 0, 10, true, "5" },
+    { "10", 0, 10, true, "10" }, { "0.5", 0.25, 0.75, true, "0.50" }, { "1", 0.25, 0.75, false, "0.75" },
+  }
+  for i, row in ipairs(rows) do
+    field:SetValue(row[1])
+    expect_eq(dialog:Validate(field, row[2], row[3]), row[4], "row " .. i .. ": answer")
+    expect_eq(field:Value(), row[5], "row " .. i .. ": field")
+  end
+  expect_eq(dialog:Validate(nil, 0, 10), true, "no field to correct")
+  expect_error(function() return Dialog.Validate(nil, field, 0, 10) end, { "invalid 'self' in function 'ValidateFloat'" },
+               "nil self")
+  expect_error(function() return dialog:Validate(field, 0) end, { "error in function 'Validate'.", "argument #4" },
+               "a missing bound")
+  expect_error(function() return Dialog.GetLayout(nil) end, { "invalid 'self' in function 'GetLayout'" }, "GetLayout")
+end)
+
 return cases

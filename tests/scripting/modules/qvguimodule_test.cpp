@@ -17,6 +17,7 @@
 #include "framework/gui/dialogs/alertbox.h"
 #include "framework/gui/dialogs/alertwnd.h"
 #include "framework/gui/dialogs/qv_popupdialog.h"
+#include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/menus/qv_menu.h"
 #include "framework/gui/menus/qv_popupmenu.h"
 #include "framework/gui/resourceimages.h"
@@ -116,6 +117,15 @@ void SetField(lua_State* interpreter, const char* name, lua_Number number)
 void SetFlag(lua_State* interpreter, const char* name, bool flag)
 {
     lua_pushboolean(interpreter, flag);
+    lua_setfield(interpreter, -2, name);
+}
+
+// Nothing for null, so that a missing link reads as nil.
+void SetAddress(lua_State* interpreter, const char* name, const void* address)
+{
+    if (!address)
+        return;
+    lua_pushlightuserdata(interpreter, const_cast<void*>(address));
     lua_setfield(interpreter, -2, name);
 }
 
@@ -295,6 +305,10 @@ protected:
             { "TestDialog", TestDialog },
             { "TestHandlerLive", TestHandlerLive },
             { "TestQueueEscape", TestQueueEscape },
+            { "TestQueueReturn", TestQueueReturn },
+            { "TestView", TestView },
+            { "TestMenu", TestMenu },
+            { "TestTextField", TestTextField },
             { "TestCloseWindow", TestCloseWindow },
             { "TestAlerts", TestAlerts },
             { "TestAlertAnswer", TestAlertAnswer },
@@ -436,6 +450,10 @@ protected:
         SetFlag(interpreter, "owned", dialog->IsWindowOwned());
         SetFlag(interpreter, "bound", dialog->LiveBinding() != nullptr);
         SetFlag(interpreter, "onWindow", dialog->Window() != nullptr);
+        if (dialog->fPopupControl) {
+            lua_pushlightuserdata(interpreter, dialog->fPopupControl);
+            lua_setfield(interpreter, -2, "popupControl");
+        }
         lua_pushlightuserdata(interpreter, dialog);
         lua_setfield(interpreter, -2, "address");
         return 1;
@@ -464,6 +482,82 @@ protected:
             gTest->PostSafetyEnd(window);
         }
         return 0;
+    }
+
+    // TestQueueReturn(): queues Return for the newest window, which presses the default button.
+    static int TestQueueReturn(lua_State*)
+    {
+        if (QV_Wnd* window = NewestWindow()) {
+            InjectKey(window, Platform::PLATFORM_KEY_RETURN);
+            gTest->PostSafetyEnd(window);
+        }
+        return 0;
+    }
+
+    // Pushes { address, align, indent, width, height, enabled, children = {...} } for the view,
+    // with direction, spacing, indent (the current one) and levels (open) for a layout view.
+    static void PushViewTree(lua_State* interpreter, QV_View* view)
+    {
+        lua_newtable(interpreter);
+        SetAddress(interpreter, "address", view);
+        SetAddress(interpreter, "parent", view->Parent());
+        SetField(interpreter, "align", view->Alignment());
+        SetField(interpreter, "indent", view->Indent());
+        SetField(interpreter, "width", view->Width());
+        SetField(interpreter, "height", view->Height());
+        SetFlag(interpreter, "enabled", view->IsEnabled());
+        if (QV_LayoutView* layout = dynamic_cast<QV_LayoutView*>(view)) {
+            SetField(interpreter, "direction", layout->Direction());
+            SetField(interpreter, "spacing", layout->Spacing());
+            SetField(interpreter, "currentIndent", layout->CurrentIndent());
+            SetField(interpreter, "levels", layout->OpenLevels());
+        }
+        lua_newtable(interpreter);
+        for (int32_t i = 0; i < view->CountChildren(); ++i) {
+            PushViewTree(interpreter, view->ChildAt(i));
+            lua_rawseti(interpreter, -2, i + 1);
+        }
+        lua_setfield(interpreter, -2, "children");
+    }
+
+    // TestView(view) → the view and its children, as PushViewTree describes them.
+    static int TestView(lua_State* interpreter)
+    {
+        PushViewTree(interpreter, static_cast<QV_View*>(BoxedObject(interpreter, 1)));
+        return 1;
+    }
+
+    // TestTextField(field) → { wheelInc, constantMessages }.
+    static int TestTextField(lua_State* interpreter)
+    {
+        QV_TextControl* field = static_cast<QV_TextControl*>(BoxedObject(interpreter, 1));
+        lua_newtable(interpreter);
+        SetField(interpreter, "wheelInc", field->fWheelInc);
+        SetFlag(interpreter, "constantMessages", field->fConstantMessages);
+        return 1;
+    }
+
+    // TestMenu(menu) → { target, popup (addresses or nil), items = { { label, shortcut, message,
+    // modifiers, enabled, checked } } }.
+    static int TestMenu(lua_State* interpreter)
+    {
+        QV_Menu* menu = static_cast<QV_Menu*>(BoxedObject(interpreter, 1));
+        lua_newtable(interpreter);
+        SetAddress(interpreter, "target", menu->Target());
+        SetAddress(interpreter, "popup", menu->PopupButton());
+        lua_newtable(interpreter);
+        for (int32_t i = 0; i < menu->CountItems(); ++i) {
+            lua_newtable(interpreter);
+            SetField(interpreter, "label", menu->LabelAt(i).Buffer());
+            SetField(interpreter, "shortcut", static_cast<uint8_t>(menu->ShortcutAt(i)));
+            SetField(interpreter, "message", menu->CodeAt(i));
+            SetField(interpreter, "modifiers", menu->ModifiersAt(i));
+            SetFlag(interpreter, "enabled", menu->IsEnabledAt(i));
+            SetFlag(interpreter, "checked", menu->IsCheckedAt(i));
+            lua_rawseti(interpreter, -2, i + 1);
+        }
+        lua_setfield(interpreter, -2, "items");
+        return 1;
     }
 
     // TestCloseWindow(): the newest window's close box, clicked now.
@@ -894,3 +988,8 @@ TEST_F(QvGuiModuleTest, AlertAndFileDialogCases) { RunCases("qvgui_functions_cas
 TEST_F(QvGuiModuleTest, MessageCases) { RunCases("qvgui_message_cases.lua"); }
 TEST_F(QvGuiModuleTest, GraphicsCases) { RunCases("qvgui_graphics_cases.lua"); }
 TEST_F(QvGuiModuleTest, SimpleDialogCases) { RunCases("qvgui_simpledialog_cases.lua"); }
+TEST_F(QvGuiModuleTest, WidgetCases) { RunCases("qvgui_widget_cases.lua"); }
+TEST_F(QvGuiModuleTest, TextControlCases) { RunCases("qvgui_textcontrol_cases.lua"); }
+TEST_F(QvGuiModuleTest, TextListCases) { RunCases("qvgui_textlist_cases.lua"); }
+TEST_F(QvGuiModuleTest, MenuAndPopupCases) { RunCases("qvgui_menu_cases.lua"); }
+TEST_F(QvGuiModuleTest, LayoutViewCases) { RunCases("qvgui_layoutview_cases.lua"); }
