@@ -33,6 +33,8 @@ public:
 
     // The value at the current frame.
     const V& Value() const { return fValue; }
+    // Changes the value at the current frame until the channel evaluates again; no key changes.
+    void SetCurrentValue(const V& value) { fValue = value; }
 
 protected:
     // The one key at frame 0 holds the zero value of the kind.

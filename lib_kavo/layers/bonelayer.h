@@ -68,6 +68,14 @@ protected:
     bool ReadKindKeyword(QV_IoStream& stream, const char* word, bool& read, int32_t& site) override;
     // The skeleton record.
     void WriteKindValues(QV_IoStream& stream) override;
+    // At frame 0 the editing tools may have posed the bones: back to their channels' values.
+    void ResetBonesToChannels();
+    // The overlay pass inside the layer's transform: the decorations when the layer is current,
+    // else the path to the current layer with the skeleton after it. A given onlyChild is the one
+    // child considered.
+    void DrawOverlay(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
+                     KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings,
+                     KavoLayer* onlyChild = nullptr);
 
 private:
     // Holds the bone's current angle within its limits around the value at its first key.
@@ -95,10 +103,6 @@ private:
     // The vector children bound to a bone with a body, held to it at the body's origin.
     void AttachBoundChildren(int32_t frame, Platform::PhysicsWorld& world, int32_t& groupCounter, int32_t& boneGroup);
 
-    // At frame 0 the editing tools may have posed the bones: back to their channels' values.
-    void ResetBonesToChannels();
-    void DrawOverlay(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
-                     KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings);
     // Whether the skeleton drawing leaves the bone out: controlled bones, when the setting hides
     // them, from frame 1 on.
     bool HidesBone(K_Bone& bone) const;

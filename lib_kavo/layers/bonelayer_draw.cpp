@@ -124,7 +124,8 @@ void BoneLayer::ResetBonesToChannels()
 }
 
 void BoneLayer::DrawOverlay(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
-                            KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings)
+                            KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings,
+                            KavoLayer* onlyChild)
 {
     const bool atFrameZero = doc->CurFrame() == 0;
     const bool manipulating = IsTool(doc, "QV_ManipulateBones") || IsTool(doc, "QV_OffsetBone");
@@ -141,7 +142,7 @@ void BoneLayer::DrawOverlay(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuf
         return;
     }
     for (KavoLayer* child : fLayers) {
-        if (child != currentLayer && !child->IsGroupType())
+        if ((onlyChild && child != onlyChild) || (child != currentLayer && !child->IsGroupType()))
             continue;
         child->Draw(doc, graphics, scratch, drawMode, currentLayer, editState, settings);
         if (child != currentLayer)

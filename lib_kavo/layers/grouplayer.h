@@ -184,8 +184,8 @@ public:
 protected:
     // Reads the block up to "}" as every group kind does: the actions and children go first, a
     // kind's own keywords are offered to ReadKindKeyword, and once "}" is reached the ordering
-    // flag follows the ordering channel.
-    bool LoadGroupBlock(QV_IoStream& stream, const GroupBlockSites& sites);
+    // flag follows the ordering channel (unless deriveOrdering is off).
+    bool LoadGroupBlock(QV_IoStream& stream, const GroupBlockSites& sites, bool deriveOrdering = true);
     // Files before version 32 set the group mask without marking the bottom child as the mask.
     void ConvertOldGroupMask(QV_IoStream& stream);
     // The block with the header line given and the kind's own values after the ordering channel.
@@ -193,6 +193,8 @@ protected:
     // Whether the word is a keyword of the kind's own; when its value fails, read comes back
     // false with the failure site.
     virtual bool ReadKindKeyword(QV_IoStream& stream, const char* word, bool& read, int32_t& site);
+    // "expanded", the mask, the sorting flags and the ordering channel.
+    virtual void WriteGroupValues(QV_IoStream& stream);
     // The plain group writes its physics settings here.
     virtual void WriteKindValues(QV_IoStream& stream);
     // Whether the editing view shows masking for this group.
@@ -201,6 +203,19 @@ protected:
     // current layer and 3 after it (except in preview and onion-skin modes).
     void DrawChildrenInOrder(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
                              KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings);
+    // One entry of that walk.
+    void DrawDepthEntry(KavoLayer* child, KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch,
+                        int32_t* drawMode, KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings);
+    // All of child's items into pixels, the auxiliary context set aside when hideAux is set,
+    // else placed like the main context; then EndRender when the child took its own image, or
+    // straight alpha when the group lent it one.
+    void DrawChildItems(KavoDoc* doc, XGraphics* graphics, KavoLayer* child, const QV_PixelBuffer& target,
+                        const QV_PixelBuffer& pixels, QV_BaseImage* image, bool ownImage, bool hideAux,
+                        const QV_Matrix& placement, const QV_PixelBuffer& scratch, RenderSettings* settings);
+    // The child's straight-alpha image onto the target by the child's blend mode, its top left
+    // corner at offset.
+    static void CompositeChildImage(KavoLayer* child, const QV_PixelBuffer& childPixels,
+                                    const QV_PixelBuffer& target, int32_t offset);
     // One level of group blocks read inside one another on this thread, held by every group
     // kind's Load while it reads, so that no mix of kinds nests deeper than the stack allows.
     class BlockNesting {
@@ -234,12 +249,6 @@ private:
     // Renders the child at depth index item; RenderItem frees the mask after the last.
     void RenderChild(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target, const QV_PixelBuffer& scratch,
                      int32_t item, RenderSettings* settings);
-    // All of child's items into pixels, the auxiliary context set aside when hideAux is set,
-    // else placed like the main context; then EndRender when the child took its own image, or
-    // straight alpha when the group lent it one.
-    void DrawChildItems(KavoDoc* doc, XGraphics* graphics, KavoLayer* child, const QV_PixelBuffer& target,
-                        const QV_PixelBuffer& pixels, QV_BaseImage* image, bool ownImage, bool hideAux,
-                        const QV_Matrix& placement, const QV_PixelBuffer& scratch, RenderSettings* settings);
     // Whether a child at depth index after item is masked and blends normally.
     bool MaskedNormalChildAfter(int32_t item) const;
     // The simulation part of a frame change, previousFrame being the current layer frame before

@@ -135,14 +135,7 @@ void GroupLayer::SaveGroupBlock(QV_IoStream& stream, const char* header)
     stream.WriteNewline();
 
     WriteWordLine(stream, header);
-    WriteFlagLine(stream, "expanded ", fExpanded);
-    WriteIntLine(stream, "group_mask ", fGroupMask);
-    WriteFlagLine(stream, "depth_sort ", fDepthSort);
-    WriteFlagLine(stream, "distance_sort ", fDistanceSort);
-    if (fLayerOrderingOn)
-        WriteFlagLine(stream, "animated_layer_order ", true);
-    WriteWordLine(stream, "layer_ordering");
-    fLayerOrdering.Save(stream, true);
+    WriteGroupValues(stream);
     WriteKindValues(stream);
     stream.WriteNewline();
 
@@ -153,6 +146,18 @@ void GroupLayer::SaveGroupBlock(QV_IoStream& stream, const char* header)
     }
     stream.DecreaseIndent();
     WriteWordLine(stream, "}");
+}
+
+void GroupLayer::WriteGroupValues(QV_IoStream& stream)
+{
+    WriteFlagLine(stream, "expanded ", fExpanded);
+    WriteIntLine(stream, "group_mask ", fGroupMask);
+    WriteFlagLine(stream, "depth_sort ", fDepthSort);
+    WriteFlagLine(stream, "distance_sort ", fDistanceSort);
+    if (fLayerOrderingOn)
+        WriteFlagLine(stream, "animated_layer_order ", true);
+    WriteWordLine(stream, "layer_ordering");
+    fLayerOrdering.Save(stream, true);
 }
 
 void GroupLayer::WriteKindValues(QV_IoStream& stream)
@@ -181,7 +186,7 @@ bool GroupLayer::Load(QV_IoStream& stream)
     return true;
 }
 
-bool GroupLayer::LoadGroupBlock(QV_IoStream& stream, const GroupBlockSites& sites)
+bool GroupLayer::LoadGroupBlock(QV_IoStream& stream, const GroupBlockSites& sites, bool deriveOrdering)
 {
     BlockNesting level;
     fLoading = true;
@@ -197,7 +202,7 @@ bool GroupLayer::LoadGroupBlock(QV_IoStream& stream, const GroupBlockSites& site
     if (!read)
         return false;
     // Older files switched the ordering on by keying it.
-    if (fLayerOrdering.CountKeys() > 1)
+    if (deriveOrdering && fLayerOrdering.CountKeys() > 1)
         fLayerOrderingOn = true;
     return true;
 }

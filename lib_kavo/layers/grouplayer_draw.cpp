@@ -86,15 +86,21 @@ void GroupLayer::DrawChildrenInOrder(KavoDoc* doc, XGraphics* graphics, const QV
 {
     // Copied: a child's drawing may not reorder the list we walk.
     const std::vector<KavoLayer*> order = fDepthLayers;
-    for (KavoLayer* child : order) {
-        const bool isCurrent = child == currentLayer;
-        if (isCurrent && !IsOnionOrRender(*drawMode) && !child->IsGroupType())
-            *drawMode = DRAW_CURRENT;
-        const bool forSwf = *drawMode == DRAW_SWF;
-        const bool hiddenEditOnly = child->IsEditOnly() && (*drawMode == DRAW_EDITOR_RENDER || forSwf);
-        if (!hiddenEditOnly && child->IsVisibleAtFrame(doc, forSwf, false, -1))
-            child->Draw(doc, graphics, scratch, drawMode, currentLayer, editState, settings);
-        if (isCurrent && !IsOnionOrRender(*drawMode))
-            *drawMode = DRAW_ABOVE;
-    }
+    for (KavoLayer* child : order)
+        DrawDepthEntry(child, doc, graphics, scratch, drawMode, currentLayer, editState, settings);
+}
+
+void GroupLayer::DrawDepthEntry(KavoLayer* child, KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch,
+                                int32_t* drawMode, KavoLayer* currentLayer, int32_t* editState,
+                                RenderSettings* settings)
+{
+    const bool isCurrent = child == currentLayer;
+    if (isCurrent && !IsOnionOrRender(*drawMode) && !child->IsGroupType())
+        *drawMode = DRAW_CURRENT;
+    const bool forSwf = *drawMode == DRAW_SWF;
+    const bool hiddenEditOnly = child->IsEditOnly() && (*drawMode == DRAW_EDITOR_RENDER || forSwf);
+    if (!hiddenEditOnly && child->IsVisibleAtFrame(doc, forSwf, false, -1))
+        child->Draw(doc, graphics, scratch, drawMode, currentLayer, editState, settings);
+    if (isCurrent && !IsOnionOrRender(*drawMode))
+        *drawMode = DRAW_ABOVE;
 }

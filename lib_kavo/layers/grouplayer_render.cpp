@@ -240,14 +240,21 @@ void GroupLayer::RenderChild(KavoDoc* doc, XGraphics* graphics, const QV_PixelBu
             DrawChildItems(doc, graphics, child, target, childPixels, &image, ownImage, hideAux, placement, scratch,
                            settings);
         }
-        QV_Rect used;
-        QV_PixelBuffer window;
-        if (composite && ImageAlphaBounds(&used, childPixels)
-            && PixelBufferRect(used.left, used.top, used.right, used.bottom, false, childPixels, window) == 0)
-            BlendImageByMode(child->BlendingMode(), window, target, offset + used.left, offset + used.top, true);
+        if (composite)
+            CompositeChildImage(child, childPixels, target, offset);
     }
     graphics->Pop();
     settings->fNoStrokes = false;
+}
+
+void GroupLayer::CompositeChildImage(KavoLayer* child, const QV_PixelBuffer& childPixels,
+                                     const QV_PixelBuffer& target, int32_t offset)
+{
+    QV_Rect used;
+    QV_PixelBuffer window;
+    if (ImageAlphaBounds(&used, childPixels)
+        && PixelBufferRect(used.left, used.top, used.right, used.bottom, false, childPixels, window) == 0)
+        BlendImageByMode(child->BlendingMode(), window, target, offset + used.left, offset + used.top, true);
 }
 
 void GroupLayer::DrawChildItems(KavoDoc* doc, XGraphics* graphics, KavoLayer* child, const QV_PixelBuffer& target,

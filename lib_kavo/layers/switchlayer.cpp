@@ -1,8 +1,36 @@
-// SwitchLayer: the switch keys and the child they show.
+// SwitchLayer: the switch keys, the child they show, the channel table and the lip-sync vocabulary.
 #include "lib_kavo/layers/switchlayer.h"
+
+#include <cstring>
 
 #include "framework/core/text/localize.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
+
+namespace {
+
+// Lowest and highest character code the phoneme table covers.
+constexpr int32_t kFirstPhoneme = 33;
+constexpr int32_t kLastPhoneme = 122;
+
+// Each viseme with the phoneme characters that show it; every other code is "rest".
+struct VisemeRow {
+    const char* viseme;
+    const char* phonemes;
+};
+
+const VisemeRow kPhonemeRows[] = {
+    {"AI", "ACHI^acei"}, {"E", "Ey"},  {"O", "RWru"}, {"U", "OUo"},   {"L", "DTl"},
+    {"FV", "Fv"},        {"MBP", "bmp"}, {"WQ", "w"},  {"etc", "!GJNSZdjknstz"},
+};
+
+struct VisemeRank {
+    const char* viseme;
+    int32_t rank;
+};
+
+const VisemeRank kRanks[] = {{"rest", 10}, {"U", 9}, {"L", 8}, {"MBP", 7}, {"O", 6}, {"FV", 5}, {"etc", 4}};
+
+} // namespace
 
 int32_t SwitchLayer::LayerType() const
 {
@@ -49,16 +77,49 @@ void SwitchLayer::SetValue(int32_t frame, const char* childName)
     SetCurFrame(LocalFrame());
 }
 
-KavoLayer* SwitchLayer::ActiveSwitchChild(int32_t frame)
+KavoLayer* SwitchLayer::ChildShowing(const QV_String& name) const
 {
-    int32_t count = CountLayers();
-    if (count == 0)
-        return nullptr;
-    const QV_String& shown = GetValue(frame);
-    for (int32_t i = 0; i < count; ++i) {
-        KavoLayer* child = fLayers[i];
-        if (child->name == shown)
+    for (KavoLayer* child : fLayers) {
+        if (child->name == name)
             return child;
     }
-    return fLayers[count - 1];
+    return fLayers.empty() ? nullptr : fLayers.back();
+}
+
+KavoLayer* SwitchLayer::ActiveSwitchChild(int32_t frame)
+{
+    if (fLayers.empty())
+        return nullptr;
+    return ChildShowing(GetValue(frame));
+}
+
+bool SwitchLayer::ContainsVisemes() const
+{
+    for (const char* viseme : kVisemes) {
+        if (!LayerByName(viseme))
+            return false;
+    }
+    return true;
+}
+
+const char* SwitchLayer::PhonemeToViseme(int32_t code)
+{
+    if (code < kFirstPhoneme || code > kLastPhoneme)
+        return "rest";
+    for (const VisemeRow& row : kPhonemeRows) {
+        if (std::strchr(row.phonemes, static_cast<char>(code)))
+            return row.viseme;
+    }
+    return "rest";
+}
+
+int32_t SwitchLayer::RankViseme(const char* name)
+{
+    if (!name)
+        return 0;
+    for (const VisemeRank& entry : kRanks) {
+        if (std::strcmp(entry.viseme, name) == 0)
+            return entry.rank;
+    }
+    return 0;
 }
