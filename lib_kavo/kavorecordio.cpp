@@ -36,3 +36,40 @@ void KavoRecordIO::WriteFlag(QV_IoStream& stream, bool flag)
 {
     stream.WriteString(flag ? "true" : "false");
 }
+
+namespace KavoLines {
+
+void BeginLine(QV_IoStream& stream, const char* keyword)
+{
+    stream.WriteIndent();
+    stream.WriteString(keyword);
+}
+
+void WriteWordLine(QV_IoStream& stream, const char* word)
+{
+    BeginLine(stream, word);
+    stream.WriteNewline();
+}
+
+void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)
+{
+    BeginLine(stream, keyword);
+    KavoRecordIO::WriteFlag(stream, flag);
+    stream.WriteNewline();
+}
+
+void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
+{
+    BeginLine(stream, keyword);
+    stream.WriteInt(value);
+    stream.WriteNewline();
+}
+
+void WriteFloatLine(QV_IoStream& stream, const char* keyword, float value)
+{
+    BeginLine(stream, keyword);
+    stream.WriteFloat(value);
+    stream.WriteNewline();
+}
+
+} // namespace KavoLines

@@ -21,3 +21,13 @@ public:
     // "true" or "false", as every record writes its flags.
     static void WriteFlag(QV_IoStream& stream, bool flag);
 };
+
+// The lines of a block in the document text: the indent, then the keyword as given (a keyword
+// followed by a value carries its own blank), the value, the line's end.
+namespace KavoLines {
+void BeginLine(QV_IoStream& stream, const char* keyword);
+void WriteWordLine(QV_IoStream& stream, const char* word);
+void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag);
+void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value);
+void WriteFloatLine(QV_IoStream& stream, const char* keyword, float value);
+} // namespace KavoLines

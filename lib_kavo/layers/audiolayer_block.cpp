@@ -9,20 +9,11 @@
 
 namespace {
 
+using KavoLines::BeginLine;
+using KavoLines::WriteWordLine;
+
 constexpr const char* kSourceName = "audiolayer";
 constexpr int32_t kNoWordSite = 65;
-
-void BeginLine(QV_IoStream& stream, const char* keyword)
-{
-    stream.WriteIndent();
-    stream.WriteString(keyword);
-}
-
-void WriteWordLine(QV_IoStream& stream, const char* word)
-{
-    BeginLine(stream, word);
-    stream.WriteNewline();
-}
 
 // One keyword of the layer's own: its reader and the failure site it reports.
 using AudioReader = bool (*)(AudioLayer& layer, QV_IoStream& stream);

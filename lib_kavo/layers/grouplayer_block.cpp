@@ -9,6 +9,11 @@
 
 namespace {
 
+using KavoLines::BeginLine;
+using KavoLines::WriteWordLine;
+using KavoLines::WriteFlagLine;
+using KavoLines::WriteIntLine;
+
 // Files before this version kept one physics flag where the channel is now.
 constexpr int32_t kPhysicsChannelVersion = 23;
 // Files before this version set the group mask without marking the first child as the mask.
@@ -19,32 +24,6 @@ constexpr int32_t kMaskModesVersion = 32;
 // this depth.
 constexpr int32_t kMaxNesting = 256;
 thread_local int32_t gNesting = 0;
-
-void BeginLine(QV_IoStream& stream, const char* keyword)
-{
-    stream.WriteIndent();
-    stream.WriteString(keyword);
-}
-
-void WriteWordLine(QV_IoStream& stream, const char* word)
-{
-    BeginLine(stream, word);
-    stream.WriteNewline();
-}
-
-void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)
-{
-    BeginLine(stream, keyword);
-    KavoRecordIO::WriteFlag(stream, flag);
-    stream.WriteNewline();
-}
-
-void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteInt(value);
-    stream.WriteNewline();
-}
 
 const GroupBlockSites kGroupSites = {"grouplayer.cpp", 115, 127, 128, 129, 130, 131, 132, 140, 146, 149, 150, 154};
 

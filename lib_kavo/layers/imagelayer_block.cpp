@@ -10,24 +10,15 @@
 
 namespace {
 
+using KavoLines::BeginLine;
+using KavoLines::WriteWordLine;
+
 constexpr const char* kSourceName = "imagelayer";
 constexpr int32_t kNoWordSite = 480;
 // The fewest bytes a masking point line ("0 0 0 true") and a tracking point record can take:
 // a count beyond what the rest of the text holds is refused before anything is made for it.
 constexpr int64_t kMaskingPointBytes = 4;
 constexpr int64_t kTrackingPointBytes = 30;
-
-void BeginLine(QV_IoStream& stream, const char* keyword)
-{
-    stream.WriteIndent();
-    stream.WriteString(keyword);
-}
-
-void WriteWordLine(QV_IoStream& stream, const char* word)
-{
-    BeginLine(stream, word);
-    stream.WriteNewline();
-}
 
 void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
 {

@@ -15,6 +15,8 @@
 
 namespace {
 
+using KavoLines::BeginLine;
+
 constexpr const char* kSourceName = "kavolayer";
 constexpr int32_t kNoWordSite = 418;
 // Key codes are kept for the first 128 actions only.
@@ -23,12 +25,6 @@ constexpr int32_t kKeyedActions = 128;
 // The effect values at or below these count as unused when a file is written.
 constexpr float kUnusedAmount = 1e-6f;
 constexpr float kFullOpacity = 0.999999f;
-
-void BeginLine(QV_IoStream& stream, const char* keyword)
-{
-    stream.WriteIndent();
-    stream.WriteString(keyword);
-}
 
 void WriteComment(QV_IoStream& stream, const char* comment)
 {

@@ -9,6 +9,8 @@
 
 namespace {
 
+using KavoLines::BeginLine;
+
 constexpr const char* kSourceName = "meshlayer";
 constexpr int32_t kNoWordSite = 191;
 // Gap filling was first stored in format 14.
@@ -54,12 +56,6 @@ const MeshKeyword kKeywords[] = {
     {"mesh", 228, ReadMesh},
     {"3d_options", 234, ReadOptions},
 };
-
-void BeginLine(QV_IoStream& stream, const char* keyword)
-{
-    stream.WriteIndent();
-    stream.WriteString(keyword);
-}
 
 // Every line checks the stream first: nothing more is written once a write has failed.
 void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)

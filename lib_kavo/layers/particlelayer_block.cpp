@@ -7,42 +7,15 @@
 
 namespace {
 
+using KavoLines::BeginLine;
+using KavoLines::WriteWordLine;
+using KavoLines::WriteFlagLine;
+using KavoLines::WriteIntLine;
+using KavoLines::WriteFloatLine;
+
 constexpr const char* kSourceName = "particlelayer";
 constexpr int32_t kNoWordSite = 89;
 constexpr int32_t kChildSite = 125;
-
-void BeginLine(QV_IoStream& stream, const char* keyword)
-{
-    stream.WriteIndent();
-    stream.WriteString(keyword);
-}
-
-void WriteWordLine(QV_IoStream& stream, const char* word)
-{
-    BeginLine(stream, word);
-    stream.WriteNewline();
-}
-
-void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)
-{
-    BeginLine(stream, keyword);
-    KavoRecordIO::WriteFlag(stream, flag);
-    stream.WriteNewline();
-}
-
-void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteInt(value);
-    stream.WriteNewline();
-}
-
-void WriteFloatLine(QV_IoStream& stream, const char* keyword, float value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteFloat(value);
-    stream.WriteNewline();
-}
 
 using ParticleReader = bool (*)(ParticleLayer& layer, QV_IoStream& stream);
 
