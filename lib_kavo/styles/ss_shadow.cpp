@@ -32,20 +32,6 @@ int32_t Nearest(float x, float limit)
     return static_cast<int32_t>(x > 0.0f ? x + 0.5f : x - 0.5f);
 }
 
-// 255 - alpha and the shadow colour over every pixel: the inverted, blurred copy becomes coverage.
-void ColorShadow(const QV_PixelBuffer& buffer, rgb_color color)
-{
-    for (int32_t y = 0; y < buffer.height; ++y) {
-        uint8_t* pixel = static_cast<uint8_t*>(buffer.pixels) + static_cast<ptrdiff_t>(y) * buffer.rowBytes;
-        for (int32_t x = 0; x < buffer.width; ++x, pixel += 4) {
-            pixel[0] = color.b;
-            pixel[1] = color.g;
-            pixel[2] = color.r;
-            pixel[3] = static_cast<uint8_t>(255 - pixel[3]);
-        }
-    }
-}
-
 } // namespace
 
 SS_Shadow::SS_Shadow() : SS_Shadow(2.3561945f, 0.0082304524f, 0.0020576131f, rgb_color{0, 0, 0, 96}) {}
@@ -138,7 +124,7 @@ void SS_Shadow::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_Bo
     if (blurPixels > 0)
         BoxBlurImageAlpha(shadow, blurPixels);
     const rgb_color color = fShadowColor.Value();
-    ColorShadow(shadow, color);
+    TintImageInvertAlpha(shadow, color);
     if (color.a < 255)
         RemapImageAlpha(shadow, 0, 255, color.a);
 
