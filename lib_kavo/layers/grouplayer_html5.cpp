@@ -56,26 +56,8 @@ void GroupLayer::WriteHtml5Group(QV_IoStream& stream, QV_Message& values, QV_Str
 
     const QV_Vector3 translation = fTranslation.GetValue(startFrame);
     const QV_Vector3 scale = fScale.GetValue(startFrame);
-    line = name;
-    line.Append("_xform = dojox.gfx.matrix.multiply(");
-    KavoHtml5Writer::AppendMatrixCall(line, "translate", {origin.x, origin.y});
-    line.Append(", ");
-    KavoHtml5Writer::AppendMatrixCall(line, "translate", {translation.x, translation.y});
-    line.Append(", ");
-    line.Append("dojox.gfx.matrix.rotateAt(");
-    KavoHtml5Writer::AppendNumber(line, fRotationZ.GetValue(startFrame));
-    line.Append(", 0, 0), ");
-    KavoHtml5Writer::AppendMatrixCall(line, "scale", {scale.x, scale.y});
-    line.Append(", ");
-    KavoHtml5Writer::AppendMatrixCall(line, "translate", {-origin.x, -origin.y});
-    line.Append(");");
-    KavoHtml5Writer::WriteLine(stream, line);
-
-    line = name;
-    line.Append(".applyTransform(");
-    line.Append(name);
-    line.Append("_xform);");
-    KavoHtml5Writer::WriteLine(stream, line);
+    KavoHtml5Writer::WritePlacement(stream, name, origin.x, origin.y, translation.x, translation.y,
+                                    fRotationZ.GetValue(startFrame), scale.x, scale.y);
 
     if (fTranslation.CountKeys() > 1 || fRotationZ.CountKeys() > 1 || fScale.CountKeys() > 1) {
         line = "elements.push([";

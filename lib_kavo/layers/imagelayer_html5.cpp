@@ -93,25 +93,8 @@ void ImageLayer::ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message
 
     const QV_Vector3 translation = fTranslation.GetValue(startFrame);
     const QV_Vector3 scale = fScale.GetValue(startFrame);
-    line = name;
-    line.Append("_xform = dojox.gfx.matrix.multiply(");
-    KavoHtml5Writer::AppendMatrixCall(line, "translate", {origin.x, origin.y});
-    line.Append(", ");
-    KavoHtml5Writer::AppendMatrixCall(line, "translate", {translation.x, translation.y});
-    line.Append(", dojox.gfx.matrix.rotateAt(");
-    KavoHtml5Writer::AppendNumber(line, fRotationZ.GetValue(startFrame));
-    line.Append(", 0, 0), ");
-    KavoHtml5Writer::AppendMatrixCall(line, "scale", {scale.x, scale.y});
-    line.Append(", ");
-    KavoHtml5Writer::AppendMatrixCall(line, "translate", {-origin.x, -origin.y});
-    line.Append(");");
-    KavoHtml5Writer::WriteLine(stream, line);
-
-    line = name;
-    line.Append(".applyTransform(");
-    line.Append(name);
-    line.Append("_xform);");
-    KavoHtml5Writer::WriteLine(stream, line);
+    KavoHtml5Writer::WritePlacement(stream, name, origin.x, origin.y, translation.x, translation.y,
+                                    fRotationZ.GetValue(startFrame), scale.x, scale.y);
 
     line = name;
     line.Append("_center = dojox.gfx.matrix.multiply(dojox.gfx.matrix.scale(1, -1), ");

@@ -116,3 +116,27 @@ void KavoHtml5Writer::WriteLine(QV_IoStream& stream, const QV_String& text)
     stream.WriteString(text.Buffer());
     stream.WriteNewline();
 }
+
+void KavoHtml5Writer::WritePlacement(QV_IoStream& stream, const QV_String& name, float originX, float originY,
+                                     float x, float y, float rotation, float scaleX, float scaleY)
+{
+    QV_String line(name);
+    line.Append("_xform = dojox.gfx.matrix.multiply(");
+    AppendMatrixCall(line, "translate", {originX, originY});
+    line.Append(", ");
+    AppendMatrixCall(line, "translate", {x, y});
+    line.Append(", dojox.gfx.matrix.rotateAt(");
+    AppendNumber(line, rotation);
+    line.Append(", 0, 0), ");
+    AppendMatrixCall(line, "scale", {scaleX, scaleY});
+    line.Append(", ");
+    AppendMatrixCall(line, "translate", {-originX, -originY});
+    line.Append(");");
+    WriteLine(stream, line);
+
+    line = name;
+    line.Append(".applyTransform(");
+    line.Append(name);
+    line.Append("_xform);");
+    WriteLine(stream, line);
+}

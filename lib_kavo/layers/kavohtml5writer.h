@@ -24,4 +24,8 @@ public:
     static bool IsIdentifier(const char* text);
     // The text with the stream's indentation before it and a line end after it.
     static void WriteLine(QV_IoStream& stream, const QV_String& text);
+    // "<name>_xform = dojox.gfx.matrix.multiply(...)" placing a layer about its origin by its
+    // translation, rotation and scale, then "<name>.applyTransform(<name>_xform);".
+    static void WritePlacement(QV_IoStream& stream, const QV_String& name, float originX, float originY, float x,
+                               float y, float rotation, float scaleX, float scaleY);
 };
