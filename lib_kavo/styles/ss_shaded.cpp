@@ -16,22 +16,7 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/render/xgraphics.h"
-
-namespace {
-
-// Blurs past this many pixels all look alike; the bound keeps the cast to int defined.
-constexpr float kMaxBlurPixels = 4096.0f;
-
-// Half away from zero; non-finite and out-of-range values are pinned first so the cast is defined.
-int32_t Nearest(float x, float limit)
-{
-    if (!(x == x))
-        return 0;
-    x = std::clamp(x, -limit, limit);
-    return static_cast<int32_t>(x > 0.0f ? x + 0.5f : x - 0.5f);
-}
-
-} // namespace
+#include "lib_kavo/styles/shadeplacement.h"
 
 SS_Shaded::SS_Shaded() : SS_Shaded(2.3561945f, 0.033333335f, 0.033333335f, rgb_color{0, 0, 0, 128}) {}
 
@@ -90,34 +75,14 @@ void SS_Shaded::Save(QV_IoStream& stream)
 void SS_Shaded::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_BoundingBox, QV_PixelBuffer* scratch,
                        KavoDoc* document, KavoLayer* layer, float scale, K_Shape*, bool finalRender)
 {
-    if (!graphics || !graphics->HasTarget() || !scratch || !scratch->pixels || !document)
+    ShadePlacement placed;
+    if (!PlaceShade(graphics, scratch, document, layer, scale, rect, fLightAngle, fOffset, fBlur, fShadowColor, 0.0f,
+                    kMinOffsetPixels, placed))
         return;
     const QV_PixelBuffer& target = graphics->fTarget;
-    if (target.bytesPerPixel != 4 || scratch->bytesPerPixel != 4 || scratch->width != target.width
-        || scratch->height != target.height)
-        return;
-    if (layer) {
-        const int32_t frame = layer->CurFrame();
-        fLightAngle.SetCurFrame(frame);
-        fOffset.SetCurFrame(frame);
-        fBlur.SetCurFrame(frame);
-        fShadowColor.SetCurFrame(frame);
-    }
-    const float height = static_cast<float>(document->Height());
-    const int32_t blurPixels = Nearest(fBlur.Value() * height * scale, kMaxBlurPixels);
-
-    QV_Rect r = rect;
-    if (!r.Intersect(QV_Rect(0, 0, target.width - 1, target.height - 1)))
-        return;
-    QV_PixelBuffer shade;
-    if (PixelBufferRect(r.left, r.top, r.right, r.bottom, false, *scratch, shade) != 0)
-        return;
-
-    float offset = fOffset.Value() * height * scale;
-    offset = offset == offset ? std::clamp(offset, kMinOffsetPixels, kMaxOffsetPixels) : kMinOffsetPixels;
-    const float angle = fLightAngle.Value();
-    const int32_t dx = Nearest(std::cos(angle) * offset, kMaxOffsetPixels);
-    const int32_t dy = Nearest(-std::sin(angle) * offset, kMaxOffsetPixels);
+    const QV_Rect& r = placed.rect;
+    const QV_PixelBuffer& shade = placed.window;
+    const int32_t blurPixels = placed.blurPixels, dx = placed.dx, dy = placed.dy;
 
     FillImage(shade, rgb_color{0, 0, 0, 0});
     CopyImageRect(target, shade, dx - r.left, dy - r.top);

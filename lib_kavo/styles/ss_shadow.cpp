@@ -16,21 +16,11 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/styles/shadeplacement.h"
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
-// Blurs past this many pixels all look alike; the bound keeps the cast to int defined.
-constexpr float kMaxBlurPixels = 4096.0f;
-
-// Half away from zero; non-finite and out-of-range values are pinned first so the cast is defined.
-int32_t Nearest(float x, float limit)
-{
-    if (!(x == x))
-        return 0;
-    x = std::clamp(x, -limit, limit);
-    return static_cast<int32_t>(x > 0.0f ? x + 0.5f : x - 0.5f);
-}
 
 } // namespace
 
@@ -84,34 +74,14 @@ AnimChannel* SS_Shadow::Channel(int32_t index)
 void SS_Shadow::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_BoundingBox, QV_PixelBuffer* scratch,
                        KavoDoc* document, KavoLayer* layer, float scale, K_Shape*, bool)
 {
-    if (!graphics || !graphics->HasTarget() || !scratch || !document)
+    ShadePlacement placed;
+    if (!PlaceShade(graphics, scratch, document, layer, scale, rect, fLightAngle, fOffset, fBlur, fShadowColor, kPi,
+                    0.0f, placed))
         return;
     const QV_PixelBuffer& target = graphics->fTarget;
-    if (target.bytesPerPixel != 4 || scratch->bytesPerPixel != 4 || scratch->width != target.width
-        || scratch->height != target.height)
-        return;
-    if (layer) {
-        const int32_t frame = layer->CurFrame();
-        fLightAngle.SetCurFrame(frame);
-        fOffset.SetCurFrame(frame);
-        fBlur.SetCurFrame(frame);
-        fShadowColor.SetCurFrame(frame);
-    }
-    const float height = static_cast<float>(document->Height());
-    const int32_t blurPixels = Nearest(fBlur.Value() * height * scale, kMaxBlurPixels);
-
-    QV_Rect r = rect;
-    if (!r.Intersect(QV_Rect(0, 0, target.width - 1, target.height - 1)))
-        return;
-    QV_PixelBuffer shadow;
-    if (PixelBufferRect(r.left, r.top, r.right, r.bottom, false, *scratch, shadow) != 0)
-        return;
-
-    float offset = fOffset.Value() * height * scale;
-    offset = offset == offset ? std::clamp(offset, 0.0f, kMaxOffsetPixels) : 0.0f;
-    const float away = fLightAngle.Value() + kPi;
-    const int32_t dx = Nearest(std::cos(away) * offset, kMaxOffsetPixels);
-    const int32_t dy = Nearest(-std::sin(away) * offset, kMaxOffsetPixels);
+    const QV_Rect& r = placed.rect;
+    const QV_PixelBuffer& shadow = placed.window;
+    const int32_t blurPixels = placed.blurPixels, dx = placed.dx, dy = placed.dy;
 
     FillImage(shadow, rgb_color{0, 0, 0, 0});
     {
