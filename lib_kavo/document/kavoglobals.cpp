@@ -25,3 +25,10 @@ bool KavoGlobals::HideControlledBones = false;
 bool KavoGlobals::AllowLayerScripts = false;
 bool KavoGlobals::AutoScaleVectorImport = true;
 bool KavoGlobals::AutoCenterNewLayers = true;
+
+bool KavoGlobals::GridOn = false;
+bool KavoGlobals::GridSnapping = true;
+int32_t KavoGlobals::GridSize = 20;
+bool KavoGlobals::BeginnerMode = true;
+bool KavoGlobals::DisableAudioFeedback = false;
+bool KavoGlobals::ScaleCompensation = true;

@@ -54,4 +54,16 @@ struct KavoGlobals {
     // an imported layer with the camera ("AutoCenterNewLayers").
     static bool AutoScaleVectorImport;
     static bool AutoCenterNewLayers;
+
+    // The grid of the editing view: shown (GridOn), snapped to (GridSnapping), and its spacing
+    // in pixels. Tools snap only while both switches are on.
+    static bool GridOn;
+    static bool GridSnapping;
+    static int32_t GridSize;
+    // The tools palette, the menus and tool activation offer only the beginner set.
+    static bool BeginnerMode;
+    // Scripts' click sound stays silent.
+    static bool DisableAudioFeedback;
+    // New layers start with scale compensation on.
+    static bool ScaleCompensation;
 };
