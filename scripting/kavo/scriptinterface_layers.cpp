@@ -213,6 +213,8 @@ void ScriptInterface::DeleteLayer(KavoLayer* layer)
     SelectLayer(next);
     if (KavoShell* shell = KavoShell::Installed())
         shell->RebuildSoundtrack();
+    // The list may hold the layer or one inside it; an empty list is gathered again when asked.
+    fAudioLayers.fCount = 0;
     delete layer;
     MarkChanged();
     fDoc->fSelectedLayers.clear();

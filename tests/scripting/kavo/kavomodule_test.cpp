@@ -81,6 +81,9 @@ TEST_F(KavoModuleTest, TheEditorSettingsAreClassFieldsOfKavoGlobals)
     lua_settop(L(), 0);
     EXPECT_TRUE(KavoGlobals::GridOn);
     Run("assert(KAVO.ScriptInterface and KAVO.ScriptPrefs and KAVO.KavoView)");
+    // Only the host makes them: a document's script cannot build preferences of its own.
+    Run("assert(KAVO.ScriptPrefs.new == nil and KAVO.ScriptPrefs.new_local == nil)\n"
+        "assert(KAVO.ScriptInterface.new == nil and not pcall(KAVO.ScriptPrefs))");
 }
 
 TEST_F(KavoModuleTest, HandlersReachTheDocumentThroughTheInterface)
@@ -240,4 +243,24 @@ TEST_F(KavoModuleTest, OnlyTrustedDocumentsLayerScriptsReceiveTheInterface)
     layer->SetLayerScript(path.c_str());
     layer->SetCurFrame(1);
     EXPECT_EQ(GlobalText("Received"), "ScriptInterface");
+}
+
+TEST_F(KavoModuleTest, WrongArgumentsRaiseTheMembersErrorAndChangeNothing)
+{
+    KavoDoc doc;
+    doc.AddLayer(new MeshLayer);
+    ScriptInterface si(&doc, nullptr);
+    Run("function Misuse(si)\n"
+        "  local ok, message = pcall(si.CreateNewLayer, si, 'vector')\n"
+        "  created = message\n"
+        "  ok, message = pcall(si.SnapToGrid, si, nil)\n"
+        "  snapped = message\n"
+        "  ok, message = pcall(si.CountSelectedEdges, si, true, 1)\n"
+        "  counted = message\n"
+        "end\n");
+    CallWith("Misuse", &si, "ScriptInterface");
+    EXPECT_NE(GlobalText("created").find("error in function 'CreateNewLayer'"), std::string::npos) << GlobalText("created");
+    EXPECT_NE(GlobalText("snapped").find("SnapToGrid"), std::string::npos);
+    EXPECT_NE(GlobalText("counted").find("CountSelectedEdges"), std::string::npos);
+    EXPECT_EQ(doc.CountLayers(), 1);
 }

@@ -231,9 +231,14 @@ TEST_F(ScriptLayersTest, DeletingMakesTheSiblingBelowOrTheGroupCurrent)
     Child(group, "B");
     KavoLayer* c = Child(group, "C");
     fDoc.SetSelLayer(first);
+    fDoc.PrepUndo(first);
     ScriptInterface si(&fDoc, nullptr);
+    fDoc.CountAudioLayers(si.fAudioLayers);
+    si.fAudioLayers.Add(first);
 
     si.DeleteLayer(first);
+    EXPECT_EQ(si.fAudioLayers.CountItems(), 0) << "no pointer to the deleted layer stays";
+    EXPECT_FALSE(fDoc.IsUndoable()) << "no undo state names the deleted layer";
     EXPECT_EQ(ChildNames(group), (Strings { "B", "C" }));
     EXPECT_STREQ(fDoc.fSelLayer->Name(), "B") << "the new first layer";
     EXPECT_EQ(si.fLayer, fDoc.fSelLayer) << "never the deleted layer";
