@@ -1,29 +1,22 @@
 // ScriptPrefs: script preferences as texts of the per-user settings record.
 #include "scripting/kavo/scriptprefs.h"
 
-#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/qv_string.h"
 
 namespace {
 
-// A key the settings file cannot carry as it is would come back as another key, or break the
-// file's line structure: double quotes are dropped (the file quotes its tokens) and line breaks
-// and tabs become blanks.
+// The settings file quotes its tokens and writes a double quote inside one as a single quote, so
+// a key holding one would come back as another key: keys drop their double quotes, as values do.
 QV_String StoredKey(const char* key)
 {
-    QV_String stored;
-    for (const char* c = key ? key : ""; *c; ++c) {
-        if (*c == '"')
-            continue;
-        char one[2] = { (*c == '\n' || *c == '\r' || *c == '\t') ? ' ' : *c, 0 };
-        stored.Append(one);
-    }
+    QV_String stored(key);
+    stored.RemoveChar('"');
     return stored;
 }
 

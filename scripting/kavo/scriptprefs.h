@@ -7,7 +7,8 @@
 
 // Scripts choose the keys and share the record with the program's own preferences, so only the
 // script manager hands one out (to the installed scripts' LoadPrefs and SavePrefs); a
-// document's layer scripts never receive one. The record is not owned.
+// document's layer scripts never receive one. The record is not owned. Keys drop their double
+// quotes, which the settings file cannot carry.
 class ScriptPrefs {
 public:
     explicit ScriptPrefs(QV_Message* settings) : fSettings(settings) {}
