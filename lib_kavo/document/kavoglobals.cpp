@@ -32,3 +32,12 @@ int32_t KavoGlobals::GridSize = 20;
 bool KavoGlobals::BeginnerMode = true;
 bool KavoGlobals::DisableAudioFeedback = false;
 bool KavoGlobals::ScaleCompensation = true;
+
+KavoGlobals::InterfaceColorLookup KavoGlobals::LookupInterfaceColor = nullptr;
+
+rgb_color KavoGlobals::InterfaceColorNamed(const char* key)
+{
+    if (LookupInterfaceColor && key)
+        return LookupInterfaceColor(key);
+    return rgb_color{0, 0, 0, 255};
+}
