@@ -105,7 +105,8 @@ public:
 };
 
 // A tool of the tools palette, of the canvas and of the tool-options bar, or a gap or one-shot
-// button in the palette. Every handler below is followed by a collection step.
+// button in the palette. Each handler operation below is followed by a collection step (the
+// move flag and label read at load are not).
 class ToolScript : public Script {
 public:
     explicit ToolScript(QV_LuaState* host, const char* path = "");
@@ -118,7 +119,8 @@ public:
 
     void DoLayout(ScriptInterface* scriptInterface, QV_LayoutView* layout);
     // UpdateWidgets when the table has it; then, on its own, the method RunUpdateTable of the
-    // global table KAVO when scripts defined one, called on KAVO.
+    // global table KAVO when scripts defined one, called on KAVO. Each call is followed by its
+    // own collection step.
     void UpdateWidgets(ScriptInterface* scriptInterface);
     void HandleMessage(ScriptInterface* scriptInterface, KavoView* view, int32_t message);
     void OnMouseDown(ScriptInterface* scriptInterface, MouseEvent* event);
