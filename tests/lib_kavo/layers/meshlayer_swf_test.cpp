@@ -338,6 +338,26 @@ TEST_F(MeshSwf, AClipBuiltUnmirroredIsPlacedWithANegativeXScaleOnceTheLayerIsMir
     EXPECT_NEAR(turned.scaleY, -1.0, 1e-3);
 }
 
+// Built under a zero scale, the clip holds nothing to enlarge: its items keep a zero scale
+// instead of dividing by the zero length.
+TEST_F(MeshSwf, AClipBuiltAtZeroSizeIsPlacedAtZeroScale)
+{
+    SKIP_WITHOUT_PYTHON();
+    AddSquare(-0.25f, -0.25f, 0.5f, true, 0.0f);
+    fLayer->fScale.SetValue(0, QV_Vector3(0.0f, 0.0f, 1.0f));
+    Render(0, 0);
+    fLayer->fScale.SetValue(0, QV_Vector3(1.0f, 1.0f, 1.0f));
+    Render(1, 1);
+
+    test::SwfDump dump = Dump();
+    ASSERT_TRUE(dump.Ok()) << dump.Error();
+    const std::vector<std::string> places = dump.Tags("PlaceObject2");
+    ASSERT_EQ(places.size(), 2u);
+    const ItemMatrix placed = MatrixOf(dump, places[1] + ".Matrix");
+    EXPECT_NEAR(placed.scaleX, 0.0, 1e-3);
+    EXPECT_NEAR(placed.scaleY, 0.0, 1e-3);
+}
+
 TEST_F(MeshSwf, AClosedChainedOutlineIsOneShapeWithFillAndLineAndTheLayersOpacity)
 {
     SKIP_WITHOUT_PYTHON();
