@@ -174,6 +174,29 @@ bool IsGradient2(const K_ShapeStyle* effect)
     return effect && effect->StyleType() == SS_TYPE_GRADIENT2;
 }
 
+// The loose and hidden bits of segment s (one the curve has) as an edge of the shape.
+uint8_t EdgeFlags(const K_Shape* shape, const K_Curve* curve, int32_t c, int32_t s)
+{
+    uint8_t flags = 0;
+    const K_Point* start = curve->PointAt(s);
+    const K_Point* end = curve->PointAt(s + 1);
+    if ((start && start->fLoose) || (end && end->fLoose))
+        flags = K_Shape::EDGE_LOOSE;
+    // A curve the outline leaves at a point of no other curve ends there inside the shape.
+    const int32_t count = curve->GetNumPoints();
+    const bool lastSegment = curve->fClosed ? s >= count - 1 : s >= count - 2;
+    const K_Point* tested = nullptr;
+    if (!lastSegment && !shape->ContainsEdge(c, s + 1))
+        tested = end;
+    else if (s > 0 && !shape->ContainsEdge(c, s - 1))
+        tested = start;
+    if (tested && tested->GetNumCurves() == 1)
+        flags |= K_Shape::EDGE_LOOSE;
+    if (s >= curve->GetNumSegments() || !curve->IsSegmentOn(s))
+        flags |= K_Shape::EDGE_HIDDEN;
+    return flags;
+}
+
 // The colours and line width of a shape: the own style, then each inherited style for what it
 // defines and the own style does not.
 struct SwfColours {
@@ -317,27 +340,18 @@ bool SwfShapeWriter::CollectEdges(K_Shape* shape, float lineWidth, bool& variabl
         if (!curve || curve->GetNumPoints() < 2)
             continue;
         SwfEdge edge;
-        QV_Vector2 points[4];
-        curve->CalcControlPoints(s, points, true);
-        edge.p0 = points[0], edge.c1 = points[1], edge.c2 = points[2], edge.p3 = points[3];
-        const K_Point* start = curve->PointAt(s);
-        const K_Point* end = curve->PointAt(s + 1);
-        if ((start && start->fLoose) || (end && end->fLoose))
-            edge.flags = K_Shape::EDGE_LOOSE;
-        // A curve the outline leaves at a point of no other curve ends there inside the shape.
-        const int32_t count = curve->GetNumPoints();
-        const bool lastSegment = curve->fClosed ? s >= count - 1 : s >= count - 2;
-        const K_Point* tested = nullptr;
-        if (!lastSegment && !shape->ContainsEdge(c, s + 1))
-            tested = end;
-        else if (s > 0 && !shape->ContainsEdge(c, s - 1))
-            tested = start;
-        if (tested && tested->GetNumCurves() == 1)
-            edge.flags |= K_Shape::EDGE_LOOSE;
-        if (s < 0 || s >= curve->GetNumSegments() || !curve->IsSegmentOn(s))
-            edge.flags |= K_Shape::EDGE_HIDDEN;
+        edge.w0 = edge.w1 = -1.0f;
+        if (s < 0 || s >= curve->GetNumPoints()) {
+            // A segment the curve does not have: nothing to draw, and its ends would wrap.
+            edge.flags = K_Shape::EDGE_HIDDEN;
+        } else {
+            QV_Vector2 points[4];
+            curve->CalcControlPoints(s, points, true);
+            edge.p0 = points[0], edge.c1 = points[1], edge.c2 = points[2], edge.p3 = points[3];
+            edge.flags = EdgeFlags(shape, curve, c, s);
+            curve->GetSegmentWidths(s, edge.w0, edge.w1, lineWidth);
+        }
         separate = separate || edge.flags != 0;
-        curve->GetSegmentWidths(s, edge.w0, edge.w1, lineWidth);
         if ((edge.w0 >= 0.0f || edge.w1 >= 0.0f) && std::fabs(edge.w0 - edge.w1) > kTiny && fVariableAllowed) {
             variableWidths = true;
             separate = true;

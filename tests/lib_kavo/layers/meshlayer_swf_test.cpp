@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -424,6 +425,30 @@ TEST_F(MeshSwf, ASwitchedOffSegmentIsFilledButNotStroked)
         const bool onRight = std::fabs(stroke[i].x - 380.0) < 0.1 && std::fabs(stroke[i - 1].x - 380.0) < 0.1;
         EXPECT_FALSE(onRight) << i;
     }
+}
+
+// Edges naming segments their curve does not have (from a damaged file) draw nothing, and the
+// rest of the shape is written as with a switched-off segment.
+TEST_F(MeshSwf, EdgesOfSegmentsTheCurveDoesNotHaveAreLeftOut)
+{
+    SKIP_WITHOUT_PYTHON();
+    K_Shape* shape = AddSquare(-0.25f, -0.25f, 0.5f, true, 0.02f);
+    const int32_t curve = shape->fEdgeCurveIDs[0];
+    for (int32_t segment : {INT32_MAX, 4, -1, INT32_MIN}) {
+        shape->fEdgeCurveIDs.push_back(curve);
+        shape->fEdgeSegmentIDs.push_back(segment);
+        shape->fEdgeFlags.push_back(0);
+    }
+    MakeAnimated();
+    Render(0, 0);
+
+    ASSERT_EQ(fLayer->fSWFShapes.CountItems(), 2) << "a fill and a stroke";
+    test::SwfDump dump = Dump();
+    ASSERT_TRUE(dump.Ok()) << dump.Error();
+    const std::vector<std::string> shapes = Shapes(dump);
+    ASSERT_EQ(shapes.size(), 2u);
+    for (const std::string& tag : shapes)
+        EXPECT_NEAR(DrawnLength(StepsOf(dump, tag)), 4 * 120.0, 0.5);
 }
 
 // A curve leaves the square's corner and ends inside it at a point of no other curve.
