@@ -122,8 +122,7 @@ struct MeshEditorShape {
 // (outline runs), meshlayer_bending.cpp (bending along a followed curve, bone-bound shapes),
 // meshlayer_bones.cpp (deformation by the parent's skeleton), meshlayer_draw.cpp (the editing
 // view), meshlayer_draw_shape.cpp (one shape in the editing view), meshlayer_3d.cpp (the 3D
-// model: build, materials, extrude and lathe), meshlayer_inflate.cpp (the inflated model) and
-// meshlayer_swf.cpp (SWF output).
+// model: build, materials, extrude and lathe) and meshlayer_inflate.cpp (the inflated model).
 class MeshLayer : public KavoLayer {
 public:
     MeshLayer();

@@ -596,7 +596,8 @@ TEST_F(MeshSwf, GradientFillsCarryTheirStopsTurnScaleAndAnchor)
         shape->fEffectOffset.SetValue(0, QV_Vector2(0.1f, 0.0f));
         auto* gradient = new SS_Gradient2;
         gradient->fKind = c.kind;
-        gradient->StopAt(0)->fColor.SetValue(0, rgb_color{255, 0, 0, 10});
+        gradient->StopAt(0)->fColor.SetValue(0, rgb_color{0, 0, 255, 10});
+        gradient->StopAt(0)->fColor.SetValue(1, rgb_color{255, 0, 0, 10});
         gradient->StopAt(1)->fColor.SetValue(0, rgb_color{0, 255, 0, 10});
         shape->fMyStyle.fFillEffect2 = gradient;
         K_Curve* curve = fLayer->fMesh.GetCurve(shape->fEdgeCurveIDs[0]);
@@ -624,7 +625,8 @@ TEST_F(MeshSwf, GradientFillsCarryTheirStopsTurnScaleAndAnchor)
         const std::string records = fill + ".Gradient";
         ASSERT_EQ(dump.Int(records + ".NumGradients"), 2) << c.what;
         EXPECT_EQ(dump.Int(records + ".GradientRecords[0].Ratio"), 0);
-        EXPECT_EQ(dump.Int(records + ".GradientRecords[0].Color[0]"), 255);
+        EXPECT_EQ(dump.Int(records + ".GradientRecords[0].Color[0]"), 255) << "the stop's colour at the frame";
+        EXPECT_EQ(dump.Int(records + ".GradientRecords[0].Color[2]"), 0);
         EXPECT_EQ(dump.Int(records + ".GradientRecords[1].Ratio"), 255);
         EXPECT_EQ(dump.Int(records + ".GradientRecords[1].Color[1]"), 255);
         for (int32_t r = 0; r < 2; ++r) {
