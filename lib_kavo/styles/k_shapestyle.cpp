@@ -183,6 +183,8 @@ void K_ShapeStyle::GatherFileInto(KavoDoc* document, const QV_Path& folder, cons
     if (path.IsEmpty() || folder.IsEmpty())
         return;
     const char* sub = Localize(subKey);
+    if (!IsPlainFileName(QV_String(sub)))
+        return;
     QV_Path target(folder);
     target.AppendComponent(sub);
     target.CreateFolder();

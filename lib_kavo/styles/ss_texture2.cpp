@@ -122,6 +122,8 @@ bool SS_Texture2::LoadMedia()
             ReleaseMedia();
             return false;
         }
+        // A frame that does not decode leaves these pixels: they show nothing.
+        FillImage(pixels, rgb_color{0, 0, 0, 0});
         fIsMovie = true;
     }
     return pixels.bytesPerPixel == 4 && pixels.width > 0 && pixels.height > 0;

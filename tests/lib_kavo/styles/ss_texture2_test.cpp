@@ -18,6 +18,7 @@
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelfill.h"
+#include "framework/media/moviefiles/qv_avireader.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/layers/meshlayer.h"
@@ -217,15 +218,18 @@ TEST_F(SS_Texture2Test, TheMovieFrameFollowsTheLayersTimeAtTheMoviesRate)
         int32_t frame;
         int32_t offset;
         int32_t shown;
+        float fps;
     };
     const Case cases[] = {
-        {true, 10, 0, 5},   {true, 11, 0, 6},  {true, 0, 10, 5}, {true, 100, 0, 19},
-        {true, -8, 0, 0},   {false, 10, 10, 0},
+        {true, 10, 0, 5, 30.0f},  {true, 11, 0, 6, 30.0f},    {true, 0, 10, 5, 30.0f}, {true, 100, 0, 19, 30.0f},
+        {true, -8, 0, 0, 30.0f},  {false, 10, 10, 0, 30.0f},
+        // A document without a frame rate shows the first frame rather than dividing by zero.
+        {true, 10, 0, 0, 0.0f},
     };
     for (const Case& c : cases) {
         Reset();
         KavoDoc document;
-        document.SetFps(30.0f);
+        document.SetFps(c.fps);
         document.fCurFrame = c.frame;
         MeshLayer layer;
         layer.SetTimingOffset(c.offset);
@@ -235,6 +239,24 @@ TEST_F(SS_Texture2Test, TheMovieFrameFollowsTheLayersTimeAtTheMoviesRate)
         EXPECT_EQ(HeldFrame(texture), c.shown) << c.frame << " + " << c.offset;
         EXPECT_EQ(test::MovieFrameNumber(target->buffer.PixelAt(128, 128)), c.shown);
     }
+}
+
+TEST_F(SS_Texture2Test, AMovieWithoutFramesDrawsNothing)
+{
+    const std::string avi = folder.Join("clip.avi");
+    ASSERT_TRUE(WriteNumberedMovie(avi, 3, 15));
+    SS_Texture2& texture = Texture(avi);
+    ASSERT_TRUE(texture.LoadMedia());
+    ASSERT_NE(texture.fMovie.fAviReader, nullptr);
+    // As the header of a movie with an empty stream tells it.
+    texture.fMovie.fAviReader->fLength = 0;
+    FilledImage before(256, 256, 32);
+    CopyImageRect(target->buffer, before.buffer, 0, 0);
+    KavoDoc document;
+    document.SetFps(30.0f);
+    Render(true, nullptr, nullptr, &document);
+    EXPECT_TRUE(target->SamePixels(before));
+    EXPECT_EQ(texture.fMovieFrame, -1);
 }
 
 TEST_F(SS_Texture2Test, TheFrameIndexHoldsWithinTheMovieAndSurvivesRatesOfZero)
