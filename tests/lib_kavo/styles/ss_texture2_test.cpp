@@ -13,6 +13,8 @@
 
 #include "framework/core/application/qv_framework.h"
 #include "framework/core/streams/qv_filestream.h"
+#include "framework/core/text/localize.h"
+#include "framework/core/text/qv_stringtable.h"
 #include "framework/core/values/qv_boundingbox.h"
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/filters/imagecopy.h"
@@ -595,4 +597,34 @@ TEST_F(SS_Texture2Test, GatheringAHostilePathNeverWritesOutsideItsFolderNorOverA
         EXPECT_EQ(movie.fPath, QV_String(avi.c_str()));
     }
     EXPECT_TRUE(std::filesystem::is_empty(outside.Path()));
+}
+
+TEST_F(SS_Texture2Test, TheSubFolderTakesItsTranslatedNameButATranslationCannotLeadOutOfTheFolder)
+{
+    const std::string avi = folder.Join("clip.avi");
+    ASSERT_TRUE(WriteNumberedMovie(avi, 2, 15));
+    struct Case {
+        const char* translation;
+        const char* expected; // null: the path stays as it was
+    };
+    // An empty translation stands for none: the key's own text.
+    const Case cases[] = {{"Filme", "Filme/clip.avi"}, {"../Filme", nullptr}, {"..", nullptr}, {"Film\\e", nullptr},
+                          {"", "Movies/clip.avi"}};
+    for (const Case& c : cases) {
+        test::TempFolder strings("strings");
+        const std::string table = strings.Join("Strings.DE.txt");
+        test::WriteFile(table, std::string("/Layers/MeshLayer/Movies=") + c.translation + "\n");
+        QV_StringTable translations;
+        ASSERT_TRUE(translations.Load(table.c_str()));
+        test::TempFolder parent("gatherparent");
+        const std::string gathered = parent.Join("gathered");
+        std::filesystem::create_directory(gathered);
+        SetLocalizationTable(&translations);
+        SS_Texture2 movie;
+        movie.fPath = avi.c_str();
+        movie.GatherMedia(nullptr, QV_Path(gathered.c_str()));
+        SetLocalizationTable(nullptr);
+        EXPECT_EQ(std::string(movie.fPath.Buffer()), c.expected ? std::string(c.expected) : avi) << c.translation;
+        EXPECT_EQ(parent.Entries(), std::vector<std::string>{"gathered"}) << c.translation;
+    }
 }
