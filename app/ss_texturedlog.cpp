@@ -51,7 +51,8 @@ void SS_TextureDlog::AddControls(QV_LayoutView* layout)
 {
     static const TextureControlKeys keys {"/Dialogs/Styles/Texture/SelectImage=Select Texture...",
                                           "/Dialogs/Styles/Texture/FillMode=Fill mode:",
-                                          "/Dialogs/Styles/Texture/Tile=Tile", "/Dialogs/Styles/Texture/Stretch=Stretch"};
+                                          "/Dialogs/Styles/Texture/Tile=Tile",
+                                          "/Dialogs/Styles/Texture/Stretch=Stretch"};
     AddTextureControls(layout, keys, fSelectButton, fTileButton, fStretchButton);
 }
 

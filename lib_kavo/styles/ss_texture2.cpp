@@ -76,6 +76,28 @@ bool PlaceGrid(TextureGrid& grid, const QV_BoundingBox& bounds, const QV_Vector2
     return true;
 }
 
+// Draws the grid into the scratch area and merges it into the target area, both over area of
+// the context's target. The final render lays the texture over the shape's own pixels; the
+// editor's drawing over nothing, merged only where the shape is drawn.
+void LayTexture(const XGraphics& graphics, const TextureGrid& grid, const QV_PixelBuffer& texture, bool wrap,
+                const QV_PixelBuffer& scratchArea, const QV_PixelBuffer& targetArea, const QV_Rect& area,
+                bool finalRender)
+{
+    if (finalRender)
+        CopyImageRect(targetArea, scratchArea, 0, 0);
+    else
+        FillImage(scratchArea, rgb_color{0, 0, 0, 0});
+    QV_Raster raster;
+    raster.SetTarget(scratchArea, nullptr);
+    raster.SetTexture(&texture);
+    raster.fWrapTexture = wrap;
+    grid.Draw(graphics, raster, area.left, area.top);
+    if (finalRender)
+        CompositeImage(scratchArea, targetArea, 0, 0, false);
+    else
+        CompositeImageInside(scratchArea, targetArea, 0, 0);
+}
+
 } // namespace
 
 SS_Texture2::SS_Texture2() : fFillMode(0), fIsMovie(false), fMovieFrame(-1) {}
@@ -186,7 +208,8 @@ void SS_Texture2::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_
     const int32_t columns = GridCells(rect.right - rect.left + 1, finalRender);
     const int32_t rows = GridCells(rect.bottom - rect.top + 1, finalRender);
     QV_Rect area = rect;
-    const QV_Rect shared(0, 0, std::min(target.width, scratch->width) - 1, std::min(target.height, scratch->height) - 1);
+    const QV_Rect shared(0, 0, std::min(target.width, scratch->width) - 1,
+                         std::min(target.height, scratch->height) - 1);
     if (!area.Intersect(shared))
         return;
     QV_PixelBuffer scratchArea, targetArea, texture;
@@ -207,21 +230,7 @@ void SS_Texture2::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_
     grid.clipToTexture = fFillMode != 0;
     grid.FollowBones(layer, document);
 
-    // The final render lays the texture over the shape's own pixels; the editor over nothing,
-    // merged only where the shape is drawn.
-    if (finalRender)
-        CopyImageRect(targetArea, scratchArea, 0, 0);
-    else
-        FillImage(scratchArea, rgb_color{0, 0, 0, 0});
-    QV_Raster raster;
-    raster.SetTarget(scratchArea, nullptr);
-    raster.SetTexture(&texture);
-    raster.fWrapTexture = fFillMode == 0;
-    grid.Draw(*graphics, raster, area.left, area.top);
-    if (finalRender)
-        CompositeImage(scratchArea, targetArea, 0, 0, false);
-    else
-        CompositeImageInside(scratchArea, targetArea, 0, 0);
+    LayTexture(*graphics, grid, texture, fFillMode == 0, scratchArea, targetArea, area, finalRender);
 }
 
 void SS_Texture2::GatherMedia(KavoDoc* document, const QV_Path& folder)

@@ -356,7 +356,8 @@ TEST_F(SS_Texture2Test, ShownOnceTheShapeKeepsItsOwnPixelsOutsideTheTexturesSqua
             CopyImageRect(target->buffer, before.buffer, 0, 0);
             Texture(quads, fillMode);
             Render(finalRender, Shape(0.5f, 0.0f));
-            const std::string what = std::string(finalRender ? "final" : "editor") + " mode " + std::to_string(fillMode);
+            const std::string what =
+                std::string(finalRender ? "final" : "editor") + " mode " + std::to_string(fillMode);
             EXPECT_EQ(At(110, 110), kRed) << what;
             EXPECT_EQ(At(146, 146), kYellow) << what;
             if (fillMode == 0) {
