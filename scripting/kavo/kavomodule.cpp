@@ -11,6 +11,7 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/document/kavoglobals.h"
 #include "scripting/gui/scriptcollectors.h"
+#include "scripting/kavo/kavoevents.h"
 #include "scripting/kavo/scriptinterface.h"
 #include "scripting/layerscripthost.h"
 #include "scripting/modules/qvmodule.h"

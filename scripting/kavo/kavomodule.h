@@ -8,13 +8,10 @@ struct LayerScriptArgument;
 
 // Builds the table KAVO in the globals (kept when it exists): ScriptInterface, ScriptPrefs,
 // KavoGlobals with the grid and mode settings, the document-model types scripts pass around,
-// and the tool event records. Installs the script interface as the argument of the layer
-// scripts of trusted documents. The stack is left as found. Returns 1.
+// and the tool event records with KavoView (OpenKavoEventTypes). Installs the script interface
+// as the argument of the layer scripts of trusted documents. The stack is left as found.
+// Returns 1.
 int OpenKavoModule(lua_State* interpreter);
-
-// Registers the tool event records (MouseEvent, KeyEvent, InputDeviceEvent) in the table KAVO
-// through their own binding; OpenKavoModule calls it once the table exists.
-void OpenKavoEventTypes(lua_State* interpreter);
 
 // The argument of layer scripts: a ScriptInterface on the document, released after the call, but
 // only for a document whose scripts the user allowed; false for any other.
