@@ -296,7 +296,14 @@ TEST_F(PixelKernelsTest, StretchMixingMatchesTheScalarRows)
             const Row source(sourceWidth * 4, random, false);
             const int64_t step = trial % 3 == 0 ? static_cast<int64_t>(random() % 65536)
                                                 : static_cast<int64_t>(random() % (4 * 65536));
-            const int64_t position = static_cast<int64_t>(random() % (static_cast<uint32_t>(sourceWidth) << 16));
+            int64_t position = static_cast<int64_t>(random() % (static_cast<uint32_t>(sourceWidth) << 16));
+            // Rows whose positions cross 2^31 part-way, or lie just past 2^32: every pixel there
+            // clamps to the last one, whatever lane width a vector form counts in.
+            if (trial % 5 == 4) {
+                const uint32_t reach = static_cast<uint32_t>(count) * static_cast<uint32_t>(step) + 2;
+                position = trial % 10 == 9 ? (int64_t{ 1 } << 32) + position
+                                           : (int64_t{ 1 } << 31) - static_cast<int64_t>(random() % reach);
+            }
             scalar->interpolateRow(source.pixels, sourceWidth, expected.pixels, count, position, step);
             vector->interpolateRow(source.pixels, sourceWidth, actual.pixels, count, position, step);
             ASSERT_EQ(expected.memory, actual.memory)
