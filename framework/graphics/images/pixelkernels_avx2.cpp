@@ -640,8 +640,34 @@ VELMO_AVX2 void SpreadWeights(__m256i weights, __m256i& low, __m256i& high)
     high = _mm256_unpackhi_epi32(pairs, pairs);
 }
 
+// The source pixels at eight left indexes (rising, at most the last) and their right
+// neighbours (the next pixel, or the last one again at the row's end). Where the eight lie
+// within sixteen pixels that are not the row's last, both sets are picked out of two registers
+// of consecutive pixels; otherwise they are gathered, which is several times slower.
+VELMO_AVX2 void PickNeighbours(const uint8_t* source, int32_t sourceWidth, __m256i left, __m256i& a, __m256i& b)
+{
+    const int32_t first = _mm256_cvtsi256_si32(left);
+    const int32_t spread = _mm256_extract_epi32(left, 7) - first;
+    if (spread < 16 && first + 16 < sourceWidth) {
+        const uint8_t* run = source + static_cast<size_t>(first) * 4;
+        const __m256i offset = _mm256_sub_epi32(left, _mm256_set1_epi32(first));
+        const __m256i upper = _mm256_cmpgt_epi32(offset, _mm256_set1_epi32(7));
+        const __m256i* from = reinterpret_cast<const __m256i*>(run);
+        const __m256i* next = reinterpret_cast<const __m256i*>(run + 4);
+        a = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(from), offset),
+                               _mm256_permutevar8x32_epi32(_mm256_loadu_si256(from + 1), offset), upper);
+        b = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(next), offset),
+                               _mm256_permutevar8x32_epi32(_mm256_loadu_si256(next + 1), offset), upper);
+        return;
+    }
+    const int* pixels = reinterpret_cast<const int*>(source);
+    const __m256i last = _mm256_set1_epi32(sourceWidth - 1);
+    a = _mm256_i32gather_epi32(pixels, left, 4);
+    b = _mm256_i32gather_epi32(pixels, _mm256_min_epi32(_mm256_add_epi32(left, _mm256_set1_epi32(1)), last), 4);
+}
+
 // Eight pixels at a time while every position of the row fits 31 bits: both neighbours are
-// gathered by index and mixed in the lanes. Farther positions (sources wider than 32767 pixels)
+// picked by index and mixed in the lanes. Farther positions (sources wider than 32767 pixels)
 // take the narrower form.
 VELMO_AVX2_ENTRY void InterpolateRowAvx2(const uint8_t* source, int32_t sourceWidth, uint8_t* out, int32_t count,
                                          int64_t position, int64_t step)
@@ -652,18 +678,15 @@ VELMO_AVX2_ENTRY void InterpolateRowAvx2(const uint8_t* source, int32_t sourceWi
         position + static_cast<int64_t>(count) * step <= limit) {
         const __m256i zero = _mm256_setzero_si256();
         const __m256i last = _mm256_set1_epi32(sourceWidth - 1);
-        const __m256i one = _mm256_set1_epi32(1);
         const __m256i byteMask = _mm256_set1_epi32(255);
         const __m256i advance = _mm256_set1_epi32(static_cast<int>(8 * step));
         __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(position)),
                                       _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                                          _mm256_set1_epi32(static_cast<int>(step))));
-        const int* pixels = reinterpret_cast<const int*>(source);
         for (; i + 8 <= count; i += 8, at = _mm256_add_epi32(at, advance)) {
             const __m256i left = _mm256_min_epi32(_mm256_srli_epi32(at, 16), last);
-            const __m256i right = _mm256_min_epi32(_mm256_add_epi32(left, one), last);
-            const __m256i a = _mm256_i32gather_epi32(pixels, left, 4);
-            const __m256i b = _mm256_i32gather_epi32(pixels, right, 4);
+            __m256i a, b;
+            PickNeighbours(source, sourceWidth, left, a, b);
             __m256i lowWeights, highWeights;
             SpreadWeights(_mm256_and_si256(_mm256_srli_epi32(at, 8), byteMask), lowWeights, highWeights);
             const __m256i low = Between(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), lowWeights);

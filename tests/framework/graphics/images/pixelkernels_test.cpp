@@ -304,8 +304,10 @@ TEST_F(PixelKernelsTest, StretchMixingMatchesTheScalarRows)
                 position = trial % 10 == 9 ? (int64_t{ 1 } << 32) + position
                                            : (int64_t{ 1 } << 31) - static_cast<int64_t>(random() % reach);
             }
-            scalar->interpolateRow(source.pixels, sourceWidth, expected.pixels, count, position, step);
-            vector->interpolateRow(source.pixels, sourceWidth, actual.pixels, count, position, step);
+            // A heap block of exactly the row, so the sanitizer sees any read past its end.
+            const std::vector<uint8_t> exact(source.pixels, source.pixels + sourceWidth * 4);
+            scalar->interpolateRow(exact.data(), sourceWidth, expected.pixels, count, position, step);
+            vector->interpolateRow(exact.data(), sourceWidth, actual.pixels, count, position, step);
             ASSERT_EQ(expected.memory, actual.memory)
                 << LevelName(level) << " interpolated, trial " << trial << " source width " << sourceWidth;
         }
