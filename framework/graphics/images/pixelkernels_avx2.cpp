@@ -811,6 +811,8 @@ VELMO_AVX2_ENTRY void OverPixels8Avx2(uint8_t* pixels, int32_t count, const uint
                                       uint32_t colorNoAlpha, uint32_t alpha, const uint32_t* paletteColors,
                                       const uint8_t* nearest)
 {
+    if (OverPixels8ByTable(pixels, count, covers, cover, colorNoAlpha, alpha, paletteColors, nearest, OverPixels8Avx2))
+        return;
     const __m256i zero = _mm256_setzero_si256();
     // Blue, green and red in palette order (0xAARRGGBB is B, G, R, A in memory).
     const short red = static_cast<short>(colorNoAlpha & 0xFF);

@@ -323,7 +323,11 @@ TEST_F(PixelKernelsTest, SixteenBitCellsAndPaletteSpansMatchTheOnePixelBlends)
         if (kernels == nullptr)
             continue;
         for (int trial = 0; trial < 600; ++trial) {
-            const int32_t count = static_cast<int32_t>(random() % 71);
+            // Every twelfth trial a run of one cover long enough to be blended through a table
+            // of the palette's indices.
+            const bool longRun = trial % 12 == 0;
+            const int32_t count = longRun ? kPaletteMapRun - 1 + static_cast<int32_t>(random() % 600)
+                                          : static_cast<int32_t>(random() % 71);
             const uint32_t colorNoAlpha = random() & 0x00FFFFFFu;
             const uint32_t alpha = RandomAlpha(random);
             std::vector<uint8_t> covers(static_cast<size_t>(count));
