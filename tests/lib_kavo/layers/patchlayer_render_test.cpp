@@ -174,6 +174,25 @@ TEST_F(PatchRender, ADiscOutsideTheFrameIsFlaggedAndNeverDrawsItsTarget)
     EXPECT_EQ(fSettings.fPatchMask, nullptr) << "no mask is made for it";
 }
 
+TEST_F(PatchRender, ADiscOverTheEdgeIsClampedToTheContextsTargetAndStillDrawn)
+{
+    for (int32_t margin : {0, 5}) {
+        SCOPED_TRACE(margin);
+        SetUpFrame(40, 30, margin);
+        // The centre lands at pixel (20, 1.5) of the frame.
+        fPatch->fTranslation.SetValue(0, QV_Vector3(0.0f, 0.9f, 0.0f));
+        fPatch->SetCurFrame(1);
+        fPatch->SetCurFrame(0);
+        FillImage(Buffer(fTarget), kPatchGreen);
+        RenderPatch();
+        EXPECT_FALSE(fPatch->fOffscreen);
+        EXPECT_EQ(fPatch->fPatchRect.top, 0);
+        EXPECT_NEAR(fPatch->fPatchRect.bottom, 1.5 + 7.5 + 4 + margin, 1.5);
+        EXPECT_TRUE(SameColor(PixelOf(fTarget, 16, 0), kPatchRed)) << PixelOf(fTarget, 16, 0);
+        EXPECT_TRUE(SameColor(PixelOf(fTarget, 16, 12), kPatchGreen));
+    }
+}
+
 TEST_F(PatchRender, TheMaskScalesTheFillsAlphaRoundedAndLeavesFullAndEmptyAlone)
 {
     fSquare->fMyStyle.fFillCol.SetValue(0, rgb_color{255, 0, 0, 200});
