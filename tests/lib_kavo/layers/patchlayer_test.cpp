@@ -13,6 +13,7 @@
 #include "lib_kavo/layers/meshlayer.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/lib_kavo/layer_fixtures.h"
+#include "tests/lib_kavo/record_corruptions.h"
 
 namespace {
 
@@ -273,4 +274,27 @@ TEST(PatchDocumentTest, ASiblingTargetComesBackLinkedAndOneInAnotherGroupUnlinke
     EXPECT_STREQ(backStranger->Name(), "(Unlinked Patch)");
     EXPECT_EQ(backStranger->Target(), nullptr);
     EXPECT_STREQ(backTop->Name(), "Ground-Patch");
+}
+
+TEST_F(PatchInGroup, DamagedBlocksFailCleanlyAndAnyIndexReadResolvesSafely)
+{
+    auto* patch = new PatchLayer;
+    fGroup->AddLayer(patch);
+    patch->SetTargetLayer(fGroup->Layer(4));
+    patch->SetName("patch");
+    const std::string original = Block(*patch);
+    GroupLayer* group = fGroup;
+    test::HostileReader<PatchLayer> reader {
+        [] { return std::make_unique<PatchLayer>(); },
+        [](PatchLayer& layer, QV_IoStream& stream) { return layer.Load(stream); },
+        // In the group for a moment: the index is resolved, named and written again.
+        [group](PatchLayer& layer) {
+            group->AddLayer(&layer);
+            layer.TargetLayer();
+            layer.Name();
+            Block(layer);
+            group->RemoveLayer(&layer);
+        },
+        true};
+    test::ExpectEveryCorruptionReadsCleanly(reader, original, test::Corruptions(original, 47, 300, 80, 200));
 }
