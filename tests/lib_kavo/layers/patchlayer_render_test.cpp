@@ -127,9 +127,9 @@ void TargetAnImage(PatchRender& test)
     test.fPatch->fTargetIndex = test.fDoc.CountLayers() - 1;
 }
 
-void MoveDiscAway(PatchRender& test)
+void MoveDisc(PatchRender& test, float x)
 {
-    test.fPatch->fTranslation.SetValue(0, QV_Vector3(4.0f, 0.0f, 0.0f));
+    test.fPatch->fTranslation.SetValue(0, QV_Vector3(x, 0.0f, 0.0f));
     test.fPatch->SetCurFrame(1);
     test.fPatch->SetCurFrame(0);
 }
@@ -140,7 +140,9 @@ const GuardCase kGuardCases[] = {
     {"unlinked", [](PatchRender& t) { t.fPatch->SetTargetLayer(nullptr); }, false},
     {"target taken out of the document", TakeTargetOut, false},
     {"target of another kind", TargetAnImage, false},
-    {"disc outside the frame", MoveDiscAway, false},
+    {"disc outside the frame", [](PatchRender& t) { MoveDisc(t, 4.0f); }, false},
+    // Pixel numbers far past the integer range.
+    {"disc far beyond any pixel", [](PatchRender& t) { MoveDisc(t, -1.0e20f); }, false},
     {"target hidden", [](PatchRender& t) { t.fTargetLayer->SetVisible(false); }, false},
     {"patch hidden", [](PatchRender& t) { t.fPatch->SetVisible(false); }, true},
 };
