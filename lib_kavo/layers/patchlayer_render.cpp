@@ -117,6 +117,27 @@ void ApplyMask(int32_t item, const QV_PixelBuffer& mask, const QV_PixelBuffer& w
     }
 }
 
+// The job's mask at the pixels' size; item 0 sizes it and clears the rectangle, the others
+// find it as item 0 left it.
+bool PreparePatchMask(RenderSettings& settings, int32_t item, const QV_PixelBuffer& pixels, const QV_Rect& rect,
+                      QV_PixelBuffer& mask)
+{
+    if (item == 0) {
+        if (!settings.fPatchMask)
+            settings.fPatchMask = std::make_unique<QV_BaseImage>();
+        if (settings.fPatchMask->Allocate(pixels.width, pixels.height, 8) != 0)
+            return false;
+    }
+    if (!settings.fPatchMask || !PixelsOf(*settings.fPatchMask, mask, 8) || mask.width != pixels.width
+        || mask.height != pixels.height)
+        return false;
+    if (item == 0) {
+        for (int32_t y = rect.top; y <= rect.bottom; ++y)
+            std::fill_n(mask.PixelAt(rect.left, y), rect.right - rect.left + 1, uint8_t{0});
+    }
+    return true;
+}
+
 // Item 0's drawing: the disc in white on the context's target over the rectangle (cleared
 // first), put into the work image at the rectangle's place in the pixels.
 void DrawDisc(XGraphics* graphics, const QV_Matrix& placement, const QV_Rect& rect, int32_t offset,
@@ -222,20 +243,9 @@ void PatchLayer::RenderPatchItem(KavoDoc* doc, XGraphics* graphics, const QV_Pix
     if (IsEmpty(rect))
         return;
 
-    if (item == 0) {
-        if (!settings.fPatchMask)
-            settings.fPatchMask = std::make_unique<QV_BaseImage>();
-        if (settings.fPatchMask->Allocate(pixels.width, pixels.height, 8) != 0)
-            return;
-    }
     QV_PixelBuffer mask;
-    if (!settings.fPatchMask || !PixelsOf(*settings.fPatchMask, mask, 8) || mask.width != pixels.width
-        || mask.height != pixels.height)
+    if (!PreparePatchMask(settings, item, pixels, rect, mask))
         return;
-    if (item == 0) {
-        for (int32_t y = rect.top; y <= rect.bottom; ++y)
-            std::fill_n(mask.PixelAt(rect.left, y), rect.right - rect.left + 1, uint8_t{0});
-    }
 
     KavoLayer& drawn = item == 0 ? static_cast<KavoLayer&>(*this) : *target;
     if (!drawn.IsVisibleAtFrame(doc, true, false, -1))
