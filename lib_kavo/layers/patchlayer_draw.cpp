@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int32_t kOverlayMode = 2;
+constexpr int32_t kSwfMode = 5;
 constexpr int32_t kOnionAllMode = 8;
 constexpr int32_t kOnionCurrentMode = 9;
 constexpr int32_t kMaskingBit = 0x40;
@@ -25,7 +26,9 @@ void PatchLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& s
         return;
     SetDocument(doc);
     const int32_t mode = *drawMode;
-    if (mode == kOnionAllMode || mode == kOnionCurrentMode)
+    // A movie has no mask for the target to be drawn through: it would get the target's shapes
+    // whole, twice, above the layers that cover the target.
+    if (mode == kOnionAllMode || mode == kOnionCurrentMode || mode == kSwfMode)
         return;
     MeshLayer* target = DrawableTarget(doc);
     if (!target)

@@ -87,7 +87,8 @@ TEST_F(PatchDraw, NothingIsDrawnWithoutMaskingInOnionSkinsOffScreenOrWithEveryMa
     EXPECT_TRUE(CanvasIsAll(kPatchGreen)) << "masking off";
     KavoGlobals::QualityFlags |= kMaskingBit;
 
-    for (int32_t mode : {8, 9}) {
+    // Onion skins, and movie output, which has no mask to draw the target through.
+    for (int32_t mode : {8, 9, 5}) {
         Draw(mode, fPatch);
         EXPECT_TRUE(CanvasIsAll(kPatchGreen)) << "mode " << mode;
     }
