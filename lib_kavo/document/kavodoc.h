@@ -214,6 +214,8 @@ public:
     // of that name exists in the folder or was given to another source in this run. The caller
     // copies the file.
     void GatherMediaFile(const char* folder, const char* source, QV_String& name);
+    // base_n.ext of the source's name: the names the gathering tries when the name is taken.
+    static QV_String NumberedMediaName(const QV_Path& source, int32_t n);
 
     // Undo keeps up to kUndoStates states, each the blocks of up to kUndoStateLayers layers and
     // the four camera channels, written into a memory stream. Callers store a state before they

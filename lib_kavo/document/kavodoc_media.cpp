@@ -61,8 +61,6 @@ void KavoDoc::GatherMediaFile(const char* folder, const char* source, QV_String&
     name = sourcePath.FileName();
     if (name.IsEmpty())
         name = sourcePath;
-    const QV_String base = sourcePath.BaseName();
-    const QV_String extension = sourcePath.Extension();
     // A name given earlier in this run counts as taken even before its file is copied, so two
     // sources of one name never share a copy.
     for (int32_t n = 2;; ++n) {
@@ -70,14 +68,21 @@ void KavoDoc::GatherMediaFile(const char* folder, const char* source, QV_String&
         candidate.AppendComponent(name.Buffer());
         if (!candidate.Exists() && !IsGatheredName(name))
             break;
-        name = base;
-        name.AppendChar('_');
-        name.AppendInt(n);
-        if (!extension.IsEmpty()) {
-            name.AppendChar('.');
-            name.Append(extension.Buffer());
-        }
+        name = NumberedMediaName(sourcePath, n);
     }
     fGatheredFiles.Add(new QV_String(sourcePath));
     fGatheredFiles.Add(new QV_String(name));
+}
+
+QV_String KavoDoc::NumberedMediaName(const QV_Path& source, int32_t n)
+{
+    QV_String name = source.BaseName();
+    name.AppendChar('_');
+    name.AppendInt(n);
+    const QV_String extension = source.Extension();
+    if (!extension.IsEmpty()) {
+        name.AppendChar('.');
+        name.Append(extension.Buffer());
+    }
+    return name;
 }
