@@ -16,6 +16,7 @@
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "framework/graphics/raster/qv_raster.h"
+#include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/render/xgraphics.h"
 #include "lib_kavo/styles/texturegrid.h"
 #include "platform/platform_file.h"
@@ -179,5 +180,5 @@ void SS_Texture::Render(XGraphics* graphics, QV_PixelBuffer* image, QV_Rect rect
 
 void SS_Texture::GatherMedia(KavoDoc* document, const QV_Path& folder)
 {
-    GatherFileInto(document, folder, "/Layers/KavoLayer/Images=Images", fPath);
+    KavoDoc::GatherFileInto(document, folder, "/Layers/KavoLayer/Images=Images", fPath);
 }

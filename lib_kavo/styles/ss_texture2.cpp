@@ -236,6 +236,6 @@ void SS_Texture2::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_
 void SS_Texture2::GatherMedia(KavoDoc* document, const QV_Path& folder)
 {
     const bool movie = fPath.MimeCategory() == "video";
-    GatherFileInto(document, folder, movie ? "/Layers/MeshLayer/Movies=Movies" : "/Layers/MeshLayer/Images=Images",
+    KavoDoc::GatherFileInto(document, folder, movie ? "/Layers/MeshLayer/Movies=Movies" : "/Layers/MeshLayer/Images=Images",
                    fPath);
 }
