@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/graphics/images/bilinearsse2.h"
+#include "framework/graphics/images/pixelkernels.h"
+
 namespace {
 
 // The two neighbouring indexes along one axis and the weight of the second.
@@ -62,10 +65,18 @@ uint32_t RoundToByte(float value)
 
 }  // namespace
 
-uint32_t SampleImageBilinear(const QV_PixelBuffer& buffer, float x, float y, bool wrap)
+namespace {
+
+bool CanSample(const QV_PixelBuffer& buffer)
 {
-    if (!buffer.pixels || buffer.depth != 32 || buffer.bytesPerPixel != 4 || buffer.width < 1 ||
-        buffer.height < 1 || !std::isfinite(x) || !std::isfinite(y))
+    return buffer.pixels && buffer.depth == 32 && buffer.bytesPerPixel == 4 && buffer.width >= 1 &&
+           buffer.height >= 1;
+}
+
+// One point of a buffer CanSample accepts.
+inline uint32_t SamplePoint(const QV_PixelBuffer& buffer, float x, float y, bool wrap)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
         return 0;
     AxisSample across, down;
     SampleAxis(x, buffer.width, wrap, across);
@@ -90,4 +101,37 @@ uint32_t SampleImageBilinear(const QV_PixelBuffer& buffer, float x, float y, boo
         return 0;
     return (RoundToByte(value[3]) << 24) | (RoundToByte(value[2]) << 16) | (RoundToByte(value[1]) << 8) |
            RoundToByte(value[0]);
+}
+
+}  // namespace
+
+uint32_t SampleImageBilinear(const QV_PixelBuffer& buffer, float x, float y, bool wrap)
+{
+    return CanSample(buffer) ? SamplePoint(buffer, x, y, wrap) : 0;
+}
+
+void SampleImageBilinearPoints(const QV_PixelBuffer& buffer, const float* x, const float* y, int32_t count, bool wrap,
+                               uint32_t* out)
+{
+    if (!CanSample(buffer)) {
+        std::fill(out, out + (count > 0 ? count : 0), 0u);
+        return;
+    }
+    int32_t i = 0;
+    if (ActiveKernelLevel() >= KERNEL_SSE2) {
+        const BilinearSse2::Axis across = BilinearSse2::MakeAxis(buffer.width, wrap);
+        const BilinearSse2::Axis down = BilinearSse2::MakeAxis(buffer.height, wrap);
+        uint8_t* const pixels = buffer.pixels;
+        const ptrdiff_t rowBytes = buffer.rowBytes;
+        const auto rows = [pixels, rowBytes](int32_t row) { return pixels + row * rowBytes; };
+        for (; i + 4 <= count; i += 4) {
+            if (!BilinearSse2::SampleFour<BilinearSse2::Rounding::HalfUpByFraction, false>(
+                    _mm_loadu_ps(x + i), _mm_loadu_ps(y + i), across, down, rows, out + i)) {
+                for (int32_t j = i; j < i + 4; ++j)
+                    out[j] = SamplePoint(buffer, x[j], y[j], wrap);
+            }
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = SamplePoint(buffer, x[i], y[i], wrap);
 }
