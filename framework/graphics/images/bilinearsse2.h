@@ -4,8 +4,8 @@
 // Every lane takes the one-point samplers' own single-precision steps in their order, so each
 // sample has their bits: the remainder of a wrapped coordinate is x - k e with k corrected to
 // the true quotient (exact, since the remainder is representable), the floor is a corrected
-// truncation, and the channels are interpolated four at a time as the scalar loop does one
-// by one. A group with a lane the vector steps do not cover (far off or not finite) is left
+// truncation, and each channel is interpolated for four pixels at once as the scalar loop
+// does it for one. A group with a lane the vector steps do not cover (far off or not finite) is left
 // to the caller's one-point sampler.
 #pragma once
 
@@ -14,13 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/graphics/images/bilinearavx2.h"
+
 namespace BilinearSse2 {
 
-// How a sampler treats coordinates and rounds its channels.
-enum class Rounding {
-    HalfUpBySum,      // floor(value + 0.5) in single precision
-    HalfUpByFraction, // whole part, plus one where value - whole >= 0.5
-};
+using Rounding = BilinearRounding;
 
 struct Axis {
     __m128 extent;
@@ -107,30 +105,39 @@ inline __m128i RoundChannels(__m128 value)
     return _mm_sub_epi32(whole, _mm_castps_si128(up));
 }
 
-inline __m128 Texel(const uint8_t* texel)
+inline __m128i Gather(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d)
 {
-    int32_t value;
-    __builtin_memcpy(&value, texel, 4);
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(value), zero), zero));
+    int32_t value[4];
+    __builtin_memcpy(&value[0], a, 4);
+    __builtin_memcpy(&value[1], b, 4);
+    __builtin_memcpy(&value[2], c, 4);
+    __builtin_memcpy(&value[3], d, 4);
+    return _mm_set_epi32(value[3], value[2], value[1], value[0]);
 }
 
-// One pixel from its four texels and fractions, channels in memory order in the lanes; 0 where
-// the top alpha and both bottom alphas are clear.
-template <Rounding kRounding>
-inline uint32_t Blend(const uint8_t* topLeft, const uint8_t* topRight, const uint8_t* bottomLeft,
-                      const uint8_t* bottomRight, __m128 fx, __m128 fy)
+// Channel c (0 blue .. 3 alpha) of four texels as floats.
+template <int kChannel>
+inline __m128 ChannelOf(__m128i texels)
 {
-    const __m128 tl = Texel(topLeft), tr = Texel(topRight);
-    const __m128 bl = Texel(bottomLeft), br = Texel(bottomRight);
-    const __m128 top = _mm_add_ps(tl, _mm_mul_ps(_mm_sub_ps(tr, tl), fx));
-    const __m128 bottom = _mm_add_ps(bl, _mm_mul_ps(_mm_sub_ps(br, bl), fx));
-    const __m128 value = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy));
-    if (bottomLeft[3] == 0 && bottomRight[3] == 0 &&
-        _mm_cvtss_f32(_mm_shuffle_ps(top, top, _MM_SHUFFLE(3, 3, 3, 3))) == 0.0f)
-        return 0;
-    const __m128i words = _mm_packs_epi32(RoundChannels<kRounding>(value), _mm_setzero_si128());
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 8 * kChannel), _mm_set1_epi32(0xFF)));
+}
+
+// Channel c of four pixels from their corner texels, rounded; for alpha also whether the top
+// alpha and both bottom alphas are clear.
+template <Rounding kRounding, int kChannel>
+inline __m128i BlendChannel(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128 fx, __m128 fy, __m128* clear)
+{
+    const __m128 topLeft = ChannelOf<kChannel>(tl), topRight = ChannelOf<kChannel>(tr);
+    const __m128 bottomLeft = ChannelOf<kChannel>(bl), bottomRight = ChannelOf<kChannel>(br);
+    const __m128 top = _mm_add_ps(topLeft, _mm_mul_ps(_mm_sub_ps(topRight, topLeft), fx));
+    const __m128 bottom = _mm_add_ps(bottomLeft, _mm_mul_ps(_mm_sub_ps(bottomRight, bottomLeft), fx));
+    if (clear) {
+        const __m128 zero = _mm_setzero_ps();
+        *clear = _mm_and_ps(_mm_cmpeq_ps(top, zero),
+                            _mm_and_ps(_mm_cmpeq_ps(bottomLeft, zero), _mm_cmpeq_ps(bottomRight, zero)));
+    }
+    return _mm_slli_epi32(RoundChannels<kRounding>(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), fy))),
+                          8 * kChannel);
 }
 
 // Four points of a texture whose row y starts at rows(y), at coordinates already in texels.
@@ -198,15 +205,23 @@ inline bool SampleFour(__m128 x, __m128 y, const Axis& acrossAxis, const Axis& d
     _mm_store_si128(reinterpret_cast<__m128i*>(right), _mm_slli_epi32(x1, 2));
     _mm_store_si128(reinterpret_cast<__m128i*>(upper), y0);
     _mm_store_si128(reinterpret_cast<__m128i*>(lower), y1);
-    alignas(16) float fractionX[4], fractionY[4];
-    _mm_store_ps(fractionX, fx);
-    _mm_store_ps(fractionY, fy);
+    const uint8_t* top[4];
+    const uint8_t* bottom[4];
     for (int i = 0; i < 4; ++i) {
-        const uint8_t* top = rows(upper[i]);
-        const uint8_t* bottom = rows(lower[i]);
-        out[i] = Blend<kRounding>(top + left[i], top + right[i], bottom + left[i], bottom + right[i],
-                                  _mm_set1_ps(fractionX[i]), _mm_set1_ps(fractionY[i]));
+        top[i] = rows(upper[i]);
+        bottom[i] = rows(lower[i]);
     }
+    const __m128i tl = Gather(top[0] + left[0], top[1] + left[1], top[2] + left[2], top[3] + left[3]);
+    const __m128i tr = Gather(top[0] + right[0], top[1] + right[1], top[2] + right[2], top[3] + right[3]);
+    const __m128i bl = Gather(bottom[0] + left[0], bottom[1] + left[1], bottom[2] + left[2], bottom[3] + left[3]);
+    const __m128i br =
+        Gather(bottom[0] + right[0], bottom[1] + right[1], bottom[2] + right[2], bottom[3] + right[3]);
+    __m128 clear;
+    __m128i packed = BlendChannel<kRounding, 0>(tl, tr, bl, br, fx, fy, nullptr);
+    packed = _mm_or_si128(packed, BlendChannel<kRounding, 1>(tl, tr, bl, br, fx, fy, nullptr));
+    packed = _mm_or_si128(packed, BlendChannel<kRounding, 2>(tl, tr, bl, br, fx, fy, nullptr));
+    packed = _mm_or_si128(packed, BlendChannel<kRounding, 3>(tl, tr, bl, br, fx, fy, &clear));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_andnot_si128(_mm_castps_si128(clear), packed));
     return true;
 }
 

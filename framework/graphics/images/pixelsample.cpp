@@ -124,11 +124,39 @@ void SampleImageBilinearPoints(const QV_PixelBuffer& buffer, const float* x, con
         uint8_t* const pixels = buffer.pixels;
         const ptrdiff_t rowBytes = buffer.rowBytes;
         const auto rows = [pixels, rowBytes](int32_t row) { return pixels + row * rowBytes; };
-        for (; i + 4 <= count; i += 4) {
+        const auto four = [&](int32_t at) {
             if (!BilinearSse2::SampleFour<BilinearSse2::Rounding::HalfUpByFraction, false>(
-                    _mm_loadu_ps(x + i), _mm_loadu_ps(y + i), across, down, rows, out + i)) {
-                for (int32_t j = i; j < i + 4; ++j)
+                    _mm_loadu_ps(x + at), _mm_loadu_ps(y + at), across, down, rows, out + at)) {
+                for (int32_t j = at; j < at + 4; ++j)
                     out[j] = SamplePoint(buffer, x[j], y[j], wrap);
+            }
+        };
+        if (ActiveKernelLevel() >= KERNEL_AVX2 && GatherReaches(buffer)) {
+            // Eight at a time up to a group the vector steps leave to the others.
+            while (i + 8 <= count) {
+                i += SampleImagePointsAvx2(buffer, x + i, y + i, count - i, wrap, out + i);
+                if (i + 8 <= count) {
+                    four(i);
+                    four(i + 4);
+                    i += 8;
+                }
+            }
+        }
+        for (; i + 4 <= count; i += 4)
+            four(i);
+        if (i < count) {
+            // The last few points padded with copies of the last one.
+            alignas(16) float tailX[4], tailY[4];
+            uint32_t tail[4];
+            for (int32_t j = 0; j < 4; ++j) {
+                const int32_t at = i + j < count ? i + j : count - 1;
+                tailX[j] = x[at];
+                tailY[j] = y[at];
+            }
+            if (BilinearSse2::SampleFour<BilinearSse2::Rounding::HalfUpByFraction, false>(
+                    _mm_load_ps(tailX), _mm_load_ps(tailY), across, down, rows, tail)) {
+                std::copy(tail, tail + (count - i), out + i);
+                i = count;
             }
         }
     }

@@ -358,10 +358,18 @@ void QV_Raster::SampleTextureRow(int32_t u, int32_t v, int32_t du, int32_t dv, i
         const auto rowAt = [rows](int32_t row) { return rows[row]; };
         const __m128 toTexels = _mm_set1_ps(1.0f / 65536.0f);
         // The four points' 16.16 sums as 32-bit lanes, stepped by four steps at a time.
-        __m128i us = _mm_add_epi32(_mm_set1_epi32(u), LaneSteps(du));
-        __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), LaneSteps(dv));
         const __m128i stepU = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(du) * 4u));
         const __m128i stepV = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(dv) * 4u));
+        if (ActiveKernelLevel() >= KERNEL_AVX2 && GatherReaches(fTexture)) {
+            // Eight at a time up to a group the vector steps leave to the others, which then
+            // goes four at a time below.
+            i = SampleFixedPointsAvx2(fTexture, wrap, u, v, du, dv, count, out);
+            const uint32_t skipped = static_cast<uint32_t>(i);
+            u = AddWrapping(u, static_cast<int32_t>(static_cast<uint32_t>(du) * skipped));
+            v = AddWrapping(v, static_cast<int32_t>(static_cast<uint32_t>(dv) * skipped));
+        }
+        __m128i us = _mm_add_epi32(_mm_set1_epi32(u), LaneSteps(du));
+        __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), LaneSteps(dv));
         for (; i + 4 <= count; i += 4) {
             if (!BilinearSse2::SampleFour<BilinearSse2::Rounding::HalfUpBySum, true>(
                     _mm_mul_ps(_mm_cvtepi32_ps(us), toTexels), _mm_mul_ps(_mm_cvtepi32_ps(vs), toTexels), across, down,
@@ -375,6 +383,27 @@ void QV_Raster::SampleTextureRow(int32_t u, int32_t v, int32_t du, int32_t dv, i
             vs = _mm_add_epi32(vs, stepV);
             u = AddWrapping(u, static_cast<int32_t>(static_cast<uint32_t>(du) * 4u));
             v = AddWrapping(v, static_cast<int32_t>(static_cast<uint32_t>(dv) * 4u));
+        }
+        if (i < count) {
+            // The last few points padded with copies of the last one.
+            const int32_t left = count - i;
+            alignas(16) int32_t tailU[4], tailV[4];
+            uint32_t tail[4];
+            for (int32_t j = 0; j < 4; ++j) {
+                const uint32_t steps = static_cast<uint32_t>(j < left ? j : left - 1);
+                tailU[j] = AddWrapping(u, static_cast<int32_t>(static_cast<uint32_t>(du) * steps));
+                tailV[j] = AddWrapping(v, static_cast<int32_t>(static_cast<uint32_t>(dv) * steps));
+            }
+            const __m128i tailUs = _mm_load_si128(reinterpret_cast<const __m128i*>(tailU));
+            const __m128i tailVs = _mm_load_si128(reinterpret_cast<const __m128i*>(tailV));
+            const __m128 tailX = _mm_mul_ps(_mm_cvtepi32_ps(tailUs), toTexels);
+            const __m128 tailY = _mm_mul_ps(_mm_cvtepi32_ps(tailVs), toTexels);
+            if (BilinearSse2::SampleFour<BilinearSse2::Rounding::HalfUpBySum, true>(tailX, tailY, across, down, rowAt,
+                                                                                   tail)) {
+                for (int32_t j = 0; j < left; ++j)
+                    out[i + j] = tail[j];
+                i = count;
+            }
         }
     }
     for (; i < count; ++i) {

@@ -130,6 +130,14 @@ const Case kCases[] = {
     { 33, 17, false, false }, { 256, 3, true, false }, { 300, 257, true, true }, { 2, 64, false, true },
 };
 
+// The scalar level first, then every vector level the processor runs.
+std::vector<KernelLevel> AllLevels()
+{
+    std::vector<KernelLevel> levels = test::VectorLevels();
+    levels.insert(levels.begin(), KERNEL_SCALAR);
+    return levels;
+}
+
 class TextureSpansTest : public ::testing::Test {
 protected:
     void SetUp() override { BuildAlphaTables(); }
@@ -139,46 +147,50 @@ protected:
 
 TEST_F(TextureSpansTest, RowSamplerGivesTheOnePointSampleEverywhere)
 {
-    std::mt19937 random(1914);
-    for (const Case& c : kCases) {
-        TestImage texture(c.textureWidth, c.textureHeight, 32, c.bottomUp);
-        test::Randomise(texture, random);
-        QV_Raster raster;
-        raster.fWrapTexture = c.wrap;
-        raster.SetTexture(&texture.Buffer());
-        // Starting points in and far outside the texture, steps up to several texels, and sums
-        // that run over the 32-bit range.
-        const int32_t starts[] = { 0, 65535, -1, -65536 * 3 - 7, c.textureWidth * 65536, 2147480000, -2147483647 - 1 };
-        for (int32_t start : starts) {
-            for (int trial = 0; trial < 6; ++trial) {
-                const int32_t u = static_cast<int32_t>(static_cast<uint32_t>(start) + random() % 200000 - 100000);
-                const int32_t v = static_cast<int32_t>(random());
-                const int32_t du = static_cast<int32_t>(random() % 400000) - 200000;
-                const int32_t dv = static_cast<int32_t>(random() % 400000) - 200000;
-                const int32_t count = static_cast<int32_t>(random() % 71);
-                std::vector<uint32_t> row(static_cast<size_t>(count) + 1, 0xDEADBEEFu);
-                raster.SampleTextureRow(u, v, du, dv, count, row.data());
-                for (int32_t i = 0; i < count; ++i) {
-                    const int32_t atU = static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(du) * i);
-                    const int32_t atV = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(dv) * i);
-                    ASSERT_EQ(row[i], PackPixel32(raster.SampleTexture(atU, atV)))
-                        << c.textureWidth << "x" << c.textureHeight << " wrap " << c.wrap << " at " << atU << ", " << atV;
+    for (KernelLevel level : AllLevels()) {
+        test::KernelLevelScope scope(level);
+        SCOPED_TRACE(test::LevelName(level));
+        std::mt19937 random(1914);
+        for (const Case& c : kCases) {
+            TestImage texture(c.textureWidth, c.textureHeight, 32, c.bottomUp);
+            test::Randomise(texture, random);
+            QV_Raster raster;
+            raster.fWrapTexture = c.wrap;
+            raster.SetTexture(&texture.Buffer());
+            // Starting points in and far outside the texture, steps up to several texels, and sums
+            // that run over the 32-bit range.
+            const int32_t starts[] = { 0, 65535, -1, -65536 * 3 - 7, c.textureWidth * 65536, 2147480000, -2147483647 - 1 };
+            for (int32_t start : starts) {
+                for (int trial = 0; trial < 6; ++trial) {
+                    const int32_t u = static_cast<int32_t>(static_cast<uint32_t>(start) + random() % 200000 - 100000);
+                    const int32_t v = static_cast<int32_t>(random());
+                    const int32_t du = static_cast<int32_t>(random() % 400000) - 200000;
+                    const int32_t dv = static_cast<int32_t>(random() % 400000) - 200000;
+                    const int32_t count = static_cast<int32_t>(random() % 71);
+                    std::vector<uint32_t> row(static_cast<size_t>(count) + 1, 0xDEADBEEFu);
+                    raster.SampleTextureRow(u, v, du, dv, count, row.data());
+                    for (int32_t i = 0; i < count; ++i) {
+                        const int32_t atU = static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(du) * i);
+                        const int32_t atV = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(dv) * i);
+                        ASSERT_EQ(row[i], PackPixel32(raster.SampleTexture(atU, atV)))
+                            << c.textureWidth << "x" << c.textureHeight << " wrap " << c.wrap << " at " << atU << ", " << atV;
+                    }
+                    EXPECT_EQ(row[count], 0xDEADBEEFu);
                 }
-                EXPECT_EQ(row[count], 0xDEADBEEFu);
             }
-        }
-        // Whole multiples of the size on both sides of 0, where the remainder is 0 and a
-        // rounded quotient could be one off, and points just beside them.
-        for (int32_t offset : { 0, 1, -1, 65535 }) {
-            const int32_t period = c.textureWidth * 65536;
-            std::vector<uint32_t> row(24);
-            raster.SampleTextureRow(-12 * period + offset, offset, period, -period, 24, row.data());
-            for (int32_t i = 0; i < 24; ++i) {
-                ASSERT_EQ(row[i], PackPixel32(raster.SampleTexture((i - 12) * period + offset, offset - i * period)))
-                    << c.textureWidth << "x" << c.textureHeight << " wrap " << c.wrap << " multiple " << i - 12;
+            // Whole multiples of the size on both sides of 0, where the remainder is 0 and a
+            // rounded quotient could be one off, and points just beside them.
+            for (int32_t offset : { 0, 1, -1, 65535 }) {
+                const int32_t period = c.textureWidth * 65536;
+                std::vector<uint32_t> row(24);
+                raster.SampleTextureRow(-12 * period + offset, offset, period, -period, 24, row.data());
+                for (int32_t i = 0; i < 24; ++i) {
+                    ASSERT_EQ(row[i], PackPixel32(raster.SampleTexture((i - 12) * period + offset, offset - i * period)))
+                        << c.textureWidth << "x" << c.textureHeight << " wrap " << c.wrap << " multiple " << i - 12;
+                }
             }
+            EXPECT_TRUE(texture.GuardsIntact());
         }
-        EXPECT_TRUE(texture.GuardsIntact());
     }
 
     // Without a 32-bit texture every sample is clear.
@@ -192,37 +204,41 @@ TEST_F(TextureSpansTest, RowSamplerGivesTheOnePointSampleEverywhere)
 
 TEST_F(TextureSpansTest, PointSamplerGivesTheOnePointSampleForAnyPoint)
 {
-    std::mt19937 random(69);
-    std::uniform_real_distribution<float> spread(-1000.0f, 1000.0f);
-    const float special[] = { 0.0f, -0.0f, 0.5f, -0.5f, 1e-7f, -1e-7f, 1e30f, -3e38f,
-                              std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
-    for (const Case& c : kCases) {
-        TestImage texture(c.textureWidth, c.textureHeight, 32, c.bottomUp);
-        test::Randomise(texture, random);
-        std::vector<float> xs, ys;
-        for (float x : special) {
-            for (float y : special) {
-                xs.push_back(x);
-                ys.push_back(y);
+    for (KernelLevel level : AllLevels()) {
+        test::KernelLevelScope scope(level);
+        SCOPED_TRACE(test::LevelName(level));
+        std::mt19937 random(69);
+        std::uniform_real_distribution<float> spread(-1000.0f, 1000.0f);
+        const float special[] = { 0.0f, -0.0f, 0.5f, -0.5f, 1e-7f, -1e-7f, 1e30f, -3e38f,
+                                  std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+        for (const Case& c : kCases) {
+            TestImage texture(c.textureWidth, c.textureHeight, 32, c.bottomUp);
+            test::Randomise(texture, random);
+            std::vector<float> xs, ys;
+            for (float x : special) {
+                for (float y : special) {
+                    xs.push_back(x);
+                    ys.push_back(y);
+                }
             }
+            for (int k = -40; k <= 40; ++k) {
+                xs.push_back(static_cast<float>(k * c.textureWidth));
+                ys.push_back(static_cast<float>(k * c.textureHeight) - 0.25f);
+            }
+            for (int i = 0; i < 300; ++i) {
+                // Near the edges as often as anywhere.
+                xs.push_back(i % 2 ? spread(random) : c.textureWidth * (i % 3) + spread(random) * 0.001f);
+                ys.push_back(i % 5 ? spread(random) * 0.01f : c.textureHeight + spread(random) * 0.001f);
+            }
+            std::vector<uint32_t> out(xs.size() + 1, 0xDEADBEEFu);
+            SampleImageBilinearPoints(texture.Buffer(), xs.data(), ys.data(), static_cast<int32_t>(xs.size()), c.wrap,
+                                      out.data());
+            for (size_t i = 0; i < xs.size(); ++i) {
+                ASSERT_EQ(out[i], SampleImageBilinear(texture.Buffer(), xs[i], ys[i], c.wrap))
+                    << c.textureWidth << "x" << c.textureHeight << " wrap " << c.wrap << " at " << xs[i] << ", " << ys[i];
+            }
+            EXPECT_EQ(out.back(), 0xDEADBEEFu);
         }
-        for (int k = -40; k <= 40; ++k) {
-            xs.push_back(static_cast<float>(k * c.textureWidth));
-            ys.push_back(static_cast<float>(k * c.textureHeight) - 0.25f);
-        }
-        for (int i = 0; i < 300; ++i) {
-            // Near the edges as often as anywhere.
-            xs.push_back(i % 2 ? spread(random) : c.textureWidth * (i % 3) + spread(random) * 0.001f);
-            ys.push_back(i % 5 ? spread(random) * 0.01f : c.textureHeight + spread(random) * 0.001f);
-        }
-        std::vector<uint32_t> out(xs.size() + 1, 0xDEADBEEFu);
-        SampleImageBilinearPoints(texture.Buffer(), xs.data(), ys.data(), static_cast<int32_t>(xs.size()), c.wrap,
-                                  out.data());
-        for (size_t i = 0; i < xs.size(); ++i) {
-            ASSERT_EQ(out[i], SampleImageBilinear(texture.Buffer(), xs[i], ys[i], c.wrap))
-                << c.textureWidth << "x" << c.textureHeight << " wrap " << c.wrap << " at " << xs[i] << ", " << ys[i];
-        }
-        EXPECT_EQ(out.back(), 0xDEADBEEFu);
     }
 }
 
@@ -237,9 +253,7 @@ TEST_F(TextureSpansTest, TexturedPolygonsMatchThePixelByPixelDrawing)
     const Draw draws[] = { { RASTER_TEXTURE_SMOOTH_BLEND, false }, { RASTER_TEXTURE_BLEND, false },
                            { RASTER_TEXTURE_KEYED, true },
                            { RASTER_TEXTURE_BLEND, true }, { RASTER_TEXTURE_SMOOTH_BLEND, true } };
-    std::vector<KernelLevel> levels = test::VectorLevels();
-    levels.insert(levels.begin(), KERNEL_SCALAR);
-    for (KernelLevel level : levels) {
+    for (KernelLevel level : AllLevels()) {
         test::KernelLevelScope scope(level);
         std::mt19937 random(2026 + level);
         int32_t caseIndex = 0;
