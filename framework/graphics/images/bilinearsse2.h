@@ -146,7 +146,8 @@ inline __m128i BlendChannel(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m1
 // coordinates inside the texture are taken here); without it, unwrapped coordinates are cut to
 // -1 .. extent first and the neighbours clamped to the edge.
 template <Rounding kRounding, bool kModular, typename Rows>
-inline bool SampleFour(__m128 x, __m128 y, const Axis& acrossAxis, const Axis& downAxis, const Rows& rows, uint32_t* out)
+inline bool SampleFour(__m128 x, __m128 y, const Axis& acrossAxis, const Axis& downAxis, const Rows& rows,
+                       uint32_t* out)
 {
     const __m128 limit = _mm_set1_ps(4194304.0f); // 2^22
     // Both bounds fail for NaN and infinities.

@@ -317,6 +317,8 @@ inline void TextureAxis(int32_t fixed, int32_t size, float extent, bool wrap, Te
 
 } // namespace
 
+// Longer than most: the one-point rule, then the AVX2, SSE2 and padded-tail passes over the
+// row, each leaving the points it cannot take to the next.
 void QV_Raster::SampleTextureRow(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t count, uint32_t* out) const
 {
     if (!HasTexture() || fTexture.bytesPerPixel != 4) {

@@ -161,7 +161,11 @@ BENCHMARK(BM_DrawPolygon)
     ->Arg(RASTER_TEXTURE_BLEND)
     ->Arg(RASTER_TEXTURE_SMOOTH_BLEND)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawPolygonFiltered)->Arg(RASTER_GOURAUD_ALPHA)->Arg(RASTER_TEXTURE_KEYED)->Arg(RASTER_TEXTURE_SMOOTH_BLEND)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPolygonFiltered)
+    ->Arg(RASTER_GOURAUD_ALPHA)
+    ->Arg(RASTER_TEXTURE_KEYED)
+    ->Arg(RASTER_TEXTURE_SMOOTH_BLEND)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawPolygon3D)
     ->Arg(RASTER_FLAT)
     ->Arg(RASTER_SHADED)
