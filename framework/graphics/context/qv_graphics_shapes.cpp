@@ -173,6 +173,9 @@ void QV_Graphics::ChainShapeEdges(ShapeEdgeRecord* records, int32_t count)
         endXs[2 * i + 1] = records[i].points[3].x;
     }
     const auto moveTo = [&](int32_t from, int32_t to) {
+        // A record already in its place (an outline given in order) stays put.
+        if (from == to)
+            return;
         std::swap(records[from], records[to]);
         std::swap(endXs[2 * from], endXs[2 * to]);
         std::swap(endXs[2 * from + 1], endXs[2 * to + 1]);
@@ -295,12 +298,21 @@ void QV_Graphics::AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV
     if (!HasTarget())
         return;
     if (fAntialiasedShapes && fCollectCurves) {
-        ShapeEdgeRecord record;
+        // Written in place: a record built aside and copied in is stored in pieces and read
+        // back whole, which stalls on every curve.
+        if (fCurveCount == fCurveCapacity)
+            GrowShapeEdges();
+        ShapeEdgeRecord& record = fCurves[fCurveCount++];
+        record.kind = SHAPE_EDGE_BEZIER;
         record.points[0] = p0;
         record.points[1] = p1;
         record.points[2] = p2;
         record.points[3] = p3;
-        AppendShapeEdge(record);
+        record.curve = nullptr;
+        record.profile = nullptr;
+        record.repeat = 0;
+        record.startPercent = 0.0f;
+        record.endPercent = 0.0f;
         return;
     }
     const QV_Vector2 world[4] = {p0, p1, p2, p3};

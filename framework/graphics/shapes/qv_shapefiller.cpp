@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/core/values/qv_point.h"
 #include "framework/graphics/shapes/bezierflattening.h"
 #include "framework/graphics/shapes/coverageblend.h"
@@ -88,6 +92,22 @@ void QV_ShapeFiller::AddPixelEdge(const QV_PaintState& state, float x0, float y0
     fEdgeRows.AddEdge(start.x, start.y, end.x, end.y, state.clip.top, state.clip.bottom, state.smoothing);
 }
 
+void QV_ShapeFiller::ToSubpixels4(float a, float b, float c, float d, int32_t fixed[4])
+{
+#if defined(__SSE2__)
+    // max(v, -limit) takes the limit for NaN as the scalar test does; min and the product by
+    // 256 (a power of two) are exact, the conversion truncates as the cast does.
+    const __m128 values = _mm_setr_ps(a, b, c, d);
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(values, _mm_set1_ps(-kAggLimit)), _mm_set1_ps(kAggLimit));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(fixed), _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(256.0f))));
+#else
+    fixed[0] = ToSubpixels(a);
+    fixed[1] = ToSubpixels(b);
+    fixed[2] = ToSubpixels(c);
+    fixed[3] = ToSubpixels(d);
+#endif
+}
+
 const BezierWeights* QV_ShapeFiller::PieceWeights(int32_t pieces)
 {
     if (pieces < 2 || pieces > kMostCachedPieces)
@@ -103,6 +123,10 @@ const BezierWeights* QV_ShapeFiller::PieceWeights(int32_t pieces)
 
 void QV_ShapeFiller::AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces)
 {
+    if (pieces == 2) {
+        AddTwoPieceBezier(points);
+        return;
+    }
     const BezierWeights* weights = PieceWeights(pieces);
     QV_Vector2 previous = points[0];
     for (int32_t i = 1; i <= pieces; ++i) {
@@ -120,6 +144,27 @@ void QV_ShapeFiller::AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pi
         }
         previous = point;
     }
+}
+
+// The loop above for two pieces, the count of nearly every curve of a small shape: the weights
+// at 1/2 are exact (1/8, 3/8, 3/8, 1/8), and the middle and end points go to fixed point
+// together.
+void QV_ShapeFiller::AddTwoPieceBezier(const QV_Vector2 points[4])
+{
+    static const BezierWeights kHalf = BezierWeightsAt(0.5f);
+    const QV_Vector2 middle = BezierPointWith(points, kHalf);
+    const QV_Vector2& end = points[3];
+    AddAntialiasedStart(points[0].x, points[0].y);
+    if (!(std::isfinite(middle.x) && std::isfinite(middle.y))) {
+        fRasterizer.LineTo(ToSubpixels(middle.x), ToSubpixels(middle.y));
+        fLastAggPoint = middle;
+        AddAntialiasedEdge(middle.x, middle.y, end.x, end.y);
+        return;
+    }
+    int32_t fixed[4];
+    ToSubpixels4(middle.x, middle.y, end.x, end.y, fixed);
+    fRasterizer.LineTo2(fixed[0], fixed[1], fixed[2], fixed[3]);
+    fLastAggPoint = end;
 }
 
 bool QV_ShapeFiller::OutlineClosed(const QV_PaintState& state) const

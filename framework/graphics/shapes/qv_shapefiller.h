@@ -35,8 +35,7 @@ public:
     // shape comes through here.
     void AddAntialiasedEdge(float x0, float y0, float x1, float y1)
     {
-        if (!(std::fabs(x0 - fLastAggPoint.x) <= kSamePoint && std::fabs(y0 - fLastAggPoint.y) <= kSamePoint))
-            fRasterizer.MoveTo(ToSubpixels(x0), ToSubpixels(y0));
+        AddAntialiasedStart(x0, y0);
         fRasterizer.LineTo(ToSubpixels(x1), ToSubpixels(y1));
         fLastAggPoint = QV_Vector2(x1, y1);
     }
@@ -78,6 +77,17 @@ private:
         value = std::min(value, kAggLimit);
         return static_cast<int32_t>(256.0f * value);
     }
+    // ToSubpixels of four values at once.
+    static void ToSubpixels4(float a, float b, float c, float d, int32_t fixed[4]);
+
+    // A piece starting at (x, y) continues the outline when the last point is the same,
+    // otherwise it starts a new one there.
+    void AddAntialiasedStart(float x, float y)
+    {
+        if (!(std::fabs(x - fLastAggPoint.x) <= kSamePoint && std::fabs(y - fLastAggPoint.y) <= kSamePoint))
+            fRasterizer.MoveTo(ToSubpixels(x), ToSubpixels(y));
+    }
+    void AddTwoPieceBezier(const QV_Vector2 points[4]);
 
     // The flattening's Bernstein weights at i / pieces for each piece count up to
     // kMostCachedPieces, worked out at first use; null for other counts.

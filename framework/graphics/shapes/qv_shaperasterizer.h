@@ -66,6 +66,22 @@ public:
         fLastY = y;
     }
 
+    // LineTo(x1, y1) then LineTo(x2, y2), with one test for the common case of all inside.
+    void LineTo2(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        if (fLastInside && Inside(x1, y1) && Inside(x2, y2)) {
+            CellSplitter splitter{ fGrid };
+            splitter.line(fLastX, fLastY, x1, y1);
+            splitter.line(x1, y1, x2, y2);
+            fClipperBehind = true;
+            fLastX = x2;
+            fLastY = y2;
+            return;
+        }
+        LineTo(x1, y1);
+        LineTo(x2, y2);
+    }
+
     // Closes an outline drawn as one open run, sorts the cells and starts the sweep at the
     // first row; false when there is nothing to sweep.
     bool RewindRows();
