@@ -49,11 +49,16 @@ private:
     };
 
     void RenderBand();
+    // Whole: the band holds every row of the lines and none is skipped as repeated, so no
+    // row needs testing (a small shape's only band).
+    template <bool Whole>
     void Walk(const Line& line);
+    template <bool Whole>
     void RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    template <bool Whole>
     void Add(int32_t column, int32_t row, int32_t cover, int32_t area)
     {
-        if (row < fBandTop || row >= fBandBottom || (row > fRepeatFrom && row < fRepeatTo))
+        if (!Whole && (row < fBandTop || row >= fBandBottom || (row > fRepeatFrom && row < fRepeatTo)))
             return;
         const int32_t x = column - fMinX;
         const size_t at = static_cast<size_t>(row - fBandTop) * fWidth + x;

@@ -59,6 +59,24 @@ void FillRun(const QV_PaintState& state, int32_t x0, int32_t x1, int32_t y)
         BlendHSpan(state.target, state.clip, PackColor(state.color), x0, x1, y);
 }
 
+// ToSubpixels of four values at once, given the limit.
+inline void ToSubpixels4(const float values[4], float limit, int32_t fixed[4])
+{
+#if defined(__SSE2__)
+    // max(v, -limit) takes the limit for NaN as the scalar test does; min and the product by
+    // 256 (a power of two) are exact, the conversion truncates as the cast does.
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(values), _mm_set1_ps(-limit)), _mm_set1_ps(limit));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(fixed), _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(256.0f))));
+#else
+    for (int k = 0; k < 4; ++k) {
+        float value = values[k];
+        if (!(value > -limit))
+            value = -limit;
+        fixed[k] = static_cast<int32_t>(256.0f * std::min(value, limit));
+    }
+#endif
+}
+
 } // namespace
 
 void QV_ShapeFiller::Begin(const QV_PaintState& state)
@@ -92,20 +110,14 @@ void QV_ShapeFiller::AddPixelEdge(const QV_PaintState& state, float x0, float y0
     fEdgeRows.AddEdge(start.x, start.y, end.x, end.y, state.clip.top, state.clip.bottom, state.smoothing);
 }
 
-void QV_ShapeFiller::ToSubpixels4(float a, float b, float c, float d, int32_t fixed[4])
+void QV_ShapeFiller::AddAntialiasedEdge(const float ends[4])
 {
-#if defined(__SSE2__)
-    // max(v, -limit) takes the limit for NaN as the scalar test does; min and the product by
-    // 256 (a power of two) are exact, the conversion truncates as the cast does.
-    const __m128 values = _mm_setr_ps(a, b, c, d);
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(values, _mm_set1_ps(-kAggLimit)), _mm_set1_ps(kAggLimit));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(fixed), _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(256.0f))));
-#else
-    fixed[0] = ToSubpixels(a);
-    fixed[1] = ToSubpixels(b);
-    fixed[2] = ToSubpixels(c);
-    fixed[3] = ToSubpixels(d);
-#endif
+    int32_t fixed[4];
+    ToSubpixels4(ends, kAggLimit, fixed);
+    if (!(std::fabs(ends[0] - fLastAggPoint.x) <= kSamePoint && std::fabs(ends[1] - fLastAggPoint.y) <= kSamePoint))
+        fRasterizer.MoveTo(fixed[0], fixed[1]);
+    fRasterizer.LineTo(fixed[2], fixed[3]);
+    fLastAggPoint = QV_Vector2(ends[2], ends[3]);
 }
 
 const BezierWeights* QV_ShapeFiller::PieceWeights(int32_t pieces)
@@ -121,12 +133,8 @@ const BezierWeights* QV_ShapeFiller::PieceWeights(int32_t pieces)
     return weights.data();
 }
 
-void QV_ShapeFiller::AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces)
+void QV_ShapeFiller::AddManyPieceBezier(const QV_Vector2 points[4], int32_t pieces)
 {
-    if (pieces == 2) {
-        AddTwoPieceBezier(points);
-        return;
-    }
     const BezierWeights* weights = PieceWeights(pieces);
     QV_Vector2 previous = points[0];
     for (int32_t i = 1; i <= pieces; ++i) {
@@ -146,7 +154,7 @@ void QV_ShapeFiller::AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pi
     }
 }
 
-// The loop above for two pieces, the count of nearly every curve of a small shape: the weights
+// The loop of AddManyPieceBezier for two pieces, the count of nearly every curve of a small shape: the weights
 // at 1/2 are exact (1/8, 3/8, 3/8, 1/8), and the middle and end points go to fixed point
 // together.
 void QV_ShapeFiller::AddTwoPieceBezier(const QV_Vector2 points[4])
@@ -161,8 +169,9 @@ void QV_ShapeFiller::AddTwoPieceBezier(const QV_Vector2 points[4])
         AddAntialiasedEdge(middle.x, middle.y, end.x, end.y);
         return;
     }
+    const float values[4] = { middle.x, middle.y, end.x, end.y };
     int32_t fixed[4];
-    ToSubpixels4(middle.x, middle.y, end.x, end.y, fixed);
+    ToSubpixels4(values, kAggLimit, fixed);
     fRasterizer.LineTo2(fixed[0], fixed[1], fixed[2], fixed[3]);
     fLastAggPoint = end;
 }

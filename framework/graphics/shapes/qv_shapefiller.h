@@ -39,9 +39,18 @@ public:
         fRasterizer.LineTo(ToSubpixels(x1), ToSubpixels(y1));
         fLastAggPoint = QV_Vector2(x1, y1);
     }
+    // The same for the edge ends = (x0, y0, x1, y1), all finite: the four go to fixed point
+    // together.
+    void AddAntialiasedEdge(const float ends[4]);
     // The cubic points[0..3] as `pieces` edges by the flattening rule, each point straight into
     // the rasteriser's fixed point: the same edges as AddAntialiasedEdge piece by piece.
-    void AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces);
+    void AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces)
+    {
+        if (pieces == 2)
+            AddTwoPieceBezier(points);
+        else
+            AddManyPieceBezier(points, pieces);
+    }
     // False when a touched row above the target's last two was crossed an odd number of times.
     bool OutlineClosed(const QV_PaintState& state) const;
 
@@ -77,8 +86,6 @@ private:
         value = std::min(value, kAggLimit);
         return static_cast<int32_t>(256.0f * value);
     }
-    // ToSubpixels of four values at once.
-    static void ToSubpixels4(float a, float b, float c, float d, int32_t fixed[4]);
 
     // A piece starting at (x, y) continues the outline when the last point is the same,
     // otherwise it starts a new one there.
@@ -88,6 +95,7 @@ private:
             fRasterizer.MoveTo(ToSubpixels(x), ToSubpixels(y));
     }
     void AddTwoPieceBezier(const QV_Vector2 points[4]);
+    void AddManyPieceBezier(const QV_Vector2 points[4], int32_t pieces);
 
     // The flattening's Bernstein weights at i / pieces for each piece count up to
     // kMostCachedPieces, worked out at first use; null for other counts.
