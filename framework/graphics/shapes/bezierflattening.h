@@ -20,11 +20,12 @@ inline int32_t BezierSegmentCount(const QV_Vector2 p[4], float segmentLength, in
     const QV_Vector2 toStart = p[0] - middle, toEnd = p[3] - middle;
     const float startSquared = toStart.x * toStart.x + toStart.y * toStart.y;
     const float endSquared = toEnd.x * toEnd.x + toEnd.y * toEnd.y;
-    // Since sqrt(a) + sqrt(b) <= sqrt(2(a + b)), squares summing below 1.9 segment lengths
-    // squared put the sum of the lengths below 1.95 segment lengths, clear of 2 by far more
-    // than rounding: the count is 2 without taking any root (most curves of a small shape).
+    // Since sqrt(a) + sqrt(b) <= sqrt(2(a + b)), squares summing below 4.4 segment lengths
+    // squared put the sum of the lengths below 2.97 segment lengths, clear of 3 by far more
+    // than rounding: a quotient of at most 2, so the count is 2, without taking any root (most
+    // curves of a small shape).
     const double limit = static_cast<double>(segmentLength);
-    if (limit > 0.0 && static_cast<double>(startSquared) + static_cast<double>(endSquared) < 1.9 * limit * limit)
+    if (limit > 0.0 && static_cast<double>(startSquared) + static_cast<double>(endSquared) < 4.4 * limit * limit)
         return 2;
     // The lengths as QV_Vector2::Mag works them out, in single precision.
     const double length = static_cast<double>(std::sqrt(startSquared)) + static_cast<double>(std::sqrt(endSquared));

@@ -66,15 +66,15 @@ TEST(BezierSegmentCount, ShortCurvesGiveTheCountOfTheQuotientRule)
     }
 }
 
-TEST(BezierSegmentCount, RandomCurvesNearTwoSegmentLengthsGiveTheQuotientRule)
+TEST(BezierSegmentCount, RandomCurvesBetweenTheFirstCountsGiveTheQuotientRule)
 {
-    // Control polygons in every direction whose two half lengths sum to between 1.5 and 2.5
-    // segment lengths, the range where the count turns from 2 to more.
+    // Control polygons in every direction whose two half lengths sum to between 1.5 and 3.5
+    // segment lengths, the range where the count turns from 2 to 4.
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (float segment : { 0.3f, 1.0f, 5.0f, 17.0f }) {
         for (int i = 0; i < 4000; ++i) {
-            const float spread = segment * (0.75f + 0.5f * unit(random));
+            const float spread = segment * (0.75f + unit(random));
             const float angle = 6.2831853f * unit(random), bend = 6.2831853f * unit(random);
             const float share = unit(random);
             const QV_Vector2 middle(100.0f * unit(random), 100.0f * unit(random));
