@@ -192,7 +192,11 @@ int EdgeThroughMatrix(const QV_Matrix& matrix, const QV_Vector2& p1, const QV_Ve
     // Lanes x and y of the first point, then of the second, in AffineRow's order of operations.
     const __m128 xs = _mm_shuffle_ps(points, points, _MM_SHUFFLE(2, 2, 0, 0));
     const __m128 ys = _mm_shuffle_ps(points, points, _MM_SHUFFLE(3, 3, 1, 1));
-    const auto column = [&](int at) { return _mm_setr_ps(matrix[at], matrix[at + 1], matrix[at], matrix[at + 1]); };
+    // (matrix[at], matrix[at + 1]) twice, from one load.
+    const auto column = [&](int at) {
+        const __m128 four = _mm_loadu_ps(matrix.fElements + at);
+        return _mm_shuffle_ps(four, four, _MM_SHUFFLE(1, 0, 1, 0));
+    };
     const __m128 result =
         _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(column(0), xs), _mm_mul_ps(column(4), ys)),
                               _mm_mul_ps(column(8), _mm_setzero_ps())),

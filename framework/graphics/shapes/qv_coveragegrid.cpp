@@ -223,14 +223,19 @@ void QV_CoverageGrid::Walk(const Line& line)
 template <bool Whole>
 void QV_CoverageGrid::RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (y1 == y2 || (!Whole && (row < fBandTop || row >= fBandBottom)))
+    if (y1 == y2 || (!Whole && (row < fBandTop || row >= fBandBottom || (row > fRepeatFrom && row < fRepeatTo))))
         return;
+    // The row's sums, held here: stores into them cannot then make the compiler read the
+    // grid's own fields again for every cell.
+    const size_t rowStart = static_cast<size_t>(row - fBandTop) * fWidth;
+    RowSums sums{ fCover.data() + rowStart, fArea.data() + rowStart,
+                  fTouched.data() + static_cast<size_t>(row - fBandTop) * fWords, fMinX };
     int32_t ex1 = x1 >> kShift;
     const int32_t ex2 = x2 >> kShift;
     const int32_t fx1 = x1 & kMask, fx2 = x2 & kMask;
     if (ex1 == ex2) {
         const int32_t delta = y2 - y1;
-        Add<Whole>(ex1, row, delta, (fx1 + fx2) * delta);
+        sums.Add(ex1, delta, (fx1 + fx2) * delta);
         return;
     }
     int64_t p = static_cast<int64_t>(kScale - fx1) * (y2 - y1);
@@ -245,7 +250,7 @@ void QV_CoverageGrid::RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int3
     }
     int32_t delta, mod;
     FloorDivide(p, dx, delta, mod);
-    Add<Whole>(ex1, row, delta, (fx1 + first) * delta);
+    sums.Add(ex1, delta, (fx1 + first) * delta);
     ex1 += increment;
     y1 += delta;
     if (ex1 != ex2) {
@@ -259,12 +264,12 @@ void QV_CoverageGrid::RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int3
                 mod -= static_cast<int32_t>(dx);
                 delta++;
             }
-            Add<Whole>(ex1, row, delta, kScale * delta);
+            sums.Add(ex1, delta, kScale * delta);
             y1 += delta;
         }
     }
     delta = y2 - y1;
-    Add<Whole>(ex1, row, delta, (fx2 + kScale - first) * delta);
+    sums.Add(ex1, delta, (fx2 + kScale - first) * delta);
 }
 
 namespace {

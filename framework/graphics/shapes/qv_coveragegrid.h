@@ -67,6 +67,22 @@ private:
         fTouched[static_cast<size_t>(row - fBandTop) * fWords + (x >> 6)] |= uint64_t{ 1 } << (x & 63);
     }
 
+    // One row's sums, for the cells of one line within it.
+    struct RowSums {
+        int32_t* covers;
+        int32_t* areas;
+        uint64_t* words;
+        int32_t minX;
+
+        void Add(int32_t column, int32_t cover, int32_t area)
+        {
+            const int32_t x = column - minX;
+            covers[x] += cover;
+            areas[x] += area;
+            words[x >> 6] |= uint64_t{ 1 } << (x & 63);
+        }
+    };
+
     void FindBounds();
     void FindRepeatedRows();
     template <bool NonZero>

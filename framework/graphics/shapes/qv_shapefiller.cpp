@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "framework/core/values/qv_point.h"
 #include "framework/graphics/shapes/bezierflattening.h"
@@ -59,24 +56,6 @@ void FillRun(const QV_PaintState& state, int32_t x0, int32_t x1, int32_t y)
         BlendHSpan(state.target, state.clip, PackColor(state.color), x0, x1, y);
 }
 
-// ToSubpixels of four values at once, given the limit.
-inline void ToSubpixels4(const float values[4], float limit, int32_t fixed[4])
-{
-#if defined(__SSE2__)
-    // max(v, -limit) takes the limit for NaN as the scalar test does; min and the product by
-    // 256 (a power of two) are exact, the conversion truncates as the cast does.
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(values), _mm_set1_ps(-limit)), _mm_set1_ps(limit));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(fixed), _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(256.0f))));
-#else
-    for (int k = 0; k < 4; ++k) {
-        float value = values[k];
-        if (!(value > -limit))
-            value = -limit;
-        fixed[k] = static_cast<int32_t>(256.0f * std::min(value, limit));
-    }
-#endif
-}
-
 } // namespace
 
 void QV_ShapeFiller::Begin(const QV_PaintState& state)
@@ -108,16 +87,6 @@ void QV_ShapeFiller::AddPixelEdge(const QV_PaintState& state, float x0, float y0
         lines.AntialiasedLine(start.x, start.y, end.x, end.y);
     }
     fEdgeRows.AddEdge(start.x, start.y, end.x, end.y, state.clip.top, state.clip.bottom, state.smoothing);
-}
-
-void QV_ShapeFiller::AddAntialiasedEdge(const float ends[4])
-{
-    int32_t fixed[4];
-    ToSubpixels4(ends, kAggLimit, fixed);
-    if (!(std::fabs(ends[0] - fLastAggPoint.x) <= kSamePoint && std::fabs(ends[1] - fLastAggPoint.y) <= kSamePoint))
-        fRasterizer.MoveTo(fixed[0], fixed[1]);
-    fRasterizer.LineTo(fixed[2], fixed[3]);
-    fLastAggPoint = QV_Vector2(ends[2], ends[3]);
 }
 
 const BezierWeights* QV_ShapeFiller::PieceWeights(int32_t pieces)
@@ -171,7 +140,7 @@ void QV_ShapeFiller::AddTwoPieceBezier(const QV_Vector2 points[4])
     }
     const float values[4] = { middle.x, middle.y, end.x, end.y };
     int32_t fixed[4];
-    ToSubpixels4(values, kAggLimit, fixed);
+    ToSubpixels4(values, fixed);
     fRasterizer.LineTo2(fixed[0], fixed[1], fixed[2], fixed[3]);
     fLastAggPoint = end;
 }

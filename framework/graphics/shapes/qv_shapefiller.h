@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/core/values/qv_vector2.h"
 #include "framework/graphics/forward.h"
 #include "framework/graphics/shapes/bezierflattening.h"
@@ -40,8 +44,16 @@ public:
         fLastAggPoint = QV_Vector2(x1, y1);
     }
     // The same for the edge ends = (x0, y0, x1, y1), all finite: the four go to fixed point
-    // together.
-    void AddAntialiasedEdge(const float ends[4]);
+    // together. Inline, as the other: the context's edges come through here.
+    void AddAntialiasedEdge(const float ends[4])
+    {
+        int32_t fixed[4];
+        ToSubpixels4(ends, fixed);
+        if (!(std::fabs(ends[0] - fLastAggPoint.x) <= kSamePoint && std::fabs(ends[1] - fLastAggPoint.y) <= kSamePoint))
+            fRasterizer.MoveTo(fixed[0], fixed[1]);
+        fRasterizer.LineTo(fixed[2], fixed[3]);
+        fLastAggPoint = QV_Vector2(ends[2], ends[3]);
+    }
     // The cubic points[0..3] as `pieces` edges by the flattening rule, each point straight into
     // the rasteriser's fixed point: the same edges as AddAntialiasedEdge piece by piece.
     void AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces)
@@ -85,6 +97,21 @@ private:
             value = -kAggLimit;
         value = std::min(value, kAggLimit);
         return static_cast<int32_t>(256.0f * value);
+    }
+
+    // ToSubpixels of four values at once.
+    static void ToSubpixels4(const float values[4], int32_t fixed[4])
+    {
+#if defined(__SSE2__)
+        // max(v, -limit) takes the limit for NaN as the scalar test does; min and the product
+        // by 256 (a power of two) are exact, the conversion truncates as the cast does.
+        const __m128 clamped =
+            _mm_min_ps(_mm_max_ps(_mm_loadu_ps(values), _mm_set1_ps(-kAggLimit)), _mm_set1_ps(kAggLimit));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fixed), _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(256.0f))));
+#else
+        for (int k = 0; k < 4; ++k)
+            fixed[k] = ToSubpixels(values[k]);
+#endif
     }
 
     // A piece starting at (x, y) continues the outline when the last point is the same,
