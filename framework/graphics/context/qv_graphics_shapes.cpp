@@ -179,16 +179,14 @@ bool IsPlain2D(const QV_Matrix& matrix)
 }
 
 // An edge's two points through an affine matrix (as AffineRow works each row) into
-// ends = (ax, ay, bx, by): -1 when a point is not finite (ends unset), 0 when an end is not
-// finite, 1 otherwise.
+// ends = (ax, ay, bx, by): -1 when a point is not finite (ends then mean nothing), 0 when an
+// end is not finite, 1 otherwise.
 int EdgeThroughMatrix(const QV_Matrix& matrix, const QV_Vector2& p1, const QV_Vector2& p2, float ends[4])
 {
 #if defined(__SSE2__)
     const __m128 points = _mm_setr_ps(p1.x, p1.y, p2.x, p2.y);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-    if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(points, magnitude), largest)) != 0xF)
-        return -1;
     // Lanes x and y of the first point, then of the second, in AffineRow's order of operations.
     const __m128 xs = _mm_shuffle_ps(points, points, _MM_SHUFFLE(2, 2, 0, 0));
     const __m128 ys = _mm_shuffle_ps(points, points, _MM_SHUFFLE(3, 3, 1, 1));
@@ -202,7 +200,11 @@ int EdgeThroughMatrix(const QV_Matrix& matrix, const QV_Vector2& p1, const QV_Ve
                               _mm_mul_ps(column(8), _mm_setzero_ps())),
                    column(12));
     _mm_storeu_ps(ends, result);
-    return _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(result, magnitude), largest)) == 0xF ? 1 : 0;
+    // A point that is not finite makes both its results not finite (NaN, or infinity times a
+    // factor that is 0 or not), so finite results need no look at the points.
+    if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(result, magnitude), largest)) == 0xF)
+        return 1;
+    return _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(points, magnitude), largest)) != 0xF ? -1 : 0;
 #else
     if (!(std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) && std::isfinite(p2.y)))
         return -1;

@@ -31,6 +31,15 @@ inline void FloorDivide(int64_t p, int64_t d, int32_t& quotient, int32_t& remain
 
 } // namespace
 
+void QV_CoverageGrid::LineList::Grow()
+{
+    const size_t capacity = std::max<size_t>(fCapacity * 2, 256);
+    std::unique_ptr<Line[]> grown(new Line[capacity]);
+    std::copy(fData.get(), fData.get() + fCount, grown.get());
+    fData = std::move(grown);
+    fCapacity = capacity;
+}
+
 void QV_CoverageGrid::Reset()
 {
     fLines.clear();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CoverageRowBlender;
@@ -32,7 +33,7 @@ public:
     void Reset();
     // The clipper's output: one line in 24.8 fixed point, kept for the sweep. Inline: every
     // edge piece comes through here, so the bounds wait for Rewind.
-    void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { fLines.push_back(Line{ x1, y1, x2, y2 }); }
+    void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { fLines.Add(Line{ x1, y1, x2, y2 }); }
 
     // Starts the sweep at the first row; false when no line was added.
     bool Rewind();
@@ -46,6 +47,30 @@ public:
 private:
     struct Line {
         int32_t x1, y1, x2, y2;
+    };
+
+    // The lines kept for the sweep, in a buffer that only grows: adding one is a store and a
+    // count, small enough to sit inline in every caller.
+    class LineList {
+    public:
+        void Add(const Line& line)
+        {
+            if (fCount == fCapacity)
+                Grow();
+            fData[fCount++] = line;
+        }
+        void clear() { fCount = 0; }
+        bool empty() const { return fCount == 0; }
+        const Line* data() const { return fData.get(); }
+        const Line* begin() const { return fData.get(); }
+        const Line* end() const { return fData.get() + fCount; }
+        const Line& operator[](size_t i) const { return fData[i]; }
+
+    private:
+        void Grow();
+
+        std::unique_ptr<Line[]> fData;
+        size_t fCount = 0, fCapacity = 0;
     };
 
     void RenderBand();
@@ -94,7 +119,7 @@ private:
     template <bool NonZero>
     void SweepRectangle(CoverageRowBlender& blender, const uint8_t* gamma);
 
-    std::vector<Line> fLines;
+    LineList fLines;
     // Rows fRepeatFrom + 1 .. fRepeatTo - 1 get exactly the sums of row fRepeatFrom (an upright
     // rectangle's inside rows): they are neither summed nor swept, the spans are reused.
     int32_t fRepeatFrom = 0, fRepeatTo = 0;

@@ -123,28 +123,6 @@ void QV_ShapeFiller::AddManyPieceBezier(const QV_Vector2 points[4], int32_t piec
     }
 }
 
-// The loop of AddManyPieceBezier for two pieces, the count of nearly every curve of a small shape: the weights
-// at 1/2 are exact (1/8, 3/8, 3/8, 1/8), and the middle and end points go to fixed point
-// together.
-void QV_ShapeFiller::AddTwoPieceBezier(const QV_Vector2 points[4])
-{
-    static const BezierWeights kHalf = BezierWeightsAt(0.5f);
-    const QV_Vector2 middle = BezierPointWith(points, kHalf);
-    const QV_Vector2& end = points[3];
-    AddAntialiasedStart(points[0].x, points[0].y);
-    if (!(std::isfinite(middle.x) && std::isfinite(middle.y))) {
-        fRasterizer.LineTo(ToSubpixels(middle.x), ToSubpixels(middle.y));
-        fLastAggPoint = middle;
-        AddAntialiasedEdge(middle.x, middle.y, end.x, end.y);
-        return;
-    }
-    const float values[4] = { middle.x, middle.y, end.x, end.y };
-    int32_t fixed[4];
-    ToSubpixels4(values, fixed);
-    fRasterizer.LineTo2(fixed[0], fixed[1], fixed[2], fixed[3]);
-    fLastAggPoint = end;
-}
-
 bool QV_ShapeFiller::OutlineClosed(const QV_PaintState& state) const
 {
     return !fEdgeRows.HasOddRow(state.target.height - 2);

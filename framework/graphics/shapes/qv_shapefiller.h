@@ -121,7 +121,27 @@ private:
         if (!(std::fabs(x - fLastAggPoint.x) <= kSamePoint && std::fabs(y - fLastAggPoint.y) <= kSamePoint))
             fRasterizer.MoveTo(ToSubpixels(x), ToSubpixels(y));
     }
-    void AddTwoPieceBezier(const QV_Vector2 points[4]);
+    // The loop of AddManyPieceBezier for two pieces, the count of nearly every curve of a
+    // small shape: the weights at 1/2 are exact (1/8, 3/8, 3/8, 1/8, as BezierWeightsAt gives
+    // them), and the middle and end points go to fixed point together.
+    void AddTwoPieceBezier(const QV_Vector2 points[4])
+    {
+        static constexpr BezierWeights kHalf = { 0.125f, 0.375f, 0.375f, 0.125f };
+        const QV_Vector2 middle = BezierPointWith(points, kHalf);
+        const QV_Vector2& end = points[3];
+        AddAntialiasedStart(points[0].x, points[0].y);
+        if (!(std::isfinite(middle.x) && std::isfinite(middle.y))) {
+            fRasterizer.LineTo(ToSubpixels(middle.x), ToSubpixels(middle.y));
+            fLastAggPoint = middle;
+            AddAntialiasedEdge(middle.x, middle.y, end.x, end.y);
+            return;
+        }
+        const float values[4] = { middle.x, middle.y, end.x, end.y };
+        int32_t fixed[4];
+        ToSubpixels4(values, fixed);
+        fRasterizer.LineTo2(fixed[0], fixed[1], fixed[2], fixed[3]);
+        fLastAggPoint = end;
+    }
     void AddManyPieceBezier(const QV_Vector2 points[4], int32_t pieces);
 
     // The flattening's Bernstein weights at i / pieces for each piece count up to
