@@ -4,7 +4,9 @@
 #include "app/styleeditors.h"
 #include "framework/core/application/printscripterror.h"
 #include "framework/core/application/runapplication.h"
+#include "framework/gui/interfacecolors.h"
 #include "framework/gui/resourceimages.h"
+#include "lib_kavo/document/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "scripting/layerscripthost.h"
@@ -20,11 +22,18 @@ const QV_BaseImage* ChannelIcon(const char* name)
     return GetResourceImage(name);
 }
 
+// A key that names no colour reads the table's spare entry, as it does for the widgets.
+rgb_color NamedInterfaceColor(const char* key)
+{
+    return InterfaceColor(FindInterfaceColor(key));
+}
+
 } // namespace
 
 void InstallModelHooks()
 {
     KavoLayerChannel::LookupIcon = ChannelIcon;
+    KavoGlobals::LookupInterfaceColor = NamedInterfaceColor;
     InstallStyleEditors();
 }
 

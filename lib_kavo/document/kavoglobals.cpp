@@ -25,3 +25,12 @@ bool KavoGlobals::HideControlledBones = false;
 bool KavoGlobals::AllowLayerScripts = false;
 bool KavoGlobals::AutoScaleVectorImport = true;
 bool KavoGlobals::AutoCenterNewLayers = true;
+
+KavoGlobals::InterfaceColorLookup KavoGlobals::LookupInterfaceColor = nullptr;
+
+rgb_color KavoGlobals::InterfaceColorNamed(const char* key)
+{
+    if (LookupInterfaceColor && key)
+        return LookupInterfaceColor(key);
+    return rgb_color{0, 0, 0, 255};
+}

@@ -54,4 +54,11 @@ struct KavoGlobals {
     // an imported layer with the camera ("AutoCenterNewLayers").
     static bool AutoScaleVectorImport;
     static bool AutoCenterNewLayers;
+
+    // The interface colours by their settings key ("Text", "ToolTipBackground", ...), read at the
+    // time of drawing. They belong to the windowing layer, which installs the lookup at start-up.
+    using InterfaceColorLookup = rgb_color (*)(const char* key);
+    static InterfaceColorLookup LookupInterfaceColor;
+    // Through the lookup; without one every key reads opaque black, as an unknown key does there.
+    static rgb_color InterfaceColorNamed(const char* key);
 };

@@ -72,6 +72,7 @@ MeshLayer::MeshLayer()
 
 MeshLayer::~MeshLayer()
 {
+    FreeSWFObjects();
     delete f3DProxy;
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "framework/core/streams/qv_path.h"
+#include "framework/core/values/qv_arraylist.h"
+#include "framework/core/values/qv_matrix.h"
 #include "framework/core/values/qv_boundingbox.h"
 #include "framework/core/values/qv_rect.h"
 #include "framework/core/values/qv_vector3.h"
@@ -14,6 +16,7 @@
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/layers/mesh3doptions.h"
+#include "platform/swf/forward.h"
 
 // Vector 3D modes.
 enum {
@@ -243,6 +246,20 @@ public:
     static int32_t AddInflateRowPoint(K_Mesh3D* mesh, const QV_PixelBuffer& mask, int32_t column, int32_t startRow,
                                       int32_t endRow, float x, float zoom, float centerY);
 
+    // SWF output (meshlayer_swf.cpp), called by Draw in mode 5 with the layer transform pushed:
+    // a flat layer is built once into a clip that every frame places; any other layer writes
+    // its shapes into the frame's movie.
+    void DrawSWF(KavoDoc* doc, XGraphics* graphics, RenderSettings* settings);
+    // One cubic of layer coordinates projected to output pixels less m, as two SWF edges; the
+    // part of it behind the camera is cut off.
+    static void EmitSWFCubic(XGraphics* graphics, MeshLayer* layer, SWFShape shape, const QV_Vector2& p0,
+                             const QV_Vector2& c1, const QV_Vector2& c2, const QV_Vector2& p3, const QV_Vector2& m);
+    // One half of a cubic, in output pixels, as one quadratic or straight SWF edge.
+    static void EmitSWFQuadratic(SWFShape shape, const QV_Vector2& q0, const QV_Vector2& q1, const QV_Vector2& q2,
+                                 const QV_Vector2& q3);
+    // Destroys the clip and every SWF shape and fill the layer made.
+    void FreeSWFObjects();
+
     // The tessellator's collectors: every third corner makes a triangle.
     static void TessVertexToPhysicsShape(MeshLayer* layer, float x, float y, float z);
     static void TessVertexTo3DFace(MeshLayer* layer, float x, float y, float z);
@@ -291,6 +308,14 @@ public:
     // buffered pass) and the rectangle its passes have written since.
     const uint8_t* fScratchCleared = nullptr;
     QV_Rect fScratchDirty = QV_Rect(0, 0, -1, -1);
+    // SWF output: the clip of a flat layer, built once and owned; the context's matrix when it
+    // was built; every SWF shape and fill the layer made, destroyed by the layer; the pen of the
+    // outline being written stands where its next edge starts.
+    SWFMovieClip fSWFClip = nullptr;
+    QV_Matrix fSWFClipMatrix;
+    QV_ArrayList fSWFShapes;
+    QV_ArrayList fSWFFills;
+    bool fSWFPenPlaced = false;
 
 private:
     // The layer matrix at the frame and its inverse; false when it cannot be inverted.

@@ -211,7 +211,7 @@ void MeshLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& sc
         if (mode == 4) {
             DrawShapes(graphics, currentLayer, doc, scratch, mode, editState, settings);
         } else if (mode == 5) {
-            // FIXME: SWF output of the shapes is not built yet; nothing is added to the movie.
+            DrawSWF(doc, graphics, settings);
         } else {
             if (mode != 2 && mode != 8)
                 DrawModelAndShapes(doc, graphics, scratch, drawMode, currentLayer, editState, settings);

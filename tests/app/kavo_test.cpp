@@ -7,7 +7,9 @@
 
 #include "framework/core/application/alert.h"
 #include "framework/core/application/printscripterror.h"
+#include "framework/gui/interfacecolors.h"
 #include "framework/gui/resourceimages.h"
+#include "lib_kavo/document/kavoglobals.h"
 #include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
@@ -40,8 +42,26 @@ TEST(KavoModelHooksTest, ChannelIconsAreInterfacePicturesOnAnyThread)
     EXPECT_EQ(info.icon, GetResourceImage("channel_physics")) << "entries share their picture";
 
     KavoLayerChannel::LookupIcon = nullptr;
+    KavoGlobals::LookupInterfaceColor = nullptr;
     ReleaseResourceImages();
     ClearRecordedAlerts();
+}
+
+// Notes draw in the interface colours, which the document model reads by their settings keys.
+TEST(KavoModelHooksTest, InterfaceColoursAreReadByKeyAtTheTimeOfDrawing)
+{
+    EXPECT_EQ(PackColor(KavoGlobals::InterfaceColorNamed("Text")), PackColor(rgb_color{0, 0, 0, 255}))
+        << "without the hook every key reads opaque black";
+    InstallModelHooks();
+    const rgb_color saved = InterfaceColor(IC_TOOL_TIP_BACKGROUND);
+    InterfaceColor(IC_TOOL_TIP_BACKGROUND) = rgb_color{12, 34, 56, 255};
+    EXPECT_EQ(PackColor(KavoGlobals::InterfaceColorNamed("ToolTipBackground")), PackColor(rgb_color{12, 34, 56, 255}));
+    EXPECT_EQ(PackColor(KavoGlobals::InterfaceColorNamed("Text")), PackColor(InterfaceColor(IC_TEXT)));
+    InterfaceColor(IC_TOOL_TIP_BACKGROUND) = saved;
+
+    KavoLayerChannel::LookupIcon = nullptr;
+    KavoGlobals::LookupInterfaceColor = nullptr;
+    ReleaseResourceImages();
 }
 
 // The start-up hands PrintScriptError to the console and layer scripts to the interpreter; the
