@@ -40,18 +40,35 @@ void QV_CoverageGrid::LineList::Grow()
     fCapacity = capacity;
 }
 
+void QV_CoverageGrid::LineElsewhere(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    const int32_t column = x1 >> kShift, row = y1 >> kShift;
+    if ((x2 >> kShift) != column || (y2 >> kShift) != row) {
+        fLines.Add(Line{ x1, y1, x2, y2 });
+        return;
+    }
+    const int32_t delta = (y2 & kMask) - (y1 & kMask);
+    if (delta == 0)
+        return;  // adds nothing
+    CloseCell();
+    fOpenCell = Cell{ column, row, delta, ((x1 & kMask) + (x2 & kMask)) * delta };
+}
+
 void QV_CoverageGrid::Reset()
 {
     fLines.clear();
+    fCells.clear();
+    fOpenCell.x = kNoCell;
     fNextRow = 0;
     fBandTop = fBandBottom = 0;
 }
 
 bool QV_CoverageGrid::Rewind()
 {
-    if (fLines.empty())
+    CloseCell();
+    if (Empty())
         return false;
-    FindBounds();
+    FindAllBounds();
     fWidth = fMaxX - fMinX + 2;
     fWords = (fWidth + 63) >> 6;
     const int64_t rows = static_cast<int64_t>(fMaxY) - fMinY + 1;
@@ -103,10 +120,29 @@ void QV_CoverageGrid::FindBounds()
     fMinX = minX >> kShift, fMaxX = maxX >> kShift, fMinY = minY >> kShift, fMaxY = maxY >> kShift;
 }
 
+// FindBounds over the lines (when there are any), widened to take in the summed cells.
+void QV_CoverageGrid::FindAllBounds()
+{
+    bool any = !fLines.empty();
+    if (any)
+        FindBounds();
+    for (const Cell& cell : fCells) {
+        if (!any) {
+            fMinX = fMaxX = cell.x, fMinY = fMaxY = cell.y;
+            any = true;
+        }
+        fMinX = std::min(fMinX, cell.x), fMaxX = std::max(fMaxX, cell.x);
+        fMinY = std::min(fMinY, cell.y), fMaxY = std::max(fMaxY, cell.y);
+    }
+}
+
 void QV_CoverageGrid::FindRepeatedRows()
 {
     fRepeatFrom = fRepeatTo = 0;
     fVerticals[0] = fVerticals[1] = nullptr;
+    // Summed cells come from lines that are not the two long sides alone.
+    if (!fCells.empty())
+        return;
     const Line* verticals[2] = { nullptr, nullptr };
     int32_t count = 0;
     for (const Line& line : fLines) {
@@ -139,8 +175,12 @@ void QV_CoverageGrid::RenderBand()
     if (fBandTop == fMinY && fBandBottom > fMaxY && fRepeatTo - fRepeatFrom < 2) {
         for (const Line& line : fLines)
             Walk<true>(line);
+        for (const Cell& cell : fCells)
+            Add<true>(cell.x, cell.y, cell.cover, cell.area);
         return;
     }
+    for (const Cell& cell : fCells)
+        Add<false>(cell.x, cell.y, cell.cover, cell.area);
     for (const Line& line : fLines) {
         const int32_t top = std::min(line.y1, line.y2) >> kShift;
         const int32_t bottom = std::max(line.y1, line.y2) >> kShift;
@@ -370,7 +410,7 @@ void QV_CoverageGrid::SweepSummedRow(int32_t y, Sink& sink, const uint8_t* gamma
 template <bool NonZero>
 bool QV_CoverageGrid::Sweep(QV_CoverageSpans& spans, const uint8_t* gamma)
 {
-    while (!fLines.empty() && fNextRow <= fMaxY) {
+    while (!Empty() && fNextRow <= fMaxY) {
         if (fNextRow > fRepeatFrom && fNextRow < fRepeatTo) {
             const int32_t y = fNextRow++;
             if (!fRepeatHasSpans)
@@ -394,7 +434,7 @@ bool QV_CoverageGrid::Sweep(QV_CoverageSpans& spans, const uint8_t* gamma)
 
 void QV_CoverageGrid::SweepInto(CoverageRowBlender& blender, const uint8_t* gamma, bool nonZero)
 {
-    if (fLines.empty())
+    if (Empty())
         return;
     if (fVerticals[0] != nullptr) {
         if (nonZero)
