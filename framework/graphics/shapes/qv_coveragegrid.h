@@ -33,11 +33,10 @@ class QV_CoverageSpans;
 class QV_CoverageGrid {
 public:
     void Reset();
-    // The clipper's output: one line in 24.8 fixed point, kept for the sweep. Inline: every
-    // edge piece comes through here, so the bounds wait for Rewind.
-    // A line within one cell (most pieces of a small shape) is not kept: its cover and area
-    // go straight into the cell's sums, held while the lines stay in that cell, as sorting
-    // would have merged them. Inline for a line in the cell held; out of line otherwise.
+    // The clipper's output: one line in 24.8 fixed point, kept for the sweep. A line within
+    // one cell (most pieces of a small shape) is not kept: its cover and area go into that
+    // cell's sums, held while the lines stay in that cell. Inline for a line in the held
+    // cell, as every edge piece comes through here; the bounds wait for Rewind.
     void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     {
         const int32_t column = x1 >> 8, row = y1 >> 8;
