@@ -23,20 +23,37 @@ SS_TextureDlog::SS_TextureDlog(SS_Texture* effect, rgb_color shapeColor, rgb_col
     }
 }
 
-void SS_TextureDlog::AddControls(QV_LayoutView* layout)
+void AddTextureControls(QV_LayoutView* layout, const TextureControlKeys& keys, QV_Button*& select,
+                        QV_RadioButton*& tile, QV_RadioButton*& otherMode)
 {
     layout->PushV(QV_View::ALIGN_LEFT, 2);
-    fSelectButton = new QV_Button(Localize("/Dialogs/Styles/Texture/SelectImage=Select Texture..."),
-                                  MSG_TEXTURE_SELECT, 0, false, 0);
-    layout->AddChild(fSelectButton, QV_View::ALIGN_CENTER);
-    layout->AddChild(new QV_StaticText(Localize("/Dialogs/Styles/Texture/FillMode=Fill mode:")), QV_View::ALIGN_LEFT);
+    select = new QV_Button(Localize(keys.select), MSG_TEXTURE_SELECT, 0, false, 0);
+    layout->AddChild(select, QV_View::ALIGN_CENTER);
+    layout->AddChild(new QV_StaticText(Localize(keys.fillMode)), QV_View::ALIGN_LEFT);
     layout->Indent(16);
-    fTileButton = new QV_RadioButton(Localize("/Dialogs/Styles/Texture/Tile=Tile"), MSG_TEXTURE_TILE);
-    layout->AddChild(fTileButton, QV_View::ALIGN_LEFT);
-    fStretchButton = new QV_RadioButton(Localize("/Dialogs/Styles/Texture/Stretch=Stretch"), MSG_TEXTURE_STRETCH);
-    layout->AddChild(fStretchButton, QV_View::ALIGN_LEFT);
+    tile = new QV_RadioButton(Localize(keys.tile), MSG_TEXTURE_TILE);
+    layout->AddChild(tile, QV_View::ALIGN_LEFT);
+    otherMode = new QV_RadioButton(Localize(keys.otherMode), MSG_TEXTURE_STRETCH);
+    layout->AddChild(otherMode, QV_View::ALIGN_LEFT);
     layout->Unindent(16);
     layout->Pop();
+}
+
+void ShowTextureFileName(QV_Button* select, const QV_Path& path)
+{
+    if (!select || path.IsEmpty())
+        return;
+    select->fLabel = path.FileName();
+    select->Redraw(true);
+}
+
+void SS_TextureDlog::AddControls(QV_LayoutView* layout)
+{
+    static const TextureControlKeys keys {"/Dialogs/Styles/Texture/SelectImage=Select Texture...",
+                                          "/Dialogs/Styles/Texture/FillMode=Fill mode:",
+                                          "/Dialogs/Styles/Texture/Tile=Tile",
+                                          "/Dialogs/Styles/Texture/Stretch=Stretch"};
+    AddTextureControls(layout, keys, fSelectButton, fTileButton, fStretchButton);
 }
 
 void SS_TextureDlog::HandleMessage(QV_Message* message)
@@ -73,10 +90,7 @@ void SS_TextureDlog::UpdateWidgets(bool toValues)
 {
     if (!fSelectButton || !fTileButton || !fStretchButton)
         return;
-    if (!fWorkCopy.fPath.IsEmpty()) {
-        fSelectButton->fLabel = fWorkCopy.fPath.FileName();
-        fSelectButton->Redraw(true);
-    }
+    ShowTextureFileName(fSelectButton, fWorkCopy.fPath);
     if (toValues) {
         fWorkCopy.fFillMode = fTileButton->Value() ? 0 : 1;
         return;

@@ -7,6 +7,21 @@
 class QV_Button;
 class QV_RadioButton;
 
+// The keys of the texture editors' widgets: the two texture effects label them apart.
+struct TextureControlKeys {
+    const char* select;
+    const char* fillMode;
+    const char* tile;
+    const char* otherMode;
+};
+
+// The texture editors' column: the select button, centred; the fill mode's label; the Tile
+// radio button and the other mode's, indented by 16 more pixels. The view tree owns them.
+void AddTextureControls(QV_LayoutView* layout, const TextureControlKeys& keys, QV_Button*& select,
+                        QV_RadioButton*& tile, QV_RadioButton*& otherMode);
+// The select button shows the file's name once there is a path.
+void ShowTextureFileName(QV_Button* select, const QV_Path& path);
+
 // Message codes of the editor's widgets.
 enum {
     MSG_TEXTURE_SELECT = -454,

@@ -12,6 +12,7 @@
 #include "app/ss_softdlog.h"
 #include "app/ss_splotchydlog.h"
 #include "app/ss_spotsdlog.h"
+#include "app/ss_texture2dlog.h"
 #include "app/ss_texturedlog.h"
 #include "framework/gui/dialogs/qv_dialog.h"
 #include "framework/gui/eventcodes.h"
@@ -50,6 +51,7 @@ const StyleEditorKind kStyleEditorKinds[] = {
     { SS_TYPE_GRADIENT2, MakeEditor<SS_Gradient2Dlog, SS_Gradient2, SS_TYPE_GRADIENT2> },
     // Textures.
     { SS_TYPE_TEXTURE, MakeEditor<SS_TextureDlog, SS_Texture, SS_TYPE_TEXTURE> },
+    { SS_TYPE_TEXTURE2, MakeEditor<SS_Texture2Dlog, SS_Texture2, SS_TYPE_TEXTURE2> },
 };
 
 const ShapeStyleEditors kInstalledEditors { MakeStyleEditor, ShowStyleEditor };

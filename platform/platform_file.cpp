@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace Platform {
 
@@ -92,6 +94,26 @@ std::size_t WriteText(std::FILE* file, const void* bytes, std::size_t count)
 bool CreateFolder(const char* path)
 {
     return path && *path && mkdir(path, 0777) == 0;
+}
+
+bool IsInsideFolder(const char* path, const char* folder)
+{
+    if (!path || !*path || !folder || !*folder)
+        return false;
+    std::string parent(path);
+    const std::size_t slash = parent.find_last_of('/');
+    parent = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : parent.substr(0, slash);
+    char* resolvedParent = realpath(parent.c_str(), nullptr);
+    char* resolvedFolder = realpath(folder, nullptr);
+    bool inside = false;
+    if (resolvedParent && resolvedFolder) {
+        const std::size_t length = std::strlen(resolvedFolder);
+        inside = std::strncmp(resolvedParent, resolvedFolder, length) == 0
+                 && (resolvedParent[length] == '\0' || resolvedParent[length] == '/' || length == 1);
+    }
+    std::free(resolvedParent);
+    std::free(resolvedFolder);
+    return inside;
 }
 
 bool ReadSymbolicLink(const char* path, char* target, std::size_t targetSize)

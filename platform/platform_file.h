@@ -26,6 +26,11 @@ std::size_t WriteText(std::FILE* file, const void* bytes, std::size_t count);
 // Creates one folder; false when it fails or already exists.
 bool CreateFolder(const char* path);
 
+// Whether the folder that holds path, with every link and "." or ".." resolved, is folder
+// itself or lies below it. False when either folder does not exist. Writers of names taken from
+// documents ask this before they write.
+bool IsInsideFolder(const char* path, const char* folder);
+
 // Symbolic links stand in for shell shortcuts.
 bool ReadSymbolicLink(const char* path, char* target, std::size_t targetSize);
 bool CreateSymbolicLink(const char* target, const char* linkPath);

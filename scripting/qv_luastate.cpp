@@ -299,9 +299,13 @@ int32_t QV_LuaState::BindLayerScript(const char* name)
     return 0;
 }
 
+void (*QV_LuaState::CollectionStepHook)(QV_LuaState* state) = nullptr;
+
 void QV_LuaState::CollectGarbageStep()
 {
     std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
+    if (CollectionStepHook)
+        CollectionStepHook(this);
     if (!fInterpreter)
         return;
     if (fCollectorReadable && CollectorThresholdReached(fInterpreter, fAllocatedBytes))

@@ -38,6 +38,9 @@ public:
     // One incremental collection step, taken only when the allocated bytes have reached the
     // collector's threshold.
     void CollectGarbageStep();
+    // Told of every CollectGarbageStep, due or not, before it decides; null unless a test
+    // counts the host's steps.
+    static void (*CollectionStepHook)(QV_LuaState* state);
 
     // Null only when the interpreter could not be made.
     lua_State* Interpreter() const { return fInterpreter; }

@@ -67,6 +67,16 @@ int32_t QV_AudioPlayer::CountVoices()
     return fVoiceCount;
 }
 
+void QV_AudioPlayer::Reset()
+{
+    // The stream may keep running; the mixer hears no voice and stays silent.
+    std::lock_guard<std::mutex> lock(fLock);
+    fPlaying = false;
+    fRanged = false;
+    fRangeEnd = -1;
+    fVoiceCount = 0;
+}
+
 bool QV_AudioPlayer::OpenStream()
 {
     if (!AudioAvailable || CountVoices() == 0)

@@ -35,6 +35,8 @@ public:
     // the player.
     AudioVoice* AddVoice(QV_SoundFile* sound, double startSeconds, int32_t flag);
     int32_t CountVoices();
+    // Stops whatever plays (the whole or a range) and forgets every voice.
+    void Reset();
 
     // True when a stream exists or was opened; false without audio or without voices.
     bool OpenStream();

@@ -214,6 +214,13 @@ public:
     // of that name exists in the folder or was given to another source in this run. The caller
     // copies the file.
     void GatherMediaFile(const char* folder, const char* source, QV_String& name);
+    // base_n.ext of the source's name: the names the gathering tries when the name is taken.
+    static QV_String NumberedMediaName(const QV_Path& source, int32_t n);
+    // Copies the file at path into the folder's localised sub-folder under the name the
+    // document's gathering gives it (without a document: its own name, numbered when a different
+    // file holds it), and on success points path at "sub/name" relative to the folder. A path
+    // that is empty, names nothing usable or cannot be copied stays as it was.
+    static void GatherFileInto(KavoDoc* document, const QV_Path& folder, const char* subKey, QV_Path& path);
 
     // Undo keeps up to kUndoStates states, each the blocks of up to kUndoStateLayers layers and
     // the four camera channels, written into a memory stream. Callers store a state before they

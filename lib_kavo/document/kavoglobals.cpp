@@ -26,6 +26,13 @@ bool KavoGlobals::AllowLayerScripts = false;
 bool KavoGlobals::AutoScaleVectorImport = true;
 bool KavoGlobals::AutoCenterNewLayers = true;
 
+bool KavoGlobals::GridOn = false;
+bool KavoGlobals::GridSnapping = true;
+int32_t KavoGlobals::GridSize = 20;
+bool KavoGlobals::BeginnerMode = true;
+bool KavoGlobals::DisableAudioFeedback = false;
+bool KavoGlobals::ScaleCompensation = true;
+
 KavoGlobals::InterfaceColorLookup KavoGlobals::LookupInterfaceColor = nullptr;
 
 rgb_color KavoGlobals::InterfaceColorNamed(const char* key)

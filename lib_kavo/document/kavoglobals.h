@@ -55,6 +55,18 @@ struct KavoGlobals {
     static bool AutoScaleVectorImport;
     static bool AutoCenterNewLayers;
 
+    // The grid of the editing view: shown (GridOn), snapped to (GridSnapping), and its spacing
+    // in pixels. Tools snap only while both switches are on.
+    static bool GridOn;
+    static bool GridSnapping;
+    static int32_t GridSize;
+    // The tools palette, the menus and tool activation offer only the beginner set.
+    static bool BeginnerMode;
+    // Scripts' click sound stays silent.
+    static bool DisableAudioFeedback;
+    // New layers start with scale compensation on.
+    static bool ScaleCompensation;
+
     // The interface colours by their settings key ("Text", "ToolTipBackground", ...), read at the
     // time of drawing. They belong to the windowing layer, which installs the lookup at start-up.
     using InterfaceColorLookup = rgb_color (*)(const char* key);

@@ -2,48 +2,12 @@
 // saved document.
 #include "lib_kavo/layers/kavolayer.h"
 
-#include <cstring>
-
-#include "framework/core/text/localize.h"
+#include "framework/core/streams/qv_path.h"
 #include "lib_kavo/document/kavodoc.h"
-
-namespace {
-
-// A name that stays inside the sub-folder it is copied to.
-bool UsableFileName(const QV_String& name)
-{
-    const char* text = name.Buffer();
-    return text[0] && std::strcmp(text, ".") != 0 && std::strcmp(text, "..") != 0 && !std::strchr(text, '/')
-           && !std::strchr(text, '\\');
-}
-
-} // namespace
 
 void KavoLayer::GatherFileInto(const char* folder, const char* subKey, QV_Path& path)
 {
-    if (path.IsEmpty())
-        return;
-    const char* sub = Localize(subKey);
-    QV_Path target(folder);
-    target.AppendComponent(sub);
-    target.CreateFolder();
-    QV_String name;
-    if (document) {
-        document->GatherMediaFile(target.Buffer(), path.Buffer(), name);
-    } else {
-        name = path.FileName();
-        if (name.IsEmpty())
-            name = path;
-    }
-    if (!UsableFileName(name))
-        return;
-    target.AppendComponent(name.Buffer());
-    if (!path.CopyTo(target.Buffer()))
-        return;
-    QV_Path relative(sub);
-    relative.AppendChar('/');
-    relative.Append(name.Buffer());
-    path = relative;
+    KavoDoc::GatherFileInto(document, QV_Path(folder), subKey, path);
 }
 
 void KavoLayer::GatherMedia(const char* folder)

@@ -1,9 +1,7 @@
 // K_ShapeStyle: the effect base's default operations, the record helpers and the factory table.
 #include "lib_kavo/styles/k_shapestyle.h"
 
-#include <cstring>
 
-#include "framework/core/text/localize.h"
 #include "framework/core/values/qv_boundingbox.h"
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/streams/qv_path.h"
@@ -125,37 +123,6 @@ int32_t K_ShapeStyle::CountChannels() const { return 0; }
 AnimChannel* K_ShapeStyle::Channel(int32_t) { return nullptr; }
 
 void K_ShapeStyle::GatherMedia(KavoDoc*, const QV_Path&) {}
-
-// Names handed out by the gathering never hold a separator, but a copy must not land outside
-// the sub-folder whatever the name.
-void K_ShapeStyle::GatherFileInto(KavoDoc* document, const QV_Path& folder, const char* subKey, QV_Path& path)
-{
-    if (path.IsEmpty() || folder.IsEmpty())
-        return;
-    const char* sub = Localize(subKey);
-    QV_Path target(folder);
-    target.AppendComponent(sub);
-    target.CreateFolder();
-    // Paths from documents made on Windows may use backslashes.
-    QV_Path source(path);
-    source.ConvertSlashes();
-    QV_String name;
-    if (document)
-        document->GatherMediaFile(target.Buffer(), source.Buffer(), name);
-    else
-        name = source.FileName();
-    const char* text = name.Buffer();
-    if (!text[0] || std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0 || std::strchr(text, '/')
-        || std::strchr(text, '\\'))
-        return;
-    target.AppendComponent(text);
-    if (!source.CopyTo(target.Buffer()))
-        return;
-    QV_Path relative(sub);
-    relative.AppendChar('/');
-    relative.Append(text);
-    path = relative;
-}
 
 K_ShapeStyle* K_ShapeStyle::CreateStyleOfType(int32_t command)
 {

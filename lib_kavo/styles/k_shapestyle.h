@@ -98,10 +98,6 @@ protected:
     // The record of the texture effects: the path, then the fill mode.
     static void SavePathRecord(QV_IoStream& stream, const QV_Path& path, int32_t fillMode);
     static bool LoadPathRecord(QV_IoStream& stream, QV_Path& path, int32_t& fillMode);
-    // Copies the file at path into the folder's localised sub-folder under the name the
-    // document's gathering gives it, and on success points path at "sub/name" relative to the
-    // folder. A path that is empty or whose file cannot be copied stays as it was.
-    static void GatherFileInto(KavoDoc* document, const QV_Path& folder, const char* subKey, QV_Path& path);
 
     // Documents before version 16 store numbers and colours as plain values; they become keys
     // at frame 0.

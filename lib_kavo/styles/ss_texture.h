@@ -26,6 +26,8 @@ public:
     // Gives fImage the pixels of fPath through the image cache unless it has them; false when
     // there is nothing to draw (no path, or a file that is not a readable 32-bit image).
     bool LoadTexture();
+    // The same for any path and cached image: shared with the image or movie texture.
+    static bool LoadCachedImage(const QV_Path& path, QV_CachedImage& image);
 
     QV_Path fPath;
     // 0 tile, otherwise stretch.

@@ -27,3 +27,22 @@ int FreeScriptRecord(lua_State* interpreter)
         ::operator delete(static_cast<void*>(record));
     return 0;
 }
+
+// Gives the type the collector when it has none yet: a module that hands out values of another
+// module's class must not leave them to tolua++'s free() while that module is not open.
+inline void SetMissingCollector(lua_State* interpreter, const char* typeName, lua_CFunction collector)
+{
+    luaL_getmetatable(interpreter, typeName);
+    if (lua_istable(interpreter, -1)) {
+        lua_pushstring(interpreter, ".collector");
+        lua_rawget(interpreter, -2);
+        const bool missing = lua_isnil(interpreter, -1);
+        lua_pop(interpreter, 1);
+        if (missing) {
+            lua_pushstring(interpreter, ".collector");
+            lua_pushcfunction(interpreter, collector);
+            lua_rawset(interpreter, -3);
+        }
+    }
+    lua_pop(interpreter, 1);
+}

@@ -55,31 +55,14 @@ void SetCollector(lua_State* interpreter, const char* typeName, lua_CFunction co
 // The members of QV_Message and QV_Graphics hand out values that the collector frees with the
 // collector of their QV class. Opened without QV, a value type has none, and tolua++ would free
 // the value with free(); these stand in until QV registers its own.
-void SetMissingValueCollector(lua_State* interpreter, const char* typeName, lua_CFunction collector)
-{
-    luaL_getmetatable(interpreter, typeName);
-    if (lua_istable(interpreter, -1)) {
-        lua_pushstring(interpreter, ".collector");
-        lua_rawget(interpreter, -2);
-        const bool missing = lua_isnil(interpreter, -1);
-        lua_pop(interpreter, 1);
-        if (missing) {
-            lua_pushstring(interpreter, ".collector");
-            lua_pushcfunction(interpreter, collector);
-            lua_rawset(interpreter, -3);
-        }
-    }
-    lua_pop(interpreter, 1);
-}
-
 void SetMissingValueCollectors(lua_State* interpreter)
 {
-    SetMissingValueCollector(interpreter, "rgb_color", FreeScriptRecord<rgb_color>);
-    SetMissingValueCollector(interpreter, "QV_Point", FreeScriptRecord<QV_Point>);
-    SetMissingValueCollector(interpreter, "QV_Rect", FreeScriptRecord<QV_Rect>);
-    SetMissingValueCollector(interpreter, "QV_Vector2", FreeScriptRecord<QV_Vector2>);
-    SetMissingValueCollector(interpreter, "QV_Vector3", FreeScriptRecord<QV_Vector3>);
-    SetMissingValueCollector(interpreter, "QV_Matrix", FreeScriptRecord<QV_Matrix>);
+    SetMissingCollector(interpreter, "rgb_color", FreeScriptRecord<rgb_color>);
+    SetMissingCollector(interpreter, "QV_Point", FreeScriptRecord<QV_Point>);
+    SetMissingCollector(interpreter, "QV_Rect", FreeScriptRecord<QV_Rect>);
+    SetMissingCollector(interpreter, "QV_Vector2", FreeScriptRecord<QV_Vector2>);
+    SetMissingCollector(interpreter, "QV_Vector3", FreeScriptRecord<QV_Vector3>);
+    SetMissingCollector(interpreter, "QV_Matrix", FreeScriptRecord<QV_Matrix>);
 }
 
 } // namespace

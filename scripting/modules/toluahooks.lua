@@ -22,3 +22,12 @@ function output_error_hook(format, name)
   local member = string.match(name, '::([%w_]+)$')
   return string.format(format, scriptNames[name] or member or name)
 end
+
+-- A field that a record keeps behind its own getter and setter (tolua_property__record key)
+-- goes through GetKey and SetKey.
+function get_property_methods_hook(propertyType, name)
+  if propertyType == 'record' then
+    local capitalised = string.upper(string.sub(name, 1, 1)) .. string.sub(name, 2)
+    return 'Get' .. capitalised, 'Set' .. capitalised
+  end
+end

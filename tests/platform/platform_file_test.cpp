@@ -67,3 +67,34 @@ TEST(PlatformFileTest, OnlyRegularFilesPassAndNothingElseIsOpened)
     ASSERT_NE(written, nullptr);
     std::fclose(written);
 }
+
+TEST(PlatformFileTest, APathIsInsideAFolderOnlyWhereItsResolvedFolderLiesBelowIt)
+{
+    test::TempFolder folder;
+    test::TempFolder outside;
+    ASSERT_EQ(mkdir(folder.Join("Images").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(outside.Path().c_str(), folder.Join("Away").c_str()), 0);
+    ASSERT_EQ(symlink(folder.Join("Images").c_str(), folder.Join("Here").c_str()), 0);
+    // A folder whose name begins like the gathering folder's is not inside it.
+    const std::string sibling = folder.Path() + "-other";
+    ASSERT_EQ(mkdir(sibling.c_str(), 0700), 0);
+
+    struct Case {
+        std::string path;
+        bool inside;
+    } cases[] = {
+        {folder.Join("Images/picture.png"), true},
+        {folder.Join("picture.png"), true},
+        {folder.Join("Here/picture.png"), true},
+        {folder.Join("Images/../Images/picture.png"), true},
+        {folder.Join("Away/picture.png"), false},
+        {folder.Join("Images/../../picture.png"), false},
+        {folder.Join("Missing/picture.png"), false},
+        {sibling + "/picture.png", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Platform::IsInsideFolder(c.path.c_str(), folder.Path().c_str()), c.inside) << c.path;
+    EXPECT_FALSE(Platform::IsInsideFolder(folder.Join("picture.png").c_str(), nullptr));
+    rmdir(sibling.c_str());
+}

@@ -278,7 +278,7 @@ void QV_App::OverrideProgramFolder(const char* folder)
     gProgramFolderOverride = folder ? folder : "";
 }
 
-QV_Path QV_App::ProgramFolder() const
+QV_Path QV_App::ProgramFolder()
 {
     {
         std::lock_guard<std::mutex> lock(gFolderMutex);
@@ -289,7 +289,7 @@ QV_Path QV_App::ProgramFolder() const
     return QV_Path(QV_Path(program.c_str()).Folder());
 }
 
-QV_Path QV_App::ResourcesFolder() const
+QV_Path QV_App::ResourcesFolder()
 {
     QV_Path folder = ProgramFolder();
     folder.AppendComponent("Resources");

@@ -43,8 +43,9 @@ public:
     using ColorHandler = void (*)(QV_App* app);
     static void SetColorHandlers(ColorHandler load, ColorHandler save);
 
-    QV_Path ProgramFolder() const;
-    QV_Path ResourcesFolder() const;
+    // Static, so code without an application object (scripts' program folder) can ask too.
+    static QV_Path ProgramFolder();
+    static QV_Path ResourcesFolder();
     QV_Path PrefsFolder() const;
     QV_Path SharedFolder() const;
     QV_Path DocumentsFolder() const;

@@ -496,6 +496,30 @@ struct BoxDividers {
 
 } // namespace
 
+bool OverPixels8ByTable(uint8_t* pixels, int32_t count, const uint8_t* covers, uint8_t cover, uint32_t colorNoAlpha,
+                        uint32_t alpha, const uint32_t* paletteColors, const uint8_t* nearest, OverPixels8Row blend)
+{
+    if (covers != nullptr || count < kPaletteMapRun)
+        return false;
+    uint8_t results[256];
+    for (int index = 0; index < 256; ++index)
+        results[index] = static_cast<uint8_t>(index);
+    blend(results, 256, nullptr, cover, colorNoAlpha, alpha, paletteColors, nearest);
+    // Eight pixels per load and store, so no store waits on the next lookups.
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, pixels + i, 8);
+        uint64_t mapped = 0;
+        for (int p = 0; p < 8; ++p)
+            mapped |= static_cast<uint64_t>(results[(word >> (8 * p)) & 0xFF]) << (8 * p);
+        std::memcpy(pixels + i, &mapped, 8);
+    }
+    for (; i < count; ++i)
+        pixels[i] = results[pixels[i]];
+    return true;
+}
+
 BoxDivider MakeBoxDivider(int32_t n)
 {
     // Found once: checking every sum costs more than a small blur.

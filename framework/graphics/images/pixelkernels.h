@@ -124,6 +124,16 @@ KernelLevel SetKernelLevel(KernelLevel level);
 // The table of one level, or null when the processor lacks it.
 const PixelKernels* PixelKernelsAt(KernelLevel level);
 
+// From this length on, a run of one weight over 8-bit pixels blends the 256 possible indices
+// once (through blend, a vector form of overPixels8) and looks each pixel's result up: the
+// result depends on nothing but the index. False, touching nothing, for cells or a short run.
+constexpr int32_t kPaletteMapRun = 512;
+using OverPixels8Row = void (*)(uint8_t* pixels, int32_t count, const uint8_t* covers, uint8_t cover,
+                                uint32_t colorNoAlpha, uint32_t alpha, const uint32_t* paletteColors,
+                                const uint8_t* nearest);
+bool OverPixels8ByTable(uint8_t* pixels, int32_t count, const uint8_t* covers, uint8_t cover, uint32_t colorNoAlpha,
+                        uint32_t alpha, const uint32_t* paletteColors, const uint8_t* nearest, OverPixels8Row blend);
+
 // Filled by the vector files.
 void FillSse2Kernels(PixelKernels& kernels);
 void FillAvx2Kernels(PixelKernels& kernels);

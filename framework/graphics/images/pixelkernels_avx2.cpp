@@ -624,6 +624,256 @@ VELMO_AVX2 __m256i DivideEight(const int32_t* sums, __m256 reciprocal)
     return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(values, _mm256_set1_ps(0.5f)), reciprocal));
 }
 
+// T[255 - w][a] + T[w][b] in every lane.
+VELMO_AVX2 __m256i Between(__m256i a, __m256i b, __m256i weight)
+{
+    return _mm256_add_epi16(Div255(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), weight), a)),
+                            Div255(_mm256_mullo_epi16(weight, b)));
+}
+
+// Per-pixel weights in the low 16 bits of 32-bit lanes, spread over the four channel lanes of
+// the pixels that unpacking the low (first) or high (second) bytes gives.
+VELMO_AVX2 void SpreadWeights(__m256i weights, __m256i& low, __m256i& high)
+{
+    const __m256i pairs = _mm256_or_si256(weights, _mm256_slli_epi32(weights, 16));
+    low = _mm256_unpacklo_epi32(pairs, pairs);
+    high = _mm256_unpackhi_epi32(pairs, pairs);
+}
+
+// The source pixels at eight left indexes (rising, at most the last) and their right
+// neighbours (the next pixel, or the last one again at the row's end). Where the eight lie
+// within sixteen pixels that are not the row's last, both sets are picked out of two registers
+// of consecutive pixels; otherwise they are gathered, which is several times slower.
+VELMO_AVX2 void PickNeighbours(const uint8_t* source, int32_t sourceWidth, __m256i left, __m256i& a, __m256i& b)
+{
+    const int32_t first = _mm256_cvtsi256_si32(left);
+    const int32_t spread = _mm256_extract_epi32(left, 7) - first;
+    if (spread < 16 && first + 16 < sourceWidth) {
+        const uint8_t* run = source + static_cast<size_t>(first) * 4;
+        const __m256i offset = _mm256_sub_epi32(left, _mm256_set1_epi32(first));
+        const __m256i upper = _mm256_cmpgt_epi32(offset, _mm256_set1_epi32(7));
+        const __m256i* from = reinterpret_cast<const __m256i*>(run);
+        const __m256i* next = reinterpret_cast<const __m256i*>(run + 4);
+        a = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(from), offset),
+                               _mm256_permutevar8x32_epi32(_mm256_loadu_si256(from + 1), offset), upper);
+        b = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(next), offset),
+                               _mm256_permutevar8x32_epi32(_mm256_loadu_si256(next + 1), offset), upper);
+        return;
+    }
+    const int* pixels = reinterpret_cast<const int*>(source);
+    const __m256i last = _mm256_set1_epi32(sourceWidth - 1);
+    a = _mm256_i32gather_epi32(pixels, left, 4);
+    b = _mm256_i32gather_epi32(pixels, _mm256_min_epi32(_mm256_add_epi32(left, _mm256_set1_epi32(1)), last), 4);
+}
+
+// Eight pixels at a time while every position of the row fits 31 bits: both neighbours are
+// picked by index and mixed in the lanes. Farther positions (sources wider than 32767 pixels)
+// take the narrower form.
+VELMO_AVX2_ENTRY void InterpolateRowAvx2(const uint8_t* source, int32_t sourceWidth, uint8_t* out, int32_t count,
+                                         int64_t position, int64_t step)
+{
+    const int64_t limit = 0x7FFFFFFF;
+    int32_t i = 0;
+    if (count >= 8 && step >= 0 && position <= limit && step <= limit / 8 &&
+        position + static_cast<int64_t>(count) * step <= limit) {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i last = _mm256_set1_epi32(sourceWidth - 1);
+        const __m256i byteMask = _mm256_set1_epi32(255);
+        const __m256i advance = _mm256_set1_epi32(static_cast<int>(8 * step));
+        __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(position)),
+                                      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                         _mm256_set1_epi32(static_cast<int>(step))));
+        for (; i + 8 <= count; i += 8, at = _mm256_add_epi32(at, advance)) {
+            const __m256i left = _mm256_min_epi32(_mm256_srli_epi32(at, 16), last);
+            __m256i a, b;
+            PickNeighbours(source, sourceWidth, left, a, b);
+            __m256i lowWeights, highWeights;
+            SpreadWeights(_mm256_and_si256(_mm256_srli_epi32(at, 8), byteMask), lowWeights, highWeights);
+            const __m256i low = Between(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), lowWeights);
+            const __m256i high = Between(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), highWeights);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), _mm256_packus_epi16(low, high));
+        }
+        position += static_cast<int64_t>(i) * step;
+    }
+    gNarrow.interpolateRow(source, sourceWidth, out + i * 4, count - i, position, step);
+}
+
+// Eight pixels: the shares plus T[inverse][channel] in the colour lanes, and the alpha bytes
+// added with saturation, which is min(255, A + alpha).
+VELMO_AVX2_ENTRY void OverRun32Avx2(uint8_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse,
+                                    uint32_t alpha)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i share = _mm256_broadcastsi128_si256(
+        _mm_set_epi16(0, static_cast<short>(shares[0]), static_cast<short>(shares[1]), static_cast<short>(shares[2]), 0,
+                      static_cast<short>(shares[0]), static_cast<short>(shares[1]), static_cast<short>(shares[2])));
+    const __m256i weight = _mm256_set1_epi16(static_cast<short>(inverse));
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(alpha << 24));
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i* at = reinterpret_cast<__m256i*>(pixels + i * 4);
+        const __m256i d = _mm256_loadu_si256(at);
+        const __m256i low = _mm256_add_epi16(share, Div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), weight)));
+        const __m256i high = _mm256_add_epi16(share, Div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), weight)));
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_packus_epi16(low, high), _mm256_adds_epu8(d, alphas), alphaBytes));
+    }
+    gNarrow.overRun32(pixels + i * 4, count - i, shares, inverse, alpha);
+}
+
+// The 5-bit or 6-bit channels of sixteen words, widened to bytes as the scalar blends widen them.
+struct Channels16 {
+    __m256i red, green, blue;
+};
+
+VELMO_AVX2 Channels16 Widen16(__m256i words, bool fiveFive)
+{
+    const __m256i five = _mm256_set1_epi16(0x1F);
+    Channels16 c;
+    if (fiveFive) {
+        c.red = _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(words, 10), five), 3);
+        c.green = _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(words, 5), five), 3);
+    } else {
+        c.red = _mm256_slli_epi16(_mm256_srli_epi16(words, 11), 3);
+        c.green = _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(words, 5), _mm256_set1_epi16(0x3F)), 2);
+    }
+    c.blue = _mm256_slli_epi16(_mm256_and_si256(words, five), 3);
+    return c;
+}
+
+VELMO_AVX2 __m256i Narrow16(const Channels16& c, bool fiveFive)
+{
+    const __m256i topFive = _mm256_set1_epi16(0xF8);
+    if (fiveFive)
+        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(c.red, topFive), 7),
+                                               _mm256_slli_epi16(_mm256_and_si256(c.green, topFive), 2)),
+                               _mm256_srli_epi16(c.blue, 3));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(c.red, topFive), 8),
+                                           _mm256_slli_epi16(_mm256_and_si256(c.green, _mm256_set1_epi16(0xFC)), 3)),
+                           _mm256_srli_epi16(c.blue, 3));
+}
+
+// Sixteen words: each widened channel c becomes share + T[inverse][c].
+VELMO_AVX2_ENTRY void OverRun16Avx2(uint16_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse,
+                                    bool fiveFive)
+{
+    const __m256i weight = _mm256_set1_epi16(static_cast<short>(inverse));
+    const __m256i red = _mm256_set1_epi16(static_cast<short>(shares[0]));
+    const __m256i green = _mm256_set1_epi16(static_cast<short>(shares[1]));
+    const __m256i blue = _mm256_set1_epi16(static_cast<short>(shares[2]));
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
+        Channels16 c = Widen16(_mm256_loadu_si256(at), fiveFive);
+        c.red = _mm256_add_epi16(red, Div255(_mm256_mullo_epi16(c.red, weight)));
+        c.green = _mm256_add_epi16(green, Div255(_mm256_mullo_epi16(c.green, weight)));
+        c.blue = _mm256_add_epi16(blue, Div255(_mm256_mullo_epi16(c.blue, weight)));
+        _mm256_storeu_si256(at, Narrow16(c, fiveFive));
+    }
+    gNarrow.overRun16(pixels + i, count - i, shares, inverse, fiveFive);
+}
+
+// Sixteen cells: weights T[cover][alpha], shares T[w][colour] and T[255 - w][pixel]. A pixel of
+// weight 0 is left as it was (a 5-5-5 word keeps its top bit).
+VELMO_AVX2_ENTRY void OverCells16Avx2(uint16_t* pixels, int32_t count, const uint8_t* covers, uint32_t colorNoAlpha,
+                                      uint32_t alpha, bool fiveFive)
+{
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i alphas = _mm256_set1_epi16(static_cast<short>(alpha));
+    const __m256i red = _mm256_set1_epi16(static_cast<short>(colorNoAlpha & 0xFF));
+    const __m256i green = _mm256_set1_epi16(static_cast<short>((colorNoAlpha >> 8) & 0xFF));
+    const __m256i blue = _mm256_set1_epi16(static_cast<short>((colorNoAlpha >> 16) & 0xFF));
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i coverWords = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(covers + i)));
+        const __m256i weight = Div255(_mm256_mullo_epi16(coverWords, alphas));
+        const __m256i unweighted = _mm256_cmpeq_epi16(weight, _mm256_setzero_si256());
+        if (_mm256_movemask_epi8(unweighted) == -1)
+            continue;
+        __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
+        const __m256i words = _mm256_loadu_si256(at);
+        Channels16 c = Widen16(words, fiveFive);
+        const __m256i inverse = _mm256_sub_epi16(c255, weight);
+        c.red = _mm256_add_epi16(Div255(_mm256_mullo_epi16(red, weight)), Div255(_mm256_mullo_epi16(c.red, inverse)));
+        c.green =
+            _mm256_add_epi16(Div255(_mm256_mullo_epi16(green, weight)), Div255(_mm256_mullo_epi16(c.green, inverse)));
+        c.blue = _mm256_add_epi16(Div255(_mm256_mullo_epi16(blue, weight)), Div255(_mm256_mullo_epi16(c.blue, inverse)));
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(Narrow16(c, fiveFive), words, unweighted));
+    }
+    gNarrow.overCells16(pixels + i, count - i, covers + i, colorNoAlpha, alpha, fiveFive);
+}
+
+// Eight palette pixels: the palette colours and the nearest indices are looked up one by one
+// (gathers are slower than plain loads on some processors), the blend and the nearest-table
+// index (r >> 3) * 1024 + (g >> 3) * 32 + (b >> 3) run in the lanes, and pixels of weight 0
+// keep their bytes through a blend rather than a branch per pixel.
+VELMO_AVX2_ENTRY void OverPixels8Avx2(uint8_t* pixels, int32_t count, const uint8_t* covers, uint8_t cover,
+                                      uint32_t colorNoAlpha, uint32_t alpha, const uint32_t* paletteColors,
+                                      const uint8_t* nearest)
+{
+    if (OverPixels8ByTable(pixels, count, covers, cover, colorNoAlpha, alpha, paletteColors, nearest, OverPixels8Avx2))
+        return;
+    const __m256i zero = _mm256_setzero_si256();
+    // Blue, green and red in palette order (0xAARRGGBB is B, G, R, A in memory).
+    const short red = static_cast<short>(colorNoAlpha & 0xFF);
+    const short green = static_cast<short>((colorNoAlpha >> 8) & 0xFF);
+    const short blue = static_cast<short>((colorNoAlpha >> 16) & 0xFF);
+    const __m256i color = _mm256_broadcastsi128_si256(_mm_set_epi16(0, red, green, blue, 0, red, green, blue));
+    const __m256i placeValues = _mm256_broadcastsi128_si256(_mm_set_epi16(0, 1024, 32, 1, 0, 1024, 32, 1));
+    const __m128i alphas = _mm_set1_epi16(static_cast<short>(alpha));
+    const __m128i sameCover = _mm_set1_epi8(static_cast<char>(cover));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i coverBytes =
+            covers != nullptr ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i)) : sameCover;
+        const __m128i weights = _mm_srli_epi16(
+            _mm_mulhi_epu16(_mm_mullo_epi16(_mm_unpacklo_epi8(coverBytes, _mm_setzero_si128()), alphas),
+                            _mm_set1_epi16(static_cast<short>(0x8081))),
+            7);
+        const __m128i unweighted = _mm_cmpeq_epi16(weights, _mm_setzero_si128());
+        if (_mm_movemask_epi8(unweighted) == 0xFFFF)
+            continue;
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i old = _mm_loadl_epi64(at);
+        alignas(32) uint32_t entryValues[8];
+        for (int p = 0; p < 8; ++p)
+            entryValues[p] = paletteColors[pixels[i + p]];
+        const __m256i four = _mm256_load_si256(reinterpret_cast<const __m256i*>(entryValues));
+        __m256i lowWeights, highWeights;
+        SpreadWeights(_mm256_cvtepu16_epi32(weights), lowWeights, highWeights);
+        const __m256i low = Between(_mm256_unpacklo_epi8(four, zero), color, lowWeights);
+        const __m256i high = Between(_mm256_unpackhi_epi8(four, zero), color, highWeights);
+        const __m256i places = _mm256_hadd_epi32(_mm256_madd_epi16(_mm256_srli_epi16(low, 3), placeValues),
+                                                 _mm256_madd_epi16(_mm256_srli_epi16(high, 3), placeValues));
+        alignas(32) int32_t place[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(place), places);
+        uint64_t found = 0;
+        for (int p = 0; p < 8; ++p)
+            found |= static_cast<uint64_t>(nearest[place[p]]) << (8 * p);
+        const __m128i blended = _mm_cvtsi64_si128(static_cast<long long>(found));
+        _mm_storel_epi64(at, _mm_blendv_epi8(blended, old, _mm_packs_epi16(unweighted, unweighted)));
+    }
+    gNarrow.overPixels8(pixels + i, count - i, covers != nullptr ? covers + i : nullptr, cover, colorNoAlpha, alpha,
+                        paletteColors, nearest);
+}
+
+// Thirty-two sums at a time. Packing works within each half, so the quotients come out in the
+// order 0-3, 8-11, 16-19, 24-27, 4-7, ... and one permutation of 32-bit groups restores it.
+VELMO_AVX2_ENTRY void DivideToBytesAvx2(const int32_t* sums, uint8_t* out, int32_t count, float reciprocal)
+{
+    const __m256 factor = _mm256_set1_ps(reciprocal);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int32_t x = 0;
+    for (; x + 32 <= count; x += 32) {
+        const __m256i first = _mm256_packs_epi32(DivideEight(sums + x, factor), DivideEight(sums + x + 8, factor));
+        const __m256i second =
+            _mm256_packs_epi32(DivideEight(sums + x + 16, factor), DivideEight(sums + x + 24, factor));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(first, second), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), bytes);
+    }
+    gNarrow.divideToBytes(sums + x, out + x, count - x, reciprocal);
+}
+
 VELMO_AVX2_ENTRY void DivideToAlphaAvx2(const int32_t* sums, uint8_t* pixels, int32_t count, float reciprocal)
 {
     const __m256 factor = _mm256_set1_ps(reciprocal);
@@ -680,6 +930,12 @@ void FillAvx2Kernels(PixelKernels& kernels)
     kernels.minAlphaRow = MinAlphaRowAvx2;
     kernels.subtractAlphaRow = SubtractAlphaRowAvx2;
     kernels.mixRows = MixRowsAvx2;
+    kernels.interpolateRow = InterpolateRowAvx2;
+    kernels.overRun32 = OverRun32Avx2;
+    kernels.overRun16 = OverRun16Avx2;
+    kernels.overCells16 = OverCells16Avx2;
+    kernels.overPixels8 = OverPixels8Avx2;
+    kernels.divideToBytes = DivideToBytesAvx2;
     kernels.addRow16 = AddRow16Avx2;
     kernels.boxStepDown = BoxStepDownAvx2;
     kernels.boxRowPass = BoxRowPassAvx2;

@@ -706,6 +706,8 @@ void OverCells16Sse2(uint16_t* pixels, int32_t count, const uint8_t* covers, uin
 void OverPixels8Sse2(uint8_t* pixels, int32_t count, const uint8_t* covers, uint8_t cover, uint32_t colorNoAlpha,
                      uint32_t alpha, const uint32_t* paletteColors, const uint8_t* nearest)
 {
+    if (OverPixels8ByTable(pixels, count, covers, cover, colorNoAlpha, alpha, paletteColors, nearest, OverPixels8Sse2))
+        return;
     const Lanes k;
     // Blue, green and red in palette order (0xAARRGGBB is B, G, R, A in memory).
     const __m128i color = _mm_set_epi16(0, static_cast<short>(colorNoAlpha & 0xFF),

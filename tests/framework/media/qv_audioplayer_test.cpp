@@ -197,6 +197,27 @@ TEST_F(QV_AudioPlayerTest, PlayRangePlaysOneFramesWorthThenStops)
     EXPECT_EQ(fPlayer.CurrentTime(), 0.0f);
 }
 
+TEST_F(QV_AudioPlayerTest, ResetStopsARangeAndForgetsEveryVoice)
+{
+    QV_SoundFile sound;
+    test::FillSound(sound, 44100, 1, std::vector<float>(44100, 0.5f));
+    fPlayer.AddVoice(&sound, 0, 0);
+    fPlayer.PlayRange(0.0f, 1.0f, 1.0f);
+    ASSERT_TRUE(fPlayer.IsPlaying());
+    fPlayer.Reset();
+    EXPECT_FALSE(fPlayer.IsPlaying());
+    EXPECT_EQ(fPlayer.CountVoices(), 0);
+    std::vector<float> out = Mix(256);
+    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    EXPECT_FLOAT_EQ(out[255 * 2 + 1], 0.0f);
+
+    // A new voice plays from the start again.
+    fPlayer.AddVoice(&sound, 0, 0);
+    EXPECT_EQ(fPlayer.CountVoices(), 1);
+    fPlayer.PlayRange(0.0f, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(Mix(256)[0], 0.5f);
+}
+
 TEST_F(QV_AudioPlayerTest, IsPlayingEndsARangeTheMixerHasNotYetReported)
 {
     QV_SoundFile sound;

@@ -88,3 +88,43 @@ TEST_F(LayerMediaTest, OnlyRegularFilesAreGatheredAndTheRestKeepTheirPaths)
         EXPECT_TRUE(std::filesystem::is_empty(gathered.Join("Scripts"))) << path;
     }
 }
+
+// Without a document to keep names apart, a different file already in the folder is kept and the
+// copy is numbered; a copy of the same file is reused.
+TEST_F(LayerMediaTest, ADifferentFileOfTheSameNameIsNeverOverwritten)
+{
+    std::filesystem::create_directories(gathered.Join("Images"));
+    test::WriteFile(gathered.Join("Images/hue.png"), "someone else's picture");
+    KavoLayer layer;
+    layer.SetHsvImage(media.Join("pictures/hue.png").c_str());
+    layer.GatherMedia(gathered.Path().c_str());
+    EXPECT_STREQ(layer.HsvImage().Buffer(), "Images/hue_2.png");
+    EXPECT_EQ(test::ReadFile(gathered.Join("Images/hue.png")), "someone else's picture");
+    EXPECT_EQ(test::ReadFile(gathered.Join("Images/hue_2.png")), "picture bytes");
+
+    KavoLayer again;
+    again.SetHsvImage(media.Join("pictures/hue.png").c_str());
+    again.GatherMedia(gathered.Path().c_str());
+    EXPECT_STREQ(again.HsvImage().Buffer(), "Images/hue_2.png");
+}
+
+// A translated sub-folder name that climbs out, or a sub-folder that is a link to elsewhere,
+// gathers nothing there.
+TEST_F(LayerMediaTest, NothingIsCopiedOutsideTheGatheringFolder)
+{
+    test::TempFolder outside{"velmo_outside"};
+    std::filesystem::create_directory_symlink(outside.Path(), gathered.Join("Scripts"));
+    test::WriteFile(media.Join("Strings.XX.txt"), "/Layers/KavoLayer/Images=../Bilder\n");
+    QV_StringTable table;
+    ASSERT_TRUE(table.Load(media.Join("Strings.XX.txt").c_str()));
+    SetLocalizationTable(&table);
+    KavoLayer layer;
+    layer.SetHsvImage(media.Join("pictures/hue.png").c_str());
+    layer.SetLayerScript(media.Join("scripts/bob.lua").c_str());
+    layer.GatherMedia(gathered.Path().c_str());
+    SetLocalizationTable(nullptr);
+    EXPECT_EQ(layer.HsvImage().Buffer(), media.Join("pictures/hue.png"));
+    EXPECT_EQ(layer.LayerScript().Buffer(), media.Join("scripts/bob.lua"));
+    EXPECT_TRUE(outside.Entries().empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(gathered.Path()).parent_path() / "Bilder"));
+}

@@ -24,6 +24,7 @@
 #include "lib_kavo/styles/k_style.h"
 #include "tests/lib_kavo/layers/imagelayer_fixtures.h"
 #include "tests/lib_kavo/skeleton_fixtures.h"
+#include "tests/lib_kavo/styles/texture_fixtures.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 
@@ -31,41 +32,14 @@ using test::FilledImage;
 
 namespace {
 
-// Stored pixels (B, G, R, A in memory) as little-endian numbers.
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kYellow = 0xFFFFFF00u;
+constexpr uint32_t kRed = test::kQuadRed;
+constexpr uint32_t kGreen = test::kQuadGreen;
+constexpr uint32_t kBlue = test::kQuadBlue;
+constexpr uint32_t kYellow = test::kQuadYellow;
 constexpr uint32_t kGrey = 0xFF808080u;
 
-// An 8 x 8 picture whose quadrants are red (top left), green, blue and yellow (bottom right).
-bool WriteQuadrants(const std::string& path)
-{
-    QV_BaseImage image;
-    if (image.Allocate(8, 8, 32) != 0)
-        return false;
-    QV_PixelBuffer pixels;
-    image.GetPixelBuffer(pixels);
-    FillImageRect(pixels, test::ColorOf(255, 0, 0), 0, 0, 3, 3);
-    FillImageRect(pixels, test::ColorOf(0, 255, 0), 4, 0, 7, 3);
-    FillImageRect(pixels, test::ColorOf(0, 0, 255), 0, 4, 3, 7);
-    FillImageRect(pixels, test::ColorOf(255, 255, 0), 4, 4, 7, 7);
-    return test::SavePng(image, path);
-}
-
-// The colour of the quadrant a pixel comes closest to, or 0 when it is none of them.
-uint32_t Quadrant(uint32_t pixel)
-{
-    for (uint32_t colour : {kRed, kGreen, kBlue, kYellow}) {
-        int32_t distance = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            distance += std::abs(static_cast<int32_t>((pixel >> shift) & 0xFF)
-                                 - static_cast<int32_t>((colour >> shift) & 0xFF));
-        if (distance < 48)
-            return colour;
-    }
-    return 0;
-}
+using test::Quadrant;
+using test::WriteQuadrants;
 
 // A 256 x 256 target in frame units (128 pixels per unit, y up, origin at the centre) holding an
 // opaque grey square from -0.5 to 0.5, pixels 64 to 191. With an 8-pixel texture a tile is
@@ -336,26 +310,7 @@ TEST_F(SS_TextureTest, CellsWithACornerBehindTheEyeAreLeftOutAndTheRestDrawn)
     EXPECT_GT(target->CountPixels(kGrey), 0);
 }
 
-namespace {
-
-// A bone layer whose one strong bone, resting at the square's centre, stands 32 pixels (1/4
-// unit) right of its rest place, and a vector layer in it that no single bone carries.
-struct BonyParent {
-    BonyParent()
-    {
-        K_Bone* bone = test::PlaceBone(parent.fSkeleton, -1, QV_Vector2(0.0f, 0.0f), test::kUp, 0.5f);
-        bone->fStrength = 1000.0f;
-        bone->fPos = QV_Vector2(0.25f, 0.0f);
-        parent.fSkeleton.UpdateBoneMatrix(-1);
-        layer = new MeshLayer;
-        parent.AddLayer(layer);
-        layer->SetLayerParentBone(-1);
-    }
-    BoneLayer parent;
-    MeshLayer* layer;
-};
-
-} // namespace
+using test::BonyParent;
 
 TEST_F(SS_TextureTest, TheParentsBonesBendTheTextureExceptAtRestWithoutABoneTool)
 {

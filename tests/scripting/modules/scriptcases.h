@@ -29,13 +29,14 @@ inline std::string ConsoleDump()
 }
 
 // Loads the checks, then the case file through the wrapper, and runs each case protected;
-// every failing case is reported with its name and error.
-inline void RunScriptCases(QV_LuaState& state, const char* fileName)
+// every failing case is reported with its name and error. The case file lies in the folder
+// given, by default beside the checks.
+inline void RunScriptCases(QV_LuaState& state, const char* fileName, const std::string& folder = CaseFolder())
 {
     lua_State* interpreter = state.Interpreter();
     const std::string checks = CaseFolder() + "casecheck.lua";
     ASSERT_EQ(state.RunFile(checks.c_str()), 0) << checks;
-    const std::string path = CaseFolder() + fileName;
+    const std::string path = folder + fileName;
     const int base = lua_gettop(interpreter);
     ASSERT_EQ(state.RunFile(path.c_str()), 0) << path << ": " << ConsoleDump();
     ASSERT_EQ(lua_gettop(interpreter), base + 1);

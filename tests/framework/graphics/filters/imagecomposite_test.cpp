@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "framework/graphics/filters/imagecopy.h"
 #include "tests/framework/graphics/imagetestsupport.h"
 #include "tests/framework/graphics/kerneltestsupport.h"
 
@@ -318,5 +321,34 @@ TEST_F(ImageComposite, OtherPlacementsGiveTheScalarBytesAtEveryKernelLevel)
                 }
             }
         }
+    }
+}
+
+TEST_F(ImageComposite, StretchCompositeImageOfAPartOfTheDestinationScalesItBeforeOverwritingIt)
+{
+    std::mt19937 random(78);
+    for (bool bottomUp : { false, true }) {
+        TestImage expected(30, 20, 32, bottomUp);
+        test::Randomise(expected, random);
+        TestImage actual(30, 20, 32, bottomUp);
+        TestImage part(10, 6);
+        for (int32_t y = 0; y < 20; ++y) {
+            for (int32_t x = 0; x < 30; ++x)
+                actual.Set(x, y, expected.Get(x, y));
+        }
+        for (int32_t y = 0; y < 6; ++y) {
+            for (int32_t x = 0; x < 10; ++x)
+                part.Set(x, y, expected.Get(4 + x, 3 + y));
+        }
+        // The window's pixels as they were before, scaled whole, then composited.
+        TestImage scaled(25, 15);
+        StretchCopyImage(part.Buffer(), scaled.Buffer(), 0, 0, 25, 15);
+        CompositeImage(scaled.Buffer(), expected.Buffer(), 1, 2, false);
+        QV_PixelBuffer window = actual.Buffer();
+        window.pixels = window.PixelAt(4, 3);
+        window.width = 10;
+        window.height = 6;
+        StretchCompositeImage(window, actual.Buffer(), 1, 2, 25, 15);
+        EXPECT_TRUE(test::SameBytes(expected, actual)) << (bottomUp ? "bottom-up" : "top-down");
     }
 }

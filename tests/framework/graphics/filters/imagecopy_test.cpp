@@ -103,6 +103,21 @@ TEST_F(ImageCopy, StretchCopyImageEnlargesRowsByMixingTheComputedRows)
     EXPECT_EQ(dest.Get(0, 1), Bgra(Mul(127, 0) + Mul(128, 200), Mul(127, 100) + Mul(128, 100),
                                    Mul(127, 200) + Mul(128, 0), Mul(127, 255) + Mul(128, 55)));
     EXPECT_PRED3(test::Near, dest.Get(0, 3), dest.Get(0, 2), 1);
+
+    // Five rows from two, a step of 26214 / 65536: rows 1 and 2 repeat source row 0 and mix
+    // toward row 3, the next row that starts another source row, by 102 and 204; row 4 repeats
+    // source row 1 with no row after it.
+    const auto mix = [](test::Pixel a, test::Pixel b, int w) {
+        return Bgra(Mul(255 - w, a.b) + Mul(w, b.b), Mul(255 - w, a.g) + Mul(w, b.g), Mul(255 - w, a.r) + Mul(w, b.r),
+                    Mul(255 - w, a.a) + Mul(w, b.a));
+    };
+    TestImage five(1, 5);
+    StretchCopyImage(source.Buffer(), five.Buffer(), 0, 0, 1, 5);
+    EXPECT_EQ(five.Get(0, 0), source.Get(0, 0));
+    EXPECT_EQ(five.Get(0, 1), mix(source.Get(0, 0), source.Get(0, 1), 102));
+    EXPECT_EQ(five.Get(0, 2), mix(source.Get(0, 0), source.Get(0, 1), 204));
+    EXPECT_EQ(five.Get(0, 3), source.Get(0, 1));
+    EXPECT_EQ(five.Get(0, 4), mix(source.Get(0, 1), source.Get(0, 1), 153));
 }
 
 TEST_F(ImageCopy, StretchCopyImageReducesRowsToTheNearestAndColumnsBetweenNeighbours)

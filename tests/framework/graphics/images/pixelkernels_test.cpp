@@ -296,9 +296,18 @@ TEST_F(PixelKernelsTest, StretchMixingMatchesTheScalarRows)
             const Row source(sourceWidth * 4, random, false);
             const int64_t step = trial % 3 == 0 ? static_cast<int64_t>(random() % 65536)
                                                 : static_cast<int64_t>(random() % (4 * 65536));
-            const int64_t position = static_cast<int64_t>(random() % (static_cast<uint32_t>(sourceWidth) << 16));
-            scalar->interpolateRow(source.pixels, sourceWidth, expected.pixels, count, position, step);
-            vector->interpolateRow(source.pixels, sourceWidth, actual.pixels, count, position, step);
+            int64_t position = static_cast<int64_t>(random() % (static_cast<uint32_t>(sourceWidth) << 16));
+            // Rows whose positions cross 2^31 part-way, or lie just past 2^32: every pixel there
+            // clamps to the last one, whatever lane width a vector form counts in.
+            if (trial % 5 == 4) {
+                const uint32_t reach = static_cast<uint32_t>(count) * static_cast<uint32_t>(step) + 2;
+                position = trial % 10 == 9 ? (int64_t{ 1 } << 32) + position
+                                           : (int64_t{ 1 } << 31) - static_cast<int64_t>(random() % reach);
+            }
+            // A heap block of exactly the row, so the sanitizer sees any read past its end.
+            const std::vector<uint8_t> exact(source.pixels, source.pixels + sourceWidth * 4);
+            scalar->interpolateRow(exact.data(), sourceWidth, expected.pixels, count, position, step);
+            vector->interpolateRow(exact.data(), sourceWidth, actual.pixels, count, position, step);
             ASSERT_EQ(expected.memory, actual.memory)
                 << LevelName(level) << " interpolated, trial " << trial << " source width " << sourceWidth;
         }
@@ -314,7 +323,11 @@ TEST_F(PixelKernelsTest, SixteenBitCellsAndPaletteSpansMatchTheOnePixelBlends)
         if (kernels == nullptr)
             continue;
         for (int trial = 0; trial < 600; ++trial) {
-            const int32_t count = static_cast<int32_t>(random() % 71);
+            // Every twelfth trial a run of one cover long enough to be blended through a table
+            // of the palette's indices.
+            const bool longRun = trial % 12 == 0;
+            const int32_t count = longRun ? kPaletteMapRun - 1 + static_cast<int32_t>(random() % 600)
+                                          : static_cast<int32_t>(random() % 71);
             const uint32_t colorNoAlpha = random() & 0x00FFFFFFu;
             const uint32_t alpha = RandomAlpha(random);
             std::vector<uint8_t> covers(static_cast<size_t>(count));

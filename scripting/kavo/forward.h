@@ -1,0 +1,9 @@
+// Forward declarations of the script interface's classes.
+#pragma once
+
+class ClickSound;
+class KavoShell;
+class ScriptInterface;
+class ScriptPrefs;
+// The canvas view; the application defines it, scripts only pass it around.
+class KavoView;

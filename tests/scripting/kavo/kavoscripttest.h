@@ -1,0 +1,92 @@
+// Shared pieces of the tests of script records and event records: an interpreter with QV,
+// QV.GUI and the event types open, the type names of the script interface and preferences,
+// stand-ins for the objects the records only hand on, and a count of collection steps.
+#pragma once
+
+#include "scripting/kavo/kavoevents.h"
+#include "scripting/kavo/kavoscript.h"
+#include "scripting/modules/qvguimodule.h"
+#include "scripting/modules/qvmodule.h"
+#include "tests/scripting/scripttestsupport.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include <string>
+#include <vector>
+
+namespace kavotest {
+
+// Memory whose address is pushed under a type name and never followed.
+struct StandIn {
+    alignas(16) unsigned char bytes[32] = {};
+
+    template <class T>
+    T* As()
+    {
+        return reinterpret_cast<T*>(bytes);
+    }
+};
+
+// The folder of this file, which holds the case files of these tests.
+inline std::string KavoCaseFolder()
+{
+    const std::string file = __FILE__;
+    return file.substr(0, file.find_last_of('/') + 1);
+}
+
+inline int& CollectionSteps()
+{
+    static int steps = 0;
+    return steps;
+}
+
+class KavoScriptTest : public scripttest::ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        OpenQvModule(L());
+        OpenQvGuiModule(L());
+        // Bound with their members by the module KAVO; the records only push them by name.
+        tolua_usertype(L(), "ScriptInterface");
+        tolua_usertype(L(), "ScriptPrefs");
+        OpenKavoEventTypes(L());
+        CollectionSteps() = 0;
+        QV_LuaState::CollectionStepHook = [](QV_LuaState*) { ++CollectionSteps(); };
+    }
+    void TearDown() override
+    {
+        QV_LuaState::CollectionStepHook = nullptr;
+        ScriptTest::TearDown();
+    }
+
+    // The console lines printed in dark red, as failing handlers print.
+    static std::vector<std::string> ErrorLines()
+    {
+        std::vector<std::string> lines;
+        for (const scripttest::ConsoleLine& line : scripttest::ConsoleLines()) {
+            if (scripttest::operator==(line.color, scripttest::kDarkRed))
+                lines.push_back(line.text);
+        }
+        return lines;
+    }
+
+    std::string GlobalText(const char* name)
+    {
+        lua_getglobal(L(), name);
+        const std::string text = lua_isstring(L(), -1) ? lua_tostring(L(), -1) : "<" + std::string(luaL_typename(L(), -1)) + ">";
+        lua_pop(L(), 1);
+        return text;
+    }
+
+    bool GlobalIsTrue(const char* name)
+    {
+        lua_getglobal(L(), name);
+        const bool result = lua_toboolean(L(), -1) != 0;
+        lua_pop(L(), 1);
+        return result;
+    }
+};
+
+} // namespace kavotest
