@@ -102,7 +102,7 @@ int32_t QV_Graphics::GetTargetBufferRect(const QV_Rect& rect, QV_PixelBuffer& ou
 void QV_Graphics::SetColor(const rgb_color& color)
 {
     fColor = color;
-    fColor8 = DefaultPaletteIndex(color);
+    fColor8Known = false;
     fColor15 = PackPixel15(color);
     fColor16 = PackPixel16(color);
     fColor32 = PackPixel32(color);
@@ -111,7 +111,12 @@ void QV_Graphics::SetColor(const rgb_color& color)
 uint32_t QV_Graphics::ColorForm() const
 {
     switch (fTarget.depth) {
-    case 8: return fColor8;
+    case 8:
+        if (!fColor8Known) {
+            fColor8 = DefaultPaletteIndex(fColor);
+            fColor8Known = true;
+        }
+        return fColor8;
     case 15: return fColor15;
     case 16: return fColor16;
     default: return fColor32;

@@ -222,7 +222,9 @@ public:
     QV_PixelBuffer fTarget;
     QV_PixelBuffer fClipBuffer;
     rgb_color fColor;
-    uint8_t fColor8 = 0;
+    // The palette index is a nearest-colour search, worked out only when an 8-bit target asks.
+    mutable uint8_t fColor8 = 0;
+    mutable bool fColor8Known = false;
     uint16_t fColor15 = 0;
     uint16_t fColor16 = 0;
     uint32_t fColor32 = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/values/qv_vector3.h"
+#include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/images/qv_palette.h"
 
 namespace {
@@ -230,6 +231,11 @@ TEST(QV_Graphics, SetColorPacksTheColourForEveryDepth)
         {8, 4, 8, 1, 0x0401, 0x0821, 0x01080408u},
     };
     QV_Graphics graphics;
+    QV_BaseImage image;
+    QV_PixelBuffer buffer;
+    image.Allocate(2, 2, 8);
+    image.GetPixelBuffer(buffer);
+    ASSERT_EQ(graphics.SetTarget(&buffer), 0);
     for (const Case& c : cases) {
         rgb_color color;
         color.r = c.r;
@@ -240,10 +246,12 @@ TEST(QV_Graphics, SetColorPacksTheColourForEveryDepth)
         EXPECT_EQ(graphics.fColor15, c.color15) << int(c.r);
         EXPECT_EQ(graphics.fColor16, c.color16) << int(c.r);
         EXPECT_EQ(graphics.fColor32, c.color32) << int(c.r);
-        EXPECT_EQ(graphics.fColor8, DefaultPaletteIndex(color)) << int(c.r);
+        // The palette index is found on first use and found again after every change.
+        EXPECT_EQ(graphics.ColorForm(), DefaultPaletteIndex(color)) << int(c.r);
+        EXPECT_EQ(graphics.ColorForm(), DefaultPaletteIndex(color)) << int(c.r);
     }
     graphics.SetColor(255, 255, 255);
-    EXPECT_EQ(graphics.fColor8, 63);
+    EXPECT_EQ(graphics.ColorForm(), 63u);
 }
 
 TEST(QV_Graphics, SetColorFromNumbersKeepsTheLowEightBits)
