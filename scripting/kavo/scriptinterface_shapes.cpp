@@ -152,8 +152,8 @@ bool SameEdges(const K_Shape& a, const K_Shape& b)
     return a.fEdgeCurveIDs == b.fEdgeCurveIDs && a.fEdgeSegmentIDs == b.fEdgeSegmentIDs;
 }
 
-// The index of a shape with the new shape's edges, or -1. While the shape-hit flag is up, a
-// fill is compared with the first shape only.
+// The index of a shape with the new shape's edges, or -1. While the shape-hit flag (the
+// shape filler's OpenOutlineFlag) is up, a fill is compared with the first shape only.
 int32_t FindMatchingShape(const K_Mesh& mesh, const K_Shape& made, bool matchUnfilledShapes)
 {
     int32_t last = mesh.GetNumShapes();
@@ -348,7 +348,7 @@ void ScriptInterface::InsertText(const char* text, const char* fontName, bool fi
     if (!layer || !VectorImporters::TextToShapes)
         return;
     int32_t frame = KavoLayer::OffsetFrame(fFrame, layer->TotalTimingOffset());
-    // A limit of -1: no scale is asked for, the conversion sizes the glyphs itself.
+    // No limit (-1): the conversion sizes the glyphs for the document height.
     ShapeBuildOptions options(frame, &layer->Mesh(), -1.0f);
     options.fFrameHeight = DocumentHeight(fDoc);
     VectorImporters::TextToShapes(text ? text : "", fontName ? fontName : "", &options, DocumentHeight(fDoc), fill,
