@@ -47,27 +47,12 @@ bool PatchLayer::Load(QV_IoStream& stream)
 {
     fIndexIsAbsoluteID = stream.Version() < kSiblingIndexVersion;
     ClearPoses();
-    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
-    for (;;) {
-        switch (words.NextKeyword()) {
-        case KavoBlockReader::Next::kNoWord:
-            KavoRecordIO::StoreReadError(stream, kSourceName, kNoWordSite);
-            return false;
-        case KavoBlockReader::Next::kBlockEnd:
-            return true;
-        case KavoBlockReader::Next::kKeyword:
-            break;
-        }
-        if (words.Is("target_layer")) {
-            if (!stream.ReadInt(fTargetIndex)) {
-                KavoRecordIO::StoreReadError(stream, kSourceName, kTargetSite);
-                return false;
-            }
-            continue;
-        }
-        if (!ReadGenericValues(stream, words.Keyword())) {
-            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
-            return false;
-        }
-    }
+    return ReadLayerBlock(stream, kSourceName, kNoWordSite, [&](KavoBlockReader& words) {
+        if (!words.Is("target_layer"))
+            return OwnKeyword::kNotMine;
+        if (stream.ReadInt(fTargetIndex))
+            return OwnKeyword::kRead;
+        KavoRecordIO::StoreReadError(stream, kSourceName, kTargetSite);
+        return OwnKeyword::kFailed;
+    });
 }
