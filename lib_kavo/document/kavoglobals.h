@@ -18,6 +18,9 @@ struct KavoGlobals {
     static bool AutoNaming;
     // The shape whose style new shapes take; not owned, null when unset.
     static K_Shape* NewShapeProperties;
+    // The document style the style palette edits, which new shapes inherit; not owned, null
+    // when none. The style clears it when destroyed.
+    static K_Style* EditedStyle;
     static rgb_color FillCol;
     static rgb_color LineCol;
     // Line width of new styles.

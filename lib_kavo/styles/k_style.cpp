@@ -36,7 +36,13 @@ K_Style::K_Style(int32_t frame)
     fLineCol.SetCurFrame(frame);
 }
 
-K_Style::~K_Style() { DestroyEffects(); }
+K_Style::~K_Style()
+{
+    // The palette may still point at a style its document has just destroyed.
+    if (KavoGlobals::EditedStyle == this)
+        KavoGlobals::EditedStyle = nullptr;
+    DestroyEffects();
+}
 
 void K_Style::DestroyEffects()
 {

@@ -104,6 +104,23 @@ public:
     using FontLister = void (*)(std::vector<std::string>& names);
     static void SetFontLister(FontLister lister);
 
+    // Shapes from the selection and the style of new shapes (scriptinterface_shapes.cpp).
+    // A shape from the selected segments of the current vector layer's mesh; a negative frame
+    // means the current frame of the layer. The new or matched shape's index, or -1.
+    int32_t CreateShape(bool filled = false, bool lowerUnderOutlines = false, int32_t frame = -1000000,
+                        bool notify = true, bool matchUnfilledShapes = false, bool noFillStyle = false,
+                        bool noLineStyle = false);
+    // The line width a new shape takes, in document units.
+    float NewShapeLineWidth();
+    // The shape's own style into the palette's edited style, else into the template shape.
+    void PickStyleProperties(K_Shape* shape);
+    // The other way round: the edited style, else the template shape's style, into the shape.
+    void PushStyleProperties(K_Shape* shape);
+    // The text in the font as shapes of the current vector layer's mesh, through the import
+    // code's text-to-shapes hook; nothing on other layers or without the hook.
+    void InsertText(const char* text, const char* fontName, bool fill, bool stroke, bool oneFill, bool centerH,
+                    int32_t line);
+
     int32_t fFrame;
     int32_t fLayerFrame;
     KavoDoc* fDoc;
@@ -160,3 +177,16 @@ private:
     // scriptinterface_commands.cpp
     void SendCommand(int32_t command, const char* path);
 };
+
+// Turns the selected segments of the mesh into a shape at the frame, styled like the style
+// palette's new shapes, or restyles and selects an existing shape with exactly those edges. The
+// layer (null allowed) lets a filled shape be checked for a closed outline; the document height
+// in pixels sets the default line width; a shape made after the layer's start frame is keyed
+// invisible from that start. The two flags go to K_Shape::CopyStyleProperties. Returns the
+// index of the new or matched shape in the mesh, or -1 when none was made.
+int32_t CreateShapeFromSelection(bool filled, MeshLayer* layer, K_Mesh* mesh, bool lowerUnderOutlines, int32_t frame,
+                                 int32_t documentHeight, int32_t layerStartFrame, bool matchUnfilledShapes,
+                                 bool noFillStyle, bool noLineStyle);
+// Removes every action from the template shape's effect placement and own colour channels, so
+// that copying its style copies plain keys.
+void ClearTemplateShapeActions();
