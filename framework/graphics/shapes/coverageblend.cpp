@@ -121,16 +121,22 @@ void CoverageRowBlender::RunsOnRows(int32_t top, int32_t bottom, const RowRun* r
     if (fTarget.depth == 32 && fLanes) {
         // BlendClipped's choices made once for all the rows: short runs (the sides' cells) a
         // pixel at a time, longer ones through the run kernel.
-        for (int32_t y = top; y <= bottom; ++y) {
-            uint8_t* row = fTarget.Row(y);
+        // Held in locals: the pixel stores and kernel calls could otherwise alias the fields.
+        const uint32_t color = fColor32;
+        const uint64_t towardLow = fTowardLow, towardHigh = fTowardHigh;
+        auto* const coverRun = fKernels->coverRun32;
+        const int32_t alpha = fColor.a;
+        uint8_t* row = fTarget.Row(top);
+        const ptrdiff_t rowBytes = fTarget.rowBytes;
+        for (int32_t y = top; y <= bottom; ++y, row += rowBytes) {
             for (int32_t i = 0; i < kept; ++i) {
                 uint8_t* first = row + static_cast<ptrdiff_t>(clipped[i].x) * 4;
-                const int32_t weight = fColor.a * clipped[i].cover;
+                const int32_t weight = alpha * clipped[i].cover;
                 if (clipped[i].length >= 4) {
-                    fKernels->coverRun32(first, clipped[i].length, fColor32, weight);
+                    coverRun(first, clipped[i].length, color, weight);
                 } else if (clipped[i].cover != 0) {
                     for (int32_t k = 0; k < clipped[i].length; ++k)
-                        BlendWeightLanes(first + k * 4, fColor32, fTowardLow, fTowardHigh, weight);
+                        BlendWeightLanes(first + k * 4, color, towardLow, towardHigh, weight);
                 }
             }
         }
@@ -149,16 +155,24 @@ void CoverageRowBlender::BlendClipped(uint8_t* first, int32_t count, const uint8
     const int32_t depth = fTarget.depth;
     if (depth == 32 && count < 4) {
         // Edge cells come one to three at a time: a pixel at a time is quicker than any
-        // kernel's set-up for them. The reference level keeps
-        // the reference blend, against which tests hold the lanes.
+        // kernel's set-up for them. The reference level keeps the reference blend, against
+        // which tests hold the lanes. The colour is held in locals: the pixel stores could
+        // otherwise alias the fields and have them read again for every pixel.
+        const uint32_t color = fColor32;
+        const int32_t alpha = fColor.a;
+        if (fLanes) {
+            const uint64_t towardLow = fTowardLow, towardHigh = fTowardHigh;
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t c = covers != nullptr ? covers[i] : cover;
+                if (c != 0)
+                    BlendWeightLanes(first + i * 4, color, towardLow, towardHigh, alpha * c);
+            }
+            return;
+        }
         for (int32_t i = 0; i < count; ++i) {
             const int32_t c = covers != nullptr ? covers[i] : cover;
-            if (c == 0)
-                continue;
-            if (fLanes)
-                BlendWeightLanes(first + i * 4, fColor32, fTowardLow, fTowardHigh, fColor.a * c);
-            else
-                BlendWeight32(first + i * 4, fColor32, fColor.a * c);
+            if (c != 0)
+                BlendWeight32(first + i * 4, color, alpha * c);
         }
     } else if (depth == 32 && covers != nullptr) {
         fKernels->coverCells32(first, count, covers, fColor32, fColor.a);
