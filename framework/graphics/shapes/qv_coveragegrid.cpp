@@ -18,11 +18,19 @@ constexpr int32_t kMask = kScale - 1;
 // A band holds at most this many pixels (8 bytes each): large shapes go in several bands.
 constexpr int64_t kBandPixels = 1 << 18;
 
-// p / d rounded toward minus infinity, with the remainder made non-negative.
+// p / d (d > 0) rounded toward minus infinity, with the remainder made non-negative. Every
+// row and column step of a line waits for one of these, and a 32-bit division takes the
+// processor less long than a 64-bit one: it is used whenever both operands fit, which they
+// do for any line short of about 32768 pixels across.
 inline void FloorDivide(int64_t p, int64_t d, int32_t& quotient, int32_t& remainder)
 {
-    quotient = static_cast<int32_t>(p / d);
-    remainder = static_cast<int32_t>(p % d);
+    if (p == static_cast<int32_t>(p) && d == static_cast<int32_t>(d)) {
+        quotient = static_cast<int32_t>(p) / static_cast<int32_t>(d);
+        remainder = static_cast<int32_t>(p) % static_cast<int32_t>(d);
+    } else {
+        quotient = static_cast<int32_t>(p / d);
+        remainder = static_cast<int32_t>(p % d);
+    }
     if (remainder < 0) {
         quotient--;
         remainder += static_cast<int32_t>(d);

@@ -263,3 +263,25 @@ TEST(CoverageGrid, UprightRectanglesReuseTheirInsideRowsWithTheSameCoverage)
         ASSERT_EQ(ReferenceSweep(outlines, clip, nonZero), GridSweep(outlines, clip, nonZero)) << "trial " << trial;
     }
 }
+
+TEST(CoverageGrid, LinesNearlyAsWideAsTheHalvingLimitKeepTheCellSweepsCoverage)
+{
+    // Slanted lines just under and over 16384 pixels across and a few rows tall: the largest
+    // steps a line's walk divides, where 256 times the width comes close to 2^31.
+    const QV_Rect clip(0, 0, 39999, 7);
+    const int32_t widths[] = { 16383 * 256 - 1, 16383 * 256, 16384 * 256 + 77, 32767 * 256 + 255, 39990 * 256 };
+    for (int32_t width : widths) {
+        for (bool downward : { false, true }) {
+            const int32_t top = 37, bottom = 6 * 256 + 201;
+            const int32_t from = 3 * 256 + 19;
+            std::vector<std::pair<int32_t, int32_t>> outline = {
+                { from, downward ? top : bottom }, { from + width, downward ? bottom : top },
+                { from + width / 3, 4 * 256 + 5 }, { from, downward ? top : bottom }
+            };
+            const std::vector<std::vector<std::pair<int32_t, int32_t>>> outlines = { outline };
+            for (bool nonZero : { false, true })
+                ASSERT_EQ(ReferenceSweep(outlines, clip, nonZero), GridSweep(outlines, clip, nonZero))
+                    << "width " << width << " downward " << downward << " non-zero " << nonZero;
+        }
+    }
+}
