@@ -1,6 +1,8 @@
 // Forward declarations of the document model's classes.
 #pragma once
 
+#include <cstdint>
+
 class AnimBool;
 class AnimChannel;
 class AnimChannelBlock;
@@ -67,3 +69,5 @@ struct KavoRenderStyle;
 struct RenderMovieWriters;
 struct KavoStylePalette;
 struct LayerKind;
+class KavoBlockReader;
+enum class OwnKeyword : int32_t;

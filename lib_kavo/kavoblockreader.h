@@ -5,6 +5,7 @@
 
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/streams/qv_path.h"
+#include "lib_kavo/kavorecordio.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,3 +66,22 @@ inline bool ReadFieldValue(QV_IoStream& stream, bool& value) { return stream.Rea
 inline bool ReadFieldValue(QV_IoStream& stream, int32_t& value) { return stream.ReadInt(value); }
 inline bool ReadFieldValue(QV_IoStream& stream, float& value) { return stream.ReadFloat(value); }
 inline bool ReadFieldValue(QV_IoStream& stream, QV_Path& value) { return stream.ReadPath(value); }
+
+// What a block kind's own reader made of one keyword: not one of its own, read, or failed with
+// its failure stored in the stream.
+enum class OwnKeyword : int32_t { kNotMine, kRead, kFailed };
+
+// The own reader's answer for a keyword table whose entries read into owner (`read(owner,
+// stream)` and a failure `site`).
+template <typename Entry, size_t N, typename Owner>
+OwnKeyword ReadTableKeyword(const Entry (&table)[N], Owner& owner, QV_IoStream& stream, const char* word,
+                            const char* sourceName)
+{
+    const Entry* entry = FindKeywordEntry(table, word);
+    if (!entry)
+        return OwnKeyword::kNotMine;
+    if (entry->read(owner, stream))
+        return OwnKeyword::kRead;
+    KavoRecordIO::StoreReadError(stream, sourceName, entry->site);
+    return OwnKeyword::kFailed;
+}

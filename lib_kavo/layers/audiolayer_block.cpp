@@ -107,28 +107,7 @@ bool AudioLayer::Load(QV_IoStream& stream)
 
 bool AudioLayer::ReadBlock(QV_IoStream& stream)
 {
-    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
-    for (;;) {
-        switch (words.NextKeyword()) {
-        case KavoBlockReader::Next::kNoWord:
-            KavoRecordIO::StoreReadError(stream, kSourceName, kNoWordSite);
-            return false;
-        case KavoBlockReader::Next::kBlockEnd:
-            return true;
-        case KavoBlockReader::Next::kKeyword:
-            break;
-        }
-        if (const AudioKeyword* entry = FindKeywordEntry(kAudioKeywords, words.Keyword())) {
-            if (!entry->read(*this, stream)) {
-                KavoRecordIO::StoreReadError(stream, kSourceName, entry->site);
-                return false;
-            }
-            continue;
-        }
-        // The generic reader stores its own failure, an unknown keyword included.
-        if (!ReadGenericValues(stream, words.Keyword())) {
-            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
-            return false;
-        }
-    }
+    return ReadLayerBlock(stream, kSourceName, kNoWordSite, [&](KavoBlockReader& words) {
+        return ReadTableKeyword(kAudioKeywords, *this, stream, words.Keyword(), kSourceName);
+    });
 }

@@ -197,45 +197,22 @@ void GroupLayer::ConvertOldGroupMask(QV_IoStream& stream)
 
 bool GroupLayer::ReadBlock(QV_IoStream& stream, const GroupBlockSites& sites)
 {
-    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
-    for (;;) {
-        switch (words.NextKeyword()) {
-        case KavoBlockReader::Next::kNoWord:
-            KavoRecordIO::StoreReadError(stream, sites.sourceName, sites.noWord);
-            return false;
-        case KavoBlockReader::Next::kBlockEnd:
-            return true;
-        case KavoBlockReader::Next::kKeyword:
-            break;
-        }
-        if (words.Is("layer_type")) {
-            if (!ReadChild(stream, sites))
-                return false;
-            continue;
-        }
+    return ReadLayerBlock(stream, sites.sourceName, sites.noWord, [&](KavoBlockReader& words) {
+        if (words.Is("layer_type"))
+            return ReadChild(stream, sites) ? OwnKeyword::kRead : OwnKeyword::kFailed;
+        int32_t site = sites.noWord;
+        bool read = true;
         if (const GroupKeyword* entry = FindKeywordEntry(kGroupKeywords, words.Keyword())) {
-            int32_t site = sites.*(entry->site);
-            if (!entry->read(*this, stream, sites, site)) {
-                KavoRecordIO::StoreReadError(stream, sites.sourceName, site);
-                return false;
-            }
-            continue;
+            site = sites.*(entry->site);
+            read = entry->read(*this, stream, sites, site);
+        } else if (!ReadKindKeyword(stream, words.Keyword(), read, site)) {
+            return OwnKeyword::kNotMine;
         }
-        bool kindRead = true;
-        int32_t kindSite = sites.noWord;
-        if (ReadKindKeyword(stream, words.Keyword(), kindRead, kindSite)) {
-            if (!kindRead) {
-                KavoRecordIO::StoreReadError(stream, sites.sourceName, kindSite);
-                return false;
-            }
-            continue;
-        }
-        // The generic reader stores its own failure, an unknown keyword included.
-        if (!ReadGenericValues(stream, words.Keyword())) {
-            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
-            return false;
-        }
-    }
+        if (read)
+            return OwnKeyword::kRead;
+        KavoRecordIO::StoreReadError(stream, sites.sourceName, site);
+        return OwnKeyword::kFailed;
+    });
 }
 
 bool GroupLayer::ReadChild(QV_IoStream& stream, const GroupBlockSites& sites)

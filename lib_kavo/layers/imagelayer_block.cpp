@@ -188,31 +188,16 @@ const ImageLayerBlock::Keyword* ImageLayerBlock::Find(const char* word)
 
 bool ImageLayerBlock::Read(ImageLayer& layer, QV_IoStream& stream)
 {
-    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
-    for (;;) {
-        switch (words.NextKeyword()) {
-        case KavoBlockReader::Next::kNoWord:
-            KavoRecordIO::StoreReadError(stream, kSourceName, kNoWordSite);
-            return false;
-        case KavoBlockReader::Next::kBlockEnd:
-            return true;
-        case KavoBlockReader::Next::kKeyword:
-            break;
-        }
-        if (const Keyword* entry = Find(words.Keyword())) {
-            int32_t site = entry->site;
-            if (!entry->read(layer, stream, site)) {
-                KavoRecordIO::StoreReadError(stream, kSourceName, site);
-                return false;
-            }
-            continue;
-        }
-        // The generic reader stores its own failure, an unknown keyword included.
-        if (!layer.ReadGenericValues(stream, words.Keyword())) {
-            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
-            return false;
-        }
-    }
+    return layer.ReadLayerBlock(stream, kSourceName, kNoWordSite, [&](KavoBlockReader& words) {
+        const Keyword* entry = Find(words.Keyword());
+        if (!entry)
+            return OwnKeyword::kNotMine;
+        int32_t site = entry->site;
+        if (entry->read(layer, stream, site))
+            return OwnKeyword::kRead;
+        KavoRecordIO::StoreReadError(stream, kSourceName, site);
+        return OwnKeyword::kFailed;
+    });
 }
 
 // Why long: the block is one fixed sequence of lines, written in the order files keep.

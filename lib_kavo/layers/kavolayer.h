@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "framework/core/forward.h"
@@ -156,6 +157,12 @@ public:
     // Reads the values of one generic keyword just read. False for a keyword it does not know
     // or a value it cannot read, with the failure text stored in the stream.
     bool ReadGenericValues(QV_IoStream& stream, const char* keyword);
+    // Reads a layer block "{ ... }" to its closing brace: each keyword goes to own first (null:
+    // none), then to the generic values. A keyword neither knows is reported and ends the
+    // reading, unless unknownEndsBlock is false; a stream without a further word fails at
+    // noWordSite of sourceName.
+    bool ReadLayerBlock(QV_IoStream& stream, const char* sourceName, int32_t noWordSite,
+                        const std::function<OwnKeyword(KavoBlockReader&)>& own, bool unknownEndsBlock = true);
 
     // A new layer of the kind the type number names; 1 and every unknown number give a vector
     // layer. The caller owns it.

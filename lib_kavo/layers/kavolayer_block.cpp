@@ -535,20 +535,33 @@ bool KavoLayer::ReadGenericValues(QV_IoStream& stream, const char* keyword)
 bool KavoLayer::Load(QV_IoStream& stream)
 {
     ClearPoses();
+    return ReadLayerBlock(stream, kSourceName, kNoWordSite, nullptr);
+}
+
+bool KavoLayer::ReadLayerBlock(QV_IoStream& stream, const char* sourceName, int32_t noWordSite,
+                               const std::function<OwnKeyword(KavoBlockReader&)>& own, bool unknownEndsBlock)
+{
     KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
     for (;;) {
         switch (words.NextKeyword()) {
         case KavoBlockReader::Next::kNoWord:
-            KavoRecordIO::StoreReadError(stream, kSourceName, kNoWordSite);
+            KavoRecordIO::StoreReadError(stream, sourceName, noWordSite);
             return false;
         case KavoBlockReader::Next::kBlockEnd:
             return true;
         case KavoBlockReader::Next::kKeyword:
             break;
         }
+        const OwnKeyword read = own ? own(words) : OwnKeyword::kNotMine;
+        if (read == OwnKeyword::kFailed)
+            return false;
+        if (read == OwnKeyword::kRead)
+            continue;
+        // The generic reader stores its own failure, an unknown keyword included.
         if (!ReadGenericValues(stream, words.Keyword())) {
             KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
-            return false;
+            if (unknownEndsBlock)
+                return false;
         }
     }
 }

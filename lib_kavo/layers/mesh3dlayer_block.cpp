@@ -68,36 +68,17 @@ void WriteWordLine(QV_IoStream& stream, const char* word)
 bool Mesh3DLayer::Load(QV_IoStream& stream)
 {
     ClearPoses();
-    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
-    for (;;) {
-        switch (words.NextKeyword()) {
-        case KavoBlockReader::Next::kNoWord:
-            KavoRecordIO::StoreReadError(stream, kSourceName, kNoWordSite);
-            return false;
-        case KavoBlockReader::Next::kBlockEnd:
-            if (stream.Version() < kStoredMeshVersion) {
-                if (!fSourceMesh.IsEmpty()) {
-                    QV_Path path = fSourceMesh;
-                    SetSourceMesh(path.Buffer());
-                }
-                scaleCompensation = false;
-            }
-            return true;
-        case KavoBlockReader::Next::kKeyword:
-            break;
+    const bool read = ReadLayerBlock(stream, kSourceName, kNoWordSite, [&](KavoBlockReader& words) {
+        return ReadTableKeyword(kKeywords, *this, stream, words.Keyword(), kSourceName);
+    });
+    if (read && stream.Version() < kStoredMeshVersion) {
+        if (!fSourceMesh.IsEmpty()) {
+            QV_Path path = fSourceMesh;
+            SetSourceMesh(path.Buffer());
         }
-        if (const Mesh3DKeyword* entry = FindKeywordEntry(kKeywords, words.Keyword())) {
-            if (!entry->read(*this, stream)) {
-                KavoRecordIO::StoreReadError(stream, kSourceName, entry->site);
-                return false;
-            }
-            continue;
-        }
-        if (!ReadGenericValues(stream, words.Keyword())) {
-            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
-            return false;
-        }
+        scaleCompensation = false;
     }
+    return read;
 }
 
 void Mesh3DLayer::Save(QV_IoStream& stream)

@@ -125,29 +125,9 @@ void MeshLayer::ResetForLoad(int32_t version)
 bool MeshLayer::Load(QV_IoStream& stream)
 {
     ResetForLoad(stream.Version());
-    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
-    for (;;) {
-        switch (words.NextKeyword()) {
-        case KavoBlockReader::Next::kNoWord:
-            KavoRecordIO::StoreReadError(stream, kSourceName, kNoWordSite);
-            return false;
-        case KavoBlockReader::Next::kBlockEnd:
-            return true;
-        case KavoBlockReader::Next::kKeyword:
-            break;
-        }
-        if (const MeshKeyword* entry = FindKeywordEntry(kKeywords, words.Keyword())) {
-            if (!entry->read(*this, stream)) {
-                KavoRecordIO::StoreReadError(stream, kSourceName, entry->site);
-                return false;
-            }
-            continue;
-        }
-        if (!ReadGenericValues(stream, words.Keyword())) {
-            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
-            return false;
-        }
-    }
+    return ReadLayerBlock(stream, kSourceName, kNoWordSite, [&](KavoBlockReader& words) {
+        return ReadTableKeyword(kKeywords, *this, stream, words.Keyword(), kSourceName);
+    });
 }
 
 void MeshLayer::Save(QV_IoStream& stream)

@@ -39,29 +39,13 @@ bool NoteLayer::Load(QV_IoStream& stream)
 
 bool NoteLayer::ReadBlock(QV_IoStream& stream)
 {
-    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
-    for (;;) {
-        switch (words.NextKeyword()) {
-        case KavoBlockReader::Next::kNoWord:
-            KavoRecordIO::StoreReadError(stream, kSourceName, kNoWordSite);
-            return false;
-        case KavoBlockReader::Next::kBlockEnd:
-            return true;
-        case KavoBlockReader::Next::kKeyword:
-            break;
-        }
-        if (words.Is("note_text")) {
-            // A quoted value cannot hold a double quote, so the text is stored as read.
-            if (!stream.ReadString(fNoteText)) {
-                KavoRecordIO::StoreReadError(stream, kSourceName, kNoteTextSite);
-                return false;
-            }
-            continue;
-        }
-        // The generic reader stores its own failure, an unknown keyword included.
-        if (!ReadGenericValues(stream, words.Keyword())) {
-            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
-            return false;
-        }
-    }
+    return ReadLayerBlock(stream, kSourceName, kNoWordSite, [&](KavoBlockReader& words) {
+        if (!words.Is("note_text"))
+            return OwnKeyword::kNotMine;
+        // A quoted value cannot hold a double quote, so the text is stored as read.
+        if (stream.ReadString(fNoteText))
+            return OwnKeyword::kRead;
+        KavoRecordIO::StoreReadError(stream, kSourceName, kNoteTextSite);
+        return OwnKeyword::kFailed;
+    });
 }

@@ -155,33 +155,15 @@ bool ParticleLayer::Load(QV_IoStream& stream)
 
 bool ParticleLayer::ReadBlock(QV_IoStream& stream)
 {
-    KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
-    for (;;) {
-        switch (words.NextKeyword()) {
-        case KavoBlockReader::Next::kNoWord:
-            KavoRecordIO::StoreReadError(stream, kSourceName, kNoWordSite);
-            return false;
-        case KavoBlockReader::Next::kBlockEnd:
-            return true;
-        case KavoBlockReader::Next::kKeyword:
-            break;
-        }
-        if (words.Is("layer_type")) {
-            if (!ReadChild(stream))
-                return false;
-            continue;
-        }
-        if (const ParticleKeyword* entry = FindKeywordEntry(kParticleKeywords, words.Keyword())) {
-            if (!entry->read(*this, stream)) {
-                KavoRecordIO::StoreReadError(stream, kSourceName, entry->site);
-                return false;
-            }
-            continue;
-        }
-        // Reported (the generic reader stores its own text first) without ending the block.
-        if (!ReadGenericValues(stream, words.Keyword()))
-            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
-    }
+    // A keyword neither reader knows is reported without ending the block.
+    return ReadLayerBlock(
+        stream, kSourceName, kNoWordSite,
+        [&](KavoBlockReader& words) {
+            if (words.Is("layer_type"))
+                return ReadChild(stream) ? OwnKeyword::kRead : OwnKeyword::kFailed;
+            return ReadTableKeyword(kParticleKeywords, *this, stream, words.Keyword(), kSourceName);
+        },
+        false);
 }
 
 bool ParticleLayer::ReadChild(QV_IoStream& stream)
