@@ -15,15 +15,9 @@ const char* const kMoviePattern = "*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
 
 SS_Texture2Dlog::SS_Texture2Dlog(SS_Texture2* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                                  QV_Wnd* parentWnd, KavoDoc* document)
-    : StyleDlog(parentWnd, Localize("/Dialogs/Styles/Texture2/Title=Texture"), document, shapeColor, backColor,
-                lineWidth, &fWorkCopy),
-      fEffect(effect)
+    : TextureDlog(effect, "/Dialogs/Styles/Texture2/Title=Texture", shapeColor, backColor, lineWidth, parentWnd,
+                  document)
 {
-    if (fEffect) {
-        fEffect->ReleaseMedia();
-        fWorkCopy.fPath = fEffect->fPath;
-        fWorkCopy.fFillMode = fEffect->fFillMode;
-    }
 }
 
 void SS_Texture2Dlog::AddControls(QV_LayoutView* layout)
@@ -32,7 +26,7 @@ void SS_Texture2Dlog::AddControls(QV_LayoutView* layout)
                                           "/Dialogs/Styles/Texture2/FillMode=Fill mode:",
                                           "/Dialogs/Styles/Texture2/Tile=Tile",
                                           "/Dialogs/Styles/Texture2/DontRepeat=Don't Repeat"};
-    AddTextureControls(layout, keys, fSelectButton, fTileButton, fDontRepeatButton);
+    AddTextureControls(layout, keys, fSelectButton, fTileButton, fOtherModeButton);
 }
 
 QV_String SS_Texture2Dlog::FilePattern()
@@ -41,57 +35,4 @@ QV_String SS_Texture2Dlog::FilePattern()
     pattern.Append(";");
     pattern.Append(kMoviePattern);
     return pattern;
-}
-
-void SS_Texture2Dlog::HandleMessage(QV_Message* message)
-{
-    switch (message->fWhat) {
-    case MSG_TEXTURE_SELECT: {
-        const char* path = nullptr;
-        if (!message->GetString("path", path) || !path) {
-            const QV_String pattern = FilePattern();
-            ShowOpenFileDialog("Open", this, Window(), MSG_TEXTURE_SELECT, nullptr, pattern.Buffer());
-            return;
-        }
-        fWorkCopy.fPath = path;
-        fWorkCopy.ReleaseMedia();
-        SendWhat(MSG_STYLE_CHANGED);
-        return;
-    }
-    case MSG_TEXTURE_TILE:
-        if (fDontRepeatButton)
-            fDontRepeatButton->SetValue(false);
-        SendWhat(MSG_STYLE_CHANGED);
-        return;
-    case MSG_TEXTURE_DONT_REPEAT:
-        if (fTileButton)
-            fTileButton->SetValue(false);
-        SendWhat(MSG_STYLE_CHANGED);
-        return;
-    default:
-        StyleDlog::HandleMessage(message);
-    }
-}
-
-void SS_Texture2Dlog::UpdateWidgets(bool toValues)
-{
-    if (!fSelectButton || !fTileButton || !fDontRepeatButton)
-        return;
-    ShowTextureFileName(fSelectButton, fWorkCopy.fPath);
-    if (toValues) {
-        fWorkCopy.fFillMode = fTileButton->Value() ? 0 : 1;
-        return;
-    }
-    fTileButton->SetValue(fWorkCopy.fFillMode == 0);
-    fDontRepeatButton->SetValue(fWorkCopy.fFillMode != 0);
-}
-
-void SS_Texture2Dlog::ApplyToStyle()
-{
-    fWorkCopy.ReleaseMedia();
-    if (!fEffect)
-        return;
-    fEffect->ReleaseMedia();
-    fEffect->fPath = fWorkCopy.fPath;
-    fEffect->fFillMode = fWorkCopy.fFillMode;
 }

@@ -9,19 +9,89 @@
 #include "framework/gui/widgets/qv_button.h"
 #include "framework/gui/widgets/qv_radiobutton.h"
 #include "framework/gui/widgets/qv_statictext.h"
+#include "lib_kavo/styles/ss_texture2.h"
 
-SS_TextureDlog::SS_TextureDlog(SS_Texture* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
-                               QV_Wnd* parentWnd, KavoDoc* document)
-    : StyleDlog(parentWnd, Localize("/Dialogs/Styles/Texture/Title=Texture"), document, shapeColor, backColor,
-                lineWidth, &fWorkCopy),
+template <typename Effect>
+TextureDlog<Effect>::TextureDlog(Effect* effect, const char* titleKey, rgb_color shapeColor, rgb_color backColor,
+                                 float lineWidth, QV_Wnd* parentWnd, KavoDoc* document)
+    : StyleDlog(parentWnd, Localize(titleKey), document, shapeColor, backColor, lineWidth, &fWorkCopy),
       fEffect(effect)
 {
     if (fEffect) {
-        fEffect->fImage.Free();
+        fEffect->ReleaseMedia();
         fWorkCopy.fPath = fEffect->fPath;
         fWorkCopy.fFillMode = fEffect->fFillMode;
     }
 }
+
+template <typename Effect>
+void TextureDlog<Effect>::HandleMessage(QV_Message* message)
+{
+    switch (message->fWhat) {
+    case MSG_TEXTURE_SELECT: {
+        const char* path = nullptr;
+        if (!message->GetString("path", path) || !path) {
+            const QV_String pattern = OpenPattern();
+            ShowOpenFileDialog("Open", this, Window(), MSG_TEXTURE_SELECT, nullptr,
+                               pattern.IsEmpty() ? nullptr : pattern.Buffer());
+            return;
+        }
+        fWorkCopy.fPath = path;
+        fWorkCopy.ReleaseMedia();
+        SendWhat(MSG_STYLE_CHANGED);
+        return;
+    }
+    case MSG_TEXTURE_TILE:
+        if (fOtherModeButton)
+            fOtherModeButton->SetValue(false);
+        SendWhat(MSG_STYLE_CHANGED);
+        return;
+    case MSG_TEXTURE_STRETCH:
+        if (fTileButton)
+            fTileButton->SetValue(false);
+        SendWhat(MSG_STYLE_CHANGED);
+        return;
+    default:
+        StyleDlog::HandleMessage(message);
+    }
+}
+
+template <typename Effect>
+void TextureDlog<Effect>::UpdateWidgets(bool toValues)
+{
+    if (!fSelectButton || !fTileButton || !fOtherModeButton)
+        return;
+    ShowTextureFileName(fSelectButton, fWorkCopy.fPath);
+    if (toValues) {
+        fWorkCopy.fFillMode = fTileButton->Value() ? 0 : 1;
+        return;
+    }
+    fTileButton->SetValue(fWorkCopy.fFillMode == 0);
+    fOtherModeButton->SetValue(fWorkCopy.fFillMode != 0);
+}
+
+template <typename Effect>
+void TextureDlog<Effect>::ApplyToStyle()
+{
+    fWorkCopy.ReleaseMedia();
+    if (!fEffect)
+        return;
+    fEffect->ReleaseMedia();
+    fEffect->fPath = fWorkCopy.fPath;
+    fEffect->fFillMode = fWorkCopy.fFillMode;
+}
+
+template class TextureDlog<SS_Texture>;
+template class TextureDlog<SS_Texture2>;
+
+SS_TextureDlog::SS_TextureDlog(SS_Texture* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
+                               QV_Wnd* parentWnd, KavoDoc* document)
+    : TextureDlog(effect, "/Dialogs/Styles/Texture/Title=Texture", shapeColor, backColor, lineWidth, parentWnd,
+                  document)
+{
+}
+
+QV_String SS_TextureDlog::OpenPattern() const { return ImageFileFilter; }
 
 void AddTextureControls(QV_LayoutView* layout, const TextureControlKeys& keys, QV_Button*& select,
                         QV_RadioButton*& tile, QV_RadioButton*& otherMode)
@@ -53,58 +123,5 @@ void SS_TextureDlog::AddControls(QV_LayoutView* layout)
                                           "/Dialogs/Styles/Texture/FillMode=Fill mode:",
                                           "/Dialogs/Styles/Texture/Tile=Tile",
                                           "/Dialogs/Styles/Texture/Stretch=Stretch"};
-    AddTextureControls(layout, keys, fSelectButton, fTileButton, fStretchButton);
-}
-
-void SS_TextureDlog::HandleMessage(QV_Message* message)
-{
-    switch (message->fWhat) {
-    case MSG_TEXTURE_SELECT: {
-        const char* path = nullptr;
-        if (!message->GetString("path", path) || !path) {
-            ShowOpenFileDialog("Open", this, Window(), MSG_TEXTURE_SELECT, nullptr,
-                               ImageFileFilter.IsEmpty() ? nullptr : ImageFileFilter.Buffer());
-            return;
-        }
-        fWorkCopy.fPath = path;
-        fWorkCopy.fImage.Free();
-        SendWhat(MSG_STYLE_CHANGED);
-        return;
-    }
-    case MSG_TEXTURE_TILE:
-        if (fStretchButton)
-            fStretchButton->SetValue(false);
-        SendWhat(MSG_STYLE_CHANGED);
-        return;
-    case MSG_TEXTURE_STRETCH:
-        if (fTileButton)
-            fTileButton->SetValue(false);
-        SendWhat(MSG_STYLE_CHANGED);
-        return;
-    default:
-        StyleDlog::HandleMessage(message);
-    }
-}
-
-void SS_TextureDlog::UpdateWidgets(bool toValues)
-{
-    if (!fSelectButton || !fTileButton || !fStretchButton)
-        return;
-    ShowTextureFileName(fSelectButton, fWorkCopy.fPath);
-    if (toValues) {
-        fWorkCopy.fFillMode = fTileButton->Value() ? 0 : 1;
-        return;
-    }
-    fTileButton->SetValue(fWorkCopy.fFillMode == 0);
-    fStretchButton->SetValue(fWorkCopy.fFillMode != 0);
-}
-
-void SS_TextureDlog::ApplyToStyle()
-{
-    fWorkCopy.fImage.Free();
-    if (!fEffect)
-        return;
-    fEffect->fImage.Free();
-    fEffect->fPath = fWorkCopy.fPath;
-    fEffect->fFillMode = fWorkCopy.fFillMode;
+    AddTextureControls(layout, keys, fSelectButton, fTileButton, fOtherModeButton);
 }

@@ -29,25 +29,39 @@ enum {
     MSG_TEXTURE_STRETCH = -456
 };
 
-// Works on a default copy given the edited effect's path and fill mode; OK copies them back.
-// Both drop their pixels on the way, so each reloads the file it then names.
-class SS_TextureDlog : public StyleDlog {
+// The texture editors work on a default copy given the edited effect's path and fill mode; OK
+// copies them back. The edited effect lets go of its media when the editor opens, and both do
+// again on OK or when a new file is picked, so each reloads the file it then names.
+template <typename Effect>
+class TextureDlog : public StyleDlog {
 public:
-    SS_TextureDlog(SS_Texture* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
-                   QV_Wnd* parentWnd, KavoDoc* document);
+    TextureDlog(Effect* effect, const char* titleKey, rgb_color shapeColor, rgb_color backColor, float lineWidth,
+                QV_Wnd* parentWnd, KavoDoc* document);
 
-    void AddControls(QV_LayoutView* layout) override;
     // The select button asks for a file and takes the answer's "path"; the radio buttons keep
     // each other exclusive. Each change redraws the preview.
     void HandleMessage(QV_Message* message) override;
     void UpdateWidgets(bool toValues) override;
     void ApplyToStyle() override;
+    // The open dialog's pattern; empty for any file.
+    virtual QV_String OpenPattern() const = 0;
 
     // Not owned.
-    SS_Texture* fEffect;
-    SS_Texture fWorkCopy;
+    Effect* fEffect;
+    Effect fWorkCopy;
     // Owned by the view tree; null until the views are built.
     QV_Button* fSelectButton = nullptr;
     QV_RadioButton* fTileButton = nullptr;
-    QV_RadioButton* fStretchButton = nullptr;
+    // Stretch, or Don't Repeat.
+    QV_RadioButton* fOtherModeButton = nullptr;
+};
+
+class SS_TextureDlog : public TextureDlog<SS_Texture> {
+public:
+    SS_TextureDlog(SS_Texture* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
+                   QV_Wnd* parentWnd, KavoDoc* document);
+
+    void AddControls(QV_LayoutView* layout) override;
+    // The registered image formats.
+    QV_String OpenPattern() const override;
 };

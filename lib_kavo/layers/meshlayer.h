@@ -163,6 +163,27 @@ public:
     static rgb_color EditorColour(rgb_color colour, const MeshEditorShape& editor, bool seeThrough);
     // The parent's skeleton when it moves this layer's points one by one, else null.
     K_Skeleton* DeformingSkeleton() const;
+    // A point of the layer carried out through the layer matrix, its x and y moved there (by
+    // move(xy), or by a 2D transform with the divide), and brought back through the inverse: how
+    // bones move points.
+    template <typename Move>
+    static QV_Vector2 MovedThroughLayer(const QV_Matrix& matrix, const QV_Matrix& inverse, const QV_Vector2& point,
+                                        Move move)
+    {
+        QV_Vector3 v(point.x, point.y, 0.0f);
+        matrix.TransformPoint(v);
+        QV_Vector2 xy(v.x, v.y);
+        move(xy);
+        v.x = xy.x;
+        v.y = xy.y;
+        inverse.TransformPoint(v);
+        return QV_Vector2(v.x, v.y);
+    }
+    static QV_Vector2 MovedThroughLayer(const QV_Matrix& matrix, const QV_Matrix& move, const QV_Matrix& inverse,
+                                        const QV_Vector2& point)
+    {
+        return MovedThroughLayer(matrix, inverse, point, [&move](QV_Vector2& xy) { move.Transform(xy); });
+    }
     // At document frame 0 with a bone tool: the points as the posed skeleton would place them,
     // their positions kept in fTempPos. False, with nothing changed, when the preview does not
     // apply.

@@ -12,32 +12,6 @@
 #include "lib_kavo/geometry/k_skeleton.h"
 #include "lib_kavo/layers/bonelayer.h"
 
-namespace {
-
-QV_Vector3 Forward(const QV_Matrix& matrix, const QV_Vector2& point)
-{
-    QV_Vector3 v(point.x, point.y, 0.0f);
-    matrix.TransformPoint(v);
-    return v;
-}
-
-// The x and y of v moved in place by a 2D transform with the divide.
-void MoveXY(const QV_Matrix& matrix, QV_Vector3& v)
-{
-    QV_Vector2 xy(v.x, v.y);
-    matrix.Transform(xy);
-    v.x = xy.x;
-    v.y = xy.y;
-}
-
-QV_Vector2 Back(const QV_Matrix& inverse, QV_Vector3 v)
-{
-    inverse.TransformPoint(v);
-    return QV_Vector2(v.x, v.y);
-}
-
-} // namespace
-
 K_Skeleton* MeshLayer::DeformingSkeleton() const
 {
     if (!parent || parentBone != -1 || f3DMode == VECTOR3D_LATHE)
@@ -67,19 +41,17 @@ void MeshLayer::DeformPointsByBones(int32_t frame)
     for (int32_t i = 0; i < fMesh.GetNumPoints(); ++i) {
         K_Point* point = fMesh.GetPoint(i);
         if (point->fParent >= 0) {
-            QV_Vector3 v = Forward(matrix, point->fPos);
             if (K_Bone* bone = skeleton->GetBone(point->fParent))
-                MoveXY(bone->fPtMatrix, v);
-            point->fPos = Back(inverse, v);
+                point->fPos = MovedThroughLayer(matrix, bone->fPtMatrix, inverse, point->fPos);
+            else
+                point->fPos = MovedThroughLayer(matrix, QV_Matrix(), inverse, point->fPos);
         } else if (point->fParent == -2) {
             // The binding weights belong to where the point was bound, its rest place.
             QV_Vector2 rest = point->fAnimPos.GetValue(0);
             matrix.Transform(rest);
             QV_Matrix local;
             skeleton->FlexiPointMatrix(local, rest.x, rest.y);
-            QV_Vector3 v = Forward(matrix, point->fPos);
-            MoveXY(local, v);
-            point->fPos = Back(inverse, v);
+            point->fPos = MovedThroughLayer(matrix, local, inverse, point->fPos);
         }
     }
 }
@@ -96,17 +68,13 @@ bool MeshLayer::PreviewBoneDeformation(KavoDoc* doc)
         K_Point* point = fMesh.GetPoint(i);
         point->fTempPos = point->fPos;
         if (point->fParent >= 0) {
-            QV_Vector3 v = Forward(matrix, point->fPos);
             if (K_Bone* bone = skeleton->GetBone(point->fParent))
-                MoveXY(bone->fPtMatrix, v);
-            point->fPos = Back(inverse, v);
+                point->fPos = MovedThroughLayer(matrix, bone->fPtMatrix, inverse, point->fPos);
+            else
+                point->fPos = MovedThroughLayer(matrix, QV_Matrix(), inverse, point->fPos);
         } else if (point->fParent == -2) {
-            QV_Vector3 v = Forward(matrix, point->fPos);
-            QV_Vector2 xy(v.x, v.y);
-            skeleton->FlexiTransformPoint(xy);
-            v.x = xy.x;
-            v.y = xy.y;
-            point->fPos = Back(inverse, v);
+            point->fPos = MovedThroughLayer(matrix, inverse, point->fPos,
+                                            [skeleton](QV_Vector2& xy) { skeleton->FlexiTransformPoint(xy); });
         }
     }
     return true;

@@ -28,6 +28,8 @@ public:
     bool LoadTexture();
     // The same for any path and cached image: shared with the image or movie texture.
     static bool LoadCachedImage(const QV_Path& path, QV_CachedImage& image);
+    // Lets go of the pixels, so the next drawing loads the path afresh.
+    void ReleaseMedia() { fImage.Free(); }
 
     QV_Path fPath;
     // 0 tile, otherwise stretch.

@@ -31,27 +31,6 @@ K_Skeleton* SkeletonOf(KavoLayer* layer)
     return bones ? bones->Skeleton() : nullptr;
 }
 
-QV_Vector3 Forward(const QV_Matrix& matrix, const QV_Vector2& point)
-{
-    QV_Vector3 v(point.x, point.y, 0.0f);
-    matrix.TransformPoint(v);
-    return v;
-}
-
-void MoveXY(const QV_Matrix& matrix, QV_Vector3& v)
-{
-    QV_Vector2 xy(v.x, v.y);
-    matrix.Transform(xy);
-    v.x = xy.x;
-    v.y = xy.y;
-}
-
-QV_Vector2 Back(const QV_Matrix& inverse, QV_Vector3 v)
-{
-    inverse.TransformPoint(v);
-    return QV_Vector2(v.x, v.y);
-}
-
 // Halves away from zero.
 float SnapCoordinate(float value, float grid)
 {
@@ -136,18 +115,14 @@ void ScriptInterface::AddPointKeyframe(int32_t frame)
         if (unbend && point->fParent >= 0 && point->fParent < skeleton->GetNumBones()) {
             QV_Matrix boneInverse = skeleton->GetBone(point->fParent)->fPtMatrix;
             boneInverse.Invert();
-            QV_Vector3 v = Forward(matrix, position);
-            MoveXY(boneInverse, v);
-            position = Back(inverse, v);
+            position = MeshLayer::MovedThroughLayer(matrix, boneInverse, inverse, position);
         } else if (unbend && point->fParent == -2) {
             QV_Vector2 rest = point->fAnimPos.GetValue(0);
             matrix.Transform(rest);
             QV_Matrix flexibleInverse;
             skeleton->FlexiPointMatrix(flexibleInverse, rest.x, rest.y);
             flexibleInverse.Invert();
-            QV_Vector3 v = Forward(matrix, position);
-            MoveXY(flexibleInverse, v);
-            position = Back(inverse, v);
+            position = MeshLayer::MovedThroughLayer(matrix, flexibleInverse, inverse, position);
         }
         point->fAnimPos.SetValue(keyFrame, position);
         keyed = true;

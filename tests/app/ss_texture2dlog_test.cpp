@@ -110,9 +110,9 @@ TEST_F(SS_Texture2DlogTest, ItShowsTheImageTexturesControlsUnderItsOwnKeys)
         EXPECT_EQ(dialog.fSelectButton->Alignment(), QV_View::ALIGN_CENTER);
         EXPECT_EQ(dialog.fSelectButton->fLabel, QV_String("clip.avi")) << "the button names the file";
         EXPECT_EQ(dialog.fTileButton->fLabel, QV_String("Tile"));
-        EXPECT_EQ(dialog.fDontRepeatButton->fLabel, QV_String("Don't Repeat"));
+        EXPECT_EQ(dialog.fOtherModeButton->fLabel, QV_String("Don't Repeat"));
         EXPECT_EQ(dialog.fTileButton->Indent() - dialog.fSelectButton->Indent(), 16);
-        EXPECT_EQ(dialog.fDontRepeatButton->Indent(), dialog.fTileButton->Indent());
+        EXPECT_EQ(dialog.fOtherModeButton->Indent(), dialog.fTileButton->Indent());
         std::vector<std::string> labels;
         QV_View* column = dialog.fSelectButton->Parent();
         for (int32_t i = 0; i < column->CountChildren(); ++i) {
@@ -121,7 +121,7 @@ TEST_F(SS_Texture2DlogTest, ItShowsTheImageTexturesControlsUnderItsOwnKeys)
         }
         EXPECT_EQ(labels, std::vector<std::string> {"Fill mode:"});
         EXPECT_TRUE(dialog.fTileButton->Value());
-        EXPECT_FALSE(dialog.fDontRepeatButton->Value());
+        EXPECT_FALSE(dialog.fOtherModeButton->Value());
         InjectClick(dialog.Window(), dialog.fCancelButton);
         PostSafetyEnd(dialog.Window());
     });
@@ -135,14 +135,14 @@ TEST_F(SS_Texture2DlogTest, DontRepeatUnchecksTileAndCancelKeepsTheEffect)
     int32_t modeAfter = -1;
     auto* editor = new Texture2Editor(&fEffect, &fFramed.document, fWindow, [&](Texture2Editor& dialog) {
         QV_Wnd* window = dialog.Window();
-        InjectClick(window, dialog.fDontRepeatButton);
+        InjectClick(window, dialog.fOtherModeButton);
         PostCall(window, [&] {
             tileAfter = dialog.fTileButton->Value();
-            dontRepeatAfter = dialog.fDontRepeatButton->Value();
+            dontRepeatAfter = dialog.fOtherModeButton->Value();
             modeAfter = dialog.fWorkCopy.fFillMode;
         });
         InjectClick(window, dialog.fTileButton);
-        PostCall(window, [&] { dontRepeatAfter = dontRepeatAfter && !dialog.fDontRepeatButton->Value(); });
+        PostCall(window, [&] { dontRepeatAfter = dontRepeatAfter && !dialog.fOtherModeButton->Value(); });
         InjectClick(window, dialog.fCancelButton);
         PostSafetyEnd(window);
     });
@@ -170,7 +170,7 @@ TEST_F(SS_Texture2DlogTest, APickedFileReplacesTheCopysMovieAndOKMakesTheEffectR
             copyHasPicture = !dialog.fWorkCopy.fIsMovie && dialog.fWorkCopy.fImage.Width() == 6
                              && !dialog.fWorkCopy.fMovie.fAviReader;
         });
-        InjectClick(window, dialog.fDontRepeatButton);
+        InjectClick(window, dialog.fOtherModeButton);
         InjectClick(window, dialog.fDefaultButton);
         PostSafetyEnd(window);
     });

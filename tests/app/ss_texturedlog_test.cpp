@@ -117,10 +117,10 @@ TEST_F(SS_TextureDlogTest, LaysOutTheCentredButtonTheLabelAndTheIndentedModes)
         EXPECT_EQ(dialog.fSelectButton->Alignment(), QV_View::ALIGN_CENTER);
         EXPECT_EQ(dialog.fSelectButton->fLabel, QV_String("first.png")) << "the button names the file";
         EXPECT_EQ(dialog.fTileButton->Indent() - dialog.fSelectButton->Indent(), 16);
-        EXPECT_EQ(dialog.fStretchButton->Indent(), dialog.fTileButton->Indent());
-        EXPECT_EQ(dialog.fTileButton->Frame().left, dialog.fStretchButton->Frame().left);
+        EXPECT_EQ(dialog.fOtherModeButton->Indent(), dialog.fTileButton->Indent());
+        EXPECT_EQ(dialog.fTileButton->Frame().left, dialog.fOtherModeButton->Frame().left);
         EXPECT_TRUE(dialog.fTileButton->Value());
-        EXPECT_FALSE(dialog.fStretchButton->Value());
+        EXPECT_FALSE(dialog.fOtherModeButton->Value());
         InjectClick(dialog.Window(), dialog.fCancelButton);
         PostSafetyEnd(dialog.Window());
     });
@@ -138,10 +138,10 @@ TEST_F(SS_TextureDlogTest, ChoosingStretchUnchecksTileAndRedrawsAndCancelKeepsTh
         QV_Wnd* window = dialog.Window();
         auto before = std::make_shared<std::vector<uint32_t>>();
         PostCall(window, [&dialog, before] { *before = PreviewPixels(dialog); });
-        InjectClick(window, dialog.fStretchButton);
+        InjectClick(window, dialog.fOtherModeButton);
         PostCall(window, [&, before] {
             tileAfter = dialog.fTileButton->Value();
-            stretchAfter = dialog.fStretchButton->Value();
+            stretchAfter = dialog.fOtherModeButton->Value();
             modeAfter = dialog.fWorkCopy.fFillMode;
             redrawn = PreviewPixels(dialog) != *before;
         });

@@ -3,9 +3,14 @@
 #pragma once
 
 #include "framework/core/streams/qv_iostream.h"
+#include "framework/core/streams/qv_memstream.h"
 #include "lib_kavo/layers/kavolayer.h"
+#include "tests/lib_kavo/geometry_fixtures.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,5 +73,28 @@ inline bool HasLine(const std::string& text, const std::string& line)
     }
     return false;
 }
+
+// The layer block tests' base: a layer's block written to text, and text read into a layer
+// through a fresh memory stream (a stream keeps its first error for good).
+class LayerBlockTest : public ::testing::Test {
+protected:
+    static std::string ToMemory(KavoLayer& layer, int32_t indent = 0, int32_t version = 32)
+    {
+        return WrittenText([&layer](QV_IoStream& stream) { layer.Save(stream); }, indent, version);
+    }
+    QV_MemStream& Refill(const std::string& text, int32_t version = 32)
+    {
+        fStream = std::make_unique<QV_MemStream>();
+        FillStream(*fStream, text, version);
+        return *fStream;
+    }
+    bool Load(KavoLayer& layer, const std::string& text, int32_t version = 32)
+    {
+        return layer.Load(Refill(text, version));
+    }
+    std::string Error() const { return fStream->ErrorText().Buffer(); }
+
+    std::unique_ptr<QV_MemStream> fStream = std::make_unique<QV_MemStream>();
+};
 
 } // namespace test

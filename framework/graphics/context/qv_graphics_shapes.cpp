@@ -50,6 +50,11 @@ void FillWith(QV_Graphics& graphics, void (QV_ShapeFiller::*fill)(const QV_Paint
         (graphics.fShapeFiller.get()->*fill)(graphics.PaintState());
 }
 
+bool SamePoint(const QV_Vector2& a, const QV_Vector2& b)
+{
+    return SquaredDistance(a, b) < kSamePointSquared;
+}
+
 // Whether record j's start or end x (endXs[2j], endXs[2j + 1]) lies within kSameX of x.
 bool NearInX(const float* endXs, int32_t j, float x)
 {
@@ -82,72 +87,124 @@ int32_t FirstNearInX(const float* endXs, int32_t from, int32_t count, float x)
     return count;
 }
 
-// A curve's four points through an affine matrix (as AffineRow works each row), into pixels.
-// False, leaving pixels unset, when a point is not finite; true with pixels set otherwise,
-// finite or not.
-bool ProjectCurve(const QV_Matrix& matrix, const QV_Vector2 points[4], QV_Vector2 pixels[4], bool& pixelsFinite)
-{
+// Curves' four points through one affine matrix (as AffineRow works each row), into pixels.
+// The matrix is read once, for all the curves of a shape.
+class CurveProjection {
+public:
+    explicit CurveProjection(const QV_Matrix& matrix)
 #if defined(__SSE2__)
-    static_assert(sizeof(QV_Vector2) == 2 * sizeof(float), "points are read as x, y pairs");
-    // All four points at once, lane by lane in the same order of operations as AffineRow.
-    const __m128 first = _mm_loadu_ps(&points[0].x), second = _mm_loadu_ps(&points[2].x);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-    const auto finite = [&](__m128 a, __m128 b) {
+        : fX{ _mm_set1_ps(matrix[0]), _mm_set1_ps(matrix[4]), _mm_set1_ps(matrix[8]), _mm_set1_ps(matrix[12]) },
+          fY{ _mm_set1_ps(matrix[1]), _mm_set1_ps(matrix[5]), _mm_set1_ps(matrix[9]), _mm_set1_ps(matrix[13]) }
+#else
+        : fMatrix(matrix)
+#endif
+    {
+    }
+
+    // False, leaving pixels unset, when a point is not finite; true with pixels set otherwise,
+    // finite or not.
+    bool Project(const QV_Vector2 points[4], QV_Vector2 pixels[4], bool& pixelsFinite) const
+    {
+#if defined(__SSE2__)
+        static_assert(sizeof(QV_Vector2) == 2 * sizeof(float), "points are read as x, y pairs");
+        // All four points at once, lane by lane in the same order of operations as AffineRow.
+        const __m128 first = _mm_loadu_ps(&points[0].x), second = _mm_loadu_ps(&points[2].x);
+        if (!Finite(first, second))
+            return false;
+        const __m128 xs = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ys = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 pixelXs = Row(fX, xs, ys), pixelYs = Row(fY, xs, ys);
+        _mm_storeu_ps(&pixels[0].x, _mm_unpacklo_ps(pixelXs, pixelYs));
+        _mm_storeu_ps(&pixels[2].x, _mm_unpackhi_ps(pixelXs, pixelYs));
+        pixelsFinite = Finite(pixelXs, pixelYs);
+        return true;
+#else
+        for (int k = 0; k < 4; ++k) {
+            if (!(std::isfinite(points[k].x) && std::isfinite(points[k].y)))
+                return false;
+        }
+        pixelsFinite = true;
+        for (int k = 0; k < 4; ++k) {
+            pixels[k] = QV_Vector2(QV_Graphics::AffineRow(fMatrix, 0, points[k].x, points[k].y),
+                                   QV_Graphics::AffineRow(fMatrix, 1, points[k].x, points[k].y));
+            pixelsFinite = pixelsFinite && std::isfinite(pixels[k].x) && std::isfinite(pixels[k].y);
+        }
+        return true;
+#endif
+    }
+
+private:
+#if defined(__SSE2__)
+    static bool Finite(__m128 a, __m128 b)
+    {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
         return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_and_ps(a, magnitude), largest),
                                           _mm_cmple_ps(_mm_and_ps(b, magnitude), largest))) == 0xF;
-    };
-    if (!finite(first, second))
-        return false;
-    const __m128 xs = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 ys = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m128 z = _mm_setzero_ps();
-    const auto row = [&](int r) {
-        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(matrix[r]), xs), _mm_mul_ps(_mm_set1_ps(matrix[r + 4]), ys)),
-                                     _mm_mul_ps(_mm_set1_ps(matrix[r + 8]), z)),
-                          _mm_set1_ps(matrix[r + 12]));
-    };
-    const __m128 pixelXs = row(0), pixelYs = row(1);
-    _mm_storeu_ps(&pixels[0].x, _mm_unpacklo_ps(pixelXs, pixelYs));
-    _mm_storeu_ps(&pixels[2].x, _mm_unpackhi_ps(pixelXs, pixelYs));
-    pixelsFinite = finite(pixelXs, pixelYs);
-    return true;
+    }
+    // A row of the matrix (its x, y, z and offset factors) applied to the points, z being 0.
+    static __m128 Row(const __m128 factors[4], __m128 xs, __m128 ys)
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(factors[0], xs), _mm_mul_ps(factors[1], ys)),
+                                     _mm_mul_ps(factors[2], _mm_setzero_ps())),
+                          factors[3]);
+    }
+
+    __m128 fX[4];
+    __m128 fY[4];
 #else
-    for (int k = 0; k < 4; ++k) {
-        if (!(std::isfinite(points[k].x) && std::isfinite(points[k].y)))
-            return false;
-    }
-    pixelsFinite = true;
-    for (int k = 0; k < 4; ++k) {
-        pixels[k] = QV_Vector2(QV_Graphics::AffineRow(matrix, 0, points[k].x, points[k].y),
-                               QV_Graphics::AffineRow(matrix, 1, points[k].x, points[k].y));
-        pixelsFinite = pixelsFinite && std::isfinite(pixels[k].x) && std::isfinite(pixels[k].y);
-    }
-    return true;
+    const QV_Matrix& fMatrix;
+#endif
+};
+
+// Affine, with a finite z scale and no z from x, y or the offset: matrix[3], [7], [11], [2],
+// [6] and [14] zero, [15] one.
+bool IsPlain2D(const QV_Matrix& matrix)
+{
+#if defined(__SSE2__)
+    // Lanes [2], [3], [6], [7] against zero and [10], [11], [14], [15] against (any, 0, 0, 1),
+    // compared as the scalar tests compare (so -0 counts as zero, NaN as nothing).
+    const float* m = matrix.fElements;
+    const __m128 first = _mm_shuffle_ps(_mm_loadu_ps(m), _mm_loadu_ps(m + 4), _MM_SHUFFLE(3, 2, 3, 2));
+    const __m128 second = _mm_shuffle_ps(_mm_loadu_ps(m + 8), _mm_loadu_ps(m + 12), _MM_SHUFFLE(3, 2, 3, 2));
+    const __m128 magnitude = _mm_and_ps(second, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const int zeros = _mm_movemask_ps(_mm_cmpeq_ps(first, _mm_setzero_ps()));
+    const int rest = _mm_movemask_ps(_mm_cmpeq_ps(second, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)));
+    const int finite = _mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::max())));
+    return zeros == 0xF && (rest & 0xE) == 0xE && (finite & 1) != 0;
+#else
+    return QV_Graphics::IsAffine(matrix) && matrix[2] == 0.0f && matrix[6] == 0.0f && matrix[14] == 0.0f &&
+           std::isfinite(matrix[10]);
 #endif
 }
 
 // An edge's two points through an affine matrix (as AffineRow works each row) into
-// ends = (ax, ay, bx, by): -1 when a point is not finite (ends unset), 0 when an end is not
-// finite, 1 otherwise.
+// ends = (ax, ay, bx, by): -1 when a point is not finite (ends then mean nothing), 0 when an
+// end is not finite, 1 otherwise.
 int EdgeThroughMatrix(const QV_Matrix& matrix, const QV_Vector2& p1, const QV_Vector2& p2, float ends[4])
 {
 #if defined(__SSE2__)
     const __m128 points = _mm_setr_ps(p1.x, p1.y, p2.x, p2.y);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-    if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(points, magnitude), largest)) != 0xF)
-        return -1;
     // Lanes x and y of the first point, then of the second, in AffineRow's order of operations.
     const __m128 xs = _mm_shuffle_ps(points, points, _MM_SHUFFLE(2, 2, 0, 0));
     const __m128 ys = _mm_shuffle_ps(points, points, _MM_SHUFFLE(3, 3, 1, 1));
-    const auto column = [&](int at) { return _mm_setr_ps(matrix[at], matrix[at + 1], matrix[at], matrix[at + 1]); };
+    // (matrix[at], matrix[at + 1]) twice, from one load.
+    const auto column = [&](int at) {
+        const __m128 four = _mm_loadu_ps(matrix.fElements + at);
+        return _mm_shuffle_ps(four, four, _MM_SHUFFLE(1, 0, 1, 0));
+    };
     const __m128 result =
         _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(column(0), xs), _mm_mul_ps(column(4), ys)),
                               _mm_mul_ps(column(8), _mm_setzero_ps())),
                    column(12));
     _mm_storeu_ps(ends, result);
-    return _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(result, magnitude), largest)) == 0xF ? 1 : 0;
+    // A point that is not finite makes both its results not finite (NaN, or infinity times a
+    // factor that is 0 or not), so finite results need no look at the points.
+    if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(result, magnitude), largest)) == 0xF)
+        return 1;
+    return _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(points, magnitude), largest)) != 0xF ? -1 : 0;
 #else
     if (!(std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) && std::isfinite(p2.y)))
         return -1;
@@ -173,21 +230,29 @@ void QV_Graphics::ChainShapeEdges(ShapeEdgeRecord* records, int32_t count)
         endXs[2 * i + 1] = records[i].points[3].x;
     }
     const auto moveTo = [&](int32_t from, int32_t to) {
+        if (from == to)
+            return;
         std::swap(records[from], records[to]);
         std::swap(endXs[2 * from], endXs[2 * to]);
         std::swap(endXs[2 * from + 1], endXs[2 * to + 1]);
     };
     for (int32_t k = 0; k + 1 < count; ++k) {
         const QV_Vector2 end = records[k].points[3];
+        // An outline given in order has the next record in its place already.
+        if (SamePoint(records[k + 1].points[0], end))
+            continue;
+        int32_t from = k + 1;
+        if (!SamePoint(records[k + 1].points[3], end))
+            from = k + 2;
         // Ends this far apart in x are never the same point: most candidates stop there.
-        for (int32_t j = FirstNearInX(endXs.data(), k + 1, count, end.x); j < count;
+        for (int32_t j = FirstNearInX(endXs.data(), from, count, end.x); j < count;
              j = FirstNearInX(endXs.data(), j + 1, count, end.x)) {
             ShapeEdgeRecord& candidate = records[j];
-            if (SquaredDistance(candidate.points[0], end) < kSamePointSquared) {
+            if (SamePoint(candidate.points[0], end)) {
                 moveTo(j, k + 1);
                 break;
             }
-            if (SquaredDistance(candidate.points[3], end) < kSamePointSquared) {
+            if (SamePoint(candidate.points[3], end)) {
                 std::reverse(candidate.points, candidate.points + 4);
                 std::swap(candidate.startPercent, candidate.endPercent);
                 std::swap(endXs[2 * j], endXs[2 * j + 1]);
@@ -243,11 +308,12 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
     const QV_Matrix& matrix = fMatrices[fMatrixLevel];
     // A plain 2D matrix leaves z at 0 for any finite point, so both ends are in front and only
     // x and y need working out (in the projection's own order, the same bits).
-    if (IsAffine(matrix) && matrix[2] == 0.0f && matrix[6] == 0.0f && matrix[14] == 0.0f &&
-        std::isfinite(matrix[10])) {
+    if (IsPlain2D(matrix)) {
         float ends[4];
         const int through = EdgeThroughMatrix(matrix, p1, p2, ends);
-        if (through > 0)
+        if (through > 0 && !fTrackBounds && fAntialiasedShapes && !fEdgeNoise && fShapeFiller)
+            fShapeFiller->AddAntialiasedEdge(ends);
+        else if (through > 0)
             AddFiniteEdgeInFront(ends[0], ends[1], ends[2], ends[3]);
         if (through >= 0)
             return;
@@ -295,12 +361,21 @@ void QV_Graphics::AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV
     if (!HasTarget())
         return;
     if (fAntialiasedShapes && fCollectCurves) {
-        ShapeEdgeRecord record;
+        // Written in place: a record built aside and copied in is stored in pieces and read
+        // back whole, which stalls on every curve.
+        if (fCurveCount == fCurveCapacity)
+            GrowShapeEdges();
+        ShapeEdgeRecord& record = fCurves[fCurveCount++];
+        record.kind = SHAPE_EDGE_BEZIER;
         record.points[0] = p0;
         record.points[1] = p1;
         record.points[2] = p2;
         record.points[3] = p3;
-        AppendShapeEdge(record);
+        record.curve = nullptr;
+        record.profile = nullptr;
+        record.repeat = 0;
+        record.startPercent = 0.0f;
+        record.endPercent = 0.0f;
         return;
     }
     const QV_Vector2 world[4] = {p0, p1, p2, p3};
@@ -374,11 +449,12 @@ void QV_Graphics::AddStoredCurves()
         }
         return;
     }
+    const CurveProjection projection(matrix);
     for (int32_t i = 0; i < fCurveCount; ++i) {
         const QV_Vector2* p = fCurves[i].points;
         QV_Vector2 pixels[4];
         bool finite = false;
-        if (!ProjectCurve(matrix, p, pixels, finite))
+        if (!projection.Project(p, pixels, finite))
             AddBezier(p[0], p[1], p[2], p[3]);
         else if (finite)
             fShapeFiller->AddAntialiasedBezier(pixels, BezierSegmentCount(pixels, fBezierTolerance, fMaxCurveSegments));

@@ -398,10 +398,25 @@ void TintInvertAlphaRowScalar(uint8_t* pixels, int32_t count, uint32_t colorValu
     }
 }
 
+// The blend of BlendPixel32 with the alphas added; transparent texels are skipped outright.
+void OverTexelsRowScalar(const uint8_t* texels, uint8_t* dest, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, texels += 4, dest += 4) {
+        const uint32_t alpha = texels[3];
+        if (alpha == 0)
+            continue;
+        for (int channel = 0; channel < 3; ++channel)
+            dest[channel] = static_cast<uint8_t>(Mul(alpha, texels[channel]) + Mul(255 - alpha, dest[channel]));
+        const uint32_t coverage = dest[3] + alpha;
+        dest[3] = static_cast<uint8_t>(coverage > 255 ? 255 : coverage);
+    }
+}
+
 PixelKernels MakeScalarKernels()
 {
     PixelKernels kernels{};
     kernels.compositeRow = CompositeRowScalar;
+    kernels.overTexelsRow = OverTexelsRowScalar;
     kernels.blendModeRow[KBM_MULTIPLY] = BlendModeRowScalar<MultiplyChannel>;
     kernels.blendModeRow[KBM_SCREEN] = BlendModeRowScalar<ScreenChannel>;
     kernels.blendModeRow[KBM_OVERLAY] = BlendModeRowScalar<OverlayChannel>;

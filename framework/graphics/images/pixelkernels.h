@@ -113,6 +113,10 @@ struct PixelKernels {
     // Coverage turned into a coloured shade in place: B, G, R become those of colorValue
     // (0x00RRGGBB) and A becomes 255 - A.
     void (*tintInvertAlphaRow)(uint8_t* pixels, int32_t count, uint32_t colorValue);
+    // Sampled texels over a row, as the textured polygons blend them: colour T[sA][s] +
+    // T[255 - sA][d], alpha min(255, dA + sA). That leaves the pixel at sA 0 and makes it the
+    // texel at sA 255.
+    void (*overTexelsRow)(const uint8_t* texels, uint8_t* dest, int32_t count);
 };
 
 // The table in use; SetKernelLevel (tests, benchmarks) picks another, capped at what the

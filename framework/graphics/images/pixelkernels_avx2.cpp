@@ -114,6 +114,31 @@ VELMO_AVX2_ENTRY void CompositeRowAvx2(const uint8_t* source, uint8_t* dest, int
     gNarrow.compositeRow(source + done * 4, dest + done * 4, count - done, keepCoverage);
 }
 
+VELMO_AVX2_ENTRY void OverTexelsRowAvx2(const uint8_t* texels, uint8_t* dest, int32_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i * 4));
+        if (_mm256_testz_si256(s, alphaBytes))
+            continue;
+        __m256i* out = reinterpret_cast<__m256i*>(dest + i * 4);
+        if (_mm256_testc_si256(s, alphaBytes)) {
+            _mm256_storeu_si256(out, s);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(out);
+        const __m256i sLow = _mm256_unpacklo_epi8(s, zero), sHigh = _mm256_unpackhi_epi8(s, zero);
+        const __m256i low = Over4<false>(sLow, _mm256_unpacklo_epi8(d, zero), sLow);
+        const __m256i high = Over4<false>(sHigh, _mm256_unpackhi_epi8(d, zero), sHigh);
+        const __m256i alpha =
+            _mm256_adds_epu8(_mm256_and_si256(s, alphaBytes), _mm256_and_si256(d, alphaBytes));
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_packus_epi16(low, high), alpha, alphaBytes));
+    }
+    gNarrow.overTexelsRow(texels + i * 4, dest + i * 4, count - i);
+}
+
 template <int Mode>
 VELMO_AVX2_ENTRY void BlendModeRowAvx2(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
 {
@@ -913,6 +938,7 @@ void FillAvx2Kernels(PixelKernels& kernels)
 {
     gNarrow = kernels;
     kernels.compositeRow = CompositeRowAvx2;
+    kernels.overTexelsRow = OverTexelsRowAvx2;
     kernels.blendModeRow[KBM_MULTIPLY] = BlendModeRowAvx2<KBM_MULTIPLY>;
     kernels.blendModeRow[KBM_SCREEN] = BlendModeRowAvx2<KBM_SCREEN>;
     kernels.blendModeRow[KBM_OVERLAY] = BlendModeRowAvx2<KBM_OVERLAY>;

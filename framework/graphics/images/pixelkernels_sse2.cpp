@@ -273,6 +273,40 @@ void CompositeRowSse2(const uint8_t* source, uint8_t* dest, int32_t count, bool 
     OverRow<Composite>(source, dest, count, keepCoverage, gScalar.compositeRow);
 }
 
+inline __m128i OverTexels4(__m128i s, __m128i d, const Lanes& k)
+{
+    const __m128i sLow = _mm_unpacklo_epi8(s, k.zero), sHigh = _mm_unpackhi_epi8(s, k.zero);
+    const __m128i low = Over2<false>(sLow, _mm_unpacklo_epi8(d, k.zero), sLow, k);
+    const __m128i high = Over2<false>(sHigh, _mm_unpackhi_epi8(d, k.zero), sHigh, k);
+    const __m128i alpha = _mm_adds_epu8(_mm_and_si128(s, k.alphaBytes), _mm_and_si128(d, k.alphaBytes));
+    return Select(k.alphaBytes, alpha, _mm_packus_epi16(low, high));
+}
+
+void OverTexelsRowSse2(const uint8_t* texels, uint8_t* dest, int32_t count)
+{
+    const Lanes k;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i * 4));
+        if (AllTransparent(s, k))
+            continue;
+        __m128i* out = reinterpret_cast<__m128i*>(dest + i * 4);
+        _mm_storeu_si128(out, OverTexels4(s, _mm_loadu_si128(out), k));
+    }
+    // Spans of textured polygons are short: the last pixels go through a register too, copied
+    // in and out so nothing past the row is read or written.
+    const int32_t left = count - i;
+    if (left > 0) {
+        alignas(16) uint8_t source[16] = {}, target[16] = {};
+        __builtin_memcpy(source, texels + i * 4, static_cast<size_t>(left) * 4);
+        __builtin_memcpy(target, dest + i * 4, static_cast<size_t>(left) * 4);
+        const __m128i mixed = OverTexels4(_mm_load_si128(reinterpret_cast<const __m128i*>(source)),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(target)), k);
+        _mm_store_si128(reinterpret_cast<__m128i*>(target), mixed);
+        __builtin_memcpy(dest + i * 4, target, static_cast<size_t>(left) * 4);
+    }
+}
+
 template <KernelBlendMode Mode>
 void BlendModeRowSse2(const uint8_t* source, uint8_t* dest, int32_t count, bool keepCoverage)
 {
@@ -962,6 +996,7 @@ void FillSse2Kernels(PixelKernels& kernels)
 {
     gScalar = kernels;
     kernels.compositeRow = CompositeRowSse2;
+    kernels.overTexelsRow = OverTexelsRowSse2;
     kernels.blendModeRow[KBM_MULTIPLY] = BlendModeRowSse2<KBM_MULTIPLY>;
     kernels.blendModeRow[KBM_SCREEN] = BlendModeRowSse2<KBM_SCREEN>;
     kernels.blendModeRow[KBM_OVERLAY] = BlendModeRowSse2<KBM_OVERLAY>;

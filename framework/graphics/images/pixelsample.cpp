@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/graphics/images/bilinearsse2.h"
+#include "framework/graphics/images/pixelkernels.h"
+
 namespace {
 
 // The two neighbouring indexes along one axis and the weight of the second.
@@ -62,10 +65,18 @@ uint32_t RoundToByte(float value)
 
 }  // namespace
 
-uint32_t SampleImageBilinear(const QV_PixelBuffer& buffer, float x, float y, bool wrap)
+namespace {
+
+bool CanSample(const QV_PixelBuffer& buffer)
 {
-    if (!buffer.pixels || buffer.depth != 32 || buffer.bytesPerPixel != 4 || buffer.width < 1 ||
-        buffer.height < 1 || !std::isfinite(x) || !std::isfinite(y))
+    return buffer.pixels && buffer.depth == 32 && buffer.bytesPerPixel == 4 && buffer.width >= 1 &&
+           buffer.height >= 1;
+}
+
+// One point of a buffer CanSample accepts.
+inline uint32_t SamplePoint(const QV_PixelBuffer& buffer, float x, float y, bool wrap)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
         return 0;
     AxisSample across, down;
     SampleAxis(x, buffer.width, wrap, across);
@@ -90,4 +101,65 @@ uint32_t SampleImageBilinear(const QV_PixelBuffer& buffer, float x, float y, boo
         return 0;
     return (RoundToByte(value[3]) << 24) | (RoundToByte(value[2]) << 16) | (RoundToByte(value[1]) << 8) |
            RoundToByte(value[0]);
+}
+
+}  // namespace
+
+uint32_t SampleImageBilinear(const QV_PixelBuffer& buffer, float x, float y, bool wrap)
+{
+    return CanSample(buffer) ? SamplePoint(buffer, x, y, wrap) : 0;
+}
+
+void SampleImageBilinearPoints(const QV_PixelBuffer& buffer, const float* x, const float* y, int32_t count, bool wrap,
+                               uint32_t* out)
+{
+    if (!CanSample(buffer)) {
+        std::fill(out, out + (count > 0 ? count : 0), 0u);
+        return;
+    }
+    int32_t i = 0;
+    if (ActiveKernelLevel() >= KERNEL_SSE2) {
+        const BilinearSse2::Axis across = BilinearSse2::MakeAxis(buffer.width, wrap);
+        const BilinearSse2::Axis down = BilinearSse2::MakeAxis(buffer.height, wrap);
+        uint8_t* const pixels = buffer.pixels;
+        const ptrdiff_t rowBytes = buffer.rowBytes;
+        const auto rows = [pixels, rowBytes](int32_t row) { return pixels + row * rowBytes; };
+        const auto four = [&](int32_t at) {
+            if (!BilinearSse2::SampleFour<BilinearSse2::Rounding::HalfUpByFraction, false>(
+                    _mm_loadu_ps(x + at), _mm_loadu_ps(y + at), across, down, rows, out + at)) {
+                for (int32_t j = at; j < at + 4; ++j)
+                    out[j] = SamplePoint(buffer, x[j], y[j], wrap);
+            }
+        };
+        if (ActiveKernelLevel() >= KERNEL_AVX2 && GatherReaches(buffer)) {
+            // Eight at a time up to a group the vector steps leave to the others.
+            while (i + 8 <= count) {
+                i += SampleImagePointsAvx2(buffer, x + i, y + i, count - i, wrap, out + i);
+                if (i + 8 <= count) {
+                    four(i);
+                    four(i + 4);
+                    i += 8;
+                }
+            }
+        }
+        for (; i + 4 <= count; i += 4)
+            four(i);
+        if (i < count) {
+            // The last few points padded with copies of the last one.
+            alignas(16) float tailX[4], tailY[4];
+            uint32_t tail[4];
+            for (int32_t j = 0; j < 4; ++j) {
+                const int32_t at = i + j < count ? i + j : count - 1;
+                tailX[j] = x[at];
+                tailY[j] = y[at];
+            }
+            if (BilinearSse2::SampleFour<BilinearSse2::Rounding::HalfUpByFraction, false>(
+                    _mm_load_ps(tailX), _mm_load_ps(tailY), across, down, rows, tail)) {
+                std::copy(tail, tail + (count - i), out + i);
+                i = count;
+            }
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = SamplePoint(buffer, x[i], y[i], wrap);
 }

@@ -11,3 +11,6 @@
 // corners are transparent gives 0, as does a point that is not a finite number or a buffer
 // that is empty or not 32-bit.
 uint32_t SampleImageBilinear(const QV_PixelBuffer& buffer, float x, float y, bool wrap);
+// The same at count points (x[i], y[i]) into out, the buffer's checks made once.
+void SampleImageBilinearPoints(const QV_PixelBuffer& buffer, const float* x, const float* y, int32_t count, bool wrap,
+                               uint32_t* out);

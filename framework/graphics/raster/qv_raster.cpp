@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "framework/graphics/images/bilinearsse2.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/qv_palette.h"
 #include "framework/graphics/raster/rasterpixels.h"
 
@@ -273,6 +275,144 @@ rgb_color QV_Raster::SampleTexture(int32_t u, int32_t v) const
     result.r = channel[2];
     result.a = channel[3];
     return result;
+}
+
+namespace {
+
+// One axis of SampleTexture's sample from the same single-precision steps, without library
+// calls: inside the texture the remainder is the coordinate itself, and the floor is taken by
+// truncation (the coordinate lies within +-32768 texels).
+struct TexelAxis {
+    int32_t first;
+    int32_t second;
+    float fraction;
+};
+
+// The lanes 0, step, 2 step and 3 step, as 32-bit sums wrap.
+inline __m128i LaneSteps(int32_t step)
+{
+    const uint32_t s = static_cast<uint32_t>(step);
+    return _mm_set_epi32(static_cast<int32_t>(s * 3u), static_cast<int32_t>(s * 2u), static_cast<int32_t>(s), 0);
+}
+
+inline void TextureAxis(int32_t fixed, int32_t size, float extent, bool wrap, TexelAxis& axis)
+{
+    float coordinate = static_cast<float>(fixed) / 65536.0f;
+    if (wrap) {
+        if (!(coordinate >= 0.0f && coordinate < extent))
+            coordinate = std::fmod(coordinate, extent);
+        if (coordinate < 0.0f)
+            coordinate += extent;
+    }
+    int32_t whole = static_cast<int32_t>(coordinate);
+    if (static_cast<float>(whole) > coordinate)
+        --whole;
+    axis.fraction = coordinate - static_cast<float>(whole);
+    // Both neighbours are taken modulo the size, clamped or not.
+    if (static_cast<uint32_t>(whole) >= static_cast<uint32_t>(size))
+        whole = WrapOrClamp(whole, size, true);
+    axis.first = whole;
+    axis.second = whole + 1 == size ? 0 : whole + 1;
+}
+
+} // namespace
+
+// Longer than most: the one-point rule, then the AVX2, SSE2 and padded-tail passes over the
+// row, each leaving the points it cannot take to the next.
+void QV_Raster::SampleTextureRow(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t count, uint32_t* out) const
+{
+    if (!HasTexture() || fTexture.bytesPerPixel != 4) {
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = 0;
+        return;
+    }
+    const int32_t width = fTexture.width;
+    const int32_t height = fTexture.height;
+    const float extentX = static_cast<float>(width);
+    const float extentY = static_cast<float>(height);
+    const bool wrap = fWrapTexture;
+    uint8_t* const* rows = fTextureRows.get();
+    const auto sample = [&](int32_t atU, int32_t atV) -> uint32_t {
+        TexelAxis across, down;
+        TextureAxis(atU, width, extentX, wrap, across);
+        TextureAxis(atV, height, extentY, wrap, down);
+        const float fx = across.fraction;
+        const float fy = down.fraction;
+        const uint8_t* topLeft = rows[down.first] + across.first * 4;
+        const uint8_t* topRight = rows[down.first] + across.second * 4;
+        const uint8_t* bottomLeft = rows[down.second] + across.first * 4;
+        const uint8_t* bottomRight = rows[down.second] + across.second * 4;
+        const float topAlpha = topLeft[3] + (topRight[3] - topLeft[3]) * fx;
+        if (topAlpha == 0.0f && bottomLeft[3] == 0 && bottomRight[3] == 0)
+            return 0;
+        uint32_t packed = 0;
+        for (int32_t c = 0; c < 4; ++c) {
+            const float top = topLeft[c] + (topRight[c] - topLeft[c]) * fx;
+            const float bottom = bottomLeft[c] + (bottomRight[c] - bottomLeft[c]) * fx;
+            packed |= static_cast<uint32_t>(RoundToByte(top + (bottom - top) * fy)) << (8 * c);
+        }
+        return packed;
+    };
+    int32_t i = 0;
+    if (ActiveKernelLevel() >= KERNEL_SSE2) {
+        const BilinearSse2::Axis across = BilinearSse2::MakeAxis(width, wrap);
+        const BilinearSse2::Axis down = BilinearSse2::MakeAxis(height, wrap);
+        const auto rowAt = [rows](int32_t row) { return rows[row]; };
+        const __m128 toTexels = _mm_set1_ps(1.0f / 65536.0f);
+        // The four points' 16.16 sums as 32-bit lanes, stepped by four steps at a time.
+        const __m128i stepU = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(du) * 4u));
+        const __m128i stepV = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(dv) * 4u));
+        if (ActiveKernelLevel() >= KERNEL_AVX2 && GatherReaches(fTexture)) {
+            // Eight at a time up to a group the vector steps leave to the others, which then
+            // goes four at a time below.
+            i = SampleFixedPointsAvx2(fTexture, wrap, u, v, du, dv, count, out);
+            const uint32_t skipped = static_cast<uint32_t>(i);
+            u = AddWrapping(u, static_cast<int32_t>(static_cast<uint32_t>(du) * skipped));
+            v = AddWrapping(v, static_cast<int32_t>(static_cast<uint32_t>(dv) * skipped));
+        }
+        __m128i us = _mm_add_epi32(_mm_set1_epi32(u), LaneSteps(du));
+        __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), LaneSteps(dv));
+        for (; i + 4 <= count; i += 4) {
+            if (!BilinearSse2::SampleFour<BilinearSse2::Rounding::HalfUpBySum, true>(
+                    _mm_mul_ps(_mm_cvtepi32_ps(us), toTexels), _mm_mul_ps(_mm_cvtepi32_ps(vs), toTexels), across, down,
+                    rowAt, out + i)) {
+                for (int32_t j = 0; j < 4; ++j) {
+                    out[i + j] = sample(AddWrapping(u, static_cast<int32_t>(static_cast<uint32_t>(du) * j)),
+                                        AddWrapping(v, static_cast<int32_t>(static_cast<uint32_t>(dv) * j)));
+                }
+            }
+            us = _mm_add_epi32(us, stepU);
+            vs = _mm_add_epi32(vs, stepV);
+            u = AddWrapping(u, static_cast<int32_t>(static_cast<uint32_t>(du) * 4u));
+            v = AddWrapping(v, static_cast<int32_t>(static_cast<uint32_t>(dv) * 4u));
+        }
+        if (i < count) {
+            // The last few points padded with copies of the last one.
+            const int32_t left = count - i;
+            alignas(16) int32_t tailU[4], tailV[4];
+            uint32_t tail[4];
+            for (int32_t j = 0; j < 4; ++j) {
+                const uint32_t steps = static_cast<uint32_t>(j < left ? j : left - 1);
+                tailU[j] = AddWrapping(u, static_cast<int32_t>(static_cast<uint32_t>(du) * steps));
+                tailV[j] = AddWrapping(v, static_cast<int32_t>(static_cast<uint32_t>(dv) * steps));
+            }
+            const __m128i tailUs = _mm_load_si128(reinterpret_cast<const __m128i*>(tailU));
+            const __m128i tailVs = _mm_load_si128(reinterpret_cast<const __m128i*>(tailV));
+            const __m128 tailX = _mm_mul_ps(_mm_cvtepi32_ps(tailUs), toTexels);
+            const __m128 tailY = _mm_mul_ps(_mm_cvtepi32_ps(tailVs), toTexels);
+            if (BilinearSse2::SampleFour<BilinearSse2::Rounding::HalfUpBySum, true>(tailX, tailY, across, down, rowAt,
+                                                                                   tail)) {
+                for (int32_t j = 0; j < left; ++j)
+                    out[i + j] = tail[j];
+                i = count;
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        out[i] = sample(u, v);
+        u = AddWrapping(u, du);
+        v = AddWrapping(v, dv);
+    }
 }
 
 bool QV_Raster::PrepareVertices(QV_RasterPolygon& polygon, bool textured, bool gouraudOnly)

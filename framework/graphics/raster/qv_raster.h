@@ -118,6 +118,9 @@ public:
     // The bilinear colour of the 32-bit texture at (u, v) in 16.16 texels; transparent black
     // without a 32-bit texture.
     rgb_color SampleTexture(int32_t u, int32_t v) const;
+    // SampleTexture at count points (u + i du, v + i dv), wrapping as 32-bit sums do, each as a
+    // 32-bit pixel (blue first in memory) into out; zeros without a 32-bit texture.
+    void SampleTextureRow(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t count, uint32_t* out) const;
 
     const QV_PixelBuffer& Target() const { return fTarget; }
     uint32_t CurrentPixel32() const { return fColor32; }

@@ -1,8 +1,11 @@
 // QV_Raster's spans: the pixel loops of the fixed-point path for every target size and mode, and the float path.
 #include "framework/graphics/raster/qv_raster.h"
 
+#include <cstring>
+
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelformat.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/pixelsample.h"
 #include "framework/graphics/raster/rasterpixels.h"
 
@@ -11,6 +14,9 @@ using namespace RasterPixels;
 namespace {
 
 constexpr uint32_t kLitTextureChannels = kTextureChannels | ChannelBit(RASTER_CHANNEL_SHADE);
+
+// Texels sampled per call before they are blended: small enough for the stack and the cache.
+constexpr int32_t kTexelBlock = 64;
 
 } // namespace
 
@@ -124,13 +130,47 @@ void QV_Raster::TexturePixels(uint8_t* pixels, const Span& span) const
     if (fTexture.bytesPerPixel != kBytes)
         return;
     const TexelReader texels(*this);
-    ForEachPixel<kTextureChannels>(pixels, kBytes, span, [&, texels](uint8_t* pixel, const int32_t* value) {
-        const int32_t u = value[RASTER_CHANNEL_U];
-        const int32_t v = value[RASTER_CHANNEL_V];
-        if (kMode == RASTER_TEXTURE_SMOOTH_BLEND && kBytes == 4)
-            BlendTexel(pixel, PackPixel32(SampleTexture(u, v)));
-        else
-            WriteTexel(pixel, texels.At(u >> 16, v >> 16), kBytes, kMode);
+    if (kMode == RASTER_TEXTURE_SMOOTH_BLEND && kBytes == 4) {
+        // Sampled a block at a time, then blended by the row kernel.
+        const PixelKernels& kernels = ActivePixelKernels();
+        uint32_t texels[kTexelBlock];
+        int32_t u = span.value[RASTER_CHANNEL_U];
+        int32_t v = span.value[RASTER_CHANNEL_V];
+        const int32_t du = span.step[RASTER_CHANNEL_U];
+        const int32_t dv = span.step[RASTER_CHANNEL_V];
+        uint8_t* pixel = pixels + static_cast<ptrdiff_t>(span.first) * 4;
+        for (int32_t left = span.last - span.first + 1; left > 0;) {
+            const int32_t count = left < kTexelBlock ? left : kTexelBlock;
+            SampleTextureRow(u, v, du, dv, count, texels);
+            kernels.overTexelsRow(reinterpret_cast<const uint8_t*>(texels), pixel, count);
+            u = AddWrapping(u, static_cast<int32_t>(static_cast<uint32_t>(du) * static_cast<uint32_t>(count)));
+            v = AddWrapping(v, static_cast<int32_t>(static_cast<uint32_t>(dv) * static_cast<uint32_t>(count)));
+            pixel += count * 4;
+            left -= count;
+        }
+        return;
+    }
+    if (kMode == RASTER_TEXTURE_BLEND && kBytes == 4) {
+        // Texels gathered a block at a time, then blended by the row kernel.
+        const PixelKernels& kernels = ActivePixelKernels();
+        uint32_t gathered[kTexelBlock];
+        int32_t value[RASTER_CHANNEL_COUNT];
+        std::memcpy(value, span.value, sizeof value);
+        uint8_t* pixel = pixels + static_cast<ptrdiff_t>(span.first) * 4;
+        for (int32_t left = span.last - span.first + 1; left > 0;) {
+            const int32_t count = left < kTexelBlock ? left : kTexelBlock;
+            for (int32_t i = 0; i < count; ++i) {
+                gathered[i] = Load32(texels.At(value[RASTER_CHANNEL_U] >> 16, value[RASTER_CHANNEL_V] >> 16));
+                StepChannels<kTextureChannels>(value, span.step);
+            }
+            kernels.overTexelsRow(reinterpret_cast<const uint8_t*>(gathered), pixel, count);
+            pixel += count * 4;
+            left -= count;
+        }
+        return;
+    }
+    ForEachPixel<kTextureChannels>(pixels, kBytes, span, [texels](uint8_t* pixel, const int32_t* value) {
+        WriteTexel(pixel, texels.At(value[RASTER_CHANNEL_U] >> 16, value[RASTER_CHANNEL_V] >> 16), kBytes, kMode);
     });
 }
 
@@ -171,6 +211,45 @@ void QV_Raster::FillSpanFiltered(int32_t row, const QV_RasterEdgeFloat& left, co
         return;
 
     uint8_t* pixel = fTarget.Row(row) + first * 4;
+    if (textured) {
+        // Texels are gathered a block at a time from the same running sums, then stored or
+        // blended by the row kernel.
+        const PixelKernels& kernels = ActivePixelKernels();
+        const TexelReader texels(*this);
+        const bool wrap = fWrapTexture;
+        float u = value[RASTER_CHANNEL_U];
+        float v = value[RASTER_CHANNEL_V];
+        const float du = step[RASTER_CHANNEL_U];
+        const float dv = step[RASTER_CHANNEL_V];
+        float us[kTexelBlock], vs[kTexelBlock];
+        uint32_t sampled[kTexelBlock];
+        for (int32_t left = last - first + 1; left > 0;) {
+            const int32_t count = left < kTexelBlock ? left : kTexelBlock;
+            for (int32_t i = 0; i < count; ++i) {
+                us[i] = u;
+                vs[i] = v;
+                u += du;
+                v += dv;
+            }
+            if (mode == RASTER_TEXTURE_SMOOTH_BLEND) {
+                SampleImageBilinearPoints(fTexture, us, vs, count, wrap, sampled);
+            } else {
+                for (int32_t i = 0; i < count; ++i)
+                    sampled[i] = Load32(texels.At(RoundToInt(us[i]), RoundToInt(vs[i])));
+            }
+            if (mode == RASTER_TEXTURE_KEYED) {
+                for (int32_t i = 0; i < count; ++i) {
+                    if ((sampled[i] >> 24) >= 128)
+                        Store32(pixel + i * 4, sampled[i]);
+                }
+            } else {
+                kernels.overTexelsRow(reinterpret_cast<const uint8_t*>(sampled), pixel, count);
+            }
+            pixel += count * 4;
+            left -= count;
+        }
+        return;
+    }
     for (int32_t x = first; x <= last; ++x, pixel += 4) {
         const float u = value[RASTER_CHANNEL_U];
         const float v = value[RASTER_CHANNEL_V];
@@ -179,20 +258,10 @@ void QV_Raster::FillSpanFiltered(int32_t row, const QV_RasterEdgeFloat& left, co
                                   FloatTo255(value[RASTER_CHANNEL_B]), FloatTo255(value[RASTER_CHANNEL_A])));
         } else if (mode == RASTER_CALLBACK) {
             Store32(pixel, SwapRedBlue(fColorCallback(u, v, fColorCallbackData)));
-        } else if (mode == RASTER_CALLBACK_BLEND) {
+        } else {
             const PackedColor color = fColorCallback(u, v, fColorCallbackData);
             if (color >> 24)
                 BlendPixel32(pixel, color);
-        } else if (mode == RASTER_TEXTURE_SMOOTH_BLEND) {
-            BlendTexel(pixel, SampleImageBilinear(fTexture, u, v, fWrapTexture));
-        } else {
-            const uint32_t texel = Load32(TexelAt(RoundToInt(u), RoundToInt(v)));
-            if (mode == RASTER_TEXTURE_KEYED) {
-                if ((texel >> 24) >= 128)
-                    Store32(pixel, texel);
-            } else {
-                BlendTexel(pixel, texel);
-            }
         }
         for (int32_t c = 0; c < RASTER_CHANNEL_COUNT; ++c)
             value[c] += step[c];

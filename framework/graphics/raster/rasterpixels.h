@@ -87,28 +87,35 @@ inline int32_t FloorToInt(float value)
     return static_cast<int32_t>(std::floor(ClampFloat(value, -1.0e9f, 1.0e9f)));
 }
 
-// Rounded half away from zero and clamped to a byte.
+// Rounded half away from zero and clamped to a byte: floor(value + 0.5) in single precision,
+// the floor by truncation of a non-negative sum (negative values and NaN give 0).
 inline uint8_t RoundToByte(float value)
 {
-    const float rounded = value < 0.0f ? -std::floor(-value + 0.5f) : std::floor(value + 0.5f);
-    if (!(rounded >= 0.0f))
+    if (!(value >= 0.0f))
         return 0;
-    return rounded >= 255.0f ? 255 : static_cast<uint8_t>(rounded);
+    const float raised = value + 0.5f;
+    return raised >= 255.0f ? 255 : static_cast<uint8_t>(raised);
 }
 
 // Rounded half away from zero; far-off values are limited so the conversion stays defined.
+// floor(|value| + 0.5) by truncation, the sum being non-negative and below 2^31.
 inline int32_t RoundToInt(float value)
 {
     if (!(value > -1.0e9f))
         return -1000000000;
     if (value > 1.0e9f)
         return 1000000000;
-    return static_cast<int32_t>(value < 0.0f ? -std::floor(-value + 0.5f) : std::floor(value + 0.5f));
+    if (value < 0.0f)
+        return -static_cast<int32_t>(-value + 0.5f);
+    return static_cast<int32_t>(value + 0.5f);
 }
 
 // A texel coordinate reduced modulo the size (negative ones by adding it), or clamped into it.
 inline int32_t WrapOrClamp(int32_t coordinate, int32_t size, bool wrap)
 {
+    // Most texels lie inside: no division for them.
+    if (static_cast<uint32_t>(coordinate) < static_cast<uint32_t>(size))
+        return coordinate;
     if (wrap) {
         coordinate %= size;
         return coordinate < 0 ? coordinate + size : coordinate;

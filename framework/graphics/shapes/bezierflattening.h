@@ -18,12 +18,20 @@ inline int32_t BezierSegmentCount(const QV_Vector2 p[4], float segmentLength, in
     const int32_t most = std::max(maxSegments, 2);
     const QV_Vector2 middle = (p[1] + p[2]) * 0.5f;
     const QV_Vector2 toStart = p[0] - middle, toEnd = p[3] - middle;
+    const float startSquared = toStart.x * toStart.x + toStart.y * toStart.y;
+    const float endSquared = toEnd.x * toEnd.x + toEnd.y * toEnd.y;
+    // Since sqrt(a) + sqrt(b) <= sqrt(2(a + b)), squares summing below 4.4 segment lengths
+    // squared put the sum of the lengths below 2.97 segment lengths, clear of 3 by far more
+    // than rounding: a quotient of at most 2, so the count is 2, without taking any root (most
+    // curves of a small shape).
+    const double limit = static_cast<double>(segmentLength);
+    if (limit > 0.0 && static_cast<double>(startSquared) + static_cast<double>(endSquared) < 4.4 * limit * limit)
+        return 2;
     // The lengths as QV_Vector2::Mag works them out, in single precision.
-    const double length = static_cast<double>(std::sqrt(toStart.x * toStart.x + toStart.y * toStart.y)) +
-                          static_cast<double>(std::sqrt(toEnd.x * toEnd.x + toEnd.y * toEnd.y));
+    const double length = static_cast<double>(std::sqrt(startSquared)) + static_cast<double>(std::sqrt(endSquared));
     // Below two segment lengths the count is 2 whichever way the quotient rounds, so short
-    // curves, most of a small shape's, skip the division.
-    if (length < 2.0 * static_cast<double>(segmentLength))
+    // curves skip the division.
+    if (length < 2.0 * limit)
         return 2;
     const double pieces = length / static_cast<double>(segmentLength);
     // Also catches NaN and the infinity of a zero segment length.

@@ -118,6 +118,24 @@ void CoverageRowBlender::RunsOnRows(int32_t top, int32_t bottom, const RowRun* r
         if (x0 <= x1)
             clipped[kept++] = RowRun{ x0, x1 - x0 + 1, runs[i].cover };
     }
+    if (fTarget.depth == 32 && fLanes) {
+        // BlendClipped's choices made once for all the rows: short runs (the sides' cells) a
+        // pixel at a time, longer ones through the run kernel.
+        for (int32_t y = top; y <= bottom; ++y) {
+            uint8_t* row = fTarget.Row(y);
+            for (int32_t i = 0; i < kept; ++i) {
+                uint8_t* first = row + static_cast<ptrdiff_t>(clipped[i].x) * 4;
+                const int32_t weight = fColor.a * clipped[i].cover;
+                if (clipped[i].length >= 4) {
+                    fKernels->coverRun32(first, clipped[i].length, fColor32, weight);
+                } else if (clipped[i].cover != 0) {
+                    for (int32_t k = 0; k < clipped[i].length; ++k)
+                        BlendWeightLanes(first + k * 4, fColor32, fTowardLow, fTowardHigh, weight);
+                }
+            }
+        }
+        return;
+    }
     for (int32_t y = top; y <= bottom; ++y) {
         uint8_t* row = fTarget.Row(y);
         for (int32_t i = 0; i < kept; ++i)

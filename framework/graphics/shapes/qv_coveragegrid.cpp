@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/graphics/shapes/coverageblend.h"
 #include "framework/graphics/shapes/qv_coveragespans.h"
 
@@ -27,18 +31,44 @@ inline void FloorDivide(int64_t p, int64_t d, int32_t& quotient, int32_t& remain
 
 } // namespace
 
+void QV_CoverageGrid::LineList::Grow()
+{
+    const size_t capacity = std::max<size_t>(fCapacity * 2, 256);
+    std::unique_ptr<Line[]> grown(new Line[capacity]);
+    std::copy(fData.get(), fData.get() + fCount, grown.get());
+    fData = std::move(grown);
+    fCapacity = capacity;
+}
+
+void QV_CoverageGrid::LineElsewhere(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    const int32_t column = x1 >> kShift, row = y1 >> kShift;
+    if ((x2 >> kShift) != column || (y2 >> kShift) != row) {
+        fLines.Add(Line{ x1, y1, x2, y2 });
+        return;
+    }
+    const int32_t delta = (y2 & kMask) - (y1 & kMask);
+    if (delta == 0)
+        return;  // adds nothing
+    CloseCell();
+    fOpenCell = Cell{ column, row, delta, ((x1 & kMask) + (x2 & kMask)) * delta };
+}
+
 void QV_CoverageGrid::Reset()
 {
     fLines.clear();
+    fCells.clear();
+    fOpenCell.x = kNoCell;
     fNextRow = 0;
     fBandTop = fBandBottom = 0;
 }
 
 bool QV_CoverageGrid::Rewind()
 {
-    if (fLines.empty())
+    CloseCell();
+    if (Empty())
         return false;
-    FindBounds();
+    FindAllBounds();
     fWidth = fMaxX - fMinX + 2;
     fWords = (fWidth + 63) >> 6;
     const int64_t rows = static_cast<int64_t>(fMaxY) - fMinY + 1;
@@ -57,24 +87,62 @@ bool QV_CoverageGrid::Rewind()
     return true;
 }
 
-// The pixel rows and columns the lines' end points fall in.
+// The pixel rows and columns the lines' end points fall in. The shift is monotonic, so it is
+// taken once, of the extremes.
 void QV_CoverageGrid::FindBounds()
 {
-    int32_t minX = fLines[0].x1 >> kShift, minY = fLines[0].y1 >> kShift;
+#if defined(__SSE2__)
+    // A line is four lanes (x1, y1, x2, y2): the lanes' extremes first, then x against x.
+    static_assert(sizeof(Line) == 16, "a line is read as four 32-bit lanes");
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fLines.data()));
+    __m128i high = low;
+    for (const Line& line : fLines) {
+        const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&line));
+        const __m128i below = _mm_cmpgt_epi32(low, value), above = _mm_cmpgt_epi32(value, high);
+        low = _mm_or_si128(_mm_and_si128(below, value), _mm_andnot_si128(below, low));
+        high = _mm_or_si128(_mm_and_si128(above, value), _mm_andnot_si128(above, high));
+    }
+    int32_t lows[4], highs[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lows), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(highs), high);
+    const int32_t minX = std::min(lows[0], lows[2]), minY = std::min(lows[1], lows[3]);
+    const int32_t maxX = std::max(highs[0], highs[2]), maxY = std::max(highs[1], highs[3]);
+#else
+    int32_t minX = fLines[0].x1, minY = fLines[0].y1;
     int32_t maxX = minX, maxY = minY;
     for (const Line& line : fLines) {
-        minX = std::min(minX, std::min(line.x1, line.x2) >> kShift);
-        maxX = std::max(maxX, std::max(line.x1, line.x2) >> kShift);
-        minY = std::min(minY, std::min(line.y1, line.y2) >> kShift);
-        maxY = std::max(maxY, std::max(line.y1, line.y2) >> kShift);
+        minX = std::min(minX, std::min(line.x1, line.x2));
+        maxX = std::max(maxX, std::max(line.x1, line.x2));
+        minY = std::min(minY, std::min(line.y1, line.y2));
+        maxY = std::max(maxY, std::max(line.y1, line.y2));
     }
-    fMinX = minX, fMaxX = maxX, fMinY = minY, fMaxY = maxY;
+#endif
+    fMinX = minX >> kShift, fMaxX = maxX >> kShift, fMinY = minY >> kShift, fMaxY = maxY >> kShift;
+}
+
+// FindBounds over the lines (when there are any), widened to take in the summed cells.
+void QV_CoverageGrid::FindAllBounds()
+{
+    bool any = !fLines.empty();
+    if (any)
+        FindBounds();
+    for (const Cell& cell : fCells) {
+        if (!any) {
+            fMinX = fMaxX = cell.x, fMinY = fMaxY = cell.y;
+            any = true;
+        }
+        fMinX = std::min(fMinX, cell.x), fMaxX = std::max(fMaxX, cell.x);
+        fMinY = std::min(fMinY, cell.y), fMaxY = std::max(fMaxY, cell.y);
+    }
 }
 
 void QV_CoverageGrid::FindRepeatedRows()
 {
     fRepeatFrom = fRepeatTo = 0;
     fVerticals[0] = fVerticals[1] = nullptr;
+    // Summed cells come from lines that are not the two long sides alone.
+    if (!fCells.empty())
+        return;
     const Line* verticals[2] = { nullptr, nullptr };
     int32_t count = 0;
     for (const Line& line : fLines) {
@@ -104,16 +172,26 @@ void QV_CoverageGrid::RenderBand()
     fBandTop = fNextRow;
     fBandBottom = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(fBandTop) + fBandRows,
                                                          static_cast<int64_t>(fMaxY) + 1));
+    if (fBandTop == fMinY && fBandBottom > fMaxY && fRepeatTo - fRepeatFrom < 2) {
+        for (const Line& line : fLines)
+            Walk<true>(line);
+        for (const Cell& cell : fCells)
+            Add<true>(cell.x, cell.y, cell.cover, cell.area);
+        return;
+    }
+    for (const Cell& cell : fCells)
+        Add<false>(cell.x, cell.y, cell.cover, cell.area);
     for (const Line& line : fLines) {
         const int32_t top = std::min(line.y1, line.y2) >> kShift;
         const int32_t bottom = std::max(line.y1, line.y2) >> kShift;
         if (bottom >= fBandTop && top < fBandBottom)
-            Walk(line);
+            Walk<false>(line);
     }
 }
 
 // One line, row by row: each row's part is a horizontal run of cells (RenderHorizontal). The
 // steps between rows carry remainders so the sums match the exact line.
+template <bool Whole>
 void QV_CoverageGrid::Walk(const Line& line)
 {
     const int32_t x1 = line.x1, y1 = line.y1, x2 = line.x2, y2 = line.y2;
@@ -123,7 +201,15 @@ void QV_CoverageGrid::Walk(const Line& line)
     const int32_t ey2 = y2 >> kShift;
     const int32_t fy1 = y1 & kMask, fy2 = y2 & kMask;
     if (ey1 == ey2) {
-        RenderHorizontal(ey1, x1, fy1, x2, fy2);
+        // Within one cell (most pieces of a small curve): RenderHorizontal's first case, here
+        // without the call.
+        if ((x1 >> kShift) == (x2 >> kShift)) {
+            const int32_t delta = fy2 - fy1;
+            if (delta != 0)
+                Add<Whole>(x1 >> kShift, ey1, delta, ((x1 & kMask) + (x2 & kMask)) * delta);
+            return;
+        }
+        RenderHorizontal<Whole>(ey1, x1, fy1, x2, fy2);
         return;
     }
     int32_t increment = 1;
@@ -137,13 +223,13 @@ void QV_CoverageGrid::Walk(const Line& line)
             increment = -1;
         }
         int32_t delta = first - fy1;
-        Add(column, ey1, delta, twoFx * delta);
+        Add<Whole>(column, ey1, delta, twoFx * delta);
         ey1 += increment;
         delta = first + first - kScale;
         for (; ey1 != ey2; ey1 += increment)
-            Add(column, ey1, delta, twoFx * delta);
+            Add<Whole>(column, ey1, delta, twoFx * delta);
         delta = fy2 - kScale + first;
-        Add(column, ey1, delta, twoFx * delta);
+        Add<Whole>(column, ey1, delta, twoFx * delta);
         return;
     }
     int64_t p = static_cast<int64_t>(kScale - fy1) * dx;
@@ -157,7 +243,7 @@ void QV_CoverageGrid::Walk(const Line& line)
     int32_t delta, mod;
     FloorDivide(p, dy, delta, mod);
     int32_t xFrom = x1 + delta;
-    RenderHorizontal(ey1, x1, fy1, xFrom, first);
+    RenderHorizontal<Whole>(ey1, x1, fy1, xFrom, first);
     ey1 += increment;
     if (ey1 != ey2) {
         int32_t lift, rem;
@@ -172,27 +258,33 @@ void QV_CoverageGrid::Walk(const Line& line)
             }
             const int32_t xTo = xFrom + delta;
             // Rows outside the band only advance the position.
-            if (ey1 >= fBandTop && ey1 < fBandBottom)
-                RenderHorizontal(ey1, xFrom, kScale - first, xTo, first);
+            if (Whole || (ey1 >= fBandTop && ey1 < fBandBottom))
+                RenderHorizontal<Whole>(ey1, xFrom, kScale - first, xTo, first);
             xFrom = xTo;
         }
     }
-    RenderHorizontal(ey1, xFrom, kScale - first, x2, fy2);
+    RenderHorizontal<Whole>(ey1, xFrom, kScale - first, x2, fy2);
 }
 
 // The part of a line within one row, from (x1, y1) to (x2, y2) with y in 0..256 inside the
 // row: the cells it crosses get cover (height crossed) and area (twice the height times the
 // mean position in the cell).
+template <bool Whole>
 void QV_CoverageGrid::RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (y1 == y2 || row < fBandTop || row >= fBandBottom)
+    if (y1 == y2 || (!Whole && (row < fBandTop || row >= fBandBottom || (row > fRepeatFrom && row < fRepeatTo))))
         return;
+    // The row's sums, held here: stores into them cannot then make the compiler read the
+    // grid's own fields again for every cell.
+    const size_t rowStart = static_cast<size_t>(row - fBandTop) * fWidth;
+    RowSums sums{ fCover.data() + rowStart, fArea.data() + rowStart,
+                  fTouched.data() + static_cast<size_t>(row - fBandTop) * fWords, fMinX };
     int32_t ex1 = x1 >> kShift;
     const int32_t ex2 = x2 >> kShift;
     const int32_t fx1 = x1 & kMask, fx2 = x2 & kMask;
     if (ex1 == ex2) {
         const int32_t delta = y2 - y1;
-        Add(ex1, row, delta, (fx1 + fx2) * delta);
+        sums.Add(ex1, delta, (fx1 + fx2) * delta);
         return;
     }
     int64_t p = static_cast<int64_t>(kScale - fx1) * (y2 - y1);
@@ -207,7 +299,7 @@ void QV_CoverageGrid::RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int3
     }
     int32_t delta, mod;
     FloorDivide(p, dx, delta, mod);
-    Add(ex1, row, delta, (fx1 + first) * delta);
+    sums.Add(ex1, delta, (fx1 + first) * delta);
     ex1 += increment;
     y1 += delta;
     if (ex1 != ex2) {
@@ -221,12 +313,12 @@ void QV_CoverageGrid::RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int3
                 mod -= static_cast<int32_t>(dx);
                 delta++;
             }
-            Add(ex1, row, delta, kScale * delta);
+            sums.Add(ex1, delta, kScale * delta);
             y1 += delta;
         }
     }
     delta = y2 - y1;
-    Add(ex1, row, delta, (fx2 + kScale - first) * delta);
+    sums.Add(ex1, delta, (fx2 + kScale - first) * delta);
 }
 
 namespace {
@@ -318,7 +410,7 @@ void QV_CoverageGrid::SweepSummedRow(int32_t y, Sink& sink, const uint8_t* gamma
 template <bool NonZero>
 bool QV_CoverageGrid::Sweep(QV_CoverageSpans& spans, const uint8_t* gamma)
 {
-    while (!fLines.empty() && fNextRow <= fMaxY) {
+    while (!Empty() && fNextRow <= fMaxY) {
         if (fNextRow > fRepeatFrom && fNextRow < fRepeatTo) {
             const int32_t y = fNextRow++;
             if (!fRepeatHasSpans)
@@ -342,7 +434,7 @@ bool QV_CoverageGrid::Sweep(QV_CoverageSpans& spans, const uint8_t* gamma)
 
 void QV_CoverageGrid::SweepInto(CoverageRowBlender& blender, const uint8_t* gamma, bool nonZero)
 {
-    if (fLines.empty())
+    if (Empty())
         return;
     if (fVerticals[0] != nullptr) {
         if (nonZero)

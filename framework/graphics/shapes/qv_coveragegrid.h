@@ -4,15 +4,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CoverageRowBlender;
 class QV_CoverageSpans;
 
-// Design: lines arrive in 24.8 fixed point (already clipped). Each is walked row by row and
-// pixel by pixel exactly as the classic cell rasteriser does (the same divisions with
-// remainders, so the same cover and area per pixel), but its contributions are added straight
-// into dense per-pixel arrays instead of being pushed as cells and sorted. The arrays cover a
+// Design: lines arrive in 24.8 fixed point (already clipped). A line within one pixel is
+// summed at once into a record of that pixel's cover and area (consecutive ones in the same
+// pixel share the record); any other is kept and, at the sweep, walked row by row and pixel
+// by pixel exactly as the classic cell rasteriser does (the same divisions with remainders,
+// so the same cover and area per pixel). Both are added straight into dense per-pixel arrays
+// instead of being pushed as cells and sorted. The arrays cover a
 // band of rows of the lines' bounding box; a bitmask per row records which columns were
 // touched, so the sweep visits them in order and clears them as it goes, leaving the arrays
 // zero for the next band or shape. Wide, tall shapes take several bands, each walking only the
@@ -30,9 +33,21 @@ class QV_CoverageSpans;
 class QV_CoverageGrid {
 public:
     void Reset();
-    // The clipper's output: one line in 24.8 fixed point, kept for the sweep. Inline: every
-    // edge piece comes through here, so the bounds wait for Rewind.
-    void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { fLines.push_back(Line{ x1, y1, x2, y2 }); }
+    // The clipper's output: one line in 24.8 fixed point, kept for the sweep. A line within
+    // one cell (most pieces of a small shape) is not kept: its cover and area go into that
+    // cell's sums, held while the lines stay in that cell. Inline for a line in the held
+    // cell, as every edge piece comes through here; the bounds wait for Rewind.
+    void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        const int32_t column = x1 >> 8, row = y1 >> 8;
+        if (column == fOpenCell.x && row == fOpenCell.y && (x2 >> 8) == column && (y2 >> 8) == row) {
+            const int32_t delta = (y2 & 255) - (y1 & 255);
+            fOpenCell.cover += delta;
+            fOpenCell.area += ((x1 & 255) + (x2 & 255)) * delta;
+            return;
+        }
+        LineElsewhere(x1, y1, x2, y2);
+    }
 
     // Starts the sweep at the first row; false when no line was added.
     bool Rewind();
@@ -48,12 +63,54 @@ private:
         int32_t x1, y1, x2, y2;
     };
 
+    // The summed cover and area of lines within one cell, in whole pixels.
+    struct Cell {
+        int32_t x, y, cover, area;
+    };
+
+    // The lines kept for the sweep, in a buffer that only grows: adding one is a store and a
+    // count, small enough to sit inline in every caller.
+    class LineList {
+    public:
+        void Add(const Line& line)
+        {
+            if (fCount == fCapacity)
+                Grow();
+            fData[fCount++] = line;
+        }
+        void clear() { fCount = 0; }
+        bool empty() const { return fCount == 0; }
+        const Line* data() const { return fData.get(); }
+        const Line* begin() const { return fData.get(); }
+        const Line* end() const { return fData.get() + fCount; }
+        const Line& operator[](size_t i) const { return fData[i]; }
+
+    private:
+        void Grow();
+
+        std::unique_ptr<Line[]> fData;
+        size_t fCount = 0, fCapacity = 0;
+    };
+
+    void LineElsewhere(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void CloseCell()
+    {
+        if (fOpenCell.x != kNoCell)
+            fCells.push_back(fOpenCell);
+        fOpenCell.x = kNoCell;
+    }
+    bool Empty() const { return fLines.empty() && fCells.empty(); }
     void RenderBand();
+    // Whole: the band holds every row of the lines and none is skipped as repeated, so no
+    // row needs testing (a small shape's only band).
+    template <bool Whole>
     void Walk(const Line& line);
+    template <bool Whole>
     void RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    template <bool Whole>
     void Add(int32_t column, int32_t row, int32_t cover, int32_t area)
     {
-        if (row < fBandTop || row >= fBandBottom || (row > fRepeatFrom && row < fRepeatTo))
+        if (!Whole && (row < fBandTop || row >= fBandBottom || (row > fRepeatFrom && row < fRepeatTo)))
             return;
         const int32_t x = column - fMinX;
         const size_t at = static_cast<size_t>(row - fBandTop) * fWidth + x;
@@ -62,7 +119,24 @@ private:
         fTouched[static_cast<size_t>(row - fBandTop) * fWords + (x >> 6)] |= uint64_t{ 1 } << (x & 63);
     }
 
+    // One row's sums, for the cells of one line within it.
+    struct RowSums {
+        int32_t* covers;
+        int32_t* areas;
+        uint64_t* words;
+        int32_t minX;
+
+        void Add(int32_t column, int32_t cover, int32_t area)
+        {
+            const int32_t x = column - minX;
+            covers[x] += cover;
+            areas[x] += area;
+            words[x >> 6] |= uint64_t{ 1 } << (x & 63);
+        }
+    };
+
     void FindBounds();
+    void FindAllBounds();
     void FindRepeatedRows();
     template <bool NonZero>
     bool Sweep(QV_CoverageSpans& spans, const uint8_t* gamma);
@@ -73,7 +147,12 @@ private:
     template <bool NonZero>
     void SweepRectangle(CoverageRowBlender& blender, const uint8_t* gamma);
 
-    std::vector<Line> fLines;
+    LineList fLines;
+    // Cells summed from lines within them, and the one still being summed (x kNoCell when
+    // none is: no column of a 24.8 value is that far left).
+    static constexpr int32_t kNoCell = INT32_MIN;
+    std::vector<Cell> fCells;
+    Cell fOpenCell = { kNoCell, 0, 0, 0 };
     // Rows fRepeatFrom + 1 .. fRepeatTo - 1 get exactly the sums of row fRepeatFrom (an upright
     // rectangle's inside rows): they are neither summed nor swept, the spans are reused.
     int32_t fRepeatFrom = 0, fRepeatTo = 0;

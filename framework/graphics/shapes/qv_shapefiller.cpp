@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+
 #include "framework/core/values/qv_point.h"
 #include "framework/graphics/shapes/bezierflattening.h"
 #include "framework/graphics/shapes/coverageblend.h"
@@ -101,7 +102,7 @@ const BezierWeights* QV_ShapeFiller::PieceWeights(int32_t pieces)
     return weights.data();
 }
 
-void QV_ShapeFiller::AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces)
+void QV_ShapeFiller::AddManyPieceBezier(const QV_Vector2 points[4], int32_t pieces)
 {
     const BezierWeights* weights = PieceWeights(pieces);
     QV_Vector2 previous = points[0];

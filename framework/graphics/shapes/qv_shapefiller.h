@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/core/values/qv_vector2.h"
 #include "framework/graphics/forward.h"
 #include "framework/graphics/shapes/bezierflattening.h"
@@ -35,14 +39,30 @@ public:
     // shape comes through here.
     void AddAntialiasedEdge(float x0, float y0, float x1, float y1)
     {
-        if (!(std::fabs(x0 - fLastAggPoint.x) <= kSamePoint && std::fabs(y0 - fLastAggPoint.y) <= kSamePoint))
-            fRasterizer.MoveTo(ToSubpixels(x0), ToSubpixels(y0));
+        AddAntialiasedStart(x0, y0);
         fRasterizer.LineTo(ToSubpixels(x1), ToSubpixels(y1));
         fLastAggPoint = QV_Vector2(x1, y1);
     }
+    // The same for the edge ends = (x0, y0, x1, y1), all finite: the four go to fixed point
+    // together. Inline, as the other: the context's edges come through here.
+    void AddAntialiasedEdge(const float ends[4])
+    {
+        int32_t fixed[4];
+        ToSubpixels4(ends, fixed);
+        if (!(std::fabs(ends[0] - fLastAggPoint.x) <= kSamePoint && std::fabs(ends[1] - fLastAggPoint.y) <= kSamePoint))
+            fRasterizer.MoveTo(fixed[0], fixed[1]);
+        fRasterizer.LineTo(fixed[2], fixed[3]);
+        fLastAggPoint = QV_Vector2(ends[2], ends[3]);
+    }
     // The cubic points[0..3] as `pieces` edges by the flattening rule, each point straight into
     // the rasteriser's fixed point: the same edges as AddAntialiasedEdge piece by piece.
-    void AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces);
+    void AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces)
+    {
+        if (pieces == 2)
+            AddTwoPieceBezier(points);
+        else
+            AddManyPieceBezier(points, pieces);
+    }
     // False when a touched row above the target's last two was crossed an odd number of times.
     bool OutlineClosed(const QV_PaintState& state) const;
 
@@ -78,6 +98,51 @@ private:
         value = std::min(value, kAggLimit);
         return static_cast<int32_t>(256.0f * value);
     }
+
+    // ToSubpixels of four values at once.
+    static void ToSubpixels4(const float values[4], int32_t fixed[4])
+    {
+#if defined(__SSE2__)
+        // max(v, -limit) takes the limit for NaN as the scalar test does; min and the product
+        // by 256 (a power of two) are exact, the conversion truncates as the cast does.
+        const __m128 clamped =
+            _mm_min_ps(_mm_max_ps(_mm_loadu_ps(values), _mm_set1_ps(-kAggLimit)), _mm_set1_ps(kAggLimit));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fixed), _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(256.0f))));
+#else
+        for (int k = 0; k < 4; ++k)
+            fixed[k] = ToSubpixels(values[k]);
+#endif
+    }
+
+    // A piece starting at (x, y) continues the outline when the last point is the same,
+    // otherwise it starts a new one there.
+    void AddAntialiasedStart(float x, float y)
+    {
+        if (!(std::fabs(x - fLastAggPoint.x) <= kSamePoint && std::fabs(y - fLastAggPoint.y) <= kSamePoint))
+            fRasterizer.MoveTo(ToSubpixels(x), ToSubpixels(y));
+    }
+    // The loop of AddManyPieceBezier for two pieces, the count of nearly every curve of a
+    // small shape: the weights at 1/2 are exact (1/8, 3/8, 3/8, 1/8, as BezierWeightsAt gives
+    // them), and the middle and end points go to fixed point together.
+    void AddTwoPieceBezier(const QV_Vector2 points[4])
+    {
+        static constexpr BezierWeights kHalf = { 0.125f, 0.375f, 0.375f, 0.125f };
+        const QV_Vector2 middle = BezierPointWith(points, kHalf);
+        const QV_Vector2& end = points[3];
+        AddAntialiasedStart(points[0].x, points[0].y);
+        if (!(std::isfinite(middle.x) && std::isfinite(middle.y))) {
+            fRasterizer.LineTo(ToSubpixels(middle.x), ToSubpixels(middle.y));
+            fLastAggPoint = middle;
+            AddAntialiasedEdge(middle.x, middle.y, end.x, end.y);
+            return;
+        }
+        const float values[4] = { middle.x, middle.y, end.x, end.y };
+        int32_t fixed[4];
+        ToSubpixels4(values, fixed);
+        fRasterizer.LineTo2(fixed[0], fixed[1], fixed[2], fixed[3]);
+        fLastAggPoint = end;
+    }
+    void AddManyPieceBezier(const QV_Vector2 points[4], int32_t pieces);
 
     // The flattening's Bernstein weights at i / pieces for each piece count up to
     // kMostCachedPieces, worked out at first use; null for other counts.

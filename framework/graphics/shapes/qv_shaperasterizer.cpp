@@ -65,6 +65,7 @@ void QV_ShapeRasterizer::SetClipBox(const QV_Rect& clip)
     fClipRight = (clip.right + 1) * kSubpixelScale;
     fClipBottom = (clip.bottom + 1) * kSubpixelScale;
     fClipper.clip_box(fClipLeft, fClipTop, fClipRight, fClipBottom);
+    fNarrowClip = static_cast<long long>(fClipRight) - fClipLeft <= kHalvedWidth;
     // The next line goes through the clipper, which then knows the new box.
     fLastInside = false;
 }

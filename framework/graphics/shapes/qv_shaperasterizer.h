@@ -53,7 +53,10 @@ public:
         CellSplitter splitter{ fGrid };
         const bool inside = Inside(x, y);
         if (inside && fLastInside) {
-            splitter.line(fLastX, fLastY, x, y);
+            if (fNarrowClip)
+                fGrid.line(fLastX, fLastY, x, y);
+            else
+                splitter.line(fLastX, fLastY, x, y);
             fClipperBehind = true;
         } else {
             if (fClipperBehind)
@@ -64,6 +67,21 @@ public:
         fLastInside = inside;
         fLastX = x;
         fLastY = y;
+    }
+
+    // LineTo(x1, y1) then LineTo(x2, y2), with one test for the common case of all inside.
+    void LineTo2(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        if (fLastInside && fNarrowClip && Inside(x1, y1) && Inside(x2, y2)) {
+            fGrid.line(fLastX, fLastY, x1, y1);
+            fGrid.line(x1, y1, x2, y2);
+            fClipperBehind = true;
+            fLastX = x2;
+            fLastY = y2;
+            return;
+        }
+        LineTo(x1, y1);
+        LineTo(x2, y2);
     }
 
     // Closes an outline drawn as one open run, sorts the cells and starts the sweep at the
@@ -79,6 +97,8 @@ public:
     static const uint8_t* GammaTable();
 
 private:
+    static constexpr long long kHalvedWidth = 16383LL << 8;
+
     // Lines more than 16384 pixels wide are halved before they are summed, as they always were
     // (Debian's AGG, which summed them before, splits such lines but then adds them whole as
     // well); halving keeps the sums of such lines exactly as before.
@@ -87,9 +107,8 @@ private:
 
         void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
         {
-            const long long limit = 16383LL << 8;
             const long long dx = static_cast<long long>(x2) - x1;
-            if (dx > limit || dx < -limit)
+            if (dx > kHalvedWidth || dx < -kHalvedWidth)
                 Halve(x1, y1, x2, y2);
             else
                 cells.line(x1, y1, x2, y2);
@@ -115,6 +134,8 @@ private:
     // The clip box in 24.8; the whole plane until one is set, as for the clipper.
     int32_t fClipLeft = INT32_MIN, fClipTop = INT32_MIN, fClipRight = INT32_MAX, fClipBottom = INT32_MAX;
     bool fLastInside = false;
+    // The clip box is narrower than the lines that get halved, so a line inside it never is.
+    bool fNarrowClip = false;
     // The clipper has not seen the lines since the last point it knows.
     bool fClipperBehind = false;
 };

@@ -18,20 +18,8 @@
 
 namespace {
 
-class AudioBlockTest : public ::testing::Test {
+class AudioBlockTest : public test::LayerBlockTest {
 protected:
-    std::string ToMemory(KavoLayer& layer, int32_t indent = 0)
-    {
-        return test::WrittenText([&layer](QV_IoStream& stream) { layer.Save(stream); }, indent);
-    }
-    bool Load(KavoLayer& layer, const std::string& text)
-    {
-        fStream = std::make_unique<QV_MemStream>();
-        test::FillStream(*fStream, text);
-        return layer.Load(*fStream);
-    }
-    std::string Error() const { return fStream->ErrorText().Buffer(); }
-
     // A block of the audio values alone, as the text after the generic part.
     static std::string AudioBlock(const std::string& body) { return "{\n### audio layer values\n" + body + "}\n"; }
 
@@ -43,7 +31,6 @@ protected:
     }
 
     test::TempFolder fFolder{"velmo_audioblock"};
-    std::unique_ptr<QV_MemStream> fStream = std::make_unique<QV_MemStream>();
 };
 
 } // namespace

@@ -44,27 +44,12 @@ std::unique_ptr<BoneLayer> Rig()
     return layer;
 }
 
-class BoneBlockTest : public ::testing::Test {
-protected:
-    std::string Write(KavoLayer& layer, int32_t version = 32)
-    {
-        return test::WrittenText([&layer](QV_IoStream& stream) { layer.Save(stream); }, 0, version);
-    }
-    bool Load(KavoLayer& layer, const std::string& text, int32_t version = 32)
-    {
-        fStream = std::make_unique<QV_MemStream>();
-        test::FillStream(*fStream, text, version);
-        return layer.Load(*fStream);
-    }
-    std::string Error() const { return fStream->ErrorText().Buffer(); }
-
-    std::unique_ptr<QV_MemStream> fStream = std::make_unique<QV_MemStream>();
-};
+class BoneBlockTest : public test::LayerBlockTest {};
 
 TEST_F(BoneBlockTest, TheSkeletonFollowsTheOrderingChannelAndThePhysicsSettingsAreNotWritten)
 {
     std::unique_ptr<BoneLayer> rig = Rig();
-    const std::vector<std::string> lines = test::Lines(Write(*rig));
+    const std::vector<std::string> lines = test::Lines(ToMemory(*rig));
     auto at = [&lines](const std::string& line) {
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i] == line)
@@ -94,13 +79,13 @@ TEST_F(BoneBlockTest, TheSkeletonFollowsTheOrderingChannelAndThePhysicsSettingsA
 TEST_F(BoneBlockTest, ARigReadsBackWithItsSkeletonAndChildrenAndWritesTheSameText)
 {
     std::unique_ptr<BoneLayer> rig = Rig();
-    const std::string text = Write(*rig);
+    const std::string text = ToMemory(*rig);
     // What the layer held before goes: bones and children alike.
     BoneLayer back;
     test::PlaceBone(back.fSkeleton, -1, QV_Vector2(5, 5), 0.0f);
     back.AddLayer(new GroupLayer);
     ASSERT_TRUE(Load(back, text)) << Error();
-    EXPECT_EQ(Write(back), text);
+    EXPECT_EQ(ToMemory(back), text);
 
     EXPECT_EQ(back.name, "rig");
     ASSERT_EQ(back.fSkeleton.GetNumBones(), 3);
@@ -152,7 +137,7 @@ TEST_F(BoneBlockTest, TheOrderingFlagAndOldGroupMasksAreTreatedAsTheGroupTreatsT
         order.Set("1|0|");
         layer.fLayerOrdering.SetValue(10, order);
         BoneLayer back;
-        ASSERT_TRUE(Load(back, Write(layer, c.version), c.version)) << Error();
+        ASSERT_TRUE(Load(back, ToMemory(layer, 0, c.version), c.version)) << Error();
         EXPECT_TRUE(back.fLayerOrderingOn) << "two ordering keys";
         ASSERT_EQ(back.CountLayers(), 2);
         EXPECT_EQ(back.Layer(0)->masking, c.firstMode) << c.version;
@@ -191,7 +176,7 @@ TEST_F(BoneBlockTest, EachFailureNamesTheBoneLayersSiteAndTheLineItStoppedOn)
 TEST_F(BoneBlockTest, ASkeletonWhoseParentsFormACycleIsRefused)
 {
     std::unique_ptr<BoneLayer> rig = Rig();
-    std::string text = Write(*rig);
+    std::string text = ToMemory(*rig);
     // The root's parent link, written after its name, now names the last bone.
     const size_t first = text.find("\"hip\" -1 ");
     ASSERT_NE(first, std::string::npos);

@@ -19,20 +19,9 @@
 
 namespace {
 
-class ImageBlockTest : public ::testing::Test {
+class ImageBlockTest : public test::LayerBlockTest {
 protected:
     ImageBlockTest() { fDoc.SetShape(64, 48); }
-    std::string ToMemory(KavoLayer& layer)
-    {
-        return test::WrittenText([&layer](QV_IoStream& stream) { layer.Save(stream); });
-    }
-    bool Load(KavoLayer& layer, const std::string& text)
-    {
-        fStream = std::make_unique<QV_MemStream>();
-        test::FillStream(*fStream, text);
-        return layer.Load(*fStream);
-    }
-    std::string Error() const { return fStream->ErrorText().Buffer(); }
     static std::string ImageBlock(const std::string& body) { return "{\n### image layer values\n" + body + "}\n"; }
 
     // A layer in the document showing a 16 x 12 picture, with two masking and two tracking points.
@@ -55,7 +44,6 @@ protected:
 
     test::TempFolder fFolder{"velmo_imageblock"};
     KavoDoc fDoc;
-    std::unique_ptr<QV_MemStream> fStream = std::make_unique<QV_MemStream>();
 };
 
 } // namespace

@@ -16,24 +16,11 @@
 
 namespace {
 
-class NoteBlockTest : public ::testing::Test {
+class NoteBlockTest : public test::LayerBlockTest {
 protected:
-    std::string ToMemory(KavoLayer& layer, int32_t indent = 0)
-    {
-        return test::WrittenText([&layer](QV_IoStream& stream) { layer.Save(stream); }, indent);
-    }
-    bool Load(KavoLayer& layer, const std::string& text)
-    {
-        fStream = std::make_unique<QV_MemStream>();
-        test::FillStream(*fStream, text);
-        return layer.Load(*fStream);
-    }
-    std::string Error() const { return fStream->ErrorText().Buffer(); }
-
     // The note's values alone, as the text after the generic part.
     static std::string NoteBlock(const std::string& body) { return "{\n### note layer values\n" + body + "}\n"; }
 
-    std::unique_ptr<QV_MemStream> fStream = std::make_unique<QV_MemStream>();
 };
 
 } // namespace

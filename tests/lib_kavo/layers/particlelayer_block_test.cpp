@@ -51,22 +51,7 @@ std::unique_ptr<ParticleLayer> Sparks()
     return layer;
 }
 
-class ParticleBlockTest : public ::testing::Test {
-protected:
-    static std::string ToMemory(KavoLayer& layer)
-    {
-        return test::WrittenText([&layer](QV_IoStream& stream) { layer.Save(stream); });
-    }
-    bool Load(KavoLayer& layer, const std::string& text)
-    {
-        fStream = std::make_unique<QV_MemStream>();
-        test::FillStream(*fStream, text);
-        return layer.Load(*fStream);
-    }
-    std::string Error() const { return fStream->ErrorText().Buffer(); }
-
-    std::unique_ptr<QV_MemStream> fStream = std::make_unique<QV_MemStream>();
-};
+class ParticleBlockTest : public test::LayerBlockTest {};
 
 TEST_F(ParticleBlockTest, TheParticleValuesFollowTheGenericOnesInTheirOrder)
 {

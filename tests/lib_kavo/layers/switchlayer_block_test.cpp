@@ -49,29 +49,16 @@ std::unique_ptr<SwitchLayer> Mouth()
     return mouth;
 }
 
-class SwitchBlockTest : public ::testing::Test {
+class SwitchBlockTest : public test::LayerBlockTest {
 protected:
-    std::string Write(KavoLayer& layer, int32_t version = 32)
-    {
-        return test::WrittenText([&layer](QV_IoStream& stream) { layer.Save(stream); }, 0, version);
-    }
-    bool Load(KavoLayer& layer, const std::string& text, int32_t version = 32)
-    {
-        fStream = std::make_unique<QV_MemStream>();
-        test::FillStream(*fStream, text, version);
-        return layer.Load(*fStream);
-    }
-    std::string Error() const { return fStream->ErrorText().Buffer(); }
-
     test::TempFolder fFolder {"velmo_switchblock"};
-    std::unique_ptr<QV_MemStream> fStream = std::make_unique<QV_MemStream>();
 };
 
 TEST_F(SwitchBlockTest, TheSwitchValuesTakeThePlaceOfTheGroupsAndTheSkeletonFollows)
 {
     std::unique_ptr<SwitchLayer> mouth = Mouth();
     mouth->fSourceFile = "/elsewhere/track.txt";
-    const std::vector<std::string> lines = test::Lines(Write(*mouth));
+    const std::vector<std::string> lines = test::Lines(ToMemory(*mouth));
     auto at = [&lines](const std::string& line) {
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i] == line)
@@ -104,11 +91,11 @@ TEST_F(SwitchBlockTest, TheSwitchValuesTakeThePlaceOfTheGroupsAndTheSkeletonFoll
 TEST_F(SwitchBlockTest, AMouthReadsBackWithItsKeysSkeletonAndChildrenAndWritesTheSameText)
 {
     std::unique_ptr<SwitchLayer> mouth = Mouth();
-    const std::string text = Write(*mouth);
+    const std::string text = ToMemory(*mouth);
     SwitchLayer back;
     back.AddLayer(new GenericBlockLayer);
     ASSERT_TRUE(Load(back, text)) << Error();
-    EXPECT_EQ(Write(back), text);
+    EXPECT_EQ(ToMemory(back), text);
     EXPECT_TRUE(back.fExpanded);
     EXPECT_TRUE(back.fSwitchInterpolation);
     ASSERT_EQ(back.fSwitchKeys.CountKeys(), 3);

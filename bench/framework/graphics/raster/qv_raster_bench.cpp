@@ -97,17 +97,75 @@ void BM_DrawPolygon3D(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
+// A photograph-like texture: a random 256 x 256 image whose alphas cover every weight, tiled
+// four times across a full-HD quad as the texture effects draw it.
+void DrawTiledQuads(benchmark::State& state, bool filtered)
+{
+    Images images;
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < images.textureBuffer.height; ++y) {
+        uint8_t* row = images.textureBuffer.Row(y);
+        for (int32_t x = 0; x < images.textureBuffer.width * 4; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = static_cast<uint8_t>(seed >> 24);
+        }
+    }
+    QV_Raster raster;
+    raster.SetTarget(images.targetBuffer, nullptr);
+    raster.SetTexture(&images.textureBuffer);
+    raster.fWrapTexture = true;
+    const uint8_t mode = static_cast<uint8_t>(state.range(0));
+    for (auto _ : state) {
+        QV_RasterPolygon polygon = FullQuad(mode);
+        for (int32_t i = 0; i < polygon.count; ++i) {
+            polygon.vertices[i].u = polygon.vertices[i].u * 4.0f - 0.3f;
+            polygon.vertices[i].v = polygon.vertices[i].v * 2.25f + 0.1f;
+        }
+        if (filtered)
+            raster.DrawPolygonFiltered(polygon);
+        else
+            raster.DrawPolygon(polygon);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void BM_DrawTiledTexture(benchmark::State& state)
+{
+    DrawTiledQuads(state, false);
+}
+
+void BM_DrawTiledTextureFiltered(benchmark::State& state)
+{
+    DrawTiledQuads(state, true);
+}
+
 } // namespace
 
+BENCHMARK(BM_DrawTiledTexture)
+    ->Arg(RASTER_TEXTURE_KEYED)
+    ->Arg(RASTER_TEXTURE_BLEND)
+    ->Arg(RASTER_TEXTURE_SMOOTH_BLEND)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTiledTextureFiltered)
+    ->Arg(RASTER_TEXTURE_KEYED)
+    ->Arg(RASTER_TEXTURE_BLEND)
+    ->Arg(RASTER_TEXTURE_SMOOTH_BLEND)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawPolygon)
     ->Arg(RASTER_FLAT)
     ->Arg(RASTER_SHADED)
     ->Arg(RASTER_GOURAUD)
     ->Arg(RASTER_TEXTURE)
+    ->Arg(RASTER_TEXTURE_KEYED)
     ->Arg(RASTER_TEXTURE_BLEND)
     ->Arg(RASTER_TEXTURE_SMOOTH_BLEND)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawPolygonFiltered)->Arg(RASTER_GOURAUD_ALPHA)->Arg(RASTER_TEXTURE_SMOOTH_BLEND)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPolygonFiltered)
+    ->Arg(RASTER_GOURAUD_ALPHA)
+    ->Arg(RASTER_TEXTURE_KEYED)
+    ->Arg(RASTER_TEXTURE_SMOOTH_BLEND)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawPolygon3D)
     ->Arg(RASTER_FLAT)
     ->Arg(RASTER_SHADED)

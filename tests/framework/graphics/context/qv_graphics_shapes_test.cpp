@@ -159,6 +159,52 @@ TEST_F(GraphicsShapesTest, AnAntialiasedEdgeWithABrokenPointLeavesTheRestOfTheSh
     }
 }
 
+TEST_F(GraphicsShapesTest, AnAntialiasedTriangleOfEdgesFollowsEveryPartOfTheMatrixThatMovesDepthOrW)
+{
+    // Plain, the triangle reaches column 8 and row 11. A matrix that puts depth in from x, y
+    // or the offset cuts it at the eye plane (w - z = 0, here x = 5 or y = 5, or everywhere);
+    // one that changes w divides it down.
+    const struct {
+        const char* name;
+        int element;
+        float value;
+        int lastColumn, lastRow;  // the furthest painted pixel; -1 when nothing is
+    } cases[] = {
+        { "plain", 0, 1.0f, 8, 11 },
+        { "depth from x", 2, 0.2f, 4, 11 },
+        { "depth from y", 6, 0.2f, 8, 4 },
+        { "depth from the offset", 14, 2.0f, -1, -1 },
+        { "w from x", 3, 0.1f, 4, 8 },
+        { "w from y", 7, 0.1f, 7, 5 },
+        { "w scaled", 15, 2.0f, 4, 5 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Clear();
+        QV_Graphics context;
+        context.SetTarget(&image.Buffer());
+        context.SetAntialiasedShapes(true);
+        context.SetColor(ColorOf(90, 200, 40, 255));
+        QV_Matrix matrix;
+        matrix[test.element] = test.value;
+        context.ApplyMatrix(matrix);
+        context.BeginShape();
+        context.AddEdge(QV_Vector2(1, 1), QV_Vector2(9, 2));
+        context.AddEdge(QV_Vector2(9, 2), QV_Vector2(4, 12));
+        context.AddEdge(QV_Vector2(4, 12), QV_Vector2(1, 1));
+        context.EndShape();
+        int lastColumn = -1, lastRow = -1;
+        for (int32_t y = 0; y < image.Height(); ++y) {
+            for (int32_t x = 0; x < image.Width(); ++x) {
+                if (image.Get(x, y).a != 0)
+                    lastColumn = std::max(lastColumn, x), lastRow = std::max(lastRow, y);
+            }
+        }
+        EXPECT_EQ(lastColumn, test.lastColumn);
+        EXPECT_EQ(lastRow, test.lastRow);
+    }
+}
+
 TEST_F(GraphicsShapesTest, AnOpenOutlineMakesEndShapeAnswerFalse)
 {
     graphics.BeginShape();

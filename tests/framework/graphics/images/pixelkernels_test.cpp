@@ -543,3 +543,34 @@ TEST_F(PixelKernelsTest, SquareFilterAndShadeRowsMatchTheScalarRowsInPlaceToo)
     EXPECT_EQ(pixel[2], 0x10);
     EXPECT_EQ(pixel[3], 55);
 }
+
+// The textured polygons' blend: each level against BlendPixel32 pixel by pixel (alpha 0
+// skipped, 255 copied), on texels with runs of transparent, solid and partial alphas.
+TEST_F(PixelKernelsTest, TexelRowsMatchTheOnePixelBlendAtEveryLength)
+{
+    std::mt19937 random(6914);
+    for (KernelLevel level : { KERNEL_SCALAR, KERNEL_SSE2, KERNEL_AVX2 }) {
+        const PixelKernels* kernels = PixelKernelsAt(level);
+        if (kernels == nullptr)
+            continue;
+        for (int32_t count = 0; count <= 70; ++count) {
+            for (int trial = 0; trial < 4; ++trial) {
+                const Row texels(count * 4, random, true);
+                Row expected(count * 4, random, true);
+                Row actual = expected;
+                actual.pixels = actual.memory.data() + 1;
+                for (int32_t i = 0; i < count; ++i) {
+                    const uint8_t* texel = texels.pixels + i * 4;
+                    const uint32_t value = texel[0] | (texel[1] << 8) | (texel[2] << 16) |
+                                           (static_cast<uint32_t>(texel[3]) << 24);
+                    if (texel[3] == 255)
+                        std::copy(texel, texel + 4, expected.pixels + i * 4);
+                    else if (texel[3] != 0)
+                        BlendPixel32(expected.pixels + i * 4, SwapRedBlue(value));
+                }
+                kernels->overTexelsRow(texels.pixels, actual.pixels, count);
+                ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " count " << count;
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,31 @@ TEST(BezierSegmentCount, ShortCurvesGiveTheCountOfTheQuotientRule)
                 EXPECT_EQ(BezierSegmentCount(p, segment, 128), expected) << "segment " << segment << " x " << x;
                 span = x;
             }
+        }
+    }
+}
+
+TEST(BezierSegmentCount, RandomCurvesBetweenTheFirstCountsGiveTheQuotientRule)
+{
+    // Control polygons in every direction whose two half lengths sum to between 1.5 and 3.5
+    // segment lengths, the range where the count turns from 2 to 4.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (float segment : { 0.3f, 1.0f, 5.0f, 17.0f }) {
+        for (int i = 0; i < 4000; ++i) {
+            const float spread = segment * (0.75f + unit(random));
+            const float angle = 6.2831853f * unit(random), bend = 6.2831853f * unit(random);
+            const float share = unit(random);
+            const QV_Vector2 middle(100.0f * unit(random), 100.0f * unit(random));
+            const QV_Vector2 p[4] = { middle + QV_Vector2(std::cos(angle), std::sin(angle)) * (2.0f * spread * share),
+                                      middle + QV_Vector2(unit(random) - 0.5f, unit(random) - 0.5f),
+                                      middle - QV_Vector2(unit(random) - 0.5f, unit(random) - 0.5f),
+                                      middle + QV_Vector2(std::cos(bend), std::sin(bend)) * (2.0f * spread * (1 - share)) };
+            const QV_Vector2 centre = (p[1] + p[2]) * 0.5f;
+            const double length = static_cast<double>((p[0] - centre).Mag()) + static_cast<double>((p[3] - centre).Mag());
+            const int32_t quotient = static_cast<int32_t>(length / static_cast<double>(segment));
+            const int32_t expected = std::min(std::max(quotient + (quotient & 1), 2), 128);
+            ASSERT_EQ(BezierSegmentCount(p, segment, 128), expected) << "segment " << segment << " curve " << i;
         }
     }
 }

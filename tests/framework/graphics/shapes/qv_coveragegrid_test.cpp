@@ -3,6 +3,7 @@
 #include "framework/graphics/shapes/qv_coveragegrid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -171,7 +172,8 @@ TEST(CoverageGrid, GivesTheSortedCellSweepsCoverageForRandomClosedOutlinesUnderE
         int32_t outlines, points;
     } kinds[] = { { "small polygons", 20, 1, 3 },      { "many points", 40, 1, 40 },
                   { "several outlines", 60, 4, 12 },   { "far outside the clip", 3000, 2, 8 },
-                  { "tiny edges", 2, 1, 200 },         { "wider than 16384 px", 40000, 1, 5 } };
+                  { "tiny edges", 2, 1, 200 },         { "wider than 16384 px", 40000, 1, 5 },
+                  { "many edges within each pixel", 1, 2, 600 } };
     for (const auto& kind : kinds) {
         for (int trial = 0; trial < 40; ++trial) {
             const QV_Rect clip(static_cast<int32_t>(random() % 5), static_cast<int32_t>(random() % 5),
@@ -184,8 +186,11 @@ TEST(CoverageGrid, GivesTheSortedCellSweepsCoverageForRandomClosedOutlinesUnderE
                 for (int i = 0; i < kind.points; ++i) {
                     outline.push_back(point);
                     if (kind.reach <= 2) {
-                        point.first += static_cast<int32_t>(random() % 129) - 64;
-                        point.second += static_cast<int32_t>(random() % 129) - 64;
+                        // Quarter-pixel steps, or steps of a thirty-second that stay in a
+                        // pixel for many edges and turn back within it.
+                        const int32_t step = kind.reach == 1 ? 8 : 64;
+                        point.first += static_cast<int32_t>(random() % (2 * step + 1)) - step;
+                        point.second += static_cast<int32_t>(random() % (2 * step + 1)) - step;
                     } else {
                         point = { x(random), y(random) };
                     }
@@ -214,6 +219,14 @@ TEST(CoverageGrid, TallWideShapesSweepInBandsWithTheSameCoverage)
         { { 1000 * 256, 100 * 256 }, { 1200 * 256 + 128, 100 * 256 }, { 1200 * 256 + 128, 400 * 256 + 64 },
           { 1000 * 256, 100 * 256 } }
     };
+    // A small ring of tenth-of-a-pixel edges in a band well below the first.
+    std::vector<std::pair<int32_t, int32_t>> ring;
+    for (int i = 0; i <= 200; ++i) {
+        const double angle = 6.283185307179586 * (i % 200) / 200;
+        ring.push_back({ 1500 * 256 + static_cast<int32_t>(std::lround(768 * std::cos(angle))),
+                         450 * 256 + 37 + static_cast<int32_t>(std::lround(768 * std::sin(angle))) });
+    }
+    outlines.push_back(ring);
     const Coverage reference = ReferenceSweep(outlines, clip);
     size_t covered = 0;
     for (uint8_t pixel : reference.pixels)

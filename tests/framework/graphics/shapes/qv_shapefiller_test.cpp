@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -358,5 +359,58 @@ TEST_F(ShapeFillerTest, AntialiasedCurvesGiveTheBytesOfTheirPiecesAddedOneByOne)
             filler.Fill(state);
             ASSERT_EQ(curve, Alphas()) << pieces << " pieces, trial " << trial;
         }
+    }
+}
+
+TEST_F(ShapeFillerTest, CurvesAndEdgesBeyondTheLimitsGiveTheBytesOfTheirPiecesAddedOneByOne)
+{
+    // Two-piece curves whose middle overflows or is not a number, points past the fixed-point
+    // limit, and edges given as four values against the same edges given one by one.
+    state.antialiasedShapes = true;
+    const float big = 3e38f, nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        QV_Vector2 points[4];
+    } curves[] = {
+        { "middle overflows", { QV_Vector2(2, 2), QV_Vector2(big, 5), QV_Vector2(big, 9), QV_Vector2(12, 12) } },
+        { "middle not a number", { QV_Vector2(2, 2), QV_Vector2(5, nan), QV_Vector2(9, 9), QV_Vector2(12, 12) } },
+        { "controls past the limit", { QV_Vector2(2, 2), QV_Vector2(40000, 5), QV_Vector2(-40000, 9), QV_Vector2(12, 12) } },
+        { "ends past the limit", { QV_Vector2(-30000, 2), QV_Vector2(5, 5), QV_Vector2(9, 9), QV_Vector2(30000, 12) } },
+        { "on the clip edge", { QV_Vector2(0, 0), QV_Vector2(5, -1), QV_Vector2(9, 17), QV_Vector2(15, 15) } },
+    };
+    for (const auto& curve : curves) {
+        SCOPED_TRACE(curve.name);
+        const QV_Vector2* p = curve.points;
+        Clear();
+        filler.Begin(state);
+        filler.AddAntialiasedBezier(p, 2);
+        filler.AddAntialiasedEdge(p[3].x, p[3].y, p[0].x, p[0].y);
+        filler.Fill(state);
+        const std::vector<uint8_t> whole = Alphas();
+
+        Clear();
+        filler.Begin(state);
+        const QV_Vector2 middle = BezierPoint(p, 0.5f);
+        filler.AddAntialiasedEdge(p[0].x, p[0].y, middle.x, middle.y);
+        filler.AddAntialiasedEdge(middle.x, middle.y, p[3].x, p[3].y);
+        filler.AddAntialiasedEdge(p[3].x, p[3].y, p[0].x, p[0].y);
+        filler.Fill(state);
+        EXPECT_EQ(whole, Alphas());
+
+        Clear();
+        filler.Begin(state);
+        const float ends[3][4] = { { p[0].x, p[0].y, p[3].x, p[3].y },
+                                   { p[3].x, p[3].y, p[1].x, p[1].y },
+                                   { p[1].x, p[1].y, p[0].x, p[0].y } };
+        for (const auto& edge : ends)
+            filler.AddAntialiasedEdge(edge);
+        filler.Fill(state);
+        const std::vector<uint8_t> four = Alphas();
+        Clear();
+        filler.Begin(state);
+        for (const auto& edge : ends)
+            filler.AddAntialiasedEdge(edge[0], edge[1], edge[2], edge[3]);
+        filler.Fill(state);
+        EXPECT_EQ(four, Alphas());
     }
 }
