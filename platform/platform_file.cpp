@@ -58,6 +58,25 @@ std::FILE* OpenFile(const char* path, const char* mode)
     return file;
 }
 
+std::FILE* CreateFreshFile(const char* path, const char* mode)
+{
+    if (!path || !*path || !mode || mode[0] != 'w')
+        return nullptr;
+    struct stat info;
+    if (lstat(path, &info) == 0 && !S_ISDIR(info.st_mode))
+        unlink(path);
+    // Exclusive and without following a link: if something reappears at path meanwhile, the
+    // save fails rather than writes through it.
+    const int access = std::strchr(mode, '+') ? O_RDWR : O_WRONLY;
+    const int descriptor = open(path, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return nullptr;
+    std::FILE* file = fdopen(descriptor, mode);
+    if (!file)
+        close(descriptor);
+    return file;
+}
+
 bool IsReadableRegularFile(const char* path)
 {
     int descriptor = OpenRegularFile(path);

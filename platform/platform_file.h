@@ -13,6 +13,11 @@ constexpr char kPathSeparator = '/';
 // that passes IsReadableRegularFile opens.
 std::FILE* OpenFile(const char* path, const char* mode);
 
+// Opens a new file at path for writing ("wb" or "w+b"), the temporary file a save writes before
+// it replaces the real one. Whatever stands at path (a stale temporary, or a link someone planted
+// there) is removed first, never followed, and the file is then created only if it is new.
+std::FILE* CreateFreshFile(const char* path, const char* mode);
+
 // Whether the path (links followed) names a regular file that opens for reading. Paths come from
 // documents: a named pipe would keep a reader waiting, a device such as /dev/zero never ends and
 // merely opening some devices does something, so every reader of such a path asks this first

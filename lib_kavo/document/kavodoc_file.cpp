@@ -516,7 +516,7 @@ int32_t KavoDoc::Save(const char* comment)
     QV_String temporary(fPath);
     temporary.Append(".tmp");
     QV_FileStream file;
-    if (file.Open(temporary.Buffer(), false) != 0)
+    if (file.Open(temporary.Buffer(), false, true) != 0)
         return kSaveFailed;
     file.SetVersion(kCurrentVersion);
     WriteDocument(file, comment);

@@ -3,6 +3,7 @@
 
 class ClickSound;
 class KavoShell;
+class ScriptManager;
 class ScriptInterface;
 class ScriptPrefs;
 // The canvas view; the application defines it, scripts only pass it around.

@@ -98,3 +98,32 @@ TEST(PlatformFileTest, APathIsInsideAFolderOnlyWhereItsResolvedFolderLiesBelowIt
     EXPECT_FALSE(Platform::IsInsideFolder(folder.Join("picture.png").c_str(), nullptr));
     rmdir(sibling.c_str());
 }
+
+// A save's temporary file: what stands at its path is replaced, never written through.
+TEST(PlatformFileTest, AFreshFileReplacesWhatStandsAtItsPathWithoutFollowingLinks)
+{
+    test::TempFolder folder;
+    const std::string victim = folder.Join("victim.txt");
+    test::WriteFile(victim, "keep me");
+    const std::string planted = folder.Join("doc.tmp");
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    const std::string stale = folder.Join("stale.tmp");
+    test::WriteFile(stale, "left over from a crash");
+
+    for (const std::string& path : {planted, stale, folder.Join("new.tmp")}) {
+        std::FILE* file = Platform::CreateFreshFile(path.c_str(), "w+b");
+        ASSERT_NE(file, nullptr) << path;
+        EXPECT_EQ(std::fputs("new", file), 1);
+        std::rewind(file);
+        char back[4] = {};
+        EXPECT_EQ(std::fread(back, 1, 3, file), 3u) << "opened for reading too";
+        std::fclose(file);
+        struct stat info;
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << path;
+        EXPECT_EQ(test::ReadFile(path), "new");
+    }
+    EXPECT_EQ(test::ReadFile(victim), "keep me");
+    EXPECT_EQ(Platform::CreateFreshFile(folder.Path().c_str(), "wb"), nullptr) << "a folder stays";
+    EXPECT_EQ(Platform::CreateFreshFile(folder.Join("x").c_str(), "rb"), nullptr) << "writing only";
+}

@@ -586,7 +586,7 @@ bool QV_Message::Save(const char* path) const
     QV_String temporary(path);
     temporary.Append(".tmp");
     QV_FileStream file;
-    if (file.Open(temporary.Buffer(), false) != 0)
+    if (file.Open(temporary.Buffer(), false, true) != 0)
         return false;
     bool written = WriteRecord(fNames, fValues, fCount, fWhat, false, file);
     file.Close();

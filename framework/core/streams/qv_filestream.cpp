@@ -45,7 +45,7 @@ QV_FileStream::~QV_FileStream()
     QV_FileStream::Close();
 }
 
-int QV_FileStream::Open(const char* path, bool forReading)
+int QV_FileStream::Open(const char* path, bool forReading, bool fresh)
 {
     Close();
     if (!path)
@@ -59,7 +59,8 @@ int QV_FileStream::Open(const char* path, bool forReading)
     if (!IsConvertibleUtf8(path))
         return -6;
     // There is no text mode on this platform: Write itself turns LF into CR LF.
-    std::FILE* file = Platform::OpenFile(path, forReading ? "rb" : "w+b");
+    std::FILE* file = forReading ? Platform::OpenFile(path, "rb")
+                                 : fresh ? Platform::CreateFreshFile(path, "w+b") : Platform::OpenFile(path, "w+b");
     if (!file)
         return -6;
     fFile = file;

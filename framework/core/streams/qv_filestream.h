@@ -11,8 +11,9 @@ public:
     ~QV_FileStream() override;
 
     // 0, -3 for a null path, -6 when the file cannot be opened. A file opened for writing is
-    // created or emptied.
-    int Open(const char* path, bool forReading);
+    // created or emptied; with fresh, whatever stood at the path is replaced by a new file
+    // (Platform::CreateFreshFile), as the temporary files of saves are made.
+    int Open(const char* path, bool forReading, bool fresh = false);
     // The UTF-8 path of the open file; empty when closed.
     const char* Path() const { return fPath.Buffer(); }
 

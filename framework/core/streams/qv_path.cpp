@@ -176,7 +176,7 @@ bool QV_Path::CopyTo(const char* destination) const
     temporary.Append(".tmp");
     if (*this == temporary)
         temporary.Append("~");
-    std::FILE* target = Platform::OpenFile(temporary.Buffer(), "wb");
+    std::FILE* target = Platform::CreateFreshFile(temporary.Buffer(), "wb");
     if (!target)
         return false;
     bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), target) == data.size();

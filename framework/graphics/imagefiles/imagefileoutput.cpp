@@ -16,7 +16,7 @@ bool ImageFileOutput::Open(const char* path)
     fPath = path;
     fTemporaryPath = fPath + ".tmp";
     fFailed = false;
-    fFile = Platform::OpenFile(fTemporaryPath.Buffer(), "wb");
+    fFile = Platform::CreateFreshFile(fTemporaryPath.Buffer(), "wb");
     return fFile != nullptr;
 }
 
