@@ -2,6 +2,7 @@
 #include "framework/graphics/shapes/qv_coveragegrid.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -91,6 +92,7 @@ bool QV_CoverageGrid::Rewind()
         fTouched.assign(static_cast<size_t>(fBandRows) * fWords, 0);
     fNextRow = fMinY;
     fBandTop = fBandBottom = fMinY;
+    fFoldChecked = false;
     FindRepeatedRows();
     return true;
 }
@@ -349,8 +351,21 @@ inline uint8_t FoldCoverage(int32_t value, const uint8_t* gamma)
 
 } // namespace
 
+void QV_CoverageGrid::FoldGamma(const uint8_t* gamma)
+{
+    fFoldChecked = true;
+    if (gamma == fFoldedFor && std::memcmp(gamma, fFoldedFrom, sizeof(fFoldedFrom)) == 0)
+        return;
+    std::memcpy(fFoldedFrom, gamma, sizeof(fFoldedFrom));
+    fFoldedFor = gamma;
+    for (int32_t k = 0; k < 512; ++k)
+        fFolded[k] = gamma[std::min(255, k > 256 ? 512 - k : k)];
+}
+
 bool QV_CoverageGrid::SweepRow(QV_CoverageSpans& spans, const uint8_t* gamma, bool nonZero)
 {
+    if (!nonZero && (!fFoldChecked || gamma != fFoldedFor))
+        FoldGamma(gamma);
     return nonZero ? Sweep<true>(spans, gamma) : Sweep<false>(spans, gamma);
 }
 
@@ -387,6 +402,13 @@ void QV_CoverageGrid::SweepSummedRow(int32_t y, Sink& sink, const uint8_t* gamma
     int32_t* covers = fCover.data() + rowStart;
     int32_t* areas = fArea.data() + rowStart;
     uint64_t* words = fTouched.data() + static_cast<size_t>(y - fBandTop) * fWords;
+    const uint8_t* folded = fFolded;
+    // Even-odd: one lookup does the fold, the cap and the gamma table.
+    const auto coverageOf = [folded, gamma](int32_t value) {
+        if (NonZero)
+            return FoldCoverage<true>(value, gamma);
+        return folded[(value >> 9) & 511];
+    };
     int32_t cover = 0;
     int32_t runFrom = -1;  // where the run after the previous touched column starts
     for (int32_t w = 0; w < fWords; ++w) {
@@ -396,7 +418,7 @@ void QV_CoverageGrid::SweepSummedRow(int32_t y, Sink& sink, const uint8_t* gamma
             const int32_t x = (w << 6) + __builtin_ctzll(bits);
             bits &= bits - 1;
             if (runFrom >= 0 && x > runFrom) {
-                const uint8_t coverage = FoldCoverage<NonZero>(cover * 512, gamma);
+                const uint8_t coverage = coverageOf(cover * 512);
                 if (coverage != 0)
                     sink.Run(fMinX + runFrom, x - runFrom, coverage);
             }
@@ -406,7 +428,7 @@ void QV_CoverageGrid::SweepSummedRow(int32_t y, Sink& sink, const uint8_t* gamma
             areas[x] = 0;
             runFrom = x;
             if (area != 0) {
-                const uint8_t coverage = FoldCoverage<NonZero>(cover * 512 - area, gamma);
+                const uint8_t coverage = coverageOf(cover * 512 - area);
                 if (coverage != 0)
                     sink.Cell(fMinX + x, coverage);
                 runFrom = x + 1;
@@ -452,6 +474,8 @@ void QV_CoverageGrid::SweepInto(CoverageRowBlender& blender, const uint8_t* gamm
         fNextRow = fMaxY + 1;
         return;
     }
+    if (!nonZero)
+        FoldGamma(gamma);
     while (fNextRow <= fMaxY) {
         if (fNextRow >= fBandBottom)
             RenderBand();

@@ -144,6 +144,9 @@ private:
     // Run(x, length, cover).
     template <bool NonZero, typename Sink>
     void SweepSummedRow(int32_t y, Sink& sink, const uint8_t* gamma);
+    // Makes fFolded follow gamma: checked once per shape, rebuilt only when the table's
+    // address or contents differ from the last one's.
+    void FoldGamma(const uint8_t* gamma);
     template <bool NonZero>
     void SweepRectangle(CoverageRowBlender& blender, const uint8_t* gamma);
 
@@ -166,4 +169,10 @@ private:
     std::vector<int32_t> fCover;
     std::vector<int32_t> fArea;
     std::vector<uint64_t> fTouched;
+    // The even-odd fold and the gamma table in one lookup, indexed by (value >> 9) & 511:
+    // the fold is symmetric, so the sign of the sum needs no handling.
+    uint8_t fFolded[512] = {};
+    uint8_t fFoldedFrom[256] = {};
+    const uint8_t* fFoldedFor = nullptr;
+    bool fFoldChecked = false;
 };

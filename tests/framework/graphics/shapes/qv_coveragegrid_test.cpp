@@ -88,7 +88,7 @@ uint8_t ReferenceCoverage(int32_t value, const uint8_t* gamma, bool nonZero)
 
 // The sweep over sorted cells, as the rasteriser did it before the grid.
 Coverage ReferenceSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& outlines, const QV_Rect& clip,
-                        bool nonZero = false)
+                        bool nonZero = false, const uint8_t* gamma = nullptr)
 {
     agg::rasterizer_cells_aa<agg::cell_aa> cells;
     agg::rasterizer_sl_clip_int clipper;
@@ -103,7 +103,8 @@ Coverage ReferenceSweep(const std::vector<std::vector<std::pair<int32_t, int32_t
     Coverage coverage(clip);
     if (cells.total_cells() == 0)
         return coverage;
-    const uint8_t* gamma = QV_ShapeRasterizer::GammaTable();
+    if (gamma == nullptr)
+        gamma = QV_ShapeRasterizer::GammaTable();
     QV_CoverageSpans spans;
     for (int y = cells.min_y(); y <= cells.max_y(); ++y) {
         unsigned count = cells.scanline_num_cells(static_cast<unsigned>(y));
@@ -161,7 +162,69 @@ Coverage GridSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& 
     return coverage;
 }
 
+// Lines inside the clip straight into a grid (kept by the caller, as a rasteriser keeps its
+// grid from shape to shape), swept through the given gamma table.
+Coverage GridLinesSweep(QV_CoverageGrid& grid, const std::vector<std::vector<std::pair<int32_t, int32_t>>>& outlines,
+                        const QV_Rect& clip, bool nonZero, const uint8_t* gamma)
+{
+    grid.Reset();
+    for (const auto& outline : outlines) {
+        for (size_t i = 1; i < outline.size(); ++i)
+            grid.line(outline[i - 1].first, outline[i - 1].second, outline[i].first, outline[i].second);
+    }
+    Coverage coverage(clip);
+    QV_CoverageSpans spans;
+    if (grid.Rewind()) {
+        while (grid.SweepRow(spans, gamma, nonZero))
+            Collect(spans, coverage);
+    }
+    return coverage;
+}
+
 } // namespace
+
+TEST(CoverageGrid, FollowsAnyGammaTableEvenWhenItsContentsChangeInPlace)
+{
+    // Every table keeps 0 for no coverage, as a gamma table does. Tables with zeros among their entries (cells and runs that must be dropped), entries
+    // out of order (a fold or cap off by one lands on a different value), and one buffer
+    // rewritten in place between shapes, so a table remembered by its address alone shows.
+    const struct {
+        const char* name;
+        uint8_t (*entry)(int32_t);
+    } tables[] = {
+        { "identity", [](int32_t i) { return static_cast<uint8_t>(i); } },
+        { "scrambled with zeros",
+          [](int32_t i) { return static_cast<uint8_t>(i % 7 == 0 ? 0 : (i * 167 + 13) & 255); } },
+        { "threshold", [](int32_t i) { return static_cast<uint8_t>(i >= 128 ? 255 : 0); } },
+        { "reversed", [](int32_t i) { return static_cast<uint8_t>(i == 0 ? 0 : 256 - i); } },
+        { "rasteriser's", [](int32_t i) { return QV_ShapeRasterizer::GammaTable()[i]; } },
+    };
+    std::mt19937 random(1919);
+    const QV_Rect clip(0, 0, 70, 50);
+    std::uniform_int_distribution<int32_t> x(0, (clip.right + 1) * 256 - 1);
+    std::uniform_int_distribution<int32_t> y(0, (clip.bottom + 1) * 256 - 1);
+    QV_CoverageGrid grid;
+    uint8_t gamma[256];
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& table : tables) {
+            for (int32_t i = 0; i < 256; ++i)
+                gamma[i] = table.entry(i);
+            for (int trial = 0; trial < 12; ++trial) {
+                // Overlapping outlines wind up to several times, past the even-odd fold.
+                std::vector<std::vector<std::pair<int32_t, int32_t>>> outlines(1 + trial % 4);
+                for (auto& outline : outlines) {
+                    for (int i = 0; i < 3 + trial; ++i)
+                        outline.push_back({ x(random), y(random) });
+                    outline.push_back(outline.front());
+                }
+                for (bool nonZero : { false, true })
+                    ASSERT_EQ(ReferenceSweep(outlines, clip, nonZero, gamma),
+                              GridLinesSweep(grid, outlines, clip, nonZero, gamma))
+                        << table.name << " round " << round << " trial " << trial << " non-zero " << nonZero;
+            }
+        }
+    }
+}
 
 TEST(CoverageGrid, GivesTheSortedCellSweepsCoverageForRandomClosedOutlinesUnderEitherRule)
 {
