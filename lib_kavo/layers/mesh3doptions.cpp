@@ -13,34 +13,6 @@ namespace {
 constexpr const char* kSourceName = "mesh3dlayer";
 constexpr int32_t kNoWordSite = 417;
 
-void BeginLine(QV_IoStream& stream, const char* keyword)
-{
-    stream.WriteIndent();
-    stream.WriteString(keyword);
-    stream.WriteSpace();
-}
-
-void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)
-{
-    BeginLine(stream, keyword);
-    KavoRecordIO::WriteFlag(stream, flag);
-    stream.WriteNewline();
-}
-
-void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteInt(value);
-    stream.WriteNewline();
-}
-
-void WriteFloatLine(QV_IoStream& stream, const char* keyword, float value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteFloat(value);
-    stream.WriteNewline();
-}
-
 // One keyword: the site it reports and how its value is read.
 struct OptionKeyword {
     const char* keyword;
@@ -119,18 +91,18 @@ void Mesh3DOptions::Save(QV_IoStream& stream) const
     stream.WriteString("[");
     stream.WriteNewline();
     stream.IncreaseIndent();
-    WriteIntLine(stream, "3d_shading_mode", fShadingMode);
-    WriteIntLine(stream, "3d_shading_density", fShadingDensity);
-    BeginLine(stream, "3d_shading_color");
+    KavoLines::WriteIntLine(stream, "3d_shading_mode ", fShadingMode);
+    KavoLines::WriteIntLine(stream, "3d_shading_density ", fShadingDensity);
+    KavoLines::BeginLine(stream, "3d_shading_color ");
     stream.WriteColor(fShadingColor);
     stream.WriteNewline();
-    WriteFlagLine(stream, "3d_silhouette_edges", fSilhouetteEdges);
-    WriteFlagLine(stream, "3d_material_edges", fMaterialEdges);
-    WriteFlagLine(stream, "3d_crease_edges", fCreaseEdges);
-    WriteFloatLine(stream, "3d_crease_angle", fCreaseAngle);
-    WriteFloatLine(stream, "3d_edge_extension", fEdgeExtension);
-    WriteFlagLine(stream, "3d_backface_removal", fBackfaceRemoval);
-    WriteFlagLine(stream, "3d_reset_z", fResetZ);
+    KavoLines::WriteFlagLine(stream, "3d_silhouette_edges ", fSilhouetteEdges);
+    KavoLines::WriteFlagLine(stream, "3d_material_edges ", fMaterialEdges);
+    KavoLines::WriteFlagLine(stream, "3d_crease_edges ", fCreaseEdges);
+    KavoLines::WriteFloatLine(stream, "3d_crease_angle ", fCreaseAngle);
+    KavoLines::WriteFloatLine(stream, "3d_edge_extension ", fEdgeExtension);
+    KavoLines::WriteFlagLine(stream, "3d_backface_removal ", fBackfaceRemoval);
+    KavoLines::WriteFlagLine(stream, "3d_reset_z ", fResetZ);
     stream.DecreaseIndent();
     stream.WriteIndent();
     stream.WriteString("]");

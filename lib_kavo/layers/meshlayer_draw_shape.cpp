@@ -38,23 +38,6 @@ int32_t RoundHalfAway(double value)
     return static_cast<int32_t>(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
 }
 
-void ScaleAboutCentre(QV_BoundingBox& bounds, float factor)
-{
-    if (bounds.fEmpty)
-        return;
-    const QV_Vector3 centre = (bounds.fMin + bounds.fMax) * 0.5f;
-    bounds.fMin = centre + (bounds.fMin - centre) * factor;
-    bounds.fMax = centre + (bounds.fMax - centre) * factor;
-}
-
-void GrowBounds(QV_BoundingBox& bounds, float amount)
-{
-    if (bounds.fEmpty)
-        return;
-    bounds.fMin = bounds.fMin - QV_Vector3(amount, amount, amount);
-    bounds.fMax = bounds.fMax + QV_Vector3(amount, amount, amount);
-}
-
 // The styles' effects with an editor preview, in the order they render: first inherited,
 // second inherited, own.
 int32_t PreviewEffects(const MeshShapeDrawing& drawing, bool fill, K_ShapeStyle* effects[6])
@@ -251,7 +234,7 @@ void MeshLayer::DrawShapeFill(KavoDoc* doc, XGraphics* graphics, const QV_PixelB
     }
     QV_Rect rect;
     if (previews) {
-        ScaleAboutCentre(drawing.bounds, drawing.boundsFactor * (profiled ? 2.0f : 1.0f));
+        drawing.bounds.ScaleAboutCentre(drawing.boundsFactor * (profiled ? 2.0f : 1.0f));
         rect = PreviewRect(graphics, 1.0f);
         ClearTargetAlpha(graphics, rect);
     }
@@ -343,8 +326,8 @@ void MeshLayer::DrawShapeStroke(KavoDoc* doc, XGraphics* graphics, const QV_Pixe
     graphics->SetFillMode(ContextFillMode(fShapeFillMode, hasMaskLevels));
 
     if (previews) {
-        GrowBounds(drawing.bounds, widest * 0.5f);
-        ScaleAboutCentre(drawing.bounds, drawing.boundsFactor * (drawing.profiledOrBrushed ? 2.0f : 1.0f));
+        drawing.bounds.Grow(widest * 0.5f, widest * 0.5f, widest * 0.5f);
+        drawing.bounds.ScaleAboutCentre(drawing.boundsFactor * (drawing.profiledOrBrushed ? 2.0f : 1.0f));
         RenderPreviews(previews, previewCount, graphics, rect, drawing.bounds, scratch, doc, this, s, shape);
         graphics->fTrackBounds = savedTracking;
     }

@@ -50,23 +50,6 @@ void IncludeControlPoints(QV_BoundingBox& bounds, const QV_Vector2 points[4])
         bounds.Include(points[i]);
 }
 
-void ScaleAboutCentre(QV_BoundingBox& bounds, float factor)
-{
-    if (bounds.fEmpty)
-        return;
-    const QV_Vector3 centre = (bounds.fMin + bounds.fMax) * 0.5f;
-    bounds.fMin = centre + (bounds.fMin - centre) * factor;
-    bounds.fMax = centre + (bounds.fMax - centre) * factor;
-}
-
-void GrowBounds(QV_BoundingBox& bounds, float x, float y, float z)
-{
-    if (bounds.fEmpty)
-        return;
-    bounds.fMin = bounds.fMin - QV_Vector3(x, y, z);
-    bounds.fMax = bounds.fMax + QV_Vector3(x, y, z);
-}
-
 // The effects of the pass in the order they run: first inherited, second inherited, own style.
 int32_t PassEffects(const MeshShapeDrawing& drawing, bool fillPass, K_ShapeStyle* effects[9])
 {
@@ -314,7 +297,7 @@ void MeshLayer::StrokeShape(XGraphics* graphics, MeshShapeDrawing& drawing, cons
     }
     if (stamping)
         graphics->SetTexture(nullptr);
-    GrowBounds(drawing.bounds, widest, widest, widest);
+    drawing.bounds.Grow(widest, widest, widest);
 }
 
 // Circular caps put dots where a stroke visibly ends: at an end not continued by the shape's
@@ -479,10 +462,10 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         if (fillPass && drawing.crayon)
             extent += drawing.crayon->Extent();
         if (stretched)
-            ScaleAboutCentre(drawing.bounds, drawing.boundsFactor);
+            drawing.bounds.ScaleAboutCentre(drawing.boundsFactor);
         if (drawing.profiledOrBrushed)
-            ScaleAboutCentre(drawing.bounds, 2.0f);
-        GrowBounds(drawing.bounds, extent, extent, 0.0f);
+            drawing.bounds.ScaleAboutCentre(2.0f);
+        drawing.bounds.Grow(extent, extent, 0.0f);
         margin = std::max(kLeastPixelMargin, RoundHalfAway(extent * drawing.docHeight * drawing.strokeScale));
     }
     const QV_Graphics::DrawnBounds& drawn = graphics->fDrawnBounds;

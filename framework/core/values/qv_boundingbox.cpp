@@ -69,3 +69,20 @@ float QV_BoundingBox::MaxDimension() const
         return fMax.z - fMin.z;
     }
 }
+
+void QV_BoundingBox::ScaleAboutCentre(float factor)
+{
+    if (fEmpty)
+        return;
+    const QV_Vector3 centre = (fMin + fMax) * 0.5f;
+    fMin = centre + (fMin - centre) * factor;
+    fMax = centre + (fMax - centre) * factor;
+}
+
+void QV_BoundingBox::Grow(float x, float y, float z)
+{
+    if (fEmpty)
+        return;
+    fMin = fMin - QV_Vector3(x, y, z);
+    fMax = fMax + QV_Vector3(x, y, z);
+}

@@ -24,6 +24,11 @@ public:
     // The extent along LargestAxis.
     float MaxDimension() const;
 
+    // An empty box stays as it is: scaled about its centre, or grown by the amounts on either
+    // side along each axis.
+    void ScaleAboutCentre(float factor);
+    void Grow(float x, float y, float z);
+
     QV_Vector3 fMin;
     QV_Vector3 fMax;
     bool fEmpty;
