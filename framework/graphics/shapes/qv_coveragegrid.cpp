@@ -199,7 +199,59 @@ void QV_CoverageGrid::RenderBand()
     }
 }
 
-// One line, row by row: each row's part is a horizontal run of cells (RenderHorizontal). The
+// The part of a line within one row, from (x1, y1) to (x2, y2) with y in 0..256 inside the
+// row: the cells it crosses get cover (height crossed) and area (twice the height times the
+// mean position in the cell), and every one of them is marked touched, even with no height.
+inline void QV_CoverageGrid::RowSums::Part(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    const int32_t height = y2 - y1;
+    if (height == 0)
+        return;
+    const int32_t ex1 = (x1 >> kShift) - minX, ex2 = (x2 >> kShift) - minX;
+    const int32_t fx1 = x1 & kMask, fx2 = x2 & kMask;
+    if (ex1 == ex2) {
+        Add(ex1, height, (fx1 + fx2) * height);
+        Touch(ex1);
+        return;
+    }
+    int64_t p = static_cast<int64_t>(kScale - fx1) * height;
+    int32_t first = kScale;
+    int32_t increment = 1;
+    int64_t dx = static_cast<int64_t>(x2) - x1;
+    if (dx < 0) {
+        p = static_cast<int64_t>(fx1) * height;
+        first = 0;
+        increment = -1;
+        dx = -dx;
+    }
+    int32_t delta, mod;
+    FloorDivide(p, dx, delta, mod);
+    Add(ex1, delta, (fx1 + first) * delta);
+    int32_t rest = height - delta;
+    // Two cells need only the first cell's share; three or more step the rest across.
+    if (ex1 + increment != ex2) {
+        int32_t lift, rem;
+        FloorDivide(static_cast<int64_t>(kScale) * height, dx, lift, rem);
+        mod -= static_cast<int32_t>(dx);
+        for (int32_t x = ex1 + increment; x != ex2; x += increment) {
+            delta = lift;
+            mod += rem;
+            if (mod >= 0) {
+                mod -= static_cast<int32_t>(dx);
+                delta++;
+            }
+            Add(x, delta, kScale * delta);
+            rest -= delta;
+        }
+    }
+    Add(ex2, rest, (fx2 + kScale - first) * rest);
+    if (increment > 0)
+        TouchRange(ex1, ex2);
+    else
+        TouchRange(ex2, ex1);
+}
+
+// One line, row by row: each row's part is a horizontal run of cells (RowSums::Part). The
 // steps between rows carry remainders so the sums match the exact line.
 template <bool Whole>
 void QV_CoverageGrid::Walk(const Line& line)
@@ -211,8 +263,8 @@ void QV_CoverageGrid::Walk(const Line& line)
     const int32_t ey2 = y2 >> kShift;
     const int32_t fy1 = y1 & kMask, fy2 = y2 & kMask;
     if (ey1 == ey2) {
-        // Within one cell (most pieces of a small curve): RenderHorizontal's first case, here
-        // without the call.
+        // Within one cell (most pieces of a small curve): the row part's first case, here
+        // without its set-up.
         if ((x1 >> kShift) == (x2 >> kShift)) {
             const int32_t delta = fy2 - fy1;
             if (delta != 0)
@@ -233,6 +285,25 @@ void QV_CoverageGrid::Walk(const Line& line)
             increment = -1;
         }
         int32_t delta = first - fy1;
+        if (Whole) {
+            RowSums sums = RowAt(ey1);
+            const int32_t x = column - fMinX;
+            const ptrdiff_t cells = increment * static_cast<ptrdiff_t>(fWidth);
+            const ptrdiff_t words = increment * static_cast<ptrdiff_t>(fWords);
+            sums.Add(x, delta, twoFx * delta);
+            sums.Touch(x);
+            delta = first + first - kScale;
+            for (ey1 += increment; ey1 != ey2; ey1 += increment) {
+                sums.Step(cells, words);
+                sums.Add(x, delta, twoFx * delta);
+                sums.Touch(x);
+            }
+            sums.Step(cells, words);
+            delta = fy2 - kScale + first;
+            sums.Add(x, delta, twoFx * delta);
+            sums.Touch(x);
+            return;
+        }
         Add<Whole>(column, ey1, delta, twoFx * delta);
         ey1 += increment;
         delta = first + first - kScale;
@@ -253,6 +324,40 @@ void QV_CoverageGrid::Walk(const Line& line)
     int32_t delta, mod;
     FloorDivide(p, dy, delta, mod);
     int32_t xFrom = x1 + delta;
+    if (Whole) {
+        // Every row is in the band: one row's place, then a step per row, and one copy of the
+        // row part for the first, middle and last rows.
+        RowSums sums = RowAt(ey1);
+        const ptrdiff_t cells = increment * static_cast<ptrdiff_t>(fWidth);
+        const ptrdiff_t words = increment * static_cast<ptrdiff_t>(fWords);
+        int32_t lift = 0, rem = 0;
+        if (ey1 + increment != ey2) {
+            FloorDivide(static_cast<int64_t>(kScale) * dx, dy, lift, rem);
+            mod -= static_cast<int32_t>(dy);
+        }
+        int32_t fromX = x1, fromY = fy1, toX = xFrom, toY = first;
+        for (;;) {
+            sums.Part(fromX, fromY, toX, toY);
+            if (ey1 == ey2)
+                return;
+            ey1 += increment;
+            sums.Step(cells, words);
+            fromX = toX;
+            fromY = kScale - first;
+            if (ey1 == ey2) {
+                toX = x2;
+                toY = fy2;
+            } else {
+                delta = lift;
+                mod += rem;
+                if (mod >= 0) {
+                    mod -= static_cast<int32_t>(dy);
+                    delta++;
+                }
+                toX = fromX + delta;
+            }
+        }
+    }
     RenderHorizontal<Whole>(ey1, x1, fy1, xFrom, first);
     ey1 += increment;
     if (ey1 != ey2) {
@@ -268,7 +373,7 @@ void QV_CoverageGrid::Walk(const Line& line)
             }
             const int32_t xTo = xFrom + delta;
             // Rows outside the band only advance the position.
-            if (Whole || (ey1 >= fBandTop && ey1 < fBandBottom))
+            if (ey1 >= fBandTop && ey1 < fBandBottom)
                 RenderHorizontal<Whole>(ey1, xFrom, kScale - first, xTo, first);
             xFrom = xTo;
         }
@@ -276,59 +381,12 @@ void QV_CoverageGrid::Walk(const Line& line)
     RenderHorizontal<Whole>(ey1, xFrom, kScale - first, x2, fy2);
 }
 
-// The part of a line within one row, from (x1, y1) to (x2, y2) with y in 0..256 inside the
-// row: the cells it crosses get cover (height crossed) and area (twice the height times the
-// mean position in the cell).
 template <bool Whole>
 void QV_CoverageGrid::RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (y1 == y2 || (!Whole && (row < fBandTop || row >= fBandBottom || (row > fRepeatFrom && row < fRepeatTo))))
+    if (!Whole && (row < fBandTop || row >= fBandBottom || (row > fRepeatFrom && row < fRepeatTo)))
         return;
-    // The row's sums, held here: stores into them cannot then make the compiler read the
-    // grid's own fields again for every cell.
-    const size_t rowStart = static_cast<size_t>(row - fBandTop) * fWidth;
-    RowSums sums{ fCover.data() + rowStart, fArea.data() + rowStart,
-                  fTouched.data() + static_cast<size_t>(row - fBandTop) * fWords, fMinX };
-    int32_t ex1 = x1 >> kShift;
-    const int32_t ex2 = x2 >> kShift;
-    const int32_t fx1 = x1 & kMask, fx2 = x2 & kMask;
-    if (ex1 == ex2) {
-        const int32_t delta = y2 - y1;
-        sums.Add(ex1, delta, (fx1 + fx2) * delta);
-        return;
-    }
-    int64_t p = static_cast<int64_t>(kScale - fx1) * (y2 - y1);
-    int32_t first = kScale;
-    int32_t increment = 1;
-    int64_t dx = static_cast<int64_t>(x2) - x1;
-    if (dx < 0) {
-        p = static_cast<int64_t>(fx1) * (y2 - y1);
-        first = 0;
-        increment = -1;
-        dx = -dx;
-    }
-    int32_t delta, mod;
-    FloorDivide(p, dx, delta, mod);
-    sums.Add(ex1, delta, (fx1 + first) * delta);
-    ex1 += increment;
-    y1 += delta;
-    if (ex1 != ex2) {
-        int32_t lift, rem;
-        FloorDivide(static_cast<int64_t>(kScale) * (y2 - y1 + delta), dx, lift, rem);
-        mod -= static_cast<int32_t>(dx);
-        for (; ex1 != ex2; ex1 += increment) {
-            delta = lift;
-            mod += rem;
-            if (mod >= 0) {
-                mod -= static_cast<int32_t>(dx);
-                delta++;
-            }
-            sums.Add(ex1, delta, kScale * delta);
-            y1 += delta;
-        }
-    }
-    delta = y2 - y1;
-    sums.Add(ex1, delta, (fx2 + kScale - first) * delta);
+    RowAt(row).Part(x1, y1, x2, y2);
 }
 
 namespace {

@@ -119,21 +119,50 @@ private:
         fTouched[static_cast<size_t>(row - fBandTop) * fWords + (x >> 6)] |= uint64_t{ 1 } << (x & 63);
     }
 
-    // One row's sums, for the cells of one line within it.
+    // One row's sums, for the cells of one line within it; a line's walk steps it from row to
+    // row instead of working out each row's place again.
     struct RowSums {
         int32_t* covers;
         int32_t* areas;
         uint64_t* words;
         int32_t minX;
 
-        void Add(int32_t column, int32_t cover, int32_t area)
+        // Sums only: the caller marks the columns touched.
+        void Add(int32_t x, int32_t cover, int32_t area)
         {
-            const int32_t x = column - minX;
             covers[x] += cover;
             areas[x] += area;
-            words[x >> 6] |= uint64_t{ 1 } << (x & 63);
         }
+        void Touch(int32_t x) { words[x >> 6] |= uint64_t{ 1 } << (x & 63); }
+        // Columns from .. to (from <= to, relative to minX), one store per word.
+        void TouchRange(int32_t from, int32_t to)
+        {
+            const int32_t first = from >> 6, last = to >> 6;
+            const uint64_t low = ~uint64_t{ 0 } << (from & 63), high = ~uint64_t{ 0 } >> (63 - (to & 63));
+            if (first == last) {
+                words[first] |= low & high;
+                return;
+            }
+            words[first] |= low;
+            for (int32_t w = first + 1; w < last; ++w)
+                words[w] = ~uint64_t{ 0 };
+            words[last] |= high;
+        }
+        void Step(ptrdiff_t cells, ptrdiff_t wordCount)
+        {
+            covers += cells;
+            areas += cells;
+            words += wordCount;
+        }
+        // The part of a line within this row (RenderHorizontal's cells).
+        void Part(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     };
+    RowSums RowAt(int32_t row)
+    {
+        const size_t rowStart = static_cast<size_t>(row - fBandTop) * fWidth;
+        return RowSums{ fCover.data() + rowStart, fArea.data() + rowStart,
+                        fTouched.data() + static_cast<size_t>(row - fBandTop) * fWords, fMinX };
+    }
 
     void FindBounds();
     void FindAllBounds();

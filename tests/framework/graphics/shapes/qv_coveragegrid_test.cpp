@@ -348,3 +348,36 @@ TEST(CoverageGrid, LinesNearlyAsWideAsTheHalvingLimitKeepTheCellSweepsCoverage)
         }
     }
 }
+
+TEST(CoverageGrid, RowPartsAcrossManyColumnsKeepEveryColumnTheyCross)
+{
+    // Nearly flat edges whose part in one row crosses columns up to, onto and past the edges of
+    // the 64-column words of the touched-column record, one or several words at once; the shape
+    // is placed so its left column sits at different places within a word.
+    const QV_Rect clip(0, 0, 400, 14);
+    const struct {
+        int32_t from, to;  // columns the flat edge runs between
+    } edges[] = { { 0, 63 }, { 62, 65 }, { 63, 64 }, { 64, 127 }, { 1, 128 }, { 60, 200 }, { 0, 300 }, { 5, 6 } };
+    QV_CoverageGrid grid;
+    for (const auto& edge : edges) {
+        for (int32_t shift : { 0, 1, 37, 63, 64 }) {
+            for (bool reversed : { false, true }) {
+                const int32_t left = (edge.from + shift) * 256 + 17, right = (edge.to + shift) * 256 + 200;
+                std::vector<std::pair<int32_t, int32_t>> outline = {
+                    { left, 5 * 256 + 30 }, { right, 5 * 256 + 220 }, { right - 300, 11 * 256 + 3 }, { left, 5 * 256 + 30 }
+                };
+                if (reversed)
+                    std::reverse(outline.begin(), outline.end());
+                const std::vector<std::vector<std::pair<int32_t, int32_t>>> outlines = { outline };
+                for (bool nonZero : { false, true }) {
+                    const Coverage reference = ReferenceSweep(outlines, clip, nonZero);
+                    ASSERT_EQ(reference, GridSweep(outlines, clip, nonZero))
+                        << "columns " << edge.from << " to " << edge.to << " shifted " << shift << " reversed " << reversed;
+                    ASSERT_EQ(reference,
+                              GridLinesSweep(grid, outlines, clip, nonZero, QV_ShapeRasterizer::GammaTable()))
+                        << "columns " << edge.from << " to " << edge.to << " shifted " << shift << " reversed " << reversed;
+                }
+            }
+        }
+    }
+}
