@@ -49,18 +49,15 @@ void QV_CoverageGrid::LineList::Grow()
     fCapacity = capacity;
 }
 
-void QV_CoverageGrid::LineElsewhere(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+void QV_CoverageGrid::AddGrowing(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    const int32_t column = x1 >> kShift, row = y1 >> kShift;
-    if ((x2 >> kShift) != column || (y2 >> kShift) != row) {
-        fLines.Add(Line{ x1, y1, x2, y2 });
-        return;
-    }
-    const int32_t delta = (y2 & kMask) - (y1 & kMask);
-    if (delta == 0)
-        return;  // adds nothing
+    fLines.Add(Line{ x1, y1, x2, y2 });
+}
+
+void QV_CoverageGrid::OpenCell(int32_t column, int32_t row, int32_t cover, int32_t area)
+{
     CloseCell();
-    fOpenCell = Cell{ column, row, delta, ((x1 & kMask) + (x2 & kMask)) * delta };
+    fOpenCell = Cell{ column, row, cover, area };
 }
 
 void QV_CoverageGrid::Reset()
@@ -81,7 +78,11 @@ bool QV_CoverageGrid::Rewind()
     fWidth = fMaxX - fMinX + 2;
     fWords = (fWidth + 63) >> 6;
     const int64_t rows = static_cast<int64_t>(fMaxY) - fMinY + 1;
-    fBandRows = static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(rows, kBandPixels / fWidth)));
+    // A shape that fits in one band needs no division.
+    if (rows * fWidth <= kBandPixels)
+        fBandRows = static_cast<int32_t>(rows);
+    else
+        fBandRows = static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(rows, kBandPixels / fWidth)));
     const size_t pixels = static_cast<size_t>(fBandRows) * fWidth;
     // The arrays are zero outside a sweep; growing keeps them so.
     if (fCover.size() < pixels) {

@@ -35,18 +35,26 @@ public:
     void Reset();
     // The clipper's output: one line in 24.8 fixed point, kept for the sweep. A line within
     // one cell (most pieces of a small shape) is not kept: its cover and area go into that
-    // cell's sums, held while the lines stay in that cell. Inline for a line in the held
-    // cell, as every edge piece comes through here; the bounds wait for Rewind.
+    // cell's sums, held while the lines stay in that cell. Inline, as every edge piece comes
+    // through here: a kept line is a store, a line in the held cell two sums; the bounds wait
+    // for Rewind.
     void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     {
         const int32_t column = x1 >> 8, row = y1 >> 8;
-        if (column == fOpenCell.x && row == fOpenCell.y && (x2 >> 8) == column && (y2 >> 8) == row) {
-            const int32_t delta = (y2 & 255) - (y1 & 255);
+        if ((x2 >> 8) != column || (y2 >> 8) != row) {
+            // Growing is a tail call, so this path needs no frame.
+            if (!fLines.TryAdd(Line{ x1, y1, x2, y2 }))
+                AddGrowing(x1, y1, x2, y2);
+            return;
+        }
+        const int32_t delta = (y2 & 255) - (y1 & 255);
+        if (column == fOpenCell.x && row == fOpenCell.y) {
             fOpenCell.cover += delta;
             fOpenCell.area += ((x1 & 255) + (x2 & 255)) * delta;
             return;
         }
-        LineElsewhere(x1, y1, x2, y2);
+        if (delta != 0)
+            OpenCell(column, row, delta, ((x1 & 255) + (x2 & 255)) * delta);
     }
 
     // Starts the sweep at the first row; false when no line was added.
@@ -78,6 +86,14 @@ private:
                 Grow();
             fData[fCount++] = line;
         }
+        // False (and nothing added) when the buffer is full.
+        bool TryAdd(const Line& line)
+        {
+            if (fCount == fCapacity)
+                return false;
+            fData[fCount++] = line;
+            return true;
+        }
         void clear() { fCount = 0; }
         bool empty() const { return fCount == 0; }
         const Line* data() const { return fData.get(); }
@@ -92,7 +108,9 @@ private:
         size_t fCount = 0, fCapacity = 0;
     };
 
-    void LineElsewhere(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void AddGrowing(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // Keeps the held cell and holds a new one.
+    void OpenCell(int32_t column, int32_t row, int32_t cover, int32_t area);
     void CloseCell()
     {
         if (fOpenCell.x != kNoCell)
