@@ -203,13 +203,13 @@ void QV_CoverageGrid::RenderBand()
 // The part of a line within one row, from (x1, y1) to (x2, y2) with y in 0..256 inside the
 // row: the cells it crosses get cover (height crossed) and area (twice the height times the
 // mean position in the cell), and every one of them is marked touched, even with no height.
-inline void QV_CoverageGrid::RowSums::Part(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+inline void QV_CoverageGrid::RowSums::Part(uint32_t x1, int32_t y1, uint32_t x2, int32_t y2)
 {
     const int32_t height = y2 - y1;
     if (height == 0)
         return;
-    const int32_t ex1 = (x1 >> kShift) - minX, ex2 = (x2 >> kShift) - minX;
-    const int32_t fx1 = x1 & kMask, fx2 = x2 & kMask;
+    const int32_t ex1 = static_cast<int32_t>(x1 >> kShift), ex2 = static_cast<int32_t>(x2 >> kShift);
+    const int32_t fx1 = static_cast<int32_t>(x1 & kMask), fx2 = static_cast<int32_t>(x2 & kMask);
     if (ex1 == ex2) {
         Add(ex1, height, (fx1 + fx2) * height);
         Touch(ex1);
@@ -218,7 +218,7 @@ inline void QV_CoverageGrid::RowSums::Part(int32_t x1, int32_t y1, int32_t x2, i
     int64_t p = static_cast<int64_t>(kScale - fx1) * height;
     int32_t first = kScale;
     int32_t increment = 1;
-    int64_t dx = static_cast<int64_t>(x2) - x1;
+    int64_t dx = static_cast<int64_t>(x2) - static_cast<int64_t>(x1);
     if (dx < 0) {
         p = static_cast<int64_t>(fx1) * height;
         first = 0;
@@ -336,17 +336,21 @@ void QV_CoverageGrid::Walk(const Line& line)
             FloorDivide(static_cast<int64_t>(kScale) * dx, dy, lift, rem);
             mod -= static_cast<int32_t>(dy);
         }
-        int32_t fromX = x1, fromY = fy1, toX = xFrom, toY = first;
+        // Rows after the first, counted down; each is entered at the same y.
+        int32_t rows = (ey2 - ey1) * increment;
+        const int32_t entry = kScale - first;
+        const uint32_t endX = Relative(x2);
+        uint32_t fromX = Relative(x1), toX = fromX + static_cast<uint32_t>(delta);
+        int32_t fromY = fy1, toY = first;
         for (;;) {
             sums.Part(fromX, fromY, toX, toY);
-            if (ey1 == ey2)
+            if (rows == 0)
                 return;
-            ey1 += increment;
             sums.Step(cells, words);
             fromX = toX;
-            fromY = kScale - first;
-            if (ey1 == ey2) {
-                toX = x2;
+            fromY = entry;
+            if (--rows == 0) {
+                toX = endX;
                 toY = fy2;
             } else {
                 delta = lift;
@@ -355,7 +359,7 @@ void QV_CoverageGrid::Walk(const Line& line)
                     mod -= static_cast<int32_t>(dy);
                     delta++;
                 }
-                toX = fromX + delta;
+                toX = fromX + static_cast<uint32_t>(delta);
             }
         }
     }
@@ -387,7 +391,7 @@ void QV_CoverageGrid::RenderHorizontal(int32_t row, int32_t x1, int32_t y1, int3
 {
     if (!Whole && (row < fBandTop || row >= fBandBottom || (row > fRepeatFrom && row < fRepeatTo)))
         return;
-    RowAt(row).Part(x1, y1, x2, y2);
+    RowAt(row).Part(Relative(x1), y1, Relative(x2), y2);
 }
 
 namespace {

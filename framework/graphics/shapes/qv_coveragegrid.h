@@ -143,7 +143,6 @@ private:
         int32_t* covers;
         int32_t* areas;
         uint64_t* words;
-        int32_t minX;
 
         // Sums only: the caller marks the columns touched.
         void Add(int32_t x, int32_t cover, int32_t area)
@@ -152,7 +151,7 @@ private:
             areas[x] += area;
         }
         void Touch(int32_t x) { words[x >> 6] |= uint64_t{ 1 } << (x & 63); }
-        // Columns from .. to (from <= to, relative to minX), one store per word.
+        // Columns from .. to (from <= to, relative to the band's first), one store per word.
         void TouchRange(int32_t from, int32_t to)
         {
             const int32_t first = from >> 6, last = to >> 6;
@@ -172,14 +171,21 @@ private:
             areas += cells;
             words += wordCount;
         }
-        // The part of a line within this row (RenderHorizontal's cells).
-        void Part(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+        // The part of a line within this row (RenderHorizontal's cells), x from the band's
+        // first column (see Relative).
+        void Part(uint32_t x1, int32_t y1, uint32_t x2, int32_t y2);
     };
     RowSums RowAt(int32_t row)
     {
         const size_t rowStart = static_cast<size_t>(row - fBandTop) * fWidth;
         return RowSums{ fCover.data() + rowStart, fArea.data() + rowStart,
-                        fTouched.data() + static_cast<size_t>(row - fBandTop) * fWords, fMinX };
+                        fTouched.data() + static_cast<size_t>(row - fBandTop) * fWords };
+    }
+    // x (24.8) from the left edge of the band's first column: exact in 32 bits unsigned, as
+    // no x is left of that edge and the widest line is less than 2^32 across.
+    uint32_t Relative(int32_t x) const
+    {
+        return static_cast<uint32_t>(x) - static_cast<uint32_t>(fMinX) * 256u;
     }
 
     void FindBounds();
