@@ -53,6 +53,15 @@ public:
         Blend(x, length, nullptr, cover);
     }
     void EndRow() { Flush(); }
+    // At 32 bits a run and the same coverage as cells blend alike, so a row may come as cells.
+    bool TakesCoverageRows() const { return fKernels != nullptr && fTarget.depth == 32; }
+    // length pixels from x, coverage covers[i] each (0 leaves a pixel alone): a narrow row
+    // swept whole.
+    void Cells(int32_t x, int32_t length, const uint8_t* covers)
+    {
+        Flush();
+        Blend(x, length, covers, 0);
+    }
 
     // The same runs (x, length, cover; increasing x, no overlaps) on every row from top to
     // bottom, clipped once: the inside rows of an upright rectangle.
