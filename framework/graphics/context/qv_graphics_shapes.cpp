@@ -354,6 +354,12 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
         if (through >= 0)
             return;
     }
+    AddProjectedEdge(p1, p2);
+}
+
+// Out of line, so the plain 2D edge above needs no large stack frame.
+void QV_Graphics::AddProjectedEdge(const QV_Vector2& p1, const QV_Vector2& p2)
+{
     QV_Vector4 a = ProjectPoint(p1.x, p1.y);
     QV_Vector4 b = ProjectPoint(p2.x, p2.y);
     if (a.w == 1.0f && b.w == 1.0f && ClipValue(a) >= 0.0f && ClipValue(b) >= 0.0f) {
@@ -414,6 +420,12 @@ void QV_Graphics::AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV
         record.endPercent = 0.0f;
         return;
     }
+    AddBezierNow(p0, p1, p2, p3);
+}
+
+// Out of line, so storing a curve (nearly every call) needs no stack frame.
+void QV_Graphics::AddBezierNow(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3)
+{
     const QV_Vector2 world[4] = {p0, p1, p2, p3};
     QV_Vector4 projected[4];
     bool nearEye = false;
