@@ -62,7 +62,7 @@ bool NearInX(const float* endXs, int32_t j, float x)
 }
 
 // The first record from `from` on (before `count`) with an end near x in the sense of
-// NearInX, or count. Four records a step: a figure's closing curve, whose end is the start of a
+// NearInX, or count. Many records a step: a figure's closing curve, whose end is the start of a
 // record already chained, has every record left to look at.
 int32_t FirstNearInX(const float* endXs, int32_t from, int32_t count, float x)
 {
@@ -71,11 +71,21 @@ int32_t FirstNearInX(const float* endXs, int32_t from, int32_t count, float x)
     const __m128 target = _mm_set1_ps(x);
     const __m128 limit = _mm_set1_ps(kSameX);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    // The same subtraction, absolute value and comparison as NearInX, lane by lane.
+    const auto near = [&](int32_t at) {
+        return _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(_mm_loadu_ps(endXs + 2 * at), target), magnitude), limit);
+    };
+    // Eight records a step with one branch: most steps find nothing.
+    for (; j + 8 <= count; j += 8) {
+        const __m128 a = near(j), b = near(j + 2), c = near(j + 4), d = near(j + 6);
+        if (_mm_movemask_ps(_mm_or_ps(_mm_or_ps(a, b), _mm_or_ps(c, d))) == 0)
+            continue;
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(a) | _mm_movemask_ps(b) << 4 |
+                                                    _mm_movemask_ps(c) << 8 | _mm_movemask_ps(d) << 12);
+        return j + __builtin_ctz(mask) / 2;
+    }
     for (; j + 4 <= count; j += 4) {
-        // The same subtraction, absolute value and comparison as NearInX, lane by lane.
-        const __m128 low = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(endXs + 2 * j), target), magnitude);
-        const __m128 high = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(endXs + 2 * j + 4), target), magnitude);
-        const int mask = _mm_movemask_ps(_mm_cmplt_ps(low, limit)) | _mm_movemask_ps(_mm_cmplt_ps(high, limit)) << 4;
+        const int mask = _mm_movemask_ps(near(j)) | _mm_movemask_ps(near(j + 2)) << 4;
         if (mask != 0)
             return j + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
     }
