@@ -122,14 +122,16 @@ public:
         static_assert(sizeof(QV_Vector2) == 2 * sizeof(float), "points are read as x, y pairs");
         // All four points at once, lane by lane in the same order of operations as AffineRow.
         const __m128 low = _mm_loadu_ps(&points[0].x), high = _mm_loadu_ps(&points[2].x);
-        if (!Finite(low, high))
-            return -1;
         const __m128 xs = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 ys = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
         const __m128 pixelXs = Row(fX, xs, ys), pixelYs = Row(fY, xs, ys);
         first = _mm_unpacklo_ps(pixelXs, pixelYs);
         second = _mm_unpackhi_ps(pixelXs, pixelYs);
-        return Finite(pixelXs, pixelYs) ? 1 : 0;
+        // A point that is not finite makes its pixel point not finite too (NaN, or infinity
+        // times a factor that is 0 or not), so finite pixels need no look at the points.
+        if (Finite(pixelXs, pixelYs))
+            return 1;
+        return Finite(low, high) ? 0 : -1;
     }
 #else
     // False, leaving pixels unset, when a point is not finite; true with pixels set otherwise,
