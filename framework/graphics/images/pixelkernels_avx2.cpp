@@ -295,57 +295,89 @@ VELMO_AVX2 __m256i ColorLanes(uint32_t colorValue, bool towardOpaque)
     return _mm256_broadcastq_epi64(_mm_unpacklo_epi8(color, _mm_setzero_si128()));
 }
 
+VELMO_AVX2 __m256i CoverRunEight(const uint8_t* pixels, __m256i color, __m256i weights)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const __m256i low = Toward4(_mm256_unpacklo_epi8(d, zero), color, weights, zero, zero);
+    const __m256i high = Toward4(_mm256_unpackhi_epi8(d, zero), color, weights, zero, zero);
+    return _mm256_packus_epi16(low, high);
+}
+
 VELMO_AVX2_ENTRY void CoverRun32Avx2(uint8_t* first, int32_t count, uint32_t colorValue, int32_t weight)
 {
     if (weight == 0)
         return;
-    int32_t i = 0;
+    if (count < 8) {
+        gNarrow.coverRun32(first, count, colorValue, weight);
+        return;
+    }
+    // The last eight pixels are worked out first and stored last, overlapping the last whole
+    // block with the same bytes.
+    __m256i* const lastAt = reinterpret_cast<__m256i*>(first + (count - 8) * 4);
     if (weight == 255 * 255) {
         const __m256i value = _mm256_set1_epi32(static_cast<int>(colorValue));
-        for (; i + 8 <= count; i += 8)
+        for (int32_t i = 0; i + 8 < count; i += 8)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i * 4), value);
-    } else {
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i color = ColorLanes(colorValue, true);
-        const __m256i weights = _mm256_set1_epi16(static_cast<short>(weight));
-        for (; i + 8 <= count; i += 8) {
-            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i * 4));
-            const __m256i low = Toward4(_mm256_unpacklo_epi8(d, zero), color, weights, zero, zero);
-            const __m256i high = Toward4(_mm256_unpackhi_epi8(d, zero), color, weights, zero, zero);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i * 4), _mm256_packus_epi16(low, high));
-        }
+        _mm256_storeu_si256(lastAt, value);
+        return;
     }
-    gNarrow.coverRun32(first + i * 4, count - i, colorValue, weight);
+    const __m256i color = ColorLanes(colorValue, true);
+    const __m256i weights = _mm256_set1_epi16(static_cast<short>(weight));
+    const __m256i last = CoverRunEight(first + (count - 8) * 4, color, weights);
+    for (int32_t i = 0; i + 8 < count; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i * 4), CoverRunEight(first + i * 4, color, weights));
+    _mm256_storeu_si256(lastAt, last);
+}
+
+struct CoverLanes {
+    __m256i color, stored;
+    __m128i alphas;
+};
+
+// Eight pixels from at, from their values now; false when their coverage is all zero.
+VELMO_AVX2 bool CoverEight(const uint8_t* first, const uint8_t* covers, int32_t at, const CoverLanes& lanes,
+                           __m256i& result)
+{
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + at));
+    if (_mm_cvtsi128_si64(bytes) == 0)
+        return false;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i fullWeight = _mm256_set1_epi16(static_cast<short>(255 * 255));
+    const __m128i weights = _mm_mullo_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), lanes.alphas);
+    const __m128i front = _mm_unpacklo_epi16(weights, weights);  // pixels 0..3, each twice
+    const __m128i back = _mm_unpackhi_epi16(weights, weights);   // pixels 4..7
+    const __m256i lowWeights = _mm256_set_m128i(_mm_unpacklo_epi32(back, back), _mm_unpacklo_epi32(front, front));
+    const __m256i highWeights = _mm256_set_m128i(_mm_unpackhi_epi32(back, back), _mm_unpackhi_epi32(front, front));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + at * 4));
+    const __m256i low = Toward4(_mm256_unpacklo_epi8(d, zero), lanes.color, lowWeights,
+                                _mm256_cmpeq_epi16(lowWeights, fullWeight), lanes.stored);
+    const __m256i high = Toward4(_mm256_unpackhi_epi8(d, zero), lanes.color, highWeights,
+                                 _mm256_cmpeq_epi16(highWeights, fullWeight), lanes.stored);
+    result = _mm256_packus_epi16(low, high);
+    return true;
 }
 
 VELMO_AVX2_ENTRY void CoverCells32Avx2(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue,
                                        int32_t alpha)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i color = ColorLanes(colorValue, true);
-    const __m256i stored = ColorLanes(colorValue, false);
-    const __m128i alphas = _mm_set1_epi16(static_cast<short>(alpha));
-    const __m256i fullWeight = _mm256_set1_epi16(static_cast<short>(255 * 255));
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i));
-        if (_mm_cvtsi128_si64(eight) == 0)
-            continue;
-        const __m128i weights = _mm_mullo_epi16(_mm_unpacklo_epi8(eight, _mm_setzero_si128()), alphas);
-        const __m128i front = _mm_unpacklo_epi16(weights, weights);  // pixels 0..3, each twice
-        const __m128i back = _mm_unpackhi_epi16(weights, weights);   // pixels 4..7
-        const __m256i lowWeights =
-            _mm256_set_m128i(_mm_unpacklo_epi32(back, back), _mm_unpacklo_epi32(front, front));
-        const __m256i highWeights =
-            _mm256_set_m128i(_mm_unpackhi_epi32(back, back), _mm_unpackhi_epi32(front, front));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i * 4));
-        const __m256i low = Toward4(_mm256_unpacklo_epi8(d, zero), color, lowWeights,
-                                    _mm256_cmpeq_epi16(lowWeights, fullWeight), stored);
-        const __m256i high = Toward4(_mm256_unpackhi_epi8(d, zero), color, highWeights,
-                                     _mm256_cmpeq_epi16(highWeights, fullWeight), stored);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i * 4), _mm256_packus_epi16(low, high));
+    if (count < 8) {
+        gNarrow.coverCells32(first, count, covers, colorValue, alpha);
+        return;
     }
-    gNarrow.coverCells32(first + i * 4, count - i, covers + i, colorValue, alpha);
+    const CoverLanes lanes{ ColorLanes(colorValue, true), ColorLanes(colorValue, false),
+                            _mm_set1_epi16(static_cast<short>(alpha)) };
+    // The last eight pixels are worked out before anything is stored and stored last: where
+    // they overlap the last whole block, both give those pixels the same bytes.
+    __m256i last;
+    const bool lastBlends = CoverEight(first, covers, count - 8, lanes, last);
+    for (int32_t i = 0; i + 8 < count; i += 8) {
+        __m256i result;
+        if (CoverEight(first, covers, i, lanes, result))
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i * 4), result);
+    }
+    if (lastBlends)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + (count - 8) * 4), last);
 }
 
 // Blue, green and red of four pixels T[w][s] + T[255 - w][d]; alpha lanes as they come.

@@ -345,31 +345,32 @@ void CoverRun32Sse2(uint8_t* first, int32_t count, uint32_t colorValue, int32_t 
 {
     if (weight == 0)
         return;
-    int32_t i = 0;
+    if (count < 4) {
+        gScalar.coverRun32(first, count, colorValue, weight);
+        return;
+    }
+    // The last four pixels are worked out first and stored last, overlapping the last whole
+    // block with the same bytes (each pixel's result depends on its own value alone).
     if (weight == 255 * 255) {
         const __m128i value = _mm_set1_epi32(static_cast<int>(colorValue));
-        for (; i + 4 <= count; i += 4)
+        for (int32_t i = 0; i + 4 < count; i += 4)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i * 4), value);
-    } else {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i color = ColorLanes(colorValue, true);
-        const __m128i weights = _mm_set1_epi16(static_cast<short>(weight));
-        for (; i + 4 <= count; i += 4) {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i * 4));
-            const __m128i low = Toward2(_mm_unpacklo_epi8(d, zero), color, weights, zero, zero);
-            const __m128i high = Toward2(_mm_unpackhi_epi8(d, zero), color, weights, zero, zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i * 4), _mm_packus_epi16(low, high));
-        }
-        // The last one to three pixels one per step in the low lanes.
-        for (; i < count; ++i) {
-            int32_t pixel;
-            __builtin_memcpy(&pixel, first + i * 4, 4);
-            const __m128i moved = Toward2(_mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel), zero), color, weights, zero, zero);
-            pixel = _mm_cvtsi128_si32(_mm_packus_epi16(moved, moved));
-            __builtin_memcpy(first + i * 4, &pixel, 4);
-        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + (count - 4) * 4), value);
+        return;
     }
-    gScalar.coverRun32(first + i * 4, count - i, colorValue, weight);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i color = ColorLanes(colorValue, true);
+    const __m128i weights = _mm_set1_epi16(static_cast<short>(weight));
+    const auto four = [&](int32_t at) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + at * 4));
+        const __m128i low = Toward2(_mm_unpacklo_epi8(d, zero), color, weights, zero, zero);
+        const __m128i high = Toward2(_mm_unpackhi_epi8(d, zero), color, weights, zero, zero);
+        return _mm_packus_epi16(low, high);
+    };
+    const __m128i last = four(count - 4);
+    for (int32_t i = 0; i + 4 < count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i * 4), four(i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first + (count - 4) * 4), last);
 }
 
 void CoverCells32Sse2(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue, int32_t alpha)
@@ -379,25 +380,41 @@ void CoverCells32Sse2(uint8_t* first, int32_t count, const uint8_t* covers, uint
     const __m128i stored = ColorLanes(colorValue, false);
     const __m128i alphas = _mm_set1_epi16(static_cast<short>(alpha));
     const __m128i fullWeight = _mm_set1_epi16(static_cast<short>(255 * 255));
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        int32_t four;
-        __builtin_memcpy(&four, covers + i, 4);
-        if (four == 0)
-            continue;
-        const __m128i weights = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), alphas);
+    // Four pixels from their values now; false when their coverage is all zero.
+    const auto four = [&](int32_t at, __m128i& result) {
+        int32_t bytes;
+        __builtin_memcpy(&bytes, covers + at, 4);
+        if (bytes == 0)
+            return false;
+        const __m128i weights = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), alphas);
         const __m128i pairs = _mm_unpacklo_epi16(weights, weights);
         const __m128i lowWeights = _mm_unpacklo_epi32(pairs, pairs);
         const __m128i highWeights = _mm_unpackhi_epi32(pairs, pairs);
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i * 4));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + at * 4));
         const __m128i low = Toward2(_mm_unpacklo_epi8(d, zero), color, lowWeights,
                                     _mm_cmpeq_epi16(lowWeights, fullWeight), stored);
         const __m128i high = Toward2(_mm_unpackhi_epi8(d, zero), color, highWeights,
                                      _mm_cmpeq_epi16(highWeights, fullWeight), stored);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i * 4), _mm_packus_epi16(low, high));
+        result = _mm_packus_epi16(low, high);
+        return true;
+    };
+    if (count >= 4) {
+        // The last four pixels are worked out before anything is stored and stored last: where
+        // they overlap the last whole block, both give those pixels the same bytes, so no
+        // pixel is left for a step of its own.
+        __m128i last;
+        const bool lastBlends = four(count - 4, last);
+        for (int32_t i = 0; i + 4 < count; i += 4) {
+            __m128i result;
+            if (four(i, result))
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i * 4), result);
+        }
+        if (lastBlends)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(first + (count - 4) * 4), last);
+        return;
     }
-    // Edge cells come one to three at a time: the last ones one pixel per step in the low lanes.
-    for (; i < count; ++i) {
+    // One to three edge cells: one pixel per step in the low lanes.
+    for (int32_t i = 0; i < count; ++i) {
         if (covers[i] == 0)
             continue;
         const int32_t weight = alpha * covers[i];

@@ -89,6 +89,8 @@ CoverageRowBlender::CoverageRowBlender(const QV_PixelBuffer& target, const QV_Re
     fColorNoAlpha = PackColor(color) & 0x00FFFFFFu;
     fKernels = &ActivePixelKernels();
     fLanes = ActiveKernelLevel() != KERNEL_SCALAR;
+    if (depth == 32)
+        fCoverCells32 = fKernels->coverCells32;
     fTowardLow = LowLanes(fColor32 | 0xFF000000u);
     fTowardHigh = HighLanes(fColor32 | 0xFF000000u);
 }

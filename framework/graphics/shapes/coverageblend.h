@@ -53,6 +53,28 @@ public:
         Blend(x, length, nullptr, cover);
     }
     void EndRow() { Flush(); }
+    // At 32 bits a run and the same coverage as cells blend alike, so a row may come as cells.
+    bool TakesCoverageRows() const { return fCoverCells32 != nullptr; }
+    // length pixels from x, coverage covers[i] each (0 leaves a pixel alone): a narrow row
+    // swept whole.
+    void Cells(int32_t x, int32_t length, const uint8_t* covers)
+    {
+        Flush();
+        if (!TakesCoverageRows()) {
+            Blend(x, length, covers, 0);
+            return;
+        }
+        // Inline to the kernel: a small shape's every row comes through here.
+        const int32_t x0 = x > fLeft ? x : fLeft;
+        const int32_t x1 = x + length - 1 < fRight ? x + length - 1 : fRight;
+        if (x0 > x1 || fRow == nullptr)
+            return;
+        uint8_t* first = fRow + static_cast<ptrdiff_t>(x0) * 4;
+        if (x1 - x0 >= 3)
+            fCoverCells32(first, x1 - x0 + 1, covers + (x0 - x), fColor32, fColor.a);
+        else
+            BlendClipped(first, x1 - x0 + 1, covers + (x0 - x), 0);
+    }
 
     // The same runs (x, length, cover; increasing x, no overlaps) on every row from top to
     // bottom, clipped once: the inside rows of an upright rectangle.
@@ -79,6 +101,9 @@ private:
     QV_PixelBuffer fTarget;
     rgb_color fColor;
     const PixelKernels* fKernels = nullptr;
+    // The kernel for rows of cells at 32 bits, null at other depths.
+    void (*fCoverCells32)(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue,
+                          int32_t alpha) = nullptr;
     uint8_t* fRow = nullptr;
     int32_t fLeft = 0, fRight = -1, fTop = 0, fBottom = -1;
     uint32_t fColor32 = 0;

@@ -16,6 +16,8 @@ namespace {
 constexpr int32_t kShift = 8;
 constexpr int32_t kScale = 1 << kShift;
 constexpr int32_t kMask = kScale - 1;
+// Rows whose touched columns span at most this many are swept column by column.
+constexpr int32_t kNarrowColumns = 48;
 // A band holds at most this many pixels (8 bytes each): large shapes go in several bands.
 constexpr int64_t kBandPixels = 1 << 18;
 
@@ -437,6 +439,89 @@ void QV_CoverageGrid::SweepSummedRow(int32_t y, Sink& sink, const uint8_t* gamma
     }
 }
 
+// Every column between the first and last touched one follows from the running cover and its
+// own area, exactly the cells and runs SweepSummedRow gives: an untouched column has no area,
+// so it takes the run's coverage. Only the end differs: a last touched column without area
+// starts a run that never ends, so it gets nothing.
+template <bool NonZero>
+bool QV_CoverageGrid::SweepNarrowRow(int32_t y, CoverageRowBlender& blender, const uint8_t* gamma)
+{
+    const size_t row = static_cast<size_t>(y - fBandTop);
+    uint64_t* words = fTouched.data() + row * fWords;
+    int32_t firstWord = 0;
+    while (firstWord < fWords && words[firstWord] == 0)
+        ++firstWord;
+    if (firstWord == fWords)
+        return true;  // nothing touched, nothing to clear
+    int32_t lastWord = fWords - 1;
+    while (words[lastWord] == 0)
+        --lastWord;
+    const int32_t first = (firstWord << 6) + __builtin_ctzll(words[firstWord]);
+    const int32_t last = (lastWord << 6) + 63 - __builtin_clzll(words[lastWord]);
+    if (last - first >= kNarrowColumns)
+        return false;
+    words[firstWord] = 0;
+    for (int32_t w = firstWord + 1; w <= lastWord; ++w)
+        words[w] = 0;
+    int32_t* covers = fCover.data() + row * fWidth + first;
+    int32_t* areas = fArea.data() + row * fWidth + first;
+    const int32_t count = last - first + 1;
+    const int32_t given = areas[count - 1] != 0 ? count : count - 1;
+    uint8_t coverage[kNarrowColumns];
+    const uint8_t* folded = fFolded;
+    int32_t cover = 0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four columns at a time: the running cover as a prefix sum, each column's value and
+    // table index, the sums cleared. Four fully covered columns (a shape's inside) take the
+    // full coverage at once; others are looked up one by one.
+    const uint8_t* table = NonZero ? gamma : folded;
+    const uint8_t full = table[NonZero ? 255 : 256];
+    const __m128i fullIndex = _mm_set1_epi32(NonZero ? 255 : 256);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i carry = zero;
+    for (; i + 4 <= count; i += 4) {
+        __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(covers + i));
+        sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 4));
+        sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 8));
+        sum = _mm_add_epi32(sum, carry);
+        carry = _mm_shuffle_epi32(sum, 0xFF);
+        const __m128i area = _mm_loadu_si128(reinterpret_cast<const __m128i*>(areas + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(covers + i), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(areas + i), zero);
+        __m128i index = _mm_srai_epi32(_mm_sub_epi32(_mm_slli_epi32(sum, 9), area), 9);
+        if (NonZero) {
+            // |value|, capped at 255
+            const __m128i sign = _mm_srai_epi32(index, 31);
+            index = _mm_sub_epi32(_mm_xor_si128(index, sign), sign);
+            const __m128i over = _mm_cmpgt_epi32(index, fullIndex);
+            index = _mm_or_si128(_mm_andnot_si128(over, index), _mm_and_si128(over, fullIndex));
+        } else {
+            index = _mm_and_si128(index, _mm_set1_epi32(511));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(index, fullIndex)) == 0xFFFF) {
+            std::memset(coverage + i, full, 4);
+            continue;
+        }
+        alignas(16) int32_t indices[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
+        for (int32_t k = 0; k < 4; ++k)
+            coverage[i + k] = table[indices[k]];
+    }
+    cover = _mm_cvtsi128_si32(carry);
+#endif
+    for (; i < count; ++i) {
+        cover += covers[i];
+        const int32_t value = cover * 512 - areas[i];
+        coverage[i] = NonZero ? FoldCoverage<true>(value, gamma) : folded[(value >> 9) & 511];
+        covers[i] = 0;
+        areas[i] = 0;
+    }
+    if (given > 0)
+        blender.Cells(fMinX + first, given, coverage);
+    return true;
+}
+
 template <bool NonZero>
 bool QV_CoverageGrid::Sweep(QV_CoverageSpans& spans, const uint8_t* gamma)
 {
@@ -476,16 +561,20 @@ void QV_CoverageGrid::SweepInto(CoverageRowBlender& blender, const uint8_t* gamm
     }
     if (!nonZero)
         FoldGamma(gamma);
+    // Column by column pays only where the blender takes a row of coverage in one call.
+    const bool narrow = blender.TakesCoverageRows();
     while (fNextRow <= fMaxY) {
         if (fNextRow >= fBandBottom)
             RenderBand();
         const int32_t y = fNextRow++;
         // A row outside the blender's clip is still read, to clear it.
         blender.StartRow(y);
-        if (nonZero)
-            SweepSummedRow<true>(y, blender, gamma);
-        else
+        if (nonZero) {
+            if (!narrow || !SweepNarrowRow<true>(y, blender, gamma))
+                SweepSummedRow<true>(y, blender, gamma);
+        } else if (!narrow || !SweepNarrowRow<false>(y, blender, gamma)) {
             SweepSummedRow<false>(y, blender, gamma);
+        }
         blender.EndRow();
     }
 }

@@ -144,6 +144,11 @@ private:
     // Run(x, length, cover).
     template <bool NonZero, typename Sink>
     void SweepSummedRow(int32_t y, Sink& sink, const uint8_t* gamma);
+    // The same row worked out column by column from its first touched column to its last,
+    // into one row of coverage for the blender; false (nothing read) when the row is too wide
+    // for that to pay.
+    template <bool NonZero>
+    bool SweepNarrowRow(int32_t y, CoverageRowBlender& blender, const uint8_t* gamma);
     // Makes fFolded follow gamma: checked once per shape, rebuilt only when the table's
     // address or contents differ from the last one's.
     void FoldGamma(const uint8_t* gamma);

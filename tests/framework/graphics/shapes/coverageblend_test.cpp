@@ -143,6 +143,10 @@ TEST_F(CoverageBlendTest, RandomSpansGiveTheScalarBytesAtEveryDepthAndKernelLeve
 
 namespace {
 
+// Wide enough for rows swept column by column (narrow) and rows swept by their touched
+// columns alone (wide) in one shape.
+constexpr int32_t kSweepWidth = 120;
+
 // Outlines in 24.8 fixed point, each a closed run of points.
 using Outline = std::vector<std::pair<int32_t, int32_t>>;
 
@@ -164,10 +168,10 @@ void ExpectSweepIntoBlenderMatchesSpans(const SweepCase& shape, int32_t depth, b
                                         std::mt19937& random)
 {
     const rgb_color colour = ColorOf(random() & 255, random() & 255, random() & 255, test::RandomAlpha(random));
-    TestImage expected(40, 24, depth, depth == 16);
-    TestImage actual(40, 24, depth, depth == 16);
+    TestImage expected(kSweepWidth, 24, depth, depth == 16);
+    TestImage actual(kSweepWidth, 24, depth, depth == 16);
     for (int32_t y = 0; y < 24; ++y) {
-        for (int32_t x = 0; x < 40; ++x) {
+        for (int32_t x = 0; x < kSweepWidth; ++x) {
             const uint32_t value = random();
             expected.SetValue(x, y, value);
             actual.SetValue(x, y, value);
@@ -196,7 +200,7 @@ void ExpectSweepIntoBlenderMatchesSpans(const SweepCase& shape, int32_t depth, b
     }
     ASSERT_TRUE(actual.GuardsIntact());
     for (int32_t y = 0; y < 24; ++y) {
-        for (int32_t x = 0; x < 40; ++x)
+        for (int32_t x = 0; x < kSweepWidth; ++x)
             ASSERT_EQ(expected.Value(x, y), actual.Value(x, y))
                 << shape.name << " depth " << depth << (nonZero ? " non-zero" : " even-odd") << " at " << x << ", " << y;
     }
@@ -229,7 +233,22 @@ TEST(CoverageRowBlender, SweepingStraightIntoTheBlenderGivesTheBytesOfBlendedSpa
         polygon.push_back(polygon[0]);
         cases.push_back({ "random polygon", { polygon } });
     }
-    const QV_Rect clips[] = { QV_Rect(0, 0, 39, 23), QV_Rect(4, 3, 30, 17) };
+    for (int i = 0; i < 8; ++i) {
+        Outline polygon;
+        const int points = 3 + static_cast<int>(random() % 12);
+        for (int k = 0; k < points; ++k)
+            polygon.push_back({ static_cast<int32_t>(random() % ((kSweepWidth + 4) * 256)) - 2 * 256,
+                                static_cast<int32_t>(random() % (28 * 256)) - 2 * 256 });
+        polygon.push_back(polygon[0]);
+        cases.push_back({ "wide random polygon", { polygon } });
+    }
+    // Narrow rows across a wide shape, and a side on a pixel boundary (its column has no area).
+    cases.push_back({ "slanted band", { { { 2 * 256, 1 * 256 }, { 12 * 256 + 90, 1 * 256 }, { 110 * 256, 22 * 256 + 40 },
+                                          { 100 * 256 + 3, 22 * 256 + 40 }, { 2 * 256, 1 * 256 } } } });
+    cases.push_back({ "side on a pixel boundary", { { { 3 * 256, 2 * 256 }, { 30 * 256, 2 * 256 + 70 },
+                                                      { 30 * 256, 18 * 256 }, { 3 * 256 + 180, 15 * 256 + 7 },
+                                                      { 3 * 256, 2 * 256 } } } });
+    const QV_Rect clips[] = { QV_Rect(0, 0, kSweepWidth - 1, 23), QV_Rect(4, 3, 90, 17) };
     for (const SweepCase& shape : cases) {
         for (int32_t depth : { 8, 16, 32 }) {
             for (bool nonZero : { false, true }) {
