@@ -305,7 +305,11 @@ public:
     void BeginShape();
     void AddLine(float x1, float y1, float x2, float y2);
     void AddEdge(const QV_Vector2& p1, const QV_Vector2& p2);
+    // AddEdge through the full projection, cut at the eye plane.
+    void AddProjectedEdge(const QV_Vector2& p1, const QV_Vector2& p2);
     void AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3);
+    // AddBezier for a curve that is not stored: projected, cut and flattened now.
+    void AddBezierNow(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3);
     // EndShape's pass over the stored curves, with what holds for all of them looked at once.
     void AddStoredCurves();
     // Stroked with the pen: thin, or as StrokeBezier at the pen width.

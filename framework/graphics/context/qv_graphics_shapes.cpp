@@ -62,7 +62,7 @@ bool NearInX(const float* endXs, int32_t j, float x)
 }
 
 // The first record from `from` on (before `count`) with an end near x in the sense of
-// NearInX, or count. Four records a step: a figure's closing curve, whose end is the start of a
+// NearInX, or count. Many records a step: a figure's closing curve, whose end is the start of a
 // record already chained, has every record left to look at.
 int32_t FirstNearInX(const float* endXs, int32_t from, int32_t count, float x)
 {
@@ -71,11 +71,21 @@ int32_t FirstNearInX(const float* endXs, int32_t from, int32_t count, float x)
     const __m128 target = _mm_set1_ps(x);
     const __m128 limit = _mm_set1_ps(kSameX);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    // The same subtraction, absolute value and comparison as NearInX, lane by lane.
+    const auto near = [&](int32_t at) {
+        return _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(_mm_loadu_ps(endXs + 2 * at), target), magnitude), limit);
+    };
+    // Eight records a step with one branch: most steps find nothing.
+    for (; j + 8 <= count; j += 8) {
+        const __m128 a = near(j), b = near(j + 2), c = near(j + 4), d = near(j + 6);
+        if (_mm_movemask_ps(_mm_or_ps(_mm_or_ps(a, b), _mm_or_ps(c, d))) == 0)
+            continue;
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(a) | _mm_movemask_ps(b) << 4 |
+                                                    _mm_movemask_ps(c) << 8 | _mm_movemask_ps(d) << 12);
+        return j + __builtin_ctz(mask) / 2;
+    }
     for (; j + 4 <= count; j += 4) {
-        // The same subtraction, absolute value and comparison as NearInX, lane by lane.
-        const __m128 low = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(endXs + 2 * j), target), magnitude);
-        const __m128 high = _mm_and_ps(_mm_sub_ps(_mm_loadu_ps(endXs + 2 * j + 4), target), magnitude);
-        const int mask = _mm_movemask_ps(_mm_cmplt_ps(low, limit)) | _mm_movemask_ps(_mm_cmplt_ps(high, limit)) << 4;
+        const int mask = _mm_movemask_ps(near(j)) | _mm_movemask_ps(near(j + 2)) << 4;
         if (mask != 0)
             return j + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
     }
@@ -93,32 +103,41 @@ class CurveProjection {
 public:
     explicit CurveProjection(const QV_Matrix& matrix)
 #if defined(__SSE2__)
-        : fX{ _mm_set1_ps(matrix[0]), _mm_set1_ps(matrix[4]), _mm_set1_ps(matrix[8]), _mm_set1_ps(matrix[12]) },
-          fY{ _mm_set1_ps(matrix[1]), _mm_set1_ps(matrix[5]), _mm_set1_ps(matrix[9]), _mm_set1_ps(matrix[13]) }
+        // The z factors times z = 0 are the same for every point: worked out once here.
+        : fX{ _mm_set1_ps(matrix[0]), _mm_set1_ps(matrix[4]), _mm_mul_ps(_mm_set1_ps(matrix[8]), _mm_setzero_ps()),
+              _mm_set1_ps(matrix[12]) },
+          fY{ _mm_set1_ps(matrix[1]), _mm_set1_ps(matrix[5]), _mm_mul_ps(_mm_set1_ps(matrix[9]), _mm_setzero_ps()),
+              _mm_set1_ps(matrix[13]) }
 #else
         : fMatrix(matrix)
 #endif
     {
     }
 
+#if defined(__SSE2__)
+    // -1 when a point is not finite (pixels then mean nothing), 0 when a pixel point is not
+    // finite, 1 otherwise; the pixel points as (p0, p1) in first and (p2, p3) in second.
+    int Project(const QV_Vector2 points[4], __m128& first, __m128& second) const
+    {
+        static_assert(sizeof(QV_Vector2) == 2 * sizeof(float), "points are read as x, y pairs");
+        // All four points at once, lane by lane in the same order of operations as AffineRow.
+        const __m128 low = _mm_loadu_ps(&points[0].x), high = _mm_loadu_ps(&points[2].x);
+        const __m128 xs = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ys = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 pixelXs = Row(fX, xs, ys), pixelYs = Row(fY, xs, ys);
+        first = _mm_unpacklo_ps(pixelXs, pixelYs);
+        second = _mm_unpackhi_ps(pixelXs, pixelYs);
+        // A point that is not finite makes its pixel point not finite too (NaN, or infinity
+        // times a factor that is 0 or not), so finite pixels need no look at the points.
+        if (Finite(pixelXs, pixelYs))
+            return 1;
+        return Finite(low, high) ? 0 : -1;
+    }
+#else
     // False, leaving pixels unset, when a point is not finite; true with pixels set otherwise,
     // finite or not.
     bool Project(const QV_Vector2 points[4], QV_Vector2 pixels[4], bool& pixelsFinite) const
     {
-#if defined(__SSE2__)
-        static_assert(sizeof(QV_Vector2) == 2 * sizeof(float), "points are read as x, y pairs");
-        // All four points at once, lane by lane in the same order of operations as AffineRow.
-        const __m128 first = _mm_loadu_ps(&points[0].x), second = _mm_loadu_ps(&points[2].x);
-        if (!Finite(first, second))
-            return false;
-        const __m128 xs = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 ys = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 pixelXs = Row(fX, xs, ys), pixelYs = Row(fY, xs, ys);
-        _mm_storeu_ps(&pixels[0].x, _mm_unpacklo_ps(pixelXs, pixelYs));
-        _mm_storeu_ps(&pixels[2].x, _mm_unpackhi_ps(pixelXs, pixelYs));
-        pixelsFinite = Finite(pixelXs, pixelYs);
-        return true;
-#else
         for (int k = 0; k < 4; ++k) {
             if (!(std::isfinite(points[k].x) && std::isfinite(points[k].y)))
                 return false;
@@ -130,8 +149,8 @@ public:
             pixelsFinite = pixelsFinite && std::isfinite(pixels[k].x) && std::isfinite(pixels[k].y);
         }
         return true;
-#endif
     }
+#endif
 
 private:
 #if defined(__SSE2__)
@@ -142,11 +161,10 @@ private:
         return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_and_ps(a, magnitude), largest),
                                           _mm_cmple_ps(_mm_and_ps(b, magnitude), largest))) == 0xF;
     }
-    // A row of the matrix (its x, y, z and offset factors) applied to the points, z being 0.
+    // A row of the matrix (its x and y factors, z factor times 0, offset) applied to the points.
     static __m128 Row(const __m128 factors[4], __m128 xs, __m128 ys)
     {
-        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(factors[0], xs), _mm_mul_ps(factors[1], ys)),
-                                     _mm_mul_ps(factors[2], _mm_setzero_ps())),
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(factors[0], xs), _mm_mul_ps(factors[1], ys)), factors[2]),
                           factors[3]);
     }
 
@@ -178,13 +196,24 @@ bool IsPlain2D(const QV_Matrix& matrix)
 #endif
 }
 
+#if defined(__SSE2__)
+using EdgeEnds = __m128;
+#else
+struct EdgeEnds {
+    float values[4];
+};
+#endif
+
 // An edge's two points through an affine matrix (as AffineRow works each row) into
 // ends = (ax, ay, bx, by): -1 when a point is not finite (ends then mean nothing), 0 when an
 // end is not finite, 1 otherwise.
-int EdgeThroughMatrix(const QV_Matrix& matrix, const QV_Vector2& p1, const QV_Vector2& p2, float ends[4])
+int EdgeThroughMatrix(const QV_Matrix& matrix, const QV_Vector2& p1, const QV_Vector2& p2, EdgeEnds& ends)
 {
 #if defined(__SSE2__)
-    const __m128 points = _mm_setr_ps(p1.x, p1.y, p2.x, p2.y);
+    static_assert(sizeof(QV_Vector2) == 2 * sizeof(float), "points are read as x, y pairs");
+    // Two 8-byte loads: the points are seldom in one place, and lane by lane inserts cost more.
+    const __m128 points =
+        _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p1.x))), reinterpret_cast<const __m64*>(&p2.x));
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
     // Lanes x and y of the first point, then of the second, in AffineRow's order of operations.
@@ -195,24 +224,34 @@ int EdgeThroughMatrix(const QV_Matrix& matrix, const QV_Vector2& p1, const QV_Ve
         const __m128 four = _mm_loadu_ps(matrix.fElements + at);
         return _mm_shuffle_ps(four, four, _MM_SHUFFLE(1, 0, 1, 0));
     };
-    const __m128 result =
-        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(column(0), xs), _mm_mul_ps(column(4), ys)),
-                              _mm_mul_ps(column(8), _mm_setzero_ps())),
-                   column(12));
-    _mm_storeu_ps(ends, result);
+    ends = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(column(0), xs), _mm_mul_ps(column(4), ys)),
+                                 _mm_mul_ps(column(8), _mm_setzero_ps())),
+                      column(12));
     // A point that is not finite makes both its results not finite (NaN, or infinity times a
     // factor that is 0 or not), so finite results need no look at the points.
-    if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(result, magnitude), largest)) == 0xF)
+    if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(ends, magnitude), largest)) == 0xF)
         return 1;
     return _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(points, magnitude), largest)) != 0xF ? -1 : 0;
 #else
     if (!(std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) && std::isfinite(p2.y)))
         return -1;
-    ends[0] = QV_Graphics::AffineRow(matrix, 0, p1.x, p1.y);
-    ends[1] = QV_Graphics::AffineRow(matrix, 1, p1.x, p1.y);
-    ends[2] = QV_Graphics::AffineRow(matrix, 0, p2.x, p2.y);
-    ends[3] = QV_Graphics::AffineRow(matrix, 1, p2.x, p2.y);
-    return std::isfinite(ends[0]) && std::isfinite(ends[1]) && std::isfinite(ends[2]) && std::isfinite(ends[3]) ? 1 : 0;
+    float* values = ends.values;
+    values[0] = QV_Graphics::AffineRow(matrix, 0, p1.x, p1.y);
+    values[1] = QV_Graphics::AffineRow(matrix, 1, p1.x, p1.y);
+    values[2] = QV_Graphics::AffineRow(matrix, 0, p2.x, p2.y);
+    values[3] = QV_Graphics::AffineRow(matrix, 1, p2.x, p2.y);
+    return std::isfinite(values[0]) && std::isfinite(values[1]) && std::isfinite(values[2]) && std::isfinite(values[3]) ? 1
+                                                                                                                       : 0;
+#endif
+}
+
+// The four values of ends in memory, for the paths that take them one by one.
+void StoreEnds(const EdgeEnds& ends, float values[4])
+{
+#if defined(__SSE2__)
+    _mm_storeu_ps(values, ends);
+#else
+    std::copy(ends.values, ends.values + 4, values);
 #endif
 }
 
@@ -309,15 +348,30 @@ void QV_Graphics::AddEdge(const QV_Vector2& p1, const QV_Vector2& p2)
     // A plain 2D matrix leaves z at 0 for any finite point, so both ends are in front and only
     // x and y need working out (in the projection's own order, the same bits).
     if (IsPlain2D(matrix)) {
-        float ends[4];
+        EdgeEnds ends;
         const int through = EdgeThroughMatrix(matrix, p1, p2, ends);
-        if (through > 0 && !fTrackBounds && fAntialiasedShapes && !fEdgeNoise && fShapeFiller)
+        if (through > 0 && !fTrackBounds && fAntialiasedShapes && !fEdgeNoise && fShapeFiller) {
+#if defined(__SSE2__)
             fShapeFiller->AddAntialiasedEdge(ends);
-        else if (through > 0)
-            AddFiniteEdgeInFront(ends[0], ends[1], ends[2], ends[3]);
+#else
+            fShapeFiller->AddAntialiasedEdge(ends.values);
+#endif
+            return;
+        }
+        if (through > 0) {
+            float values[4];
+            StoreEnds(ends, values);
+            AddFiniteEdgeInFront(values[0], values[1], values[2], values[3]);
+        }
         if (through >= 0)
             return;
     }
+    AddProjectedEdge(p1, p2);
+}
+
+// Out of line, so the plain 2D edge above needs no large stack frame.
+void QV_Graphics::AddProjectedEdge(const QV_Vector2& p1, const QV_Vector2& p2)
+{
     QV_Vector4 a = ProjectPoint(p1.x, p1.y);
     QV_Vector4 b = ProjectPoint(p2.x, p2.y);
     if (a.w == 1.0f && b.w == 1.0f && ClipValue(a) >= 0.0f && ClipValue(b) >= 0.0f) {
@@ -378,6 +432,12 @@ void QV_Graphics::AddBezier(const QV_Vector2& p0, const QV_Vector2& p1, const QV
         record.endPercent = 0.0f;
         return;
     }
+    AddBezierNow(p0, p1, p2, p3);
+}
+
+// Out of line, so storing a curve (nearly every call) needs no stack frame.
+void QV_Graphics::AddBezierNow(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3)
+{
     const QV_Vector2 world[4] = {p0, p1, p2, p3};
     QV_Vector4 projected[4];
     bool nearEye = false;
@@ -450,6 +510,28 @@ void QV_Graphics::AddStoredCurves()
         return;
     }
     const CurveProjection projection(matrix);
+#if defined(__SSE2__)
+    // Most curves of a small shape are two pieces: those stay in registers from the matrix to
+    // the rasteriser's fixed point.
+    const double shortLimit = BezierShortLimit(fBezierTolerance);
+    for (int32_t i = 0; i < fCurveCount; ++i) {
+        const QV_Vector2* p = fCurves[i].points;
+        __m128 first, second;
+        const int projected = projection.Project(p, first, second);
+        if (projected < 0) {
+            AddBezier(p[0], p[1], p[2], p[3]);
+        } else if (projected > 0) {
+            if (BezierTwoPiecesAtOnce(first, second, shortLimit)) {
+                fShapeFiller->AddTwoPieceBezier(first, second);
+                continue;
+            }
+            QV_Vector2 pixels[4];
+            _mm_storeu_ps(&pixels[0].x, first);
+            _mm_storeu_ps(&pixels[2].x, second);
+            fShapeFiller->AddAntialiasedBezier(pixels, BezierSegmentCount(pixels, fBezierTolerance, fMaxCurveSegments));
+        }
+    }
+#else
     for (int32_t i = 0; i < fCurveCount; ++i) {
         const QV_Vector2* p = fCurves[i].points;
         QV_Vector2 pixels[4];
@@ -459,6 +541,7 @@ void QV_Graphics::AddStoredCurves()
         else if (finite)
             fShapeFiller->AddAntialiasedBezier(pixels, BezierSegmentCount(pixels, fBezierTolerance, fMaxCurveSegments));
     }
+#endif
 }
 
 bool QV_Graphics::EndShape()

@@ -5,9 +5,36 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/core/values/qv_vector2.h"
 
 // Both are inline: every flattened curve calls them per piece.
+
+// 4.4 segment lengths squared, the bound of BezierSegmentCount's test without roots; 0 (which no
+// sum of squares is below) when the length is not above 0.
+inline double BezierShortLimit(float segmentLength)
+{
+    const double limit = static_cast<double>(segmentLength);
+    return limit > 0.0 ? 4.4 * limit * limit : 0.0;
+}
+
+#if defined(__SSE2__)
+// That test for the cubic held as (p0, p1) and (p2, p3) in two registers, with the same
+// operations lane by lane: true when it alone settles on 2 pieces.
+inline bool BezierTwoPiecesAtOnce(__m128 first, __m128 second, double shortLimit)
+{
+    const __m128 middle = _mm_mul_ps(_mm_add_ps(_mm_movehl_ps(first, first), second), _mm_set1_ps(0.5f));
+    // (p0 - M, p3 - M), squared lane by lane; then x^2 + y^2 of each in lanes 0 and 2.
+    const __m128 toEnds = _mm_sub_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 2, 1, 0)), _mm_movelh_ps(middle, middle));
+    const __m128 squares = _mm_mul_ps(toEnds, toEnds);
+    const __m128 sums = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128d wide = _mm_cvtps_pd(_mm_shuffle_ps(sums, sums, _MM_SHUFFLE(2, 0, 2, 0)));
+    return _mm_cvtsd_f64(_mm_add_sd(wide, _mm_unpackhi_pd(wide, wide))) < shortLimit;
+}
+#endif
 
 // Pieces for the cubic p[0..3]: with M the midpoint of the inner control points,
 // n = trunc((|p0 - M| + |p3 - M|) / segmentLength), raised to even, then limited to
@@ -25,7 +52,7 @@ inline int32_t BezierSegmentCount(const QV_Vector2 p[4], float segmentLength, in
     // than rounding: a quotient of at most 2, so the count is 2, without taking any root (most
     // curves of a small shape).
     const double limit = static_cast<double>(segmentLength);
-    if (limit > 0.0 && static_cast<double>(startSquared) + static_cast<double>(endSquared) < 4.4 * limit * limit)
+    if (static_cast<double>(startSquared) + static_cast<double>(endSquared) < BezierShortLimit(segmentLength))
         return 2;
     // The lengths as QV_Vector2::Mag works them out, in single precision.
     const double length = static_cast<double>(std::sqrt(startSquared)) + static_cast<double>(std::sqrt(endSquared));

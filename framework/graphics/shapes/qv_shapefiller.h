@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -54,6 +55,50 @@ public:
         fRasterizer.LineTo(fixed[2], fixed[3]);
         fLastAggPoint = QV_Vector2(ends[2], ends[3]);
     }
+#if defined(__SSE2__)
+    // The same for the edge ends (x0, y0, x1, y1) in one register, as the context's affine
+    // path makes them, all finite.
+    void AddAntialiasedEdge(__m128 ends)
+    {
+        const __m128i fixed = ToSubpixels4(ends);
+        // The lanes of the start against the last point, as AddAntialiasedStart compares them.
+        static_assert(sizeof(QV_Vector2) == 2 * sizeof(float), "points are read as x, y pairs");
+        const __m128 last = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&fLastAggPoint.x)));
+        const __m128 gap = _mm_and_ps(_mm_sub_ps(ends, last), _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        if ((_mm_movemask_ps(_mm_cmple_ps(gap, _mm_set1_ps(kSamePoint))) & 3) != 3)
+            fRasterizer.MoveTo(_mm_cvtsi128_si32(fixed), _mm_cvtsi128_si32(_mm_shuffle_epi32(fixed, 1)));
+        fRasterizer.LineTo(_mm_cvtsi128_si32(_mm_shuffle_epi32(fixed, 2)), _mm_cvtsi128_si32(_mm_shuffle_epi32(fixed, 3)));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&fLastAggPoint.x), ends);
+    }
+    // AddAntialiasedBezier with 2 pieces for the cubic held as (p0, p1) and (p2, p3) in two
+    // registers, all finite: the same edges, with no trip through memory.
+    void AddTwoPieceBezier(__m128 first, __m128 second)
+    {
+        // The weights at 1/2 lane by lane, summed in BezierPointWith's order.
+        const __m128 low = _mm_mul_ps(first, _mm_setr_ps(0.125f, 0.125f, 0.375f, 0.375f));
+        const __m128 high = _mm_mul_ps(second, _mm_setr_ps(0.375f, 0.375f, 0.125f, 0.125f));
+        const __m128 middle =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(low, _mm_movehl_ps(low, low)), high), _mm_movehl_ps(high, high));
+        // (middle, p3)
+        const __m128 ends = _mm_shuffle_ps(middle, second, _MM_SHUFFLE(3, 2, 1, 0));
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        if ((_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(middle, magnitude), _mm_set1_ps(std::numeric_limits<float>::max()))) & 3) != 3) {
+            QV_Vector2 points[4];
+            _mm_storeu_ps(&points[0].x, first);
+            _mm_storeu_ps(&points[2].x, second);
+            AddTwoPieceBezier(points);
+            return;
+        }
+        const __m128 last = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&fLastAggPoint.x)));
+        const __m128 gap = _mm_and_ps(_mm_sub_ps(first, last), magnitude);
+        if ((_mm_movemask_ps(_mm_cmple_ps(gap, _mm_set1_ps(kSamePoint))) & 3) != 3) {
+            const __m128i start = ToSubpixels4(first);
+            fRasterizer.MoveTo(_mm_cvtsi128_si32(start), _mm_cvtsi128_si32(_mm_shuffle_epi32(start, 1)));
+        }
+        fRasterizer.LineTo2(ToSubpixels4(ends));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&fLastAggPoint.x), second);
+    }
+#endif
     // The cubic points[0..3] as `pieces` edges by the flattening rule, each point straight into
     // the rasteriser's fixed point: the same edges as AddAntialiasedEdge piece by piece.
     void AddAntialiasedBezier(const QV_Vector2 points[4], int32_t pieces)
@@ -99,15 +144,21 @@ private:
         return static_cast<int32_t>(256.0f * value);
     }
 
+#if defined(__SSE2__)
+    static __m128i ToSubpixels4(__m128 values)
+    {
+        // max(v, -limit) takes the limit for NaN as the scalar test does; min and the product
+        // by 256 (a power of two) are exact, the conversion truncates as the cast does.
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(values, _mm_set1_ps(-kAggLimit)), _mm_set1_ps(kAggLimit));
+        return _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(256.0f)));
+    }
+#endif
+
     // ToSubpixels of four values at once.
     static void ToSubpixels4(const float values[4], int32_t fixed[4])
     {
 #if defined(__SSE2__)
-        // max(v, -limit) takes the limit for NaN as the scalar test does; min and the product
-        // by 256 (a power of two) are exact, the conversion truncates as the cast does.
-        const __m128 clamped =
-            _mm_min_ps(_mm_max_ps(_mm_loadu_ps(values), _mm_set1_ps(-kAggLimit)), _mm_set1_ps(kAggLimit));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(fixed), _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(256.0f))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fixed), ToSubpixels4(_mm_loadu_ps(values)));
 #else
         for (int k = 0; k < 4; ++k)
             fixed[k] = ToSubpixels(values[k]);

@@ -39,6 +39,30 @@ void QV_ShapeRasterizer::CellSplitter::Halve(int32_t x1, int32_t y1, int32_t x2,
     line(cx, cy, x2, y2);
 }
 
+void QV_ShapeRasterizer::LineToElsewhere(int32_t x, int32_t y)
+{
+    CellSplitter splitter{ fGrid };
+    const bool inside = Inside(x, y);
+    if (inside && fLastInside) {
+        splitter.line(fLastX, fLastY, x, y);
+        fClipperBehind = true;
+    } else {
+        if (fClipperBehind)
+            fClipper.move_to(fLastX, fLastY);
+        fClipperBehind = false;
+        fClipper.line_to(splitter, x, y);
+    }
+    fLastInside = inside;
+    fLastX = x;
+    fLastY = y;
+}
+
+void QV_ShapeRasterizer::LineTo2Elsewhere(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    LineTo(x1, y1);
+    LineTo(x2, y2);
+}
+
 QV_ShapeRasterizer::QV_ShapeRasterizer()
     : fGamma(GammaTable())
 {
@@ -65,6 +89,12 @@ void QV_ShapeRasterizer::SetClipBox(const QV_Rect& clip)
     fClipRight = (clip.right + 1) * kSubpixelScale;
     fClipBottom = (clip.bottom + 1) * kSubpixelScale;
     fClipper.clip_box(fClipLeft, fClipTop, fClipRight, fClipBottom);
+    for (int k = 0; k < 4; k += 2) {
+        fClipLows[k] = fClipLeft;
+        fClipLows[k + 1] = fClipTop;
+        fClipHighs[k] = fClipRight;
+        fClipHighs[k + 1] = fClipBottom;
+    }
     fNarrowClip = static_cast<long long>(fClipRight) - fClipLeft <= kHalvedWidth;
     // The next line goes through the clipper, which then knows the new box.
     fLastInside = false;

@@ -6,6 +6,10 @@
 
 #include <agg2/agg_rasterizer_sl_clip.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/graphics/shapes/qv_coveragegrid.h"
 
 #include "framework/core/forward.h"
@@ -45,28 +49,20 @@ public:
         fStartY = fLastY = y;
         fOutlineCount++;
     }
-    // Inline: every edge piece comes through here. A line with both ends in the clip box goes
-    // to the grid as the clipper would hand it on, without the clipper; the clipper is brought
-    // up to the last point before it next sees a line.
+    // Inline for the common case, a line with both ends in a clip box too narrow for halving:
+    // it goes to the grid as the clipper would hand it on, without the clipper, which is
+    // brought up to the last point before it next sees a line. The rest is out of line, so
+    // the callers' edge paths stay small.
     void LineTo(int32_t x, int32_t y)
     {
-        CellSplitter splitter{ fGrid };
-        const bool inside = Inside(x, y);
-        if (inside && fLastInside) {
-            if (fNarrowClip)
-                fGrid.line(fLastX, fLastY, x, y);
-            else
-                splitter.line(fLastX, fLastY, x, y);
+        if (fLastInside && fNarrowClip && Inside(x, y)) {
+            fGrid.line(fLastX, fLastY, x, y);
             fClipperBehind = true;
-        } else {
-            if (fClipperBehind)
-                fClipper.move_to(fLastX, fLastY);
-            fClipperBehind = false;
-            fClipper.line_to(splitter, x, y);
+            fLastX = x;
+            fLastY = y;
+            return;
         }
-        fLastInside = inside;
-        fLastX = x;
-        fLastY = y;
+        LineToElsewhere(x, y);
     }
 
     // LineTo(x1, y1) then LineTo(x2, y2), with one test for the common case of all inside.
@@ -80,9 +76,28 @@ public:
             fLastY = y2;
             return;
         }
-        LineTo(x1, y1);
-        LineTo(x2, y2);
+        LineTo2Elsewhere(x1, y1, x2, y2);
     }
+
+#if defined(__SSE2__)
+    // The same for points = (x1, y1, x2, y2), the four clip tests at once.
+    void LineTo2(__m128i points)
+    {
+        const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fClipLows)), points),
+                                             _mm_cmpgt_epi32(points, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fClipHighs))));
+        const int32_t x1 = _mm_cvtsi128_si32(points), y1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(points, 1));
+        const int32_t x2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(points, 2)), y2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(points, 3));
+        if (fLastInside && fNarrowClip && _mm_movemask_epi8(outside) == 0) {
+            fGrid.line(fLastX, fLastY, x1, y1);
+            fGrid.line(x1, y1, x2, y2);
+            fClipperBehind = true;
+            fLastX = x2;
+            fLastY = y2;
+            return;
+        }
+        LineTo2Elsewhere(x1, y1, x2, y2);
+    }
+#endif
 
     // Closes an outline drawn as one open run, sorts the cells and starts the sweep at the
     // first row; false when there is nothing to sweep.
@@ -117,6 +132,10 @@ private:
         void Halve(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     };
 
+    // LineTo for a line that leaves the clip box, or might be halved.
+    void LineToElsewhere(int32_t x, int32_t y);
+    void LineTo2Elsewhere(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
     bool Inside(int32_t x, int32_t y) const
     {
         return x >= fClipLeft && x <= fClipRight && y >= fClipTop && y <= fClipBottom;
@@ -133,6 +152,9 @@ private:
     int32_t fOutlineCount = 0;
     // The clip box in 24.8; the whole plane until one is set, as for the clipper.
     int32_t fClipLeft = INT32_MIN, fClipTop = INT32_MIN, fClipRight = INT32_MAX, fClipBottom = INT32_MAX;
+    // The same twice over, as (left, top, left, top) and (right, bottom, right, bottom).
+    int32_t fClipLows[4] = { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
+    int32_t fClipHighs[4] = { INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX };
     bool fLastInside = false;
     // The clip box is narrower than the lines that get halved, so a line inside it never is.
     bool fNarrowClip = false;

@@ -428,20 +428,24 @@ TEST_F(GraphicsShapesTest, ShapeEdgesAndCurvesWidenTheDrawnBoundsByHalfThePenAnd
 
 // EndShape takes the stored curves under an affine matrix in one pass; tracking the drawn bounds
 // sends each through AddBezier instead. Both must give the same bytes, also when a curve's
-// points overflow to infinity (dropped either way).
+// points overflow to infinity (dropped either way) or are given infinite or not a number.
 TEST_F(GraphicsShapesTest, StoredCurvesUnderAnAffineMatrixFillAsEachCurveAloneDoes)
 {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* name;
         float scale;
         float turn;
-        bool overflowing;
+        // The control points of an extra curve; none when 0.
+        float broken;
     };
     const Case cases[] = {
-        {"identity", 1.0f, 0.0f, false},
-        {"turned and scaled", 0.8f, 0.7f, false},
-        {"mirrored", -1.1f, 2.5f, false},
-        {"with an overflowing curve", 1.6f, 0.3f, true},
+        {"identity", 1.0f, 0.0f, 0.0f},
+        {"turned and scaled", 0.8f, 0.7f, 0.0f},
+        {"mirrored", -1.1f, 2.5f, 0.0f},
+        {"with an overflowing curve", 1.6f, 0.3f, 3e38f},
+        {"with an infinite point", 1.6f, 0.3f, inf},
+        {"with a point not a number", 0.9f, 0.0f, nan},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -465,8 +469,8 @@ TEST_F(GraphicsShapesTest, StoredCurvesUnderAnAffineMatrixFillAsEachCurveAloneDo
             context.AddBezier(QV_Vector2(3, 1), QV_Vector2(1, 4), QV_Vector2(-2, -1), QV_Vector2(-4, 2));
             context.AddBezier(QV_Vector2(3, 1), QV_Vector2(5, -3), QV_Vector2(0, -6), QV_Vector2(-1, -3));
             context.AddBezier(QV_Vector2(-4, 2), QV_Vector2(-6, 0), QV_Vector2(-3, -4), QV_Vector2(-1, -3));
-            if (c.overflowing)
-                context.AddBezier(QV_Vector2(1, 1), QV_Vector2(3e38f, 1), QV_Vector2(-3e38f, 2), QV_Vector2(2, 2));
+            if (c.broken != 0.0f)
+                context.AddBezier(QV_Vector2(1, 1), QV_Vector2(c.broken, 1), QV_Vector2(-c.broken, 2), QV_Vector2(2, 2));
             context.EndShape();
             for (int32_t y = 0; y < image.Height(); ++y) {
                 for (int32_t x = 0; x < image.Width(); ++x) {

@@ -91,6 +91,55 @@ TEST(BezierSegmentCount, RandomCurvesBetweenTheFirstCountsGiveTheQuotientRule)
     }
 }
 
+#if defined(__SSE2__)
+TEST(BezierSegmentCount, TheTestOnRegistersTakesEveryClearlyShortCurveAndNothingElse)
+{
+    // Half lengths summing to 0.5 to 3.5 segment lengths in every direction, plus broken points
+    // and segment lengths: whatever the register test takes must count 2 pieces, and every
+    // curve whose half lengths sum below 1.99 segment lengths (squares below 4) is taken.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+    const auto taken = [](const QV_Vector2 p[4], float segment) {
+        return BezierTwoPiecesAtOnce(_mm_loadu_ps(&p[0].x), _mm_loadu_ps(&p[2].x), BezierShortLimit(segment));
+    };
+    int32_t takenCount = 0;
+    for (float segment : { 0.3f, 1.0f, 5.0f, 17.0f }) {
+        for (int i = 0; i < 4000; ++i) {
+            const float spread = segment * (0.25f + 1.5f * unit(random));
+            const float angle = 6.2831853f * unit(random), bend = 6.2831853f * unit(random);
+            const float share = unit(random);
+            const QV_Vector2 middle(100.0f * unit(random), 100.0f * unit(random));
+            const QV_Vector2 p[4] = { middle + QV_Vector2(std::cos(angle), std::sin(angle)) * (2.0f * spread * share),
+                                      middle + QV_Vector2(unit(random) - 0.5f, unit(random) - 0.5f),
+                                      middle - QV_Vector2(unit(random) - 0.5f, unit(random) - 0.5f),
+                                      middle + QV_Vector2(std::cos(bend), std::sin(bend)) * (2.0f * spread * (1 - share)) };
+            const QV_Vector2 centre = (p[1] + p[2]) * 0.5f;
+            const double length = static_cast<double>((p[0] - centre).Mag()) + static_cast<double>((p[3] - centre).Mag());
+            const bool isTaken = taken(p, segment);
+            if (isTaken) {
+                ASSERT_EQ(BezierSegmentCount(p, segment, 128), 2) << "segment " << segment << " curve " << i;
+                takenCount++;
+            }
+            if (length < 1.99 * segment) {
+                ASSERT_TRUE(isTaken) << "segment " << segment << " curve " << i;
+            }
+        }
+    }
+    EXPECT_GT(takenCount, 0);
+    const QV_Vector2 shortCurve[4] = { QV_Vector2(0, 0), QV_Vector2(1, 1), QV_Vector2(2, 1), QV_Vector2(3, 0) };
+    for (float segment : { 0.0f, -5.0f, nan, -infinity }) {
+        EXPECT_FALSE(taken(shortCurve, segment)) << segment;
+    }
+    for (float broken : { nan, infinity, 3e38f }) {
+        const QV_Vector2 p[4] = { QV_Vector2(0, 0), QV_Vector2(broken, 1), QV_Vector2(2, 1), QV_Vector2(3, 0) };
+        EXPECT_FALSE(taken(p, 5.0f)) << broken;
+    }
+    EXPECT_TRUE(taken(shortCurve, infinity));
+    EXPECT_EQ(BezierSegmentCount(shortCurve, infinity, 128), 2);
+}
+#endif
+
 TEST(BezierSegmentCount, GivesTheLimitForBrokenPoints)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

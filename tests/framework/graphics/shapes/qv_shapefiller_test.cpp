@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/values/qv_rect.h"
 #include "tests/framework/graphics/painttestsupport.h"
 
 using test::Bgra;
@@ -396,6 +397,14 @@ TEST_F(ShapeFillerTest, CurvesAndEdgesBeyondTheLimitsGiveTheBytesOfTheirPiecesAd
         filler.AddAntialiasedEdge(p[3].x, p[3].y, p[0].x, p[0].y);
         filler.Fill(state);
         EXPECT_EQ(whole, Alphas());
+#if defined(__SSE2__)
+        Clear();
+        filler.Begin(state);
+        filler.AddTwoPieceBezier(_mm_loadu_ps(&p[0].x), _mm_loadu_ps(&p[2].x));
+        filler.AddAntialiasedEdge(p[3].x, p[3].y, p[0].x, p[0].y);
+        filler.Fill(state);
+        EXPECT_EQ(whole, Alphas()) << "from registers";
+#endif
 
         Clear();
         filler.Begin(state);
@@ -412,5 +421,69 @@ TEST_F(ShapeFillerTest, CurvesAndEdgesBeyondTheLimitsGiveTheBytesOfTheirPiecesAd
             filler.AddAntialiasedEdge(edge[0], edge[1], edge[2], edge[3]);
         filler.Fill(state);
         EXPECT_EQ(four, Alphas());
+#if defined(__SSE2__)
+        Clear();
+        filler.Begin(state);
+        for (const auto& edge : ends)
+            filler.AddAntialiasedEdge(_mm_loadu_ps(edge));
+        filler.Fill(state);
+        EXPECT_EQ(four, Alphas()) << "from registers";
+#endif
     }
 }
+
+#if defined(__SSE2__)
+TEST_F(ShapeFillerTest, OutlinesGivenFromRegistersGiveTheBytesOfTheSameOutlinesFromMemory)
+{
+    // Closed rings of two-piece curves and of edges, each piece starting where the last ended
+    // (or a hair away, or elsewhere), inside the clip, across its edges and in a narrow clip.
+    state.antialiasedShapes = true;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const QV_Rect clips[] = { QV_Rect(0, 0, 15, 15), QV_Rect(3, 2, 9, 12) };
+    for (const QV_Rect& clip : clips) {
+        state.clip = clip;
+        for (int trial = 0; trial < 40; ++trial) {
+            const float reach = trial % 2 == 0 ? 14.0f : 24.0f;
+            const int32_t count = 3 + trial % 7;
+            std::vector<QV_Vector2> corners;
+            for (int32_t i = 0; i < count; ++i)
+                corners.push_back(QV_Vector2(unit(random) * reach - (reach - 14.0f) / 2, unit(random) * reach - (reach - 14.0f) / 2));
+            std::vector<std::array<QV_Vector2, 4>> curves;
+            for (int32_t i = 0; i < count; ++i) {
+                const QV_Vector2 a = corners[i], b = corners[(i + 1) % count];
+                QV_Vector2 start = a;
+                if (i == 1 && trial % 3 == 1)
+                    start.x += 0.0000005f;
+                if (i == 2 && trial % 3 == 2)
+                    start.y += 0.5f;
+                curves.push_back({ start, a + QV_Vector2(unit(random) * 4 - 2, unit(random) * 4 - 2),
+                                   b + QV_Vector2(unit(random) * 4 - 2, unit(random) * 4 - 2), b });
+            }
+            for (int form = 0; form < 2; ++form) {
+                SCOPED_TRACE(form == 0 ? "curves" : "edges");
+                Clear();
+                filler.Begin(state);
+                for (const auto& curve : curves) {
+                    if (form == 0)
+                        filler.AddAntialiasedBezier(curve.data(), 2);
+                    else
+                        filler.AddAntialiasedEdge(curve[0].x, curve[0].y, curve[3].x, curve[3].y);
+                }
+                filler.Fill(state);
+                const std::vector<uint8_t> fromMemory = Alphas();
+                Clear();
+                filler.Begin(state);
+                for (const auto& curve : curves) {
+                    if (form == 0)
+                        filler.AddTwoPieceBezier(_mm_loadu_ps(&curve[0].x), _mm_loadu_ps(&curve[2].x));
+                    else
+                        filler.AddAntialiasedEdge(_mm_setr_ps(curve[0].x, curve[0].y, curve[3].x, curve[3].y));
+                }
+                filler.Fill(state);
+                ASSERT_EQ(fromMemory, Alphas()) << "trial " << trial;
+            }
+        }
+    }
+}
+#endif
