@@ -37,8 +37,9 @@ public:
     // one cell (most pieces of a small shape) is not kept: its cover and area go into that
     // cell's sums, held while the lines stay in that cell. Inline, as every edge piece comes
     // through here: a kept line is a store, a line in the held cell two sums; the bounds wait
-    // for Rewind.
-    void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    // for Rewind. Forced: left to itself the compiler calls it out of line from the curve
+    // paths, twice per curve.
+    __attribute__((always_inline)) void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     {
         const int32_t column = x1 >> 8, row = y1 >> 8;
         if ((x2 >> 8) != column || (y2 >> 8) != row) {

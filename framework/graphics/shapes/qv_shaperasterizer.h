@@ -68,15 +68,7 @@ public:
     // LineTo(x1, y1) then LineTo(x2, y2), with one test for the common case of all inside.
     void LineTo2(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     {
-        if (fLastInside && fNarrowClip && Inside(x1, y1) && Inside(x2, y2)) {
-            fGrid.line(fLastX, fLastY, x1, y1);
-            fGrid.line(x1, y1, x2, y2);
-            fClipperBehind = true;
-            fLastX = x2;
-            fLastY = y2;
-            return;
-        }
-        LineTo2Elsewhere(x1, y1, x2, y2);
+        LineTo2Knowing(Inside(x1, y1) && Inside(x2, y2), x1, y1, x2, y2);
     }
 
 #if defined(__SSE2__)
@@ -87,15 +79,7 @@ public:
                                              _mm_cmpgt_epi32(points, _mm_loadu_si128(reinterpret_cast<const __m128i*>(fClipHighs))));
         const int32_t x1 = _mm_cvtsi128_si32(points), y1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(points, 1));
         const int32_t x2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(points, 2)), y2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(points, 3));
-        if (fLastInside && fNarrowClip && _mm_movemask_epi8(outside) == 0) {
-            fGrid.line(fLastX, fLastY, x1, y1);
-            fGrid.line(x1, y1, x2, y2);
-            fClipperBehind = true;
-            fLastX = x2;
-            fLastY = y2;
-            return;
-        }
-        LineTo2Elsewhere(x1, y1, x2, y2);
+        LineTo2Knowing(_mm_movemask_epi8(outside) == 0, x1, y1, x2, y2);
     }
 #endif
 
@@ -112,6 +96,20 @@ public:
     static const uint8_t* GammaTable();
 
 private:
+    // LineTo2 once the two points' clip tests are known.
+    void LineTo2Knowing(bool bothInside, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        if (fLastInside && fNarrowClip && bothInside) {
+            fGrid.line(fLastX, fLastY, x1, y1);
+            fGrid.line(x1, y1, x2, y2);
+            fClipperBehind = true;
+            fLastX = x2;
+            fLastY = y2;
+            return;
+        }
+        LineTo2Elsewhere(x1, y1, x2, y2);
+    }
+
     static constexpr long long kHalvedWidth = 16383LL << 8;
 
     // Lines more than 16384 pixels wide are halved before they are summed, as they always were

@@ -19,6 +19,23 @@ struct CountCase {
 
 class BezierSegmentCountTest : public ::testing::TestWithParam<CountCase> {};
 
+// A curve around a random point whose end points lie spread from the middle of its inner
+// points, in any direction, shared out at random between the two halves; gives the sum of the
+// two half lengths (end point to that middle).
+double RandomCurve(std::mt19937& random, float spread, QV_Vector2 p[4])
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float angle = 6.2831853f * unit(random), bend = 6.2831853f * unit(random);
+    const float share = unit(random);
+    const QV_Vector2 middle(100.0f * unit(random), 100.0f * unit(random));
+    p[0] = middle + QV_Vector2(std::cos(angle), std::sin(angle)) * (2.0f * spread * share);
+    p[1] = middle + QV_Vector2(unit(random) - 0.5f, unit(random) - 0.5f);
+    p[2] = middle - QV_Vector2(unit(random) - 0.5f, unit(random) - 0.5f);
+    p[3] = middle + QV_Vector2(std::cos(bend), std::sin(bend)) * (2.0f * spread * (1 - share));
+    const QV_Vector2 centre = (p[1] + p[2]) * 0.5f;
+    return static_cast<double>((p[0] - centre).Mag()) + static_cast<double>((p[3] - centre).Mag());
+}
+
 } // namespace
 
 TEST_P(BezierSegmentCountTest, FollowsTheControlPolygonLength)
@@ -74,16 +91,8 @@ TEST(BezierSegmentCount, RandomCurvesBetweenTheFirstCountsGiveTheQuotientRule)
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (float segment : { 0.3f, 1.0f, 5.0f, 17.0f }) {
         for (int i = 0; i < 4000; ++i) {
-            const float spread = segment * (0.75f + unit(random));
-            const float angle = 6.2831853f * unit(random), bend = 6.2831853f * unit(random);
-            const float share = unit(random);
-            const QV_Vector2 middle(100.0f * unit(random), 100.0f * unit(random));
-            const QV_Vector2 p[4] = { middle + QV_Vector2(std::cos(angle), std::sin(angle)) * (2.0f * spread * share),
-                                      middle + QV_Vector2(unit(random) - 0.5f, unit(random) - 0.5f),
-                                      middle - QV_Vector2(unit(random) - 0.5f, unit(random) - 0.5f),
-                                      middle + QV_Vector2(std::cos(bend), std::sin(bend)) * (2.0f * spread * (1 - share)) };
-            const QV_Vector2 centre = (p[1] + p[2]) * 0.5f;
-            const double length = static_cast<double>((p[0] - centre).Mag()) + static_cast<double>((p[3] - centre).Mag());
+            QV_Vector2 p[4];
+            const double length = RandomCurve(random, segment * (0.75f + unit(random)), p);
             const int32_t quotient = static_cast<int32_t>(length / static_cast<double>(segment));
             const int32_t expected = std::min(std::max(quotient + (quotient & 1), 2), 128);
             ASSERT_EQ(BezierSegmentCount(p, segment, 128), expected) << "segment " << segment << " curve " << i;
@@ -106,16 +115,8 @@ TEST(BezierSegmentCount, TheTestOnRegistersTakesEveryClearlyShortCurveAndNothing
     int32_t takenCount = 0;
     for (float segment : { 0.3f, 1.0f, 5.0f, 17.0f }) {
         for (int i = 0; i < 4000; ++i) {
-            const float spread = segment * (0.25f + 1.5f * unit(random));
-            const float angle = 6.2831853f * unit(random), bend = 6.2831853f * unit(random);
-            const float share = unit(random);
-            const QV_Vector2 middle(100.0f * unit(random), 100.0f * unit(random));
-            const QV_Vector2 p[4] = { middle + QV_Vector2(std::cos(angle), std::sin(angle)) * (2.0f * spread * share),
-                                      middle + QV_Vector2(unit(random) - 0.5f, unit(random) - 0.5f),
-                                      middle - QV_Vector2(unit(random) - 0.5f, unit(random) - 0.5f),
-                                      middle + QV_Vector2(std::cos(bend), std::sin(bend)) * (2.0f * spread * (1 - share)) };
-            const QV_Vector2 centre = (p[1] + p[2]) * 0.5f;
-            const double length = static_cast<double>((p[0] - centre).Mag()) + static_cast<double>((p[3] - centre).Mag());
+            QV_Vector2 p[4];
+            const double length = RandomCurve(random, segment * (0.25f + 1.5f * unit(random)), p);
             const bool isTaken = taken(p, segment);
             if (isTaken) {
                 ASSERT_EQ(BezierSegmentCount(p, segment, 128), 2) << "segment " << segment << " curve " << i;
