@@ -8,6 +8,7 @@
 
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/scriptmutex.h"
+#include "framework/core/streams/qv_path.h"
 #include "framework/core/text/localize.h"
 #include "lib_kavo/document/kavoglobals.h"
 #include "scripting/gui/qv_simpledialog.h"
@@ -37,15 +38,6 @@ const CategoryLiteral kCategoryLiterals[] = {
     { "Visibility", "/Scripts/Menu/Categories/Visibility=Visibility" },
     { "Warp", "/Scripts/Menu/Categories/Warp=Warp" },
 };
-
-QV_String JoinPath(const QV_String& folder, const char* name)
-{
-    QV_String joined(folder);
-    if (!joined.IsEmpty() && joined.Buffer()[joined.Length() - 1] != '/')
-        joined.AppendChar('/');
-    joined.Append(name);
-    return joined;
-}
 
 // The scripts keep their preferences in the user's settings; without an application they get
 // a record that keeps nothing.
@@ -128,7 +120,7 @@ void ScriptManager::AddModuleFolderToSearchPath()
     const QV_String modules = ScriptsSubfolder("modules");
     if (modules.Buffer()[0] != '/' || std::strpbrk(modules.Buffer(), ";?"))
         return;
-    const QV_String pattern = JoinPath(modules, "?.so");
+    const QV_String pattern = QV_Path::Joined(modules.Buffer(), "?.so");
     std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
     lua_getglobal(interpreter, "package");
     if (lua_istable(interpreter, -1)) {
@@ -147,12 +139,12 @@ void ScriptManager::AddModuleFolderToSearchPath()
 
 QV_String ScriptManager::ScriptsFolder()
 {
-    return JoinPath(QV_App::ProgramFolder(), "scripts");
+    return QV_Path::Joined(QV_App::ProgramFolder().Buffer(), "scripts");
 }
 
 QV_String ScriptManager::ScriptsSubfolder(const char* name)
 {
-    return JoinPath(ScriptsFolder(), name);
+    return QV_Path::Joined(ScriptsFolder().Buffer(), name);
 }
 
 void ScriptManager::ReloadScripts()

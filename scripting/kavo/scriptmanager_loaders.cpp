@@ -9,6 +9,7 @@
 
 #include "framework/core/application/scriptmutex.h"
 #include "framework/core/streams/directoryiterator.h"
+#include "framework/core/streams/qv_path.h"
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/gui/qv_cursor.h"
@@ -16,15 +17,6 @@
 #include "scripting/scriptconsole.h"
 
 namespace {
-
-QV_String JoinPath(const char* folder, const char* name)
-{
-    QV_String joined(folder);
-    if (!joined.IsEmpty() && joined.Buffer()[joined.Length() - 1] != '/')
-        joined.AppendChar('/');
-    joined.Append(name);
-    return joined;
-}
 
 // The text after the last separator of the path.
 const char* FileNamePart(const char* path)
@@ -78,7 +70,7 @@ void ScriptManager::LoadUtilityScripts()
             continue;
         std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
         PushMark();
-        RunFile(JoinPath(folder.Buffer(), name).Buffer());
+        RunFile(QV_Path::Joined(folder.Buffer(), name).Buffer());
         PopMark();
     }
 }
@@ -88,7 +80,7 @@ void ScriptManager::LoadMenuScripts()
     const QV_String folder = ScriptsSubfolder("menu");
     DirectoryIterator listing(folder.Buffer());
     while (const char* name = listing.Next()) {
-        const QV_String path = JoinPath(folder.Buffer(), name);
+        const QV_String path = QV_Path::Joined(folder.Buffer(), name);
         if (!IsScriptFileName(name)) {
             // A plain file lists as empty and adds nothing.
             LoadMenuCategory(path.Buffer());
@@ -112,7 +104,7 @@ void ScriptManager::LoadMenuCategory(const char* folder)
     while (const char* name = listing.Next()) {
         if (!IsScriptFileName(name))
             continue;
-        if (MenuScript* script = LoadMenuScript(JoinPath(folder, name).Buffer())) {
+        if (MenuScript* script = LoadMenuScript(QV_Path::Joined(folder, name).Buffer())) {
             script->fCategoryLabel = label;
             fMenuScripts.Add(script);
         }

@@ -8,6 +8,7 @@
 
 #include "framework/core/streams/directoryiterator.h"
 #include "framework/core/streams/qv_filestream.h"
+#include "framework/core/streams/qv_path.h"
 #include "framework/core/text/localize.h"
 #include "framework/core/values/qv_colorvector.h"
 #include "framework/gui/interfacecolors.h"
@@ -59,15 +60,6 @@ QV_String GroupLabel(const char* word)
     return QV_String(Localize(literal.Buffer()));
 }
 
-QV_String JoinPath(const char* folder, const char* name)
-{
-    QV_String joined(folder);
-    if (!joined.IsEmpty() && joined.Buffer()[joined.Length() - 1] != '/')
-        joined.AppendChar('/');
-    joined.Append(name);
-    return joined;
-}
-
 bool SameIgnoringCase(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b) {
@@ -117,7 +109,7 @@ bool ScriptManager::AppendListedTool(const char* toolFolder, const char* name, c
     const QV_String fileName = ResolveToolFileName(toolFolder, name);
     if (fileName.IsEmpty())
         return false;
-    ToolScript* tool = LoadToolScript(JoinPath(toolFolder, fileName.Buffer()).Buffer());
+    ToolScript* tool = LoadToolScript(QV_Path::Joined(toolFolder, fileName.Buffer()).Buffer());
     if (!tool)
         return false;
     if (std::strlen(keyWord) == 1)
@@ -158,7 +150,7 @@ void ScriptManager::ReadToolList(QV_IoStream& stream, const char* toolFolder)
 void ScriptManager::LoadToolScripts()
 {
     const QV_String folder = ScriptsSubfolder("tool");
-    const QV_String listPath = JoinPath(folder.Buffer(), "_tool_list.txt");
+    const QV_String listPath = QV_Path::Joined(folder.Buffer(), "_tool_list.txt");
     // Only a regular file: a pipe would hold the start-up for good.
     if (Platform::IsReadableRegularFile(listPath.Buffer())) {
         QV_FileStream stream;
@@ -174,7 +166,7 @@ void ScriptManager::LoadToolScripts()
     while (const char* name = listing.Next()) {
         if (!IsScriptFileName(name))
             continue;
-        const QV_String path = JoinPath(folder.Buffer(), name);
+        const QV_String path = QV_Path::Joined(folder.Buffer(), name);
         bool listed = false;
         for (int32_t i = 0; i < fToolScripts.CountItems() && !listed; ++i)
             listed = static_cast<ToolScript*>(fToolScripts.ItemAt(i))->fPath == path;

@@ -18,6 +18,13 @@ public:
     void ConvertSlashes();
     QV_String Folder() const;
     void AppendComponent(const char* name);
+    // folder with name appended as a component.
+    static QV_Path Joined(const char* folder, const char* name)
+    {
+        QV_Path path(folder);
+        path.AppendComponent(name);
+        return path;
+    }
     QV_String FileName() const;
     QV_String BaseName() const;
     QV_String Extension() const;
