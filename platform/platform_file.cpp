@@ -40,6 +40,17 @@ int OpenRegularFile(const char* path)
     return descriptor;
 }
 
+// The descriptor as a stream, closed when that fails; null for no descriptor (negative).
+std::FILE* FileFromDescriptor(int descriptor, const char* mode)
+{
+    if (descriptor < 0)
+        return nullptr;
+    std::FILE* file = fdopen(descriptor, mode);
+    if (!file)
+        close(descriptor);
+    return file;
+}
+
 } // namespace
 
 std::FILE* OpenFile(const char* path, const char* mode)
@@ -49,13 +60,7 @@ std::FILE* OpenFile(const char* path, const char* mode)
     if (mode[0] != 'r' || std::strchr(mode, '+'))
         return std::fopen(path, mode);
     // A folder opens for reading on Linux; the original platform refused it.
-    int descriptor = OpenRegularFile(path);
-    if (descriptor < 0)
-        return nullptr;
-    std::FILE* file = fdopen(descriptor, mode);
-    if (!file)
-        close(descriptor);
-    return file;
+    return FileFromDescriptor(OpenRegularFile(path), mode);
 }
 
 std::FILE* CreateFreshFile(const char* path, const char* mode)
@@ -68,13 +73,7 @@ std::FILE* CreateFreshFile(const char* path, const char* mode)
     // Exclusive and without following a link: if something reappears at path meanwhile, the
     // save fails rather than writes through it.
     const int access = std::strchr(mode, '+') ? O_RDWR : O_WRONLY;
-    const int descriptor = open(path, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        return nullptr;
-    std::FILE* file = fdopen(descriptor, mode);
-    if (!file)
-        close(descriptor);
-    return file;
+    return FileFromDescriptor(open(path, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666), mode);
 }
 
 bool IsReadableRegularFile(const char* path)

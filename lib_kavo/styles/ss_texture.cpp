@@ -49,12 +49,7 @@ bool PlaceGrid(TextureGrid& grid, const QV_BoundingBox& bounds, bool tile, const
                int32_t targetHeight)
 {
     grid.columns = grid.rows = kGridCells;
-    const float cx = (bounds.fMin.x + bounds.fMax.x) * 0.5f;
-    const float cy = (bounds.fMin.y + bounds.fMax.y) * 0.5f;
-    grid.width = (bounds.fMax.x - bounds.fMin.x) * kBoundsGrowth;
-    grid.height = (bounds.fMax.y - bounds.fMin.y) * kBoundsGrowth;
-    grid.left = cx - grid.width * 0.5f;
-    grid.top = cy + grid.height * 0.5f;
+    grid.Cover(bounds, kBoundsGrowth);
     if (!tile)
         return true;
     if (targetHeight <= kTileHeightMargin)

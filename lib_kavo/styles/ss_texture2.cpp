@@ -42,12 +42,7 @@ constexpr float kShortestHandles = 1e-6f;
 bool PlaceGrid(TextureGrid& grid, const QV_BoundingBox& bounds, const QV_Vector2& h1, const QV_Vector2& h2,
                const QV_PixelBuffer& texture)
 {
-    const float cx = (bounds.fMin.x + bounds.fMax.x) * 0.5f;
-    const float cy = (bounds.fMin.y + bounds.fMax.y) * 0.5f;
-    grid.width = (bounds.fMax.x - bounds.fMin.x) * kBoundsGrowth;
-    grid.height = (bounds.fMax.y - bounds.fMin.y) * kBoundsGrowth;
-    grid.left = cx - grid.width * 0.5f;
-    grid.top = cy + grid.height * 0.5f;
+    grid.Cover(bounds, kBoundsGrowth);
 
     const float dx = h1.x - h2.x;
     const float dy = h1.y - h2.y;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/values/qv_boundingbox.h"
 #include "framework/core/values/qv_point.h"
 #include "framework/core/values/qv_vector2.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -78,6 +79,16 @@ int32_t ClipPolygon(const ClipVertex* in, int32_t count, ClipVertex* out, int ax
 }
 
 } // namespace
+
+void TextureGrid::Cover(const QV_BoundingBox& bounds, float growth)
+{
+    const float cx = (bounds.fMin.x + bounds.fMax.x) * 0.5f;
+    const float cy = (bounds.fMin.y + bounds.fMax.y) * 0.5f;
+    width = (bounds.fMax.x - bounds.fMin.x) * growth;
+    height = (bounds.fMax.y - bounds.fMin.y) * growth;
+    left = cx - width * 0.5f;
+    top = cy + height * 0.5f;
+}
 
 void TextureGrid::FollowBones(KavoLayer* layer, KavoDoc* document)
 {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "framework/core/forward.h"
 #include "framework/core/values/qv_matrix.h"
 #include "framework/graphics/forward.h"
 #include "framework/graphics/raster/qv_raster.h"
@@ -26,6 +27,9 @@ public:
         float vPerS = 0.0f;
         float vPerT = 1.0f;
     };
+
+    // Spans bounds grown about their centre by the factor growth.
+    void Cover(const QV_BoundingBox& bounds, float growth);
 
     // The parent bone layer's skeleton when it bends the layer's points, and the layer's
     // transform at the document's frame to bend through. Nothing for a layer bound to a single
