@@ -24,6 +24,20 @@ protected:
         test::WriteFile(media.Join("scripts/bob.lua"), "function LayerScript(s) end");
     }
 
+    // The layer given both media files, gathered while the named strings file is the
+    // language's table.
+    void GatherInLanguage(const char* stringsFile, const char* strings, KavoLayer& layer)
+    {
+        test::WriteFile(media.Join(stringsFile), strings);
+        QV_StringTable table;
+        ASSERT_TRUE(table.Load(media.Join(stringsFile).c_str()));
+        SetLocalizationTable(&table);
+        layer.SetHsvImage(media.Join("pictures/hue.png").c_str());
+        layer.SetLayerScript(media.Join("scripts/bob.lua").c_str());
+        layer.GatherMedia(gathered.Path().c_str());
+        SetLocalizationTable(nullptr);
+    }
+
     test::TempFolder media{"velmo_media"};
     test::TempFolder gathered{"velmo_gathered"};
 };
@@ -56,15 +70,8 @@ TEST_F(LayerMediaTest, FilesAreCopiedIntoTheirSubFoldersAndNamedRelatively)
 
 TEST_F(LayerMediaTest, TheSubFoldersAreNamedInTheUsersLanguage)
 {
-    test::WriteFile(media.Join("Strings.DE.txt"), "/Layers/KavoLayer/Images=Bilder\n/Layers/KavoLayer/Scripts=Skripte\n");
-    QV_StringTable table;
-    ASSERT_TRUE(table.Load(media.Join("Strings.DE.txt").c_str()));
-    SetLocalizationTable(&table);
     KavoLayer layer;
-    layer.SetHsvImage(media.Join("pictures/hue.png").c_str());
-    layer.SetLayerScript(media.Join("scripts/bob.lua").c_str());
-    layer.GatherMedia(gathered.Path().c_str());
-    SetLocalizationTable(nullptr);
+    ASSERT_NO_FATAL_FAILURE(GatherInLanguage("Strings.DE.txt", "/Layers/KavoLayer/Images=Bilder\n/Layers/KavoLayer/Scripts=Skripte\n", layer));
     EXPECT_STREQ(layer.HsvImage().Buffer(), "Bilder/hue.png");
     EXPECT_STREQ(layer.LayerScript().Buffer(), "Skripte/bob.lua");
     EXPECT_EQ(test::ReadFile(gathered.Join("Bilder/hue.png")), "picture bytes");
@@ -114,15 +121,8 @@ TEST_F(LayerMediaTest, NothingIsCopiedOutsideTheGatheringFolder)
 {
     test::TempFolder outside{"velmo_outside"};
     std::filesystem::create_directory_symlink(outside.Path(), gathered.Join("Scripts"));
-    test::WriteFile(media.Join("Strings.XX.txt"), "/Layers/KavoLayer/Images=../Bilder\n");
-    QV_StringTable table;
-    ASSERT_TRUE(table.Load(media.Join("Strings.XX.txt").c_str()));
-    SetLocalizationTable(&table);
     KavoLayer layer;
-    layer.SetHsvImage(media.Join("pictures/hue.png").c_str());
-    layer.SetLayerScript(media.Join("scripts/bob.lua").c_str());
-    layer.GatherMedia(gathered.Path().c_str());
-    SetLocalizationTable(nullptr);
+    ASSERT_NO_FATAL_FAILURE(GatherInLanguage("Strings.XX.txt", "/Layers/KavoLayer/Images=../Bilder\n", layer));
     EXPECT_EQ(layer.HsvImage().Buffer(), media.Join("pictures/hue.png"));
     EXPECT_EQ(layer.LayerScript().Buffer(), media.Join("scripts/bob.lua"));
     EXPECT_TRUE(outside.Entries().empty());
