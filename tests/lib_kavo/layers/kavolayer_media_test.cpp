@@ -71,7 +71,8 @@ TEST_F(LayerMediaTest, FilesAreCopiedIntoTheirSubFoldersAndNamedRelatively)
 TEST_F(LayerMediaTest, TheSubFoldersAreNamedInTheUsersLanguage)
 {
     KavoLayer layer;
-    ASSERT_NO_FATAL_FAILURE(GatherInLanguage("Strings.DE.txt", "/Layers/KavoLayer/Images=Bilder\n/Layers/KavoLayer/Scripts=Skripte\n", layer));
+    ASSERT_NO_FATAL_FAILURE(GatherInLanguage(
+        "Strings.DE.txt", "/Layers/KavoLayer/Images=Bilder\n/Layers/KavoLayer/Scripts=Skripte\n", layer));
     EXPECT_STREQ(layer.HsvImage().Buffer(), "Bilder/hue.png");
     EXPECT_STREQ(layer.LayerScript().Buffer(), "Skripte/bob.lua");
     EXPECT_EQ(test::ReadFile(gathered.Join("Bilder/hue.png")), "picture bytes");
