@@ -50,6 +50,26 @@ struct Images {
     QV_PixelBuffer targetBuffer, textureBuffer;
 };
 
+// The full quad in the mode of the argument, each iteration; tiled spreads its texture
+// coordinates over several repeats of the texture.
+void RunQuads(benchmark::State& state, QV_Raster& raster, bool filtered, bool tiled)
+{
+    const uint8_t mode = static_cast<uint8_t>(state.range(0));
+    for (auto _ : state) {
+        QV_RasterPolygon polygon = FullQuad(mode);
+        for (int32_t i = 0; tiled && i < polygon.count; ++i) {
+            polygon.vertices[i].u = polygon.vertices[i].u * 4.0f - 0.3f;
+            polygon.vertices[i].v = polygon.vertices[i].v * 2.25f + 0.1f;
+        }
+        if (filtered)
+            raster.DrawPolygonFiltered(polygon);
+        else
+            raster.DrawPolygon(polygon);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
 // The fixed-point path, or with filtered set the float path, in the mode of the argument.
 void DrawQuads(benchmark::State& state, bool filtered)
 {
@@ -58,16 +78,7 @@ void DrawQuads(benchmark::State& state, bool filtered)
     raster.SetTarget(images.targetBuffer, nullptr);
     raster.SetTexture(&images.textureBuffer);
     raster.SetColor(10, 200, 30);
-    const uint8_t mode = static_cast<uint8_t>(state.range(0));
-    for (auto _ : state) {
-        QV_RasterPolygon polygon = FullQuad(mode);
-        if (filtered)
-            raster.DrawPolygonFiltered(polygon);
-        else
-            raster.DrawPolygon(polygon);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    RunQuads(state, raster, filtered, false);
 }
 
 void BM_DrawPolygon(benchmark::State& state)
@@ -114,20 +125,7 @@ void DrawTiledQuads(benchmark::State& state, bool filtered)
     raster.SetTarget(images.targetBuffer, nullptr);
     raster.SetTexture(&images.textureBuffer);
     raster.fWrapTexture = true;
-    const uint8_t mode = static_cast<uint8_t>(state.range(0));
-    for (auto _ : state) {
-        QV_RasterPolygon polygon = FullQuad(mode);
-        for (int32_t i = 0; i < polygon.count; ++i) {
-            polygon.vertices[i].u = polygon.vertices[i].u * 4.0f - 0.3f;
-            polygon.vertices[i].v = polygon.vertices[i].v * 2.25f + 0.1f;
-        }
-        if (filtered)
-            raster.DrawPolygonFiltered(polygon);
-        else
-            raster.DrawPolygon(polygon);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    RunQuads(state, raster, filtered, true);
 }
 
 void BM_DrawTiledTexture(benchmark::State& state)
