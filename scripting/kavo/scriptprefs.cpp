@@ -30,8 +30,8 @@ void ScriptPrefs::SetBool(const char* key, bool value)
 
 bool ScriptPrefs::GetBool(const char* key, bool defaultValue) const
 {
-    const char* text = nullptr;
-    if (!fSettings || !fSettings->GetString(StoredKey(key).Buffer(), text) || !text)
+    const char* text = GetString(key, nullptr);
+    if (!text)
         return defaultValue;
     QV_String lower(text);
     lower.ToLower();
@@ -48,8 +48,8 @@ void ScriptPrefs::SetInt(const char* key, int32_t value)
 
 int32_t ScriptPrefs::GetInt(const char* key, int32_t defaultValue) const
 {
-    const char* text = nullptr;
-    if (!fSettings || !fSettings->GetString(StoredKey(key).Buffer(), text) || !text)
+    const char* text = GetString(key, nullptr);
+    if (!text)
         return defaultValue;
     errno = 0;
     char* end = nullptr;
@@ -70,8 +70,8 @@ void ScriptPrefs::SetFloat(const char* key, float value)
 
 float ScriptPrefs::GetFloat(const char* key, float defaultValue) const
 {
-    const char* text = nullptr;
-    if (!fSettings || !fSettings->GetString(StoredKey(key).Buffer(), text) || !text)
+    const char* text = GetString(key, nullptr);
+    if (!text)
         return defaultValue;
     char* end = nullptr;
     const float value = std::strtof(text, &end);
