@@ -31,8 +31,7 @@ struct StandIn {
 // The folder of this file, which holds the case files of these tests.
 inline std::string KavoCaseFolder()
 {
-    const std::string file = __FILE__;
-    return file.substr(0, file.find_last_of('/') + 1);
+    return std::string(VELMO_TEST_DATA) + "/../scripting/kavo/";
 }
 
 inline int& CollectionSteps()

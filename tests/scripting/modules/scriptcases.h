@@ -13,11 +13,11 @@
 
 namespace scripttest {
 
-// The folder of the case files.
+// The folder of the case files. Taken from the test data path rather than __FILE__, which a
+// compiler cache may make relative to the build folder.
 inline std::string CaseFolder()
 {
-    const std::string file = __FILE__;
-    return file.substr(0, file.find_last_of('/') + 1);
+    return std::string(VELMO_TEST_DATA) + "/../scripting/modules/";
 }
 
 inline std::string ConsoleDump()
