@@ -11,12 +11,17 @@ enum AlertKind {
     ALERT_QUESTION = 2,
 };
 
-// Returns the button chosen: 0, 1 or 2.
+// Returns the button chosen: 0, 1 or 2. The box runs a modal loop, which only the
+// user-interface thread may (QV_App::IsInterfaceThread): on any other thread the alert is
+// posted to the application's loop, where it opens without a parent window, and the caller
+// goes on at once with 0, the first button's answer. With no application to post to, it is
+// dropped with a line on standard error and answered 0 as well.
 int Alert(QV_Wnd* parent, int kind, const char* message, const char* detail, const char* third,
           const char* button1, const char* button2, const char* button3);
 
 // The window layer installs the real alert box here. Until one is installed, alerts are
-// recorded (and printed to standard error) and answer the first button.
+// recorded (and printed to standard error) on whichever thread raised them, and answer the
+// first button.
 struct AlertRecord {
     int kind;
     QV_String message;

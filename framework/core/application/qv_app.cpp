@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 QV_App* gApp = nullptr;
 
@@ -32,6 +33,21 @@ QV_App::TimerRun gTimerRun = nullptr;
 QV_App::FontLoader gFontLoader = nullptr;
 QV_App::ColorHandler gColorLoader = nullptr;
 QV_App::ColorHandler gColorSaver = nullptr;
+
+// Static objects are made before main, on the thread that started the program.
+const std::thread::id gStartThread = std::this_thread::get_id();
+// The application's destructor closes posting under this mutex before it frees what is still
+// queued, so a record that another thread posts meanwhile is either refused or freed.
+std::mutex gInterfaceMutex;
+std::thread::id gInterfaceThread = gStartThread;
+bool gPostingOpen = false;
+
+void TakeInterfaceThread(bool postingOpen)
+{
+    std::lock_guard<std::mutex> lock(gInterfaceMutex);
+    gInterfaceThread = std::this_thread::get_id();
+    gPostingOpen = postingOpen;
+}
 
 // Appends a component to a folder and creates it when it is missing.
 void AppendCreated(QV_Path& folder, const char* name)
@@ -61,10 +77,16 @@ QV_App::QV_App()
     , fEventQueueOpen(Platform::OpenEventQueue())
 {
     gApp = this;
+    TakeInterfaceThread(fEventQueueOpen);
 }
 
 QV_App::~QV_App()
 {
+    if (gApp == this) {
+        std::lock_guard<std::mutex> lock(gInterfaceMutex);
+        gInterfaceThread = gStartThread;
+        gPostingOpen = false;
+    }
     if (fEventQueueOpen) {
         DeleteQueuedRecords();
         Platform::CloseEventQueue();
@@ -90,6 +112,9 @@ void QV_App::Shutdown()
 
 void QV_App::Run()
 {
+    // The loop will run on this thread: from here on alerts open here, and other threads'
+    // alerts wait for it.
+    TakeInterfaceThread(fEventQueueOpen);
     Platform::ReleaseInstanceLock(fInstanceLock);
     fInstanceLock = Platform::AcquireInstanceLock(fInstanceId.Buffer(), PrefsFolder().Buffer(),
                                                   &fAlreadyRunning);
@@ -187,6 +212,18 @@ void QV_App::Deliver(Platform::Event& event)
     if (touchEvent)
         MultiTouchPending = false;
     DeleteMessage(message);
+}
+
+bool QV_App::IsInterfaceThread()
+{
+    std::lock_guard<std::mutex> lock(gInterfaceMutex);
+    return std::this_thread::get_id() == gInterfaceThread;
+}
+
+bool QV_App::PostRecord(QV_Message* record)
+{
+    std::lock_guard<std::mutex> lock(gInterfaceMutex);
+    return gPostingOpen && Platform::PostRecord(record);
 }
 
 void QV_App::DeleteQueuedRecords()

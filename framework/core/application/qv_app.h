@@ -78,6 +78,16 @@ public:
     // the step is done, 0 on the quit message, -1 when the queue failed.
     static int ProcessEvent();
 
+    // Whether the caller runs on the user-interface thread: the one that made the application
+    // object, or runs its loop since. While no application object exists, the thread that
+    // started the program.
+    static bool IsInterfaceThread();
+    // Any thread: queues a record made on the heap for the application's loop, which hands it
+    // to the handler in its value "handler" (else to the application) and frees it. False when
+    // no application object or queue exists: the record then stays the caller's. Records the
+    // loop never took are freed with the application object.
+    static bool PostRecord(QV_Message* record);
+
     // Takes the application mutex for a message passed to the application from a window.
     void Lock() { fAppLock.Lock(); }
     void Unlock() { fAppLock.Unlock(); }

@@ -10,7 +10,8 @@ class QV_Wnd;
 // window is closed from elsewhere answers as Escape would: its last button, 0 without any.
 int ShowAlertBox(const AlertRecord& alert, QV_Wnd* owner);
 
-// Makes ShowAlertBox the framework's alert box: Alert then opens real windows.
+// Makes ShowAlertBox the framework's alert box: Alert then opens real windows, always on the
+// user-interface thread (alerts of other threads are posted to it).
 void InstallAlertBox();
 
 // Shows the prompt above a field holding text. true on OK (text then holds the field's

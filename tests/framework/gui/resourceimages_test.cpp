@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/images/qv_baseimage.h"
+#include "platform/platform_events.h"
 #include "tests/support/test_files.h"
+#include "tests/support/worker_call.h"
 
 namespace {
 
@@ -42,6 +45,7 @@ protected:
     }
     void TearDown() override
     {
+        SetAlertHandler(nullptr);
         fApp.reset();
         QV_App::OverrideProgramFolder("");
         ReleaseResourceImages();
@@ -237,4 +241,49 @@ TEST_F(ResourceImages, TwoThreadsAskingAtOnceShareEveryPictureAndOneAlertPerMiss
                 ExpectPlaceholder(image);
         }
     }
+}
+
+namespace {
+
+std::mutex gBoxMutex;
+std::vector<std::thread::id> gBoxThreads;
+std::vector<std::string> gBoxNames;
+
+int NoteBoxThread(const AlertRecord& alert, QV_Wnd*)
+{
+    std::lock_guard<std::mutex> lock(gBoxMutex);
+    gBoxThreads.push_back(std::this_thread::get_id());
+    gBoxNames.push_back(alert.third.Buffer());
+    return 0;
+}
+
+} // namespace
+
+// A box's modal loop on an export worker would never end: the worker gets its square at once
+// and the alert waits for the interface thread's loop.
+TEST_F(ResourceImages, AMissingPictureAskedForOnAWorkerIsAlertedOnTheInterfaceThread)
+{
+    gBoxThreads.clear();
+    gBoxNames.clear();
+    SetAlertHandler(NoteBoxThread);
+    QV_BaseImage* seenByWorker = nullptr;
+    {
+        test::WorkerCall worker([&seenByWorker] {
+            seenByWorker = GetResourceImage("ChannelIcon");
+            return 0;
+        });
+        ASSERT_TRUE(worker.Returned());
+    }
+    ExpectPlaceholder(seenByWorker);
+    {
+        std::lock_guard<std::mutex> lock(gBoxMutex);
+        EXPECT_TRUE(gBoxThreads.empty()) << "no box on the worker";
+    }
+    while (Platform::EventWaiting())
+        QV_App::ProcessEvent();
+    ASSERT_EQ(gBoxThreads.size(), 1u);
+    EXPECT_EQ(gBoxThreads[0], std::this_thread::get_id());
+    EXPECT_EQ(gBoxNames[0], "ChannelIcon");
+    EXPECT_EQ(GetResourceImage("ChannelIcon"), seenByWorker);
+    EXPECT_EQ(gBoxThreads.size(), 1u) << "still one alert for the name";
 }

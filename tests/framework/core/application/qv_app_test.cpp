@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include "tests/support/test_files.h"
+#include "tests/support/worker_call.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -415,6 +416,47 @@ TEST_F(AppRun, RecordsPostedFromAnotherThreadReachTheirHandlerOnTheLoopThreadAnd
     ASSERT_EQ(app.fThreads.size(), 1u);
     EXPECT_EQ(app.fThreads[0], loopThread);
     EXPECT_TRUE(fs::exists(UserFile()));
+}
+
+TEST_F(AppRun, TheThreadThatRunsTheLoopBecomesTheInterfaceThread)
+{
+    TestApp app;
+    EXPECT_TRUE(QV_App::IsInterfaceThread()) << "the thread that made the application";
+    bool duringStartup = false;
+    app.fOnStartup = [&duringStartup](TestApp& self) {
+        duringStartup = QV_App::IsInterfaceThread();
+        self.PostQuit();
+    };
+    {
+        test::WorkerCall run([&app] {
+            app.Run();
+            return 0;
+        });
+        ASSERT_TRUE(run.Returned());
+    }
+    EXPECT_TRUE(duringStartup);
+    EXPECT_FALSE(QV_App::IsInterfaceThread());
+}
+
+// Records posted while no application exists would wait in a queue that nobody drains.
+TEST(QV_AppPosting, ARecordIsQueuedOnlyWhileAnApplicationExists)
+{
+    QV_Message kept(5);
+    ASSERT_TRUE(Platform::OpenEventQueue());
+    EXPECT_FALSE(QV_App::PostRecord(&kept)) << "an open queue alone is not enough";
+    {
+        QV_App app;
+        RecordingHandler recorder;
+        QV_Message* posted = new QV_Message(6);
+        posted->SetPtr("handler", &recorder);
+        ASSERT_TRUE(QV_App::PostRecord(posted));
+        while (Platform::EventWaiting())
+            QV_App::ProcessEvent();
+        EXPECT_EQ(recorder.fWhats, std::vector<int32_t> { 6 });
+    }
+    EXPECT_FALSE(QV_App::PostRecord(&kept)) << "nor once the application has gone";
+    Platform::CloseEventQueue();
+    EXPECT_FALSE(QV_App::PostRecord(nullptr));
 }
 
 TEST_F(AppRun, RecordsStillQueuedWhenTheApplicationEndsAreFreed)

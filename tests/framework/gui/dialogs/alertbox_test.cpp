@@ -1,6 +1,6 @@
 // Alert boxes and the text prompt: letters, Return and Escape, the buttons' widths and codes,
-// icons and left-out lines, the window the box runs in, the prompt's field, the background, and
-// boxes whose window is closed from elsewhere.
+// icons and left-out lines, the window the box runs in, the prompt's field, the background,
+// boxes whose window is closed from elsewhere, and alerts raised on worker threads.
 #include "tests/framework/gui/dialogs/dialogtestsupport.h"
 
 #include "framework/core/application/alert.h"
@@ -13,9 +13,13 @@
 #include "framework/gui/widgets/qv_staticpicture.h"
 #include "framework/gui/widgets/qv_statictext.h"
 #include "tests/support/test_files.h"
+#include "tests/support/worker_call.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 using namespace dialogtest;
 
@@ -349,6 +353,61 @@ TEST_F(AlertBoxes, TheBoxBeepsOnceRunsInACentredOwnedKindTwoWindowAndIgnoresAClo
     const int32_t width = seen.client.right + 1, height = seen.client.bottom + 1;
     EXPECT_EQ(seen.position, QV_Point(usable.left + (usable.right - usable.left + 1 - width) / 2,
                                       usable.top + (usable.bottom - usable.top + 1 - height) / 2));
+    EXPECT_EQ(QV_Wnd::CountWindows(), 1) << "the box's window is gone";
+}
+
+// An export worker's alert (a missing channel icon, say) must not run the box's loop on the
+// worker, where nothing would ever end it.
+TEST_F(AlertBoxes, AWorkersAlertAnswersAtOnceAndItsBoxOpensOnTheInterfaceThreadWhenTheLoopRuns)
+{
+    struct Opened {
+        std::thread::id thread;
+        QV_Wnd* owner;
+        std::string firstLine;
+    };
+    std::mutex openedMutex;
+    std::vector<Opened> opened;
+    std::atomic<uint32_t> boxWindow{ 0 };
+    const std::thread::id interfaceThread = std::this_thread::get_id();
+    OnAlert() = [&](AlertWnd& window) {
+        const std::vector<QV_StaticText*> texts = ViewsOf<QV_StaticText>(*window.fLayer);
+        {
+            std::lock_guard<std::mutex> lock(openedMutex);
+            opened.push_back(Opened { std::this_thread::get_id(), window.Owner(),
+                                      texts.empty() ? "" : texts[0]->fText.Buffer() });
+        }
+        boxWindow = window.NativeId();
+        // A box wrongly opened on the worker is left to hang there, as it would for the user.
+        if (std::this_thread::get_id() != interfaceThread)
+            return;
+        InjectKey(&window, Platform::PLATFORM_KEY_ESCAPE);
+        PostStuckEnd(&window);
+    };
+    {
+        QV_Wnd* owner = fWindow;
+        test::WorkerCall worker([owner] {
+            return Alert(owner, ALERT_EXCLAMATION, "Uh-oh, that ain't right...", "Missing resource image!",
+                         "ChannelIcon", "OK", "Cancel", nullptr);
+        });
+        if (worker.Returned()) {
+            EXPECT_EQ(worker.Answer(), 0) << "the first button's answer, not Escape's";
+        } else {
+            ADD_FAILURE() << "the worker is stuck in the alert box's loop";
+            Platform::NativeEvent escape = Key(Platform::NATIVE_KEY_DOWN, Platform::PLATFORM_KEY_ESCAPE);
+            escape.window = boxWindow;
+            Platform::InjectNativeEvent(escape);
+        }
+    }
+    ASSERT_TRUE(opened.empty()) << "no box opens before the interface thread's loop runs";
+    EXPECT_EQ(Beeps(), 0);
+
+    Drain();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].thread, interfaceThread);
+    EXPECT_EQ(opened[0].owner, nullptr);
+    EXPECT_EQ(opened[0].firstLine, "Uh-oh, that ain't right...");
+    EXPECT_FALSE(fStuck) << "Escape ended the box";
+    EXPECT_EQ(Beeps(), 1);
     EXPECT_EQ(QV_Wnd::CountWindows(), 1) << "the box's window is gone";
 }
 
