@@ -2,7 +2,9 @@
 //
 // Every operation first checks that the layers it is given belong to this document: a script can
 // hold layers of a document it loaded on the side, and moving or deleting one of those through
-// this document would leave either tree pointing at freed or foreign layers.
+// this document would leave either tree pointing at freed or foreign layers. A layer script's
+// interface changes the tree's shape not at all: the script runs while the tree is walked, on the
+// interface thread or on a render worker.
 #include "scripting/kavo/scriptinterface.h"
 
 #include <algorithm>
@@ -76,6 +78,11 @@ bool ScriptInterface::OwnsLayer(const KavoLayer* layer) const
     return fDoc && layer && fDoc->IsLayerValid(layer);
 }
 
+bool ScriptInterface::MayChangeTree() const
+{
+    return fDoc && !fLayerScript;
+}
+
 void ScriptInterface::MarkChanged()
 {
     fDoc->SetDirty();
@@ -121,7 +128,7 @@ void ScriptInterface::ShowLayerInLayersPalette(KavoLayer* layer)
 
 KavoLayer* ScriptInterface::CreateNewLayer(int32_t kind)
 {
-    if (!fDoc)
+    if (!MayChangeTree())
         return nullptr;
     KavoLayer* current = fDoc->fSelLayer;
     GroupLayer* group = GroupOf(current);
@@ -158,7 +165,7 @@ KavoLayer* ScriptInterface::CreateNewLayer(int32_t kind)
 
 KavoLayer* ScriptInterface::DuplicateLayer(KavoLayer* layer)
 {
-    if (!OwnsLayer(layer))
+    if (!MayChangeTree() || !OwnsLayer(layer))
         return nullptr;
     QV_MemStream stream;
     if (stream.Open(kLayerCopyBufferSize) != 0)
@@ -195,7 +202,7 @@ KavoLayer* ScriptInterface::DuplicateLayer(KavoLayer* layer)
 
 void ScriptInterface::DeleteLayer(KavoLayer* layer)
 {
-    if (!OwnsLayer(layer))
+    if (!MayChangeTree() || !OwnsLayer(layer))
         return;
     KavoLayer* next = nullptr;
     if (GroupLayer* group = GroupOf(layer)) {
@@ -224,7 +231,7 @@ void ScriptInterface::DeleteLayer(KavoLayer* layer)
 
 void ScriptInterface::PlaceLayerInGroup(KavoLayer* layer, KavoLayer* group, bool onTop)
 {
-    if (!OwnsLayer(layer) || !OwnsLayer(group) || !group->IsGroupType())
+    if (!MayChangeTree() || !OwnsLayer(layer) || !OwnsLayer(group) || !group->IsGroupType())
         return;
     auto* target = dynamic_cast<GroupLayer*>(group);
     // The group would have to hold itself or an ancestor: the layer would be lost on the way.
@@ -241,7 +248,7 @@ void ScriptInterface::PlaceLayerInGroup(KavoLayer* layer, KavoLayer* group, bool
 
 void ScriptInterface::PlaceLayerBehindAnother(KavoLayer* layer, KavoLayer* other)
 {
-    if (!OwnsLayer(layer))
+    if (!MayChangeTree() || !OwnsLayer(layer))
         return;
     if (other) {
         if (!OwnsLayer(other))
