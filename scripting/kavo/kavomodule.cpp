@@ -14,6 +14,7 @@
 #include "scripting/kavo/kavoevents.h"
 #include "scripting/kavo/scriptinterface.h"
 #include "scripting/layerscripthost.h"
+#include "scripting/modules/guiinterpreters.h"
 #include "scripting/modules/qvmodule.h"
 
 #include "kavo_bind.h"
@@ -47,6 +48,8 @@ int OpenKavoModule(lua_State* interpreter)
 {
     const int top = lua_gettop(interpreter);
     tolua_open(interpreter);
+    // Deleted layers retire their boxes in every interpreter that can hold them.
+    NoteInterpreter(interpreter, "KAVO interpreter");
     RegisterQvScriptTypes(interpreter);
     RegisterKavoScriptTypes(interpreter);
     // The binding sets up tolua++ and registers its types again, both harmless repeats.

@@ -55,7 +55,8 @@ public:
     KavoLayer* CreateNewLayer(int32_t kind);
     // A copy with the name's number raised by one just after the layer; null for null.
     KavoLayer* DuplicateLayer(KavoLayer* layer);
-    // Deletes a layer of this document; the document's only top-level layer stays.
+    // Deletes a layer of this document; the document's only top-level layer stays. The script
+    // boxes of the layer and of every layer inside it are retired first.
     void DeleteLayer(KavoLayer* layer);
     // Into a group kind as its last child (on top, or when the group is empty) or its first.
     void PlaceLayerInGroup(KavoLayer* layer, KavoLayer* group, bool onTop);

@@ -24,6 +24,7 @@
 #include "lib_kavo/layers/meshlayer.h"
 #include "lib_kavo/layers/switchlayer.h"
 #include "scripting/kavo/kavoshell.h"
+#include "scripting/modules/guiinterpreters.h"
 
 namespace {
 
@@ -71,6 +72,16 @@ void SendToMainWindowTwice()
     SendToMainWindow(1006);
 }
 
+// A script that kept the layer, or one inside it, gets "object no longer exists" from now on.
+void RetireLayerBoxes(KavoLayer* layer)
+{
+    if (auto* group = dynamic_cast<GroupLayer*>(layer)) {
+        for (int32_t i = 0; i < group->CountLayers(); ++i)
+            RetireLayerBoxes(group->Layer(i));
+    }
+    RetireObjectBoxes(layer, "KavoLayer");
+}
+
 } // namespace
 
 bool ScriptInterface::OwnsLayer(const KavoLayer* layer) const
@@ -111,7 +122,7 @@ void ScriptInterface::SelectLayer(KavoLayer* layer)
 
 void ScriptInterface::ShowLayerInLayersPalette(KavoLayer* layer)
 {
-    if (!layer || !layer->Parent())
+    if (!OwnsLayer(layer) || !layer->Parent())
         return;
     for (KavoLayer* above = layer->Parent(); above; above = above->Parent()) {
         if (auto* group = dynamic_cast<GroupLayer*>(above))
@@ -222,6 +233,7 @@ void ScriptInterface::DeleteLayer(KavoLayer* layer)
         shell->RebuildSoundtrack();
     // The list may hold the layer or one inside it; an empty list is gathered again when asked.
     fAudioLayers.fCount = 0;
+    RetireLayerBoxes(layer);
     delete layer;
     MarkChanged();
     fDoc->fSelectedLayers.clear();
@@ -280,5 +292,5 @@ void ScriptInterface::PlaceLayerBehindAnother(KavoLayer* layer, KavoLayer* other
 
 AudioLayer* ScriptInterface::LayerAsAudio(KavoLayer* layer)
 {
-    return layer && layer->IsAudioType() ? dynamic_cast<AudioLayer*>(layer) : nullptr;
+    return OwnsLayer(layer) && layer->IsAudioType() ? dynamic_cast<AudioLayer*>(layer) : nullptr;
 }

@@ -1,5 +1,6 @@
 // A trusted document's layer scripts through the module KAVO in a real interpreter: they run
-// while the tree is stepped or rendered, so their interface keeps the tree's shape.
+// while the tree is stepped or rendered, so their interface keeps the tree's shape; and what a
+// script keeps of a call (the interface, the preferences, a layer) cannot reach freed memory.
 #include "tests/scripting/scripttestsupport.h"
 
 #include "framework/core/records/qv_message.h"
@@ -33,6 +34,8 @@
 using namespace scripttest;
 
 namespace {
+
+const char* const kRetiredLayer = "KavoLayer (object no longer exists)";
 
 // A trusted document A, G [G1, G2], B whose layers scripts can be given, in an interpreter with
 // QV and KAVO open and the layer-script host installed.
@@ -250,4 +253,109 @@ TEST_F(LayerScriptInterfaceTest, ALayerScriptInARenderJobOnAWorkerLeavesTheTreeA
     EXPECT_EQ(KavoRenderMgr::kNoError, manager.Error());
     EXPECT_EQ(GlobalText("Ran"), "6") << "frames 1 to 3, two scripts each";
     EXPECT_EQ(Shape(), kTree);
+}
+
+TEST_F(LayerScriptInterfaceTest, AnInterfaceOrPreferencesAScriptKeptAreRetiredAfterTheCall)
+{
+    fB->Mesh().AddPoint(QV_Vector2(0.1f, 0.2f), -1, 0);
+    GiveScript(fB, "Kept = si");
+    fDoc->SetCurFrame(1);
+    Run("ok, message = pcall(function() return Kept:CountPoints() end)");
+    EXPECT_EQ(GlobalText("ok"), "false");
+    EXPECT_NE(GlobalText("message").find("object no longer exists"), std::string::npos) << GlobalText("message");
+
+    // Tool and menu handlers: the caller builds the interface and the preferences for the call.
+    Run("Keeper = {}\n"
+        "function Keeper:Run(si) KeptTool = si Frames = (Frames or '') .. si.frame end\n"
+        "function Keeper:LoadPrefs(prefs) KeptPrefs = prefs end\n");
+    MenuScript script(fState.get());
+    script.LoadInfo("Keeper");
+    {
+        ScriptInterface si(fDoc.get(), nullptr);
+        script.Run(&si, fDoc.get());
+        script.Run(&si, fDoc.get());
+        QV_Message settings;
+        ScriptPrefs prefs(&settings);
+        script.LoadPrefs(&prefs);
+    }
+    EXPECT_EQ(GlobalText("Frames"), "11") << "the same object is handed over again in a new box";
+    Run("toolOk, toolMessage = pcall(function() return KeptTool:CountSelectedPoints(true) end)\n"
+        "prefsOk, prefsMessage = pcall(function() return KeptPrefs:GetInt('x', 1) end)\n");
+    EXPECT_EQ(GlobalText("toolOk"), "false");
+    EXPECT_NE(GlobalText("toolMessage").find("object no longer exists"), std::string::npos);
+    EXPECT_EQ(GlobalText("prefsOk"), "false");
+    EXPECT_NE(GlobalText("prefsMessage").find("object no longer exists"), std::string::npos);
+    EXPECT_TRUE(ConsoleTexts().empty()) << ConsoleTexts().front();
+}
+
+TEST_F(LayerScriptInterfaceTest, LayersGivenToTheInterfaceMustBelongToItsDocument)
+{
+    // G1 leaves the document without a script knowing, as the layers palette deletes it.
+    SetLayerGlobal("Gone", fG1);
+    fG->RemoveLayer(fG1);
+    delete fG1;
+    KavoDoc other;
+    auto* foreign = new AudioLayer;
+    other.AddLayer(foreign);
+    auto* own = new AudioLayer;
+    fDoc->AddLayer(own);
+    tolua_pushusertype(L(), foreign, "KavoLayer");
+    lua_setglobal(L(), "Foreign");
+    tolua_pushusertype(L(), own, "KavoLayer");
+    lua_setglobal(L(), "Own");
+    Run("function Tool(si)\n"
+        "  GoneAudio = tostring(si:LayerAsAudio(Gone))\n"
+        "  si:ShowLayerInLayersPalette(Gone)\n"
+        "  ForeignAudio = tostring(si:LayerAsAudio(Foreign))\n"
+        "  OwnKind = tolua.type(si:LayerAsAudio(Own))\n"
+        "end\n");
+    fShell.fWindow.fReceived.clear();
+    CallAsTool("Tool");
+    EXPECT_TRUE(ConsoleTexts().empty()) << ConsoleTexts().front();
+    EXPECT_EQ(GlobalText("GoneAudio"), "nil");
+    EXPECT_TRUE(fShell.fPalette.fReceived.empty());
+    EXPECT_EQ(GlobalText("ForeignAudio"), "nil");
+    EXPECT_EQ(GlobalText("OwnKind"), "AudioLayer");
+}
+
+TEST_F(LayerScriptInterfaceTest, DeletingALayerRetiresTheBoxesOfItAndOfEveryLayerInside)
+{
+    SetLayerGlobal("Group", fG);
+    SetLayerGlobal("Inner", fG2);
+    SetLayerGlobal("Kept", fB);
+    Run("function Tool(si)\n"
+        "  si:DeleteLayer(Group)\n"
+        "  GroupKind = tolua.type(Group)\n"
+        "  InnerKind = tolua.type(Inner)\n"
+        "  usable = pcall(si.LayerAsAudio, si, Inner)\n"
+        "  KeptKind = tolua.type(Kept)\n"
+        "end\n");
+    CallAsTool("Tool");
+    EXPECT_EQ(Shape(), "A B");
+    EXPECT_EQ(GlobalText("GroupKind"), kRetiredLayer);
+    EXPECT_EQ(GlobalText("InnerKind"), kRetiredLayer);
+    EXPECT_EQ(GlobalText("usable"), "false");
+    EXPECT_EQ(GlobalText("KeptKind"), "KavoLayer") << "a layer that stays keeps its box";
+}
+
+TEST_F(LayerScriptInterfaceTest, ALayersBoundScriptFunctionGoesWithTheLayer)
+{
+    GiveScript(fB, "");
+    GiveScript(fG1, "");
+    fDoc->SetCurFrame(1);
+    const std::string outer = fB->scriptGlobalName.Buffer();
+    const std::string inner = fG1->scriptGlobalName.Buffer();
+    ASSERT_FALSE(outer.empty());
+    lua_getglobal(L(), outer.c_str());
+    EXPECT_TRUE(lua_isfunction(L(), -1));
+    lua_pop(L(), 1);
+
+    SetLayerGlobal("Group", fG);
+    Run("function Tool(si) si:DeleteLayer(Group) end");
+    CallAsTool("Tool");
+    EXPECT_EQ(GlobalText(inner.c_str()), "nil");
+    EXPECT_NE(GlobalText(outer.c_str()), "nil") << "B is still there";
+
+    fDoc.reset();
+    EXPECT_EQ(GlobalText(outer.c_str()), "nil") << "closing the document takes its layers' functions";
 }
