@@ -9,6 +9,7 @@
 #include "lib_kavo/document/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
 #include "scripting/qv_luacall.h"
+#include "scripting/modules/guiinterpreters.h"
 #include "scripting/qv_luastate.h"
 
 double LayerScriptTimeLimit = 5.0;
@@ -30,6 +31,12 @@ int RunLayerFile(const char* path)
 int BindLayerFile(const char* globalName)
 {
     return gState ? gState->BindLayerScript(globalName) : -5;
+}
+
+void UnbindLayerFile(const char* globalName)
+{
+    if (gState)
+        gState->UnbindLayerScript(globalName);
 }
 
 // The document's own answer, never a new question: a prompt must not wait under the script
@@ -57,8 +64,12 @@ bool CallLayerFunction(const char* globalName, KavoDoc* document, KavoLayer* lay
     }
     if (called)
         gState->CollectGarbageStep();
-    if (made && argument.release)
-        argument.release(argument.object);
+    if (made) {
+        // A script that kept its argument gets "object no longer exists", not freed memory.
+        RetireBoxesIn(gState->Interpreter(), argument.object, argument.typeName);
+        if (argument.release)
+            argument.release(argument.object);
+    }
     return called;
 }
 
@@ -77,4 +88,5 @@ void InstallLayerScriptHost(QV_LuaState* state)
     std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
     gState = state;
     KavoLayerScriptHost::Installed = state ? &kHost : nullptr;
+    KavoLayerScriptHost::UnbindLayerScript = state ? UnbindLayerFile : nullptr;
 }

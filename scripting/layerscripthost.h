@@ -5,7 +5,7 @@
 #include "scripting/forward.h"
 
 // What a layer script receives as its one argument: an object pushed as a user datum of the
-// bound type, released after the call.
+// bound type; after the call its box is retired and the object released.
 struct LayerScriptArgument {
     void* object = nullptr;
     const char* typeName = nullptr;

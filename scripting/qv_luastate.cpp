@@ -299,6 +299,16 @@ int32_t QV_LuaState::BindLayerScript(const char* name)
     return 0;
 }
 
+void QV_LuaState::UnbindLayerScript(const char* name)
+{
+    std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
+    if (!fInterpreter || !IsLayerScriptName(name))
+        return;
+    lua_pushstring(fInterpreter, name);
+    lua_pushnil(fInterpreter);
+    lua_rawset(fInterpreter, LUA_GLOBALSINDEX);
+}
+
 void (*QV_LuaState::CollectionStepHook)(QV_LuaState* state) = nullptr;
 
 void QV_LuaState::CollectGarbageStep()

@@ -35,6 +35,8 @@ public:
     // Makes the global of that name refer to the global LayerScript: 0, -4 when LayerScript is
     // nil, -5 when the name is not "LS_" and digits.
     int32_t BindLayerScript(const char* name);
+    // Clears the global of a name of that form, once its layer is gone; other names stay.
+    void UnbindLayerScript(const char* name);
     // One incremental collection step, taken only when the allocated bytes have reached the
     // collector's threshold.
     void CollectGarbageStep();

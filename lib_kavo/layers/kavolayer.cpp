@@ -15,6 +15,7 @@
 #include "platform/platform_file.h"
 
 const KavoLayerScriptHost* KavoLayerScriptHost::Installed = nullptr;
+void (*KavoLayerScriptHost::UnbindLayerScript)(const char* globalName) = nullptr;
 
 KavoLayer::KavoLayer()
     : actionKeys(),
@@ -81,6 +82,12 @@ KavoLayer::KavoLayer()
 KavoLayer::~KavoLayer()
 {
     ClearPoses();
+    // The bound function would otherwise stay in the interpreter for the rest of the run.
+    if (!scriptGlobalName.IsEmpty()) {
+        std::lock_guard<std::recursive_mutex> lock(LayerScriptMutex());
+        if (KavoLayerScriptHost::UnbindLayerScript)
+            KavoLayerScriptHost::UnbindLayerScript(scriptGlobalName.Buffer());
+    }
 }
 
 int32_t KavoLayer::LayerType() const

@@ -16,4 +16,7 @@ struct KavoLayerScriptHost {
 
     // Not owned; null until the script host installs it.
     static const KavoLayerScriptHost* Installed;
+    // Removes the global that BindLayerScript made, when its layer goes; installed with the
+    // host, null without it.
+    static void (*UnbindLayerScript)(const char* globalName);
 };

@@ -14,6 +14,7 @@
 #include "scripting/kavo/kavoevents.h"
 #include "scripting/kavo/scriptinterface.h"
 #include "scripting/layerscripthost.h"
+#include "scripting/modules/guiinterpreters.h"
 #include "scripting/modules/qvmodule.h"
 
 #include "kavo_bind.h"
@@ -28,12 +29,16 @@ const char* const kTypeNames[] = {
 } // namespace
 
 // The host asks only for documents the user trusts; asking again here keeps the interface, with
-// its file, clipboard and layer operations, from any document that is not, whoever calls.
-bool MakeLayerScriptInterface(KavoDoc* document, KavoLayer*, LayerScriptArgument* argument)
+// its file, clipboard and layer operations, from any document that is not, whoever calls. Even a
+// trusted document's script runs in the middle of a walk over the tree, so its interface keeps
+// the tree's shape.
+bool MakeLayerScriptInterface(KavoDoc* document, KavoLayer* layer, LayerScriptArgument* argument)
 {
     if (!document || !argument || !KavoGlobals::AllowLayerScripts || document->ScriptTrust() != SCRIPT_TRUST_ALLOWED)
         return false;
-    argument->object = new ScriptInterface(document, nullptr);
+    auto* scriptInterface = new ScriptInterface(document, nullptr);
+    scriptInterface->ServeLayerScript(layer);
+    argument->object = scriptInterface;
     argument->typeName = "ScriptInterface";
     argument->release = [](void* object) { delete static_cast<ScriptInterface*>(object); };
     return true;
@@ -43,6 +48,8 @@ int OpenKavoModule(lua_State* interpreter)
 {
     const int top = lua_gettop(interpreter);
     tolua_open(interpreter);
+    // Deleted layers retire their boxes in every interpreter that can hold them.
+    NoteInterpreter(interpreter, "KAVO interpreter");
     RegisterQvScriptTypes(interpreter);
     RegisterKavoScriptTypes(interpreter);
     // The binding sets up tolua++ and registers its types again, both harmless repeats.

@@ -13,8 +13,9 @@ struct LayerScriptArgument;
 // Returns 1.
 int OpenKavoModule(lua_State* interpreter);
 
-// The argument of layer scripts: a ScriptInterface on the document, released after the call, but
-// only for a document whose scripts the user allowed; false for any other.
+// The argument of layer scripts: a ScriptInterface on the document serving the layer's script
+// (ScriptInterface::ServeLayerScript), released after the call, but only for a document whose
+// scripts the user allowed; false for any other.
 bool MakeLayerScriptInterface(KavoDoc* document, KavoLayer* layer, LayerScriptArgument* argument);
 
 // The type names of the module, each with its "const " form.

@@ -2,9 +2,12 @@
 // that every script may define.
 #include "scripting/kavo/kavoscript.h"
 
+#include <cstring>
+
 #include "framework/gui/qv_wnd.h"
 #include "framework/gui/shellstate.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "scripting/modules/guiinterpreters.h"
 #include "scripting/qv_luacall.h"
 #include "scripting/qv_luastate.h"
 
@@ -14,6 +17,13 @@ const char* const kUnknown = "???";
 const char* const kNoLabel = "<No Label>";
 // The notification by which the main window learns that the document changed.
 const int32_t kDocumentChanged = 1005;
+
+// Made by the caller for one handler call and destroyed after it; the event records retire their
+// own boxes when destroyed.
+bool IsMadeForOneCall(const char* typeName)
+{
+    return typeName && (std::strcmp(typeName, "ScriptInterface") == 0 || std::strcmp(typeName, "ScriptPrefs") == 0);
+}
 
 } // namespace
 
@@ -111,6 +121,11 @@ bool Script::CallHandler(const char* table, const char* method, std::initializer
     }
     if (collect)
         fHost->CollectGarbageStep();
+    // A script that kept one of them gets "object no longer exists", not freed memory.
+    for (const Argument& argument : arguments) {
+        if (IsMadeForOneCall(argument.typeName))
+            RetireBoxesIn(fHost->Interpreter(), argument.object, argument.typeName);
+    }
     return true;
 }
 

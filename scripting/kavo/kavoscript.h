@@ -80,7 +80,8 @@ protected:
     };
     // Calls the method of the global table with self and the arguments, followed by a collection
     // step when asked: true when the method exists and was called. The result, when asked for,
-    // is stored only when the method answers a boolean.
+    // is stored only when the method answers a boolean. The boxes of a script interface or
+    // preferences handed over are retired after the call, as their objects live for it only.
     bool CallHandler(const char* table, const char* method, std::initializer_list<Argument> arguments,
                      bool collect, bool* result = nullptr);
     // The same on the script's own table; false, nothing called, for a record without one.

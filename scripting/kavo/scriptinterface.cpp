@@ -48,6 +48,7 @@ ScriptInterface::ScriptInterface(KavoDoc* document, KavoView* view)
     , fGridOn(KavoGlobals::GridOn && KavoGlobals::GridSnapping)
     , fGridSize(0.0f)
     , fListing(nullptr)
+    , fLayerScript(false)
 {
     if (fLayer)
         fLayerFrame = KavoLayer::OffsetFrame(fFrame, fLayer->TotalTimingOffset());
@@ -63,6 +64,14 @@ ScriptInterface::ScriptInterface(KavoDoc* document, KavoView* view)
 ScriptInterface::~ScriptInterface()
 {
     delete fListing;
+}
+
+void ScriptInterface::ServeLayerScript(KavoLayer* layer)
+{
+    fLayerScript = true;
+    // A layer outside the tree (one still being read or copied) is no layer the script may hold.
+    fLayer = OwnsLayer(layer) ? layer : nullptr;
+    fLayerFrame = fLayer ? KavoLayer::OffsetFrame(fFrame, fLayer->TotalTimingOffset()) : fFrame;
 }
 
 K_Mesh* ScriptInterface::CurrentMesh() const

@@ -29,6 +29,12 @@ public:
     ScriptInterface(const ScriptInterface&) = delete;
     ScriptInterface& operator=(const ScriptInterface&) = delete;
 
+    // For a document's layer script, run while the tree is stepped or rendered: the interface
+    // names the script's own layer (null while the document's tree does not hold it) and refuses
+    // whatever would change the tree's shape or open, save or replace documents. Tool and menu
+    // scripts keep every command.
+    void ServeLayerScript(KavoLayer* layer);
+
     // Plays the click sound and waits until it has played, unless the preference
     // "DisableAudioFeedback" is on.
     static void Click();
@@ -39,6 +45,9 @@ public:
     void Paste();
     void PasteAlternate();
 
+    // The layer operations take only layers of this document. Those that change the tree's
+    // shape change nothing and answer null for a layer script, as if its document never ran it.
+    //
     // Expands every group above the layer and has the layers palette show it.
     void ShowLayerInLayersPalette(KavoLayer* layer);
     // A new layer of the kind (LT_*; others give a vector layer) just after the current layer,
@@ -46,7 +55,8 @@ public:
     KavoLayer* CreateNewLayer(int32_t kind);
     // A copy with the name's number raised by one just after the layer; null for null.
     KavoLayer* DuplicateLayer(KavoLayer* layer);
-    // Deletes a layer of this document; the document's only top-level layer stays.
+    // Deletes a layer of this document; the document's only top-level layer stays. The script
+    // boxes of the layer and of every layer inside it are retired first.
     void DeleteLayer(KavoLayer* layer);
     // Into a group kind as its last child (on top, or when the group is empty) or its first.
     void PlaceLayerInGroup(KavoLayer* layer, KavoLayer* group, bool onTop);
@@ -88,11 +98,12 @@ public:
     // The next entry name (valid until the next call); null at the end, and again after it.
     const char* GetNextFile();
     // A document read from the file, named after it; null when the file cannot be opened or
-    // read. The caller owns it.
-    static KavoDoc* LoadDocument(const char* path);
+    // read, and for a layer script. The caller owns it.
+    KavoDoc* LoadDocument(const char* path);
 
     // File commands for the main window, each with "path": Open (documents only), Save As,
     // Render, Import (by the file's kind; an unsupported kind is reported and nothing is sent).
+    // A layer script's interface sends none.
     void FileOpen(const char* path);
     void FileSaveAs(const char* path);
     void FileRender(const char* path);
@@ -168,8 +179,14 @@ private:
     int32_t CountSkeletonBones() const;
     int32_t CountSkeletonSelectedBones() const;
 
+    // Set by ServeLayerScript.
+    bool fLayerScript;
+
     // scriptinterface_layers.cpp
     bool OwnsLayer(const KavoLayer* layer) const;
+    // Whether this interface may change the tree's shape: a document is there and no layer
+    // script is served.
+    bool MayChangeTree() const;
     GroupLayer* TakeOut(KavoLayer* layer);
     // The document's current layer, then fLayer and fLayerFrame from it.
     void SelectLayer(KavoLayer* layer);

@@ -90,6 +90,10 @@ void ScriptInterface::PasteAlternate()
 
 void ScriptInterface::SendCommand(int32_t command, const char* path)
 {
+    // A layer script runs while its document is stepped, perhaps on a render worker: opening,
+    // saving or replacing documents then would free the tree under the walk.
+    if (fLayerScript)
+        return;
     QV_Message message(command);
     message.Set("path", path ? path : "");
     DispatchToMainWindow(&message);
@@ -139,6 +143,8 @@ int32_t ScriptInterface::ImportCommand(const char* path)
 
 void ScriptInterface::FileImport(const char* path)
 {
+    if (fLayerScript)
+        return;
     const int32_t command = ImportCommand(path);
     if (command != 0) {
         SendCommand(command, path);
@@ -160,7 +166,7 @@ const char* ScriptInterface::AppDir()
 KavoDoc* ScriptInterface::LoadDocument(const char* path)
 {
     QV_FileStream file;
-    if (!path || file.Open(path, true) != 0)
+    if (fLayerScript || !path || file.Open(path, true) != 0)
         return nullptr;
     KavoDoc* document = new KavoDoc(file);
     file.Close();

@@ -2,7 +2,9 @@
 //
 // Every operation first checks that the layers it is given belong to this document: a script can
 // hold layers of a document it loaded on the side, and moving or deleting one of those through
-// this document would leave either tree pointing at freed or foreign layers.
+// this document would leave either tree pointing at freed or foreign layers. A layer script's
+// interface changes the tree's shape not at all: the script runs while the tree is walked, on the
+// interface thread or on a render worker.
 #include "scripting/kavo/scriptinterface.h"
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "lib_kavo/layers/meshlayer.h"
 #include "lib_kavo/layers/switchlayer.h"
 #include "scripting/kavo/kavoshell.h"
+#include "scripting/modules/guiinterpreters.h"
 
 namespace {
 
@@ -69,11 +72,26 @@ void SendToMainWindowTwice()
     SendToMainWindow(1006);
 }
 
+// A script that kept the layer, or one inside it, gets "object no longer exists" from now on.
+void RetireLayerBoxes(KavoLayer* layer)
+{
+    if (auto* group = dynamic_cast<GroupLayer*>(layer)) {
+        for (int32_t i = 0; i < group->CountLayers(); ++i)
+            RetireLayerBoxes(group->Layer(i));
+    }
+    RetireObjectBoxes(layer, "KavoLayer");
+}
+
 } // namespace
 
 bool ScriptInterface::OwnsLayer(const KavoLayer* layer) const
 {
     return fDoc && layer && fDoc->IsLayerValid(layer);
+}
+
+bool ScriptInterface::MayChangeTree() const
+{
+    return fDoc && !fLayerScript;
 }
 
 void ScriptInterface::MarkChanged()
@@ -104,7 +122,7 @@ void ScriptInterface::SelectLayer(KavoLayer* layer)
 
 void ScriptInterface::ShowLayerInLayersPalette(KavoLayer* layer)
 {
-    if (!layer || !layer->Parent())
+    if (!OwnsLayer(layer) || !layer->Parent())
         return;
     for (KavoLayer* above = layer->Parent(); above; above = above->Parent()) {
         if (auto* group = dynamic_cast<GroupLayer*>(above))
@@ -121,7 +139,7 @@ void ScriptInterface::ShowLayerInLayersPalette(KavoLayer* layer)
 
 KavoLayer* ScriptInterface::CreateNewLayer(int32_t kind)
 {
-    if (!fDoc)
+    if (!MayChangeTree())
         return nullptr;
     KavoLayer* current = fDoc->fSelLayer;
     GroupLayer* group = GroupOf(current);
@@ -158,7 +176,7 @@ KavoLayer* ScriptInterface::CreateNewLayer(int32_t kind)
 
 KavoLayer* ScriptInterface::DuplicateLayer(KavoLayer* layer)
 {
-    if (!OwnsLayer(layer))
+    if (!MayChangeTree() || !OwnsLayer(layer))
         return nullptr;
     QV_MemStream stream;
     if (stream.Open(kLayerCopyBufferSize) != 0)
@@ -195,7 +213,7 @@ KavoLayer* ScriptInterface::DuplicateLayer(KavoLayer* layer)
 
 void ScriptInterface::DeleteLayer(KavoLayer* layer)
 {
-    if (!OwnsLayer(layer))
+    if (!MayChangeTree() || !OwnsLayer(layer))
         return;
     KavoLayer* next = nullptr;
     if (GroupLayer* group = GroupOf(layer)) {
@@ -215,6 +233,7 @@ void ScriptInterface::DeleteLayer(KavoLayer* layer)
         shell->RebuildSoundtrack();
     // The list may hold the layer or one inside it; an empty list is gathered again when asked.
     fAudioLayers.fCount = 0;
+    RetireLayerBoxes(layer);
     delete layer;
     MarkChanged();
     fDoc->fSelectedLayers.clear();
@@ -224,7 +243,7 @@ void ScriptInterface::DeleteLayer(KavoLayer* layer)
 
 void ScriptInterface::PlaceLayerInGroup(KavoLayer* layer, KavoLayer* group, bool onTop)
 {
-    if (!OwnsLayer(layer) || !OwnsLayer(group) || !group->IsGroupType())
+    if (!MayChangeTree() || !OwnsLayer(layer) || !OwnsLayer(group) || !group->IsGroupType())
         return;
     auto* target = dynamic_cast<GroupLayer*>(group);
     // The group would have to hold itself or an ancestor: the layer would be lost on the way.
@@ -241,7 +260,7 @@ void ScriptInterface::PlaceLayerInGroup(KavoLayer* layer, KavoLayer* group, bool
 
 void ScriptInterface::PlaceLayerBehindAnother(KavoLayer* layer, KavoLayer* other)
 {
-    if (!OwnsLayer(layer))
+    if (!MayChangeTree() || !OwnsLayer(layer))
         return;
     if (other) {
         if (!OwnsLayer(other))
@@ -273,5 +292,5 @@ void ScriptInterface::PlaceLayerBehindAnother(KavoLayer* layer, KavoLayer* other
 
 AudioLayer* ScriptInterface::LayerAsAudio(KavoLayer* layer)
 {
-    return layer && layer->IsAudioType() ? dynamic_cast<AudioLayer*>(layer) : nullptr;
+    return OwnsLayer(layer) && layer->IsAudioType() ? dynamic_cast<AudioLayer*>(layer) : nullptr;
 }

@@ -1,7 +1,7 @@
-// The interpreters in which QV.GUI is open.
+// The interpreters in which QV.GUI or KAVO is open.
 //
-// Design note: each noted interpreter holds, in its registry, a small user datum that knows the
-// interpreter and whose finalizer takes it off the list. Closing an interpreter runs every
+// Design note: each noted interpreter holds, in its registry, a small user datum per module that
+// knows the interpreter and whose finalizer takes it off the list. Closing an interpreter runs every
 // finalizer, so the list never names a closed one, whoever closes it. The list is used under
 // the script mutex.
 #include "scripting/modules/guiinterpreters.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const kNoteKey = "QV.GUI interpreter";
+const char* const kGuiNoteKey = "QV.GUI interpreter";
 
 std::vector<lua_State*>& Interpreters()
 {
@@ -68,17 +68,17 @@ void RetireBoxIn(lua_State* interpreter, const void* object)
 
 } // namespace
 
-bool NoteGuiInterpreter(lua_State* interpreter)
+bool NoteInterpreter(lua_State* interpreter, const char* key)
 {
     std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
-    lua_pushstring(interpreter, kNoteKey);
+    lua_pushstring(interpreter, key);
     lua_rawget(interpreter, LUA_REGISTRYINDEX);
     const bool noted = !lua_isnil(interpreter, -1);
     lua_pop(interpreter, 1);
     if (noted)
         return false;
 
-    lua_pushstring(interpreter, kNoteKey);
+    lua_pushstring(interpreter, key);
     lua_State** note = static_cast<lua_State**>(lua_newuserdata(interpreter, sizeof(lua_State*)));
     *note = interpreter;
     lua_newtable(interpreter);
@@ -87,8 +87,15 @@ bool NoteGuiInterpreter(lua_State* interpreter)
     lua_rawset(interpreter, -3);
     lua_setmetatable(interpreter, -2);
     lua_rawset(interpreter, LUA_REGISTRYINDEX);
-    Interpreters().push_back(interpreter);
+    std::vector<lua_State*>& list = Interpreters();
+    if (std::find(list.begin(), list.end(), interpreter) == list.end())
+        list.push_back(interpreter);
     return true;
+}
+
+bool NoteGuiInterpreter(lua_State* interpreter)
+{
+    return NoteInterpreter(interpreter, kGuiNoteKey);
 }
 
 void EndCollectorOwnership(const void* object)
@@ -109,13 +116,20 @@ void EndCollectorOwnership(const void* object)
 void RetireObjectBoxes(const void* object, const char* typeName)
 {
     std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
-    for (lua_State* interpreter : Interpreters()) {
-        PushBoxTable(interpreter, typeName);
-        RetireBoxIn(interpreter, object);
-        lua_pushstring(interpreter, "tolua_ubox");
-        lua_rawget(interpreter, LUA_REGISTRYINDEX);
-        RetireBoxIn(interpreter, object);
-    }
+    for (lua_State* interpreter : Interpreters())
+        RetireBoxesIn(interpreter, object, typeName);
+}
+
+void RetireBoxesIn(lua_State* interpreter, const void* object, const char* typeName)
+{
+    std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
+    if (!interpreter || !object || !typeName)
+        return;
+    PushBoxTable(interpreter, typeName);
+    RetireBoxIn(interpreter, object);
+    lua_pushstring(interpreter, "tolua_ubox");
+    lua_rawget(interpreter, LUA_REGISTRYINDEX);
+    RetireBoxIn(interpreter, object);
 }
 
 void RetireGuiObjectBoxes(const void* object)

@@ -102,11 +102,27 @@ protected:
         } else if (std::string(form) == "good") {
             const std::string answer = row.fallback ? (*row.fallback ? "false" : "true") : "nil";
             Run(("function Probe:" + name + "(...) Calls = Calls + 1 SelfIsProbe = (self == Probe) "
-                 "Args = { n = select('#', ...), ... } return " + answer + " end").c_str());
+                 "Args = { n = select('#', ...), ... } Seen = {} "
+                 "for i = 1, Args.n do Seen[i] = { tolua.type(Args[i]), Where(Args[i]) } end "
+                 "return " + answer + " end").c_str());
         }
     }
 
-    // Each argument the good handler received, against the row.
+    // The object a boxed argument points to at the time of the call, as a light user datum.
+    static int Where(lua_State* interpreter)
+    {
+        if (lua_type(interpreter, 1) != LUA_TUSERDATA)
+            return 0;
+        lua_pushlightuserdata(interpreter, tolua_tousertype(interpreter, 1, nullptr));
+        return 1;
+    }
+    void SetUp() override
+    {
+        KavoScriptTest::SetUp();
+        lua_register(L(), "Where", Where);
+    }
+
+    // Each argument the good handler received, as it saw them, against the row.
     void ExpectArguments(const HandlerRow& row, Objects& objects)
     {
         EXPECT_TRUE(GlobalIsTrue("SelfIsProbe"));
@@ -114,19 +130,43 @@ protected:
         ASSERT_TRUE(lua_istable(L(), -1));
         lua_getfield(L(), -1, "n");
         EXPECT_EQ(lua_tointeger(L(), -1), static_cast<lua_Integer>(row.arguments.size()));
-        lua_pop(L(), 1);
+        lua_pop(L(), 2);
+        lua_getglobal(L(), "Seen");
         const std::map<std::string, const void*> byType = objects.ByType();
         for (size_t i = 0; i < row.arguments.size(); ++i) {
             SCOPED_TRACE("argument " + std::to_string(i + 1));
             lua_rawgeti(L(), -1, static_cast<int>(i + 1));
+            lua_rawgeti(L(), -1, 1);
+            lua_rawgeti(L(), -2, 2);
             if (row.arguments[i] == "number") {
-                EXPECT_EQ(lua_type(L(), -1), LUA_TNUMBER);
-                EXPECT_EQ(lua_tonumber(L(), -1), kMessage);
+                EXPECT_STREQ(lua_tostring(L(), -2), "number");
             } else {
-                ASSERT_EQ(lua_type(L(), -1), LUA_TUSERDATA);
-                EXPECT_EQ(std::string(tolua_typename(L(), -1)), row.arguments[i]);
+                EXPECT_EQ(std::string(lua_tostring(L(), -2)), row.arguments[i]);
+                EXPECT_EQ(lua_touserdata(L(), -1), byType.at(row.arguments[i]));
+            }
+            lua_pop(L(), 3);
+        }
+        lua_pop(L(), 1);
+        ExpectRetiredAfterTheCall(row);
+    }
+
+    // The interface and the preferences live for the call only; a kept box no longer reaches
+    // them. The others are still what they were.
+    void ExpectRetiredAfterTheCall(const HandlerRow& row)
+    {
+        lua_getglobal(L(), "Args");
+        for (size_t i = 0; i < row.arguments.size(); ++i) {
+            SCOPED_TRACE("argument " + std::to_string(i + 1) + " after the call");
+            lua_rawgeti(L(), -1, static_cast<int>(i + 1));
+            const std::string& type = row.arguments[i];
+            if (type == "number") {
+                EXPECT_EQ(lua_tonumber(L(), -1), kMessage);
+            } else if (type == "ScriptInterface" || type == "ScriptPrefs") {
+                EXPECT_EQ(std::string(tolua_typename(L(), -1)), type + " (object no longer exists)");
                 lua_pop(L(), 1);
-                EXPECT_EQ(tolua_tousertype(L(), -1, nullptr), byType.at(row.arguments[i]));
+            } else {
+                EXPECT_EQ(std::string(tolua_typename(L(), -1)), type);
+                lua_pop(L(), 1);
             }
             lua_pop(L(), 1);
         }
@@ -167,7 +207,7 @@ TEST_F(ScriptHandlers, EachHandlerGetsItsArgumentsAndFallsBackToItsDefault)
             }
             // Nothing the calls pushed stays on the stack.
             EXPECT_EQ(lua_gettop(L()), 0);
-            Run("Args = nil");
+            Run("Args = nil Seen = nil");
             lua_gc(L(), LUA_GCCOLLECT, 0);
         }
     }

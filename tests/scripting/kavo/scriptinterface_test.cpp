@@ -327,7 +327,8 @@ TEST_F(ScriptInterfaceTest, LoadingADocumentNamesItAfterItsFileAndRefusesBrokenO
     fDoc.SetPath(good.c_str());
     ASSERT_EQ(fDoc.Save(nullptr), 0);
 
-    KavoDoc* loaded = ScriptInterface::LoadDocument(good.c_str());
+    ScriptInterface si(nullptr, nullptr);
+    KavoDoc* loaded = si.LoadDocument(good.c_str());
     ASSERT_NE(loaded, nullptr);
     EXPECT_STREQ(loaded->Path().Buffer(), good.c_str());
     EXPECT_STREQ(loaded->Name().Buffer(), "Walk Cycle.velm");
@@ -336,7 +337,7 @@ TEST_F(ScriptInterfaceTest, LoadingADocumentNamesItAfterItsFileAndRefusesBrokenO
 
     const std::string broken = folder.Join("broken.velm");
     test::WriteFile(broken, "application/x-vnd.qv_kavodoc\nversion 32\nno_such_keyword 1\n");
-    EXPECT_EQ(ScriptInterface::LoadDocument(broken.c_str()), nullptr);
-    EXPECT_EQ(ScriptInterface::LoadDocument(folder.Join("missing.velm").c_str()), nullptr);
-    EXPECT_EQ(ScriptInterface::LoadDocument(nullptr), nullptr);
+    EXPECT_EQ(si.LoadDocument(broken.c_str()), nullptr);
+    EXPECT_EQ(si.LoadDocument(folder.Join("missing.velm").c_str()), nullptr);
+    EXPECT_EQ(si.LoadDocument(nullptr), nullptr);
 }
