@@ -110,6 +110,12 @@ void GroupLayer::DestroyPhysicsWorld()
     fPhysicsWorld.reset();
 }
 
+void GroupLayer::ForgetPhysicsWorld(KavoLayer* layer)
+{
+    if (!RunsOwnWorld(layer))
+        layer->ResetPhysics();
+}
+
 bool GroupLayer::RestartPhysics(int32_t frame)
 {
     DestroyPhysicsWorld();
