@@ -96,5 +96,8 @@ void AnimString::ActionParts(int32_t index, int32_t frame, QV_String& before, QV
     }
     int32_t endFrame = ClampFrame(end);
     after = GetValue(endFrame);
-    fraction = static_cast<float>(int64_t{frame} - start) / static_cast<float>(int64_t{endFrame} - start);
+    // At the last frame there is, a run starting there has nowhere to end.
+    fraction = endFrame == start
+                   ? 0.0f
+                   : static_cast<float>(int64_t{frame} - start) / static_cast<float>(int64_t{endFrame} - start);
 }

@@ -15,8 +15,17 @@
 #include "lib_kavo/layers/meshlayer.h"
 #include "lib_kavo/styles/k_style.h"
 
-KavoDoc* KavoDoc::WritingDocument = nullptr;
 KavoDoc::ScriptTrustCheck KavoDoc::AskScriptTrust = nullptr;
+
+const KavoDoc* KavoDoc::WritingDocument(const QV_IoStream& stream)
+{
+    return static_cast<const KavoDoc*>(stream.WritingDocument());
+}
+
+void KavoDoc::SetWritingDocument(QV_IoStream& stream, const KavoDoc* document)
+{
+    stream.SetWritingDocument(document);
+}
 
 namespace {
 

@@ -254,9 +254,11 @@ public:
     using ScriptTrustCheck = bool (*)(KavoDoc* doc);
     static ScriptTrustCheck AskScriptTrust;
 
-    // The document being written, set by its writer for the whole of the writing and null at
-    // other times; records that name layers number them in it.
-    static KavoDoc* WritingDocument;
+    // The document a stream is writing: set by the document writer for the whole of its writing
+    // and by a layer copy to the copy's document, null on other writes. Records that name layers
+    // number them in it. Each stream carries its own, so writes on other threads never see it.
+    static const KavoDoc* WritingDocument(const QV_IoStream& stream);
+    static void SetWritingDocument(QV_IoStream& stream, const KavoDoc* document);
 
     AnimVec3 fCameraTrack;
     // The field of view is (pi/3) / zoom.

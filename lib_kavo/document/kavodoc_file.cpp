@@ -461,8 +461,8 @@ void KavoDoc::WriteStaticValues(QV_IoStream& stream)
 
 int32_t KavoDoc::WriteDocument(QV_IoStream& stream, const char* comment)
 {
-    KavoDoc* outerWriting = WritingDocument;
-    WritingDocument = this;
+    const KavoDoc* outerWriting = WritingDocument(stream);
+    SetWritingDocument(stream, this);
     const int32_t previousFrame = fCurFrame;
     SetCurFrame(0);
 
@@ -503,7 +503,7 @@ int32_t KavoDoc::WriteDocument(QV_IoStream& stream, const char* comment)
     }
 
     SetCurFrame(previousFrame);
-    WritingDocument = outerWriting;
+    SetWritingDocument(stream, outerWriting);
     return 0;
 }
 

@@ -579,8 +579,8 @@ void K_Curve::Save(QV_IoStream& stream)
     stream.WriteSpace();
     KavoRecordIO::WriteFlag(stream, fClosed);
     stream.WriteNewline();
-    if (fProfileLayer && KavoDoc::WritingDocument)
-        fProfileLayerID = KavoDoc::WritingDocument->LayerAbsoluteID(fProfileLayer);
+    if (const KavoDoc* writing = KavoDoc::WritingDocument(stream); fProfileLayer && writing)
+        fProfileLayerID = writing->LayerAbsoluteID(fProfileLayer);
     stream.WriteIndent();
     stream.WriteInt(fProfileLayerID);
     stream.WriteSpace();

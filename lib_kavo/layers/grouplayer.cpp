@@ -164,6 +164,7 @@ bool GroupLayer::AddLayer(KavoLayer* layer, bool refresh)
 {
     if (!CanTakeChild(layer))
         return false;
+    ForgetPhysicsWorld(layer);
     layer->SetDocument(document);
     layer->SetParent(this);
     fLayers.push_back(layer);
@@ -183,6 +184,7 @@ void GroupLayer::RemoveLayer(KavoLayer* layer, bool refresh)
     // The drawing order never keeps a layer the group no longer holds.
     fDepthLayers.erase(std::remove(fDepthLayers.begin(), fDepthLayers.end(), layer), fDepthLayers.end());
     layer->SetParent(nullptr);
+    ForgetPhysicsWorld(layer);
     if (refresh)
         FullDepthSort(nullptr);
 }
@@ -191,6 +193,7 @@ void GroupLayer::InsertLayer(KavoLayer* layer, KavoLayer* neighbour, bool after,
 {
     if (!CanTakeChild(layer))
         return;
+    ForgetPhysicsWorld(layer);
     layer->SetDocument(document);
     int32_t index = LayerIndex(neighbour) + (after ? 1 : 0);
     if (index < 0 || index >= CountLayers()) {

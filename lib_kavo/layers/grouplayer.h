@@ -258,6 +258,9 @@ private:
     bool RestartPhysics(int32_t frame);
     // The world and its listener go, and the children forget the bodies they held in it.
     void DestroyPhysicsWorld();
+    // A layer that changes groups leaves the world it was simulated in, which its old group may
+    // destroy at any time; a group that runs its own world keeps it.
+    static void ForgetPhysicsWorld(KavoLayer* layer);
     // Bodies of the children: plain groups with physics of their own are left to their world.
     void CreateChildBodies(int32_t frame, Platform::PhysicsWorld* world, int32_t& groupCounter, int32_t& boneGroup);
 

@@ -33,7 +33,9 @@ bool RunsOwnWorld(const KavoLayer* layer)
 {
     if (layer->LayerType() != LT_GROUP)
         return false;
-    return static_cast<const GroupLayer*>(layer)->fPhysicsWorld != nullptr;
+    // Any layer may be handed to a group, so its type number alone does not make it one.
+    auto* group = dynamic_cast<const GroupLayer*>(layer);
+    return group && group->fPhysicsWorld != nullptr;
 }
 
 } // namespace
@@ -108,6 +110,12 @@ void GroupLayer::DestroyPhysicsWorld()
     ResetPhysics();
     fPhysicsListener.reset();
     fPhysicsWorld.reset();
+}
+
+void GroupLayer::ForgetPhysicsWorld(KavoLayer* layer)
+{
+    if (!RunsOwnWorld(layer))
+        layer->ResetPhysics();
 }
 
 bool GroupLayer::RestartPhysics(int32_t frame)

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
+#include "framework/core/application/rangeerror.h"
 #include "framework/core/text/localize.h"
 #include "framework/graphics/filters/imageadjust.h"
 #include "framework/graphics/filters/imagecopy.h"
@@ -285,10 +285,8 @@ AnimChannel* ImageLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
 
 TrackingPoint* ImageLayer::GetTrackingPoint(int32_t index)
 {
-    if (index < 0 || index >= CountTrackingPoints()) {
-        std::printf("ImageLayer:GetTrackingPoint - out of range\n");
-        return nullptr;
-    }
+    if (index < 0 || index >= CountTrackingPoints())
+        return RangeError("ImageLayer:GetTrackingPoint", nullptr);
     return fTrackingPoints[index];
 }
 

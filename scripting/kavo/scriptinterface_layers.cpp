@@ -182,10 +182,8 @@ KavoLayer* ScriptInterface::DuplicateLayer(KavoLayer* layer)
     if (stream.Open(kLayerCopyBufferSize) != 0)
         return nullptr;
     stream.SetVersion(kLayerCopyVersion);
-    KavoDoc* outerWriting = KavoDoc::WritingDocument;
-    KavoDoc::WritingDocument = fDoc;
+    KavoDoc::SetWritingDocument(stream, fDoc);
     layer->Save(stream);
-    KavoDoc::WritingDocument = outerWriting;
     stream.Rewind();
     KavoLayer* copy = KavoLayer::CreateLayerOfType(layer->LayerType());
     copy->SetDocument(fDoc);

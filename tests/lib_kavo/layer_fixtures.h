@@ -27,7 +27,7 @@ public:
     void Save(QV_IoStream& stream) override
     {
         if (fOnSave)
-            fOnSave(*this);
+            fOnSave(*this, stream);
         stream.WriteIndent();
         stream.WriteString("{");
         stream.WriteNewline();
@@ -40,7 +40,7 @@ public:
     }
 
     // Called as the block is written, to see the document as the writer leaves it then.
-    std::function<void(GenericBlockLayer&)> fOnSave;
+    std::function<void(GenericBlockLayer&, QV_IoStream&)> fOnSave;
 
 private:
     int32_t fType;

@@ -66,6 +66,7 @@ QV_IoStream::QV_IoStream()
     , fVersion(1)
     , fIndent(0)
     , fWorkBuffer(new char[kWorkBufferSize])
+    , fWritingDocument(nullptr)
 {
     fWorkBuffer[0] = 0;
 }

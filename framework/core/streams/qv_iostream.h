@@ -75,6 +75,12 @@ public:
     bool IsUndoSnapshot() const { return fUndoSnapshot; }
     void SetUndoSnapshot(bool on) { fUndoSnapshot = on; }
 
+    // The document this write belongs to, for records that name other layers by their number
+    // in it. The stream only carries it; the document model sets and reads it, typed, through
+    // KavoDoc::SetWritingDocument and KavoDoc::WritingDocument. Null on any other write.
+    const void* WritingDocument() const { return fWritingDocument; }
+    void SetWritingDocument(const void* document) { fWritingDocument = document; }
+
     // The first failure of a whole read: a later failure never replaces it.
     const QV_String& ErrorText() const { return fErrorText; }
     void SetErrorText(const char* text);
@@ -126,4 +132,5 @@ protected:
     int32_t fIndent;
     char* fWorkBuffer;
     QV_String fErrorText;
+    const void* fWritingDocument;
 };

@@ -230,6 +230,14 @@ TEST_F(AnimStringTest, PartsUnderAReferenceFollowTheRunsOfText)
     AnimString open;
     BuildShortReference(open);
     ExpectParts(open, 15, "X", "X", 5.0f / 206.0f);
+
+    // A reference at the last frame there is starts a run that ends where it starts.
+    AnimString last;
+    BuildShortReference(last);
+    last.DeleteKey(10);
+    Key(last, INT32_MAX, "R", INTERP_LINEAR);
+    last.SetKeyInterp(INT32_MAX, INTERP_POSE, 0.0f, -1.0f);
+    ExpectParts(last, INT32_MAX, "X", "X", 0.0f);
 }
 
 TEST_F(AnimStringTest, PartsInACycleComeFromTheMappedStretch)

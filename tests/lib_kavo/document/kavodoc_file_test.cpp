@@ -24,8 +24,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -212,22 +214,85 @@ TEST_F(KavoDocFileTest, TheWriterWorksAtFrameZeroAndPutsTheDocumentBack)
     layer->fTranslation.SetValue(24, QV_Vector3(2.0f, 0.0f, 0.0f));
     doc.AddLayer(layer);
     doc.SetCurFrame(12);
-    KavoDoc* writingSeen = nullptr;
+    const KavoDoc* writingSeen = nullptr;
     int32_t frameSeen = -1;
     float positionSeen = -1.0f;
-    layer->fOnSave = [&](GenericBlockLayer& saved) {
-        writingSeen = KavoDoc::WritingDocument;
+    layer->fOnSave = [&](GenericBlockLayer& saved, QV_IoStream& stream) {
+        writingSeen = KavoDoc::WritingDocument(stream);
         frameSeen = saved.Document()->fCurFrame;
         positionSeen = saved.fTranslation.Value().x;
     };
-    Written(doc);
+    test::WrittenText([&doc](QV_IoStream& stream) {
+        EXPECT_EQ(doc.WriteDocument(stream, nullptr), 0);
+        EXPECT_EQ(KavoDoc::WritingDocument(stream), nullptr) << "only for the writing";
+    });
     EXPECT_EQ(writingSeen, &doc);
     EXPECT_EQ(frameSeen, 0);
     EXPECT_EQ(positionSeen, 0.0f);
-    EXPECT_EQ(KavoDoc::WritingDocument, nullptr);
     EXPECT_EQ(doc.fCurFrame, 12);
     EXPECT_NEAR(layer->fTranslation.Value().x, 1.0f, 0.2f);
     layer->fOnSave = nullptr;
+}
+
+namespace {
+
+// A hook layer, fillers, a vector layer holding a profile curve and one whose curve uses it;
+// the holder's depth-first number is the number of fillers plus 1.
+GenericBlockLayer* AddProfileUse(KavoDoc& doc, int32_t fillers)
+{
+    auto* hook = new GenericBlockLayer;
+    doc.AddLayer(hook);
+    for (int32_t i = 0; i < fillers; ++i)
+        doc.AddLayer(new GenericBlockLayer);
+    auto* holder = new MeshLayer;
+    auto* user = new MeshLayer;
+    doc.AddLayer(holder);
+    doc.AddLayer(user);
+    K_Curve* profile = test::MakeCurve(holder->fMesh, {{0, 0}, {1, 1}}, false);
+    test::MakeCurve(user->fMesh, {{0, 0}, {2, 0}}, false)->SetProfileCurve(holder, profile);
+    return hook;
+}
+
+// The profile layer numbers the text's curves name (curves without a profile name none).
+std::vector<int32_t> ProfileLayerNumbers(const std::string& text)
+{
+    static const std::regex line("\\n\\t*(-?[0-9]+) 0 16\\n");
+    std::vector<int32_t> numbers;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+        numbers.push_back(std::stoi((*it)[1].str()));
+    return numbers;
+}
+
+} // namespace
+
+TEST_F(KavoDocFileTest, TwoDocumentsWrittenAtOnceOnTwoThreadsEachNumberTheirOwnProfileLayers)
+{
+    KavoDoc first;
+    KavoDoc second;
+    GenericBlockLayer* firstHook = AddProfileUse(first, 0);
+    GenericBlockLayer* secondHook = AddProfileUse(second, 2);
+
+    // The second document's writing starts inside the first's and holds until the first is
+    // written, so each writes its curves while the other is half written.
+    std::promise<void> secondStarted;
+    std::promise<void> firstWritten;
+    std::shared_future<void> firstDone = firstWritten.get_future().share();
+    std::string secondText;
+    std::thread other;
+    secondHook->fOnSave = [&](GenericBlockLayer&, QV_IoStream&) {
+        secondStarted.set_value();
+        firstDone.wait();
+    };
+    firstHook->fOnSave = [&](GenericBlockLayer&, QV_IoStream&) {
+        other = std::thread([&] { secondText = Written(second); });
+        secondStarted.get_future().wait();
+    };
+    std::string firstText = Written(first);
+    firstWritten.set_value();
+    other.join();
+
+    EXPECT_EQ(ProfileLayerNumbers(firstText), (std::vector<int32_t> {1}));
+    EXPECT_EQ(ProfileLayerNumbers(secondText), (std::vector<int32_t> {3}));
 }
 
 TEST_F(KavoDocFileTest, ADocumentReadBackWritesTheSameBytes)

@@ -31,7 +31,6 @@ protected:
     void TearDown() override
     {
         KavoGlobals::CurveInterpretation = CURVE_INTERP_V7;
-        KavoDoc::WritingDocument = nullptr;
         ClearRecordedScriptErrors();
     }
 
@@ -506,9 +505,10 @@ TEST_F(KCurveTest, AProfileInAnotherLayerIsWrittenAndFoundByItsDepthFirstNumber)
     // Without a document being written the number stays as it is.
     std::string unwritten = test::WrittenText([&](QV_IoStream& stream) { curve->Save(stream); });
     EXPECT_NE(unwritten.find("\n-1 0 16\n"), std::string::npos);
-    KavoDoc::WritingDocument = &document;
-    std::string text = test::WrittenText([&](QV_IoStream& stream) { curve->Save(stream); });
-    KavoDoc::WritingDocument = nullptr;
+    std::string text = test::WrittenText([&](QV_IoStream& stream) {
+        KavoDoc::SetWritingDocument(stream, &document);
+        curve->Save(stream);
+    });
     EXPECT_NE(text.find("\n2 0 16\n"), std::string::npos);
 
     K_Curve* copy = other->fMesh.AddCurve();

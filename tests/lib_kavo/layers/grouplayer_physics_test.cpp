@@ -373,3 +373,57 @@ TEST_F(GroupPhysicsTest, BrokenGravityOrRateRunsNoWorldOrTheDefaultRate)
     EXPECT_EQ(MovesFor(2), (std::vector<int32_t> {0, 1, 2}));
     EXPECT_NE(group->fPhysicsWorld, nullptr);
 }
+
+TEST_F(GroupPhysicsTest, ALayerMovedToAnotherGroupForgetsTheOldWorldWhichMayThenGo)
+{
+    auto* old = new GroupLayer;
+    old->SetDocument(&doc);
+    old->fEnablePhysics.SetValue(0, true);
+    MeshLayer* box = FilledRectangle(0.0f, 0.0f, 1.0f, 1.0f);
+    old->AddLayer(box);
+    old->SetCurFrame(0);
+    old->SetCurFrame(3);
+    ASSERT_NE(box->physicsBody, nullptr);
+    group->SetCurFrame(0);
+    group->SetCurFrame(3);
+    ASSERT_NE(group->fPhysicsWorld, nullptr);
+
+    old->RemoveLayer(box);
+    EXPECT_EQ(box->physicsBody, nullptr) << "taken out of the group";
+    group->AddLayer(box);
+    EXPECT_EQ(box->physicsBody, nullptr) << "the new group's world has no body for it yet";
+    delete old;
+    group->SetCurFrame(4);
+    QV_Matrix matrix;
+    box->GetLayerTransform(4, matrix, &doc);
+
+    group->SetCurFrame(0);
+    group->SetCurFrame(2);
+    ASSERT_NE(box->physicsBody, nullptr);
+    EXPECT_EQ(box->physicsBody->GetWorld(), group->fPhysicsWorld.get()) << "built again in the new world";
+}
+
+TEST_F(GroupPhysicsTest, ATakenOutSubGroupForgetsItsChildrenBodiesUnlessItRunsItsOwnWorld)
+{
+    auto* plain = new GroupLayer;
+    group->AddLayer(plain);
+    MeshLayer* inPlain = FilledRectangle(0.0f, 0.0f, 1.0f, 1.0f);
+    plain->AddLayer(inPlain);
+    auto* own = new GroupLayer;
+    own->fEnablePhysics.SetValue(0, true);
+    group->AddLayer(own);
+    MeshLayer* inOwn = FilledRectangle(0.0f, 0.0f, 1.0f, 1.0f);
+    own->AddLayer(inOwn);
+    group->SetCurFrame(0);
+    group->SetCurFrame(2);
+    ASSERT_NE(inPlain->physicsBody, nullptr);
+    Platform::PhysicsBody* ownBody = inOwn->physicsBody;
+    ASSERT_NE(ownBody, nullptr);
+
+    group->RemoveLayer(plain);
+    group->RemoveLayer(own);
+    EXPECT_EQ(inPlain->physicsBody, nullptr);
+    EXPECT_EQ(inOwn->physicsBody, ownBody) << "its body lives in the sub-group's own world";
+    delete plain;
+    delete own;
+}

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "framework/core/application/printscripterror.h"
 #include "framework/core/application/qv_framework.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/bonelayer.h"
@@ -363,8 +364,13 @@ TEST_F(ImageLayerTest, TrackingPointsAreNamedCountedAndAtMostThree)
     EXPECT_EQ(second->StartFrame(), 5) << "the frame plus the timing offset";
     EXPECT_TRUE(second->fAnimPos.HasKey(5));
     EXPECT_FLOAT_EQ(second->fAnimPos.GetValue(0).x, 1.0f);
+    ClearRecordedScriptErrors();
     EXPECT_EQ(layer->GetTrackingPoint(3), nullptr);
     EXPECT_EQ(layer->GetTrackingPoint(-1), nullptr);
+    ASSERT_EQ(RecordedScriptErrorCount(), 2) << "reported on the script console";
+    EXPECT_STREQ(RecordedScriptError(0).Buffer(), "ImageLayer:GetTrackingPoint - out of range");
+    EXPECT_STREQ(RecordedScriptError(1).Buffer(), "ImageLayer:GetTrackingPoint - out of range");
+    ClearRecordedScriptErrors();
 
     KavoLayerChannel info;
     layer->GetChannelInfo(0, info);
