@@ -97,10 +97,12 @@ private:
         Handler handle;
     };
 
+    bool ReadKeywords();
     Step Dispatch(const char* word);
     Step Fail(int32_t site);
     Step FailWith(const char* text);
     void Finish();
+    void AppendLayer(KavoLayer* layer);
 
     Step ReadVersion();
     Step ReadFromConverter();
@@ -134,6 +136,8 @@ private:
     std::unique_ptr<char[]> fWord;
     int32_t fSelected;
     bool fHasSelected;
+    // The converted text was read by a reader of its own, which also finished the document.
+    bool fConverted = false;
 };
 
 const DocumentReader::Keyword DocumentReader::kKeywords[] = {
@@ -161,7 +165,19 @@ const DocumentReader::Keyword DocumentReader::kKeywords[] = {
     {"selected_layer", &DocumentReader::ReadSelectedLayer},
 };
 
+// The layers are only appended while reading: the drawing order is built and the document
+// brought to its frame once the whole text is read, since a layer brought to a frame may run its
+// script, and that must see the whole document (and ask for trust only after it was read).
 bool DocumentReader::Read()
+{
+    const bool read = ReadKeywords();
+    fDoc.RebuildLayerList();
+    if (read && !fConverted)
+        fDoc.SetCurFrame(fDoc.fCurFrame);
+    return read;
+}
+
+bool DocumentReader::ReadKeywords()
 {
     char* word = fWord.get();
     if (!fStream.ReadWord(QV_IoStream::kWorkBufferSize, word)) {
@@ -192,8 +208,10 @@ bool DocumentReader::Read()
         Step step = Dispatch(word);
         if (step == Step::kFailed)
             return false;
-        if (step == Step::kFinished)
+        if (step == Step::kFinished) {
+            fConverted = true;
             return !fDoc.fReadError;
+        }
     }
     Finish();
     return true;
@@ -349,7 +367,7 @@ DocumentReader::Step DocumentReader::ReadSoundtrack()
     audio->SetAudioFile(fDoc.fSoundtrack.Buffer(), false);
     audio->SetName(fDoc.fSoundtrack.FileName().Buffer());
     audio->timingOffset = AddClamped(1, -static_cast<int64_t>(fDoc.fStartFrame));
-    fDoc.AddLayer(audio);
+    AppendLayer(audio);
     fDoc.fSoundtrack.Set("");
     return Step::kGoOn;
 }
@@ -375,8 +393,14 @@ DocumentReader::Step DocumentReader::ReadLayer()
         delete layer;
         return Fail(kLayerSite);
     }
-    fDoc.AddLayer(layer);
+    AppendLayer(layer);
     return Step::kGoOn;
+}
+
+void DocumentReader::AppendLayer(KavoLayer* layer)
+{
+    layer->SetDocument(&fDoc);
+    fDoc.fLayers.push_back(layer);
 }
 
 DocumentReader::Step DocumentReader::ReadSelectedLayer()
