@@ -1,6 +1,6 @@
 // What reading a document does besides filling it: the layers come to the document's frame (and
-// their scripts run) only once the whole text is read; counts no text can hold fail at their own
-// lines.
+// their scripts run) only once the whole text is read; values no document can have and counts
+// no text can hold fail at their own lines.
 #include "lib_kavo/document/kavodoc.h"
 
 #include "framework/core/streams/qv_memstream.h"
@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -152,6 +153,67 @@ TEST_F(DocumentReading, AFailedDocumentAsksNothingAndDrawsTheLayersItKept)
     EXPECT_TRUE(gScriptCalls.empty());
     ASSERT_EQ(fDoc->CountLayers(), 2);
     EXPECT_EQ(fDoc->fLayersByDepth, fDoc->fLayers);
+}
+
+TEST_F(DocumentReading, ValuesNoFrameCanHaveFailAtTheirLineAndLeaveTheValuesBefore)
+{
+    struct Case {
+        std::string line;
+        int32_t site;
+    };
+    const std::vector<Case> cases = {
+        {"dimensions 640 0", 180},
+        {"dimensions 640 -480", 180},
+        {"dimensions 0 480", 179},
+        {"dimensions -640 480", 179},
+        {"dimensions -1 x", 179},
+        {"fps 0", 200},
+        {"fps -24", 200},
+        {"fps nan", 200},
+        {"fps inf", 200},
+        {"frame_range 10 5", 187},
+        {"frame_range 2 1", 187},
+    };
+    const std::string before = kHead + "dimensions 320 200\nfps 12\nframe_range 3 30\n";
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Read(before + c.line + "\n")) << c.line;
+        EXPECT_EQ(Error(), test::ReadError("kavodoc", 6, c.site)) << c.line;
+        EXPECT_TRUE(fDoc->fReadError) << c.line;
+        EXPECT_EQ(fDoc->Width(), 320) << c.line;
+        EXPECT_EQ(fDoc->Height(), 200) << c.line;
+        EXPECT_EQ(fDoc->Fps(), 12.0f) << c.line;
+        EXPECT_EQ(fDoc->StartFrame(), 3) << c.line;
+        EXPECT_EQ(fDoc->EndFrame(), 30) << c.line;
+    }
+
+    // An end of 0 or less runs to the end of the animation, and one frame is a range.
+    for (const char* line : {"frame_range 10 0", "frame_range 10 -5", "frame_range 10 10", "fps 0.5",
+                             "dimensions 1 1"})
+        EXPECT_TRUE(Read(before + line + "\n")) << line << ": " << Error();
+}
+
+// Every damaged form of the project values either fails soundly or gives a frame that can be
+// divided by and a range in order.
+TEST_F(DocumentReading, ADamagedDocumentThatReadsHasAFrameAndARange)
+{
+    KavoDoc source;
+    source.SetShape(640, 360);
+    source.SetFps(30.0f);
+    source.SetStartFrame(5);
+    source.SetEndFrame(96);
+    const std::string text = Written(source);
+    const std::string values = text.substr(0, text.find("### styles"));
+    for (const test::Corruption& corruption : test::Corruptions(values, 4101, 400, 60, 200)) {
+        if (!Read(corruption.text)) {
+            EXPECT_TRUE(test::FailureTextIsSound(Error(), true, {"Bad file header: ", "This file is from a "}))
+                << corruption.what;
+            continue;
+        }
+        EXPECT_GT(fDoc->Width(), 0) << corruption.what;
+        EXPECT_GT(fDoc->Height(), 0) << corruption.what;
+        EXPECT_TRUE(std::isfinite(fDoc->Fps()) && fDoc->Fps() > 0.0f) << corruption.what;
+        EXPECT_TRUE(fDoc->EndFrame() <= 0 || fDoc->EndFrame() >= fDoc->StartFrame()) << corruption.what;
+    }
 }
 
 // A document whose layers hold every count a block has: a vector layer with points, curves, a
