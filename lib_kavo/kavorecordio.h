@@ -18,6 +18,12 @@ public:
     // base would carry past the integer range, gives -1, so that it cannot name an existing element.
     static int32_t ShiftedIndex(int32_t index, int32_t base);
 
+    // The number of records that follow, each taking at least bytesEach bytes of the text: 0 or
+    // more, and, past the small counts taken as they come, no more than the rest of the text can
+    // hold. A count beyond the 32-bit range (read as the range's limit) fails here, at its own
+    // line, instead of where the records run out.
+    static bool ReadCount(QV_IoStream& stream, int32_t& count, int32_t bytesEach = 2);
+
     // "true" or "false", as every record writes its flags.
     static void WriteFlag(QV_IoStream& stream, bool flag);
 };

@@ -110,7 +110,7 @@ bool AnimChannelBlock::ReadKeys(AnimChannel& channel, QV_IoStream& stream, const
                                 int32_t& failedSite)
 {
     int32_t count = 0;
-    if (!stream.ReadInt(count) || count < 0) {
+    if (!KavoRecordIO::ReadCount(stream, count)) {
         failedSite = sites.keyCount;
         return false;
     }
@@ -160,7 +160,7 @@ bool AnimChannelBlock::ReadActions(AnimChannel& channel, QV_IoStream& stream, co
                                    int32_t& failedSite)
 {
     int32_t count = 0;
-    if (!stream.ReadInt(count)) {
+    if (!KavoRecordIO::ReadCount(stream, count)) {
         failedSite = sites.actionCount;
         return false;
     }

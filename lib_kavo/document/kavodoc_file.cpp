@@ -6,6 +6,7 @@
 // old one only when every byte was written, so a failed save never costs the saved document.
 #include "lib_kavo/document/kavodoc.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -34,6 +35,11 @@ constexpr int32_t kSaveFailed = -7;
 // Failure sites of the reader.
 constexpr int32_t kNoWordSite = 96;
 constexpr int32_t kVersionSite = 120;
+constexpr int32_t kWidthSite = 179;
+constexpr int32_t kHeightSite = 180;
+constexpr int32_t kStartFrameSite = 186;
+constexpr int32_t kEndFrameSite = 187;
+constexpr int32_t kFpsSite = 200;
 constexpr int32_t kLayerSite = 296;
 
 void WriteLine(QV_IoStream& stream, const char* text)
@@ -97,15 +103,18 @@ private:
         Handler handle;
     };
 
+    bool ReadKeywords();
     Step Dispatch(const char* word);
     Step Fail(int32_t site);
     Step FailWith(const char* text);
     void Finish();
+    void AppendLayer(KavoLayer* layer);
 
     Step ReadVersion();
     Step ReadFromConverter();
     Step ReadDimensions();
     Step ReadFrameRange();
+    Step ReadFps();
     Step ReadBackColor();
     Step ReadDepthOfField();
     Step ReadRenderStyle();
@@ -114,6 +123,19 @@ private:
     Step ReadLayer();
     Step ReadSelectedLayer();
 
+    // The two integers of a line, taken only together: each must be readable and pass the check
+    // (with its index and the pair read so far), else the line fails at that value's site.
+    template <typename Check>
+    bool ReadIntPair(int32_t (&pair)[2], int32_t firstSite, int32_t secondSite, Check passes)
+    {
+        for (int32_t i = 0; i < 2; ++i) {
+            if (!fStream.ReadInt(pair[i]) || !passes(i, pair)) {
+                Fail(i == 0 ? firstSite : secondSite);
+                return false;
+            }
+        }
+        return true;
+    }
     Step ReadInt(int32_t& value, int32_t site) { return fStream.ReadInt(value) ? Step::kGoOn : Fail(site); }
     Step ReadFloat(float& value, int32_t site) { return fStream.ReadFloat(value) ? Step::kGoOn : Fail(site); }
     Step ReadBool(bool& value, int32_t site) { return fStream.ReadBool(value) ? Step::kGoOn : Fail(site); }
@@ -134,13 +156,15 @@ private:
     std::unique_ptr<char[]> fWord;
     int32_t fSelected;
     bool fHasSelected;
+    // The converted text was read by a reader of its own, which also finished the document.
+    bool fConverted = false;
 };
 
 const DocumentReader::Keyword DocumentReader::kKeywords[] = {
     {"version", &DocumentReader::ReadVersion},
     {"dimensions", &DocumentReader::ReadDimensions},
     {"frame_range", &DocumentReader::ReadFrameRange},
-    {"fps", &DocumentReader::FloatValue<&KavoDoc::fFps, 200>},
+    {"fps", &DocumentReader::ReadFps},
     {"back_color", &DocumentReader::ReadBackColor},
     {"noise_grain", &DocumentReader::IntValue<&KavoDoc::fNoiseGrain, 202>},
     {"allow_3d", &DocumentReader::FlagValue<&KavoDoc::fAllow3D, 203>},
@@ -161,7 +185,19 @@ const DocumentReader::Keyword DocumentReader::kKeywords[] = {
     {"selected_layer", &DocumentReader::ReadSelectedLayer},
 };
 
+// The layers are only appended while reading: the drawing order is built and the document
+// brought to its frame once the whole text is read, since a layer brought to a frame may run its
+// script, and that must see the whole document (and ask for trust only after it was read).
 bool DocumentReader::Read()
+{
+    const bool read = ReadKeywords();
+    fDoc.RebuildLayerList();
+    if (read && !fConverted)
+        fDoc.SetCurFrame(fDoc.fCurFrame);
+    return read;
+}
+
+bool DocumentReader::ReadKeywords()
 {
     char* word = fWord.get();
     if (!fStream.ReadWord(QV_IoStream::kWorkBufferSize, word)) {
@@ -192,8 +228,10 @@ bool DocumentReader::Read()
         Step step = Dispatch(word);
         if (step == Step::kFailed)
             return false;
-        if (step == Step::kFinished)
+        if (step == Step::kFinished) {
+            fConverted = true;
             return !fDoc.fReadError;
+        }
     }
     Finish();
     return true;
@@ -296,18 +334,36 @@ DocumentReader::Step DocumentReader::ReadFromConverter()
     return fDoc.fReadError ? Step::kFailed : Step::kFinished;
 }
 
+// A frame of no pixels, or a negative one, would be divided by.
 DocumentReader::Step DocumentReader::ReadDimensions()
 {
-    if (ReadInt(fDoc.fWidth, 179) != Step::kGoOn)
+    int32_t size[2] = {0, 0};
+    if (!ReadIntPair(size, kWidthSite, kHeightSite, [](int32_t i, const int32_t (&pair)[2]) { return pair[i] > 0; }))
         return Step::kFailed;
-    return ReadInt(fDoc.fHeight, 180);
+    fDoc.fWidth = size[0];
+    fDoc.fHeight = size[1];
+    return Step::kGoOn;
 }
 
+// An end of 0 or less runs to the end of the animation; any other end before the start is no range.
 DocumentReader::Step DocumentReader::ReadFrameRange()
 {
-    if (ReadInt(fDoc.fStartFrame, 186) != Step::kGoOn)
+    int32_t range[2] = {0, 0};
+    auto inOrder = [](int32_t i, const int32_t (&pair)[2]) { return i == 0 || pair[1] <= 0 || pair[1] >= pair[0]; };
+    if (!ReadIntPair(range, kStartFrameSite, kEndFrameSite, inOrder))
         return Step::kFailed;
-    return ReadInt(fDoc.fEndFrame, 187);
+    fDoc.fStartFrame = range[0];
+    fDoc.fEndFrame = range[1];
+    return Step::kGoOn;
+}
+
+DocumentReader::Step DocumentReader::ReadFps()
+{
+    float fps = 0.0f;
+    if (!fStream.ReadFloat(fps) || !std::isfinite(fps) || fps <= 0.0f)
+        return Fail(kFpsSite);
+    fDoc.fFps = fps;
+    return Step::kGoOn;
 }
 
 DocumentReader::Step DocumentReader::ReadBackColor()
@@ -349,7 +405,7 @@ DocumentReader::Step DocumentReader::ReadSoundtrack()
     audio->SetAudioFile(fDoc.fSoundtrack.Buffer(), false);
     audio->SetName(fDoc.fSoundtrack.FileName().Buffer());
     audio->timingOffset = AddClamped(1, -static_cast<int64_t>(fDoc.fStartFrame));
-    fDoc.AddLayer(audio);
+    AppendLayer(audio);
     fDoc.fSoundtrack.Set("");
     return Step::kGoOn;
 }
@@ -375,8 +431,14 @@ DocumentReader::Step DocumentReader::ReadLayer()
         delete layer;
         return Fail(kLayerSite);
     }
-    fDoc.AddLayer(layer);
+    AppendLayer(layer);
     return Step::kGoOn;
+}
+
+void DocumentReader::AppendLayer(KavoLayer* layer)
+{
+    layer->SetDocument(&fDoc);
+    fDoc.fLayers.push_back(layer);
 }
 
 DocumentReader::Step DocumentReader::ReadSelectedLayer()

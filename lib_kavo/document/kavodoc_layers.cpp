@@ -128,13 +128,8 @@ void KavoDoc::FullDepthSort(KavoLayer* group)
 
 void KavoDoc::DepthSort()
 {
-    QV_Vector3 eye;
-    QV_Vector3 direction;
-    GetEyeAndDirection(eye, direction);
-    std::vector<float> depth(fLayersByDepth.size());
-    for (size_t i = 0; i < fLayersByDepth.size(); ++i) {
-        KavoLayer* layer = fLayersByDepth[i];
-        depth[i] = DepthOf(layer, fCurFrame, eye, direction, fDistanceSort);
+    // Groups keep drawing orders of their own, sorted whether or not the top level is.
+    for (KavoLayer* layer : fLayersByDepth) {
         int32_t type = layer->LayerType();
         if (type == LT_GROUP || type == LT_BONE) {
             if (auto* group = dynamic_cast<GroupLayer*>(layer))
@@ -143,6 +138,13 @@ void KavoDoc::DepthSort()
     }
     if (!fDepthSort)
         return;
+    // Each depth goes through the layer's full transform, so none is taken unless it is used.
+    QV_Vector3 eye;
+    QV_Vector3 direction;
+    GetEyeAndDirection(eye, direction);
+    std::vector<float> depth(fLayersByDepth.size());
+    for (size_t i = 0; i < fLayersByDepth.size(); ++i)
+        depth[i] = DepthOf(fLayersByDepth[i], fCurFrame, eye, direction, fDistanceSort);
     // Insertion sort, farthest first, over the layers the camera moves; camera-immune layers
     // keep their places and the others move past them. Depths within 1e-6 keep their order.
     auto immune = [this](size_t i) { return fLayersByDepth[i]->cameraImmune; };

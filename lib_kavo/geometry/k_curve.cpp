@@ -531,7 +531,7 @@ K_Curve* K_Curve::GetProfileCurve(KavoDoc* document)
 bool K_Curve::Load(QV_IoStream& stream, int32_t pointBase)
 {
     int32_t count = 0;
-    if (!stream.ReadInt(count) || count < 0 || !stream.ReadBool(fClosed))
+    if (!KavoRecordIO::ReadCount(stream, count) || !stream.ReadBool(fClosed))
         return false;
     fProfileLayer = nullptr;
     fProfileCurve = nullptr;

@@ -135,7 +135,7 @@ bool K_Mesh::LoadElements(QV_IoStream& stream, const char* keyword, BlockCounts&
     int32_t countSite = points ? SITE_POINT_COUNT : curves ? SITE_CURVE_COUNT : SITE_GROUP_COUNT;
     int32_t recordSite = points ? SITE_POINT : curves ? SITE_CURVE : SITE_GROUP;
     int32_t n;
-    if (!stream.ReadInt(n) || n < 0) {
+    if (!KavoRecordIO::ReadCount(stream, n)) {
         KavoRecordIO::StoreReadError(stream, kSourceName, countSite);
         return false;
     }
@@ -193,7 +193,7 @@ bool K_Mesh::LoadShapes(QV_IoStream& stream, BlockCounts& read)
         MarkLoosePoints(false);
     int32_t n;
     int32_t failedSite = 0;
-    if (!stream.ReadInt(n) || n < 0) {
+    if (!KavoRecordIO::ReadCount(stream, n)) {
         failedSite = SITE_SHAPE_COUNT;
     } else {
         int32_t first = fNumShapes + read.shapes;

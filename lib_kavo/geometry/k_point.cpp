@@ -153,7 +153,7 @@ bool K_Point::Load(QV_IoStream& stream, int32_t curveBase)
         fWidth.SetValue(0, width);
     }
     int32_t count = 0;
-    if (!stream.ReadInt(fParent) || !stream.ReadBool(fSelected) || !stream.ReadInt(count) || count < 0)
+    if (!stream.ReadInt(fParent) || !stream.ReadBool(fSelected) || !KavoRecordIO::ReadCount(stream, count))
         return false;
     fCurveIDs.clear();
     fCurvePositions.clear();

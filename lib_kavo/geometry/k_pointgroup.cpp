@@ -41,7 +41,7 @@ bool K_PointGroup::Load(QV_IoStream& stream, int32_t pointBase)
     fName.Set("");
     fPointIDs.clear();
     int32_t count = 0;
-    if (!stream.ReadString(fName) || !stream.ReadInt(count) || count < 0)
+    if (!stream.ReadString(fName) || !KavoRecordIO::ReadCount(stream, count))
         return false;
     fPointIDs.reserve(std::min(count, kIndicesAllocatedAhead));
     for (int32_t i = 0; i < count; ++i) {

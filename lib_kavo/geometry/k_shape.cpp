@@ -452,7 +452,7 @@ bool K_Shape::LoadEffectChannels(QV_IoStream& stream)
 bool K_Shape::LoadEdges(QV_IoStream& stream, int32_t curveBase)
 {
     int32_t count;
-    if (!stream.ReadInt(count) || count < 0)
+    if (!KavoRecordIO::ReadCount(stream, count))
         return false;
     fEdgeCurveIDs.clear();
     fEdgeSegmentIDs.clear();

@@ -144,7 +144,7 @@ bool K_Skeleton::Load(QV_IoStream& stream)
             }
         } else if (words.Is("bones")) {
             // A second count would replace bones already read; a file never holds one.
-            if (bonesRead || !stream.ReadInt(count) || count < 0) {
+            if (bonesRead || !KavoRecordIO::ReadCount(stream, count)) {
                 failedSite = kSiteBoneCount;
                 break;
             }

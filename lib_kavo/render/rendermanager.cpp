@@ -29,6 +29,9 @@ constexpr int32_t kDrawModeSwf = 5;
 constexpr int32_t kRenderQualityFlags = 1516;
 
 const rgb_color kTransparent = {0, 0, 0, 0};
+// The widest and highest canvas made. A frame beyond it is no animation frame, and asking for
+// its images could end the process instead of failing (memory promised is not memory held).
+constexpr int64_t kLargestCanvasSide = 32767;
 
 QV_PixelBuffer BufferOf(const QV_BaseImage& image)
 {
@@ -261,7 +264,7 @@ bool KavoRenderMgr::SetUpCanvas(const QV_PixelBuffer& target)
     RenderSettings& settings = *fSettings;
     const int64_t width = int64_t(target.width) + 2 * int64_t(settings.fMargin);
     const int64_t height = int64_t(target.height) + 2 * int64_t(settings.fMargin);
-    if (width > INT32_MAX || height > INT32_MAX)
+    if (width > kLargestCanvasSide || height > kLargestCanvasSide)
         return Fail(kOutOfMemory);
     // Allocating the size the images already have keeps their pixels.
     if (fCanvasImage.Allocate(int(width), int(height), 32) != 0 || fScratchImage.Allocate(int(width), int(height), 32) != 0)

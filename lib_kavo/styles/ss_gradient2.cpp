@@ -26,6 +26,7 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/geometry/k_skeleton.h"
+#include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/layers/bonelayer.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/render/xgraphics.h"
@@ -436,7 +437,7 @@ bool SS_Gradient2::Load(QV_IoStream& stream)
     if (stream.Version() >= kTransparencyVersion && !stream.ReadBool(fAllowTransparency))
         return false;
     int32_t count;
-    if (!stream.ReadInt(count))
+    if (!KavoRecordIO::ReadCount(stream, count))
         return false;
     for (int32_t i = 0; i < count; ++i) {
         fStops.push_back(std::make_unique<ColorStop>());

@@ -446,8 +446,9 @@ TEST_F(AnimChannelBlockTest, AHugeKeyCountDoesNotAllocateAheadOfTheKeys)
 {
     AnimVal channel;
     std::string error;
+    // More keys than the text can hold: the count itself fails.
     EXPECT_FALSE(Read(channel, "[ keys 2000000000 0 1 0.1 0.5 0 5 1 0.1 0.5 1 ]", error));
-    EXPECT_EQ(error, test::ReadError("animval", 1, 65));
+    EXPECT_EQ(error, test::ReadError("animval", 1, 52));
     EXPECT_EQ(channel.CountKeys(), 1);
 }
 

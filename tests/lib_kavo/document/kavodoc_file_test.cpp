@@ -431,9 +431,9 @@ TEST_F(KavoDocFileTest, FilesOfFormats8To10GoThroughTheConverter)
     EXPECT_EQ(gRecordsAlive, 0);
 
     // A failure inside the converted text reaches the file stream's caller.
-    gConvertedText = kHead + "dimensions 111 x\n";
+    gConvertedText = kHead + "dimensions 111 222\nfps x\n";
     EXPECT_FALSE(ReadFile(old));
-    EXPECT_EQ(fFileError, test::ReadError("kavodoc", 3, 180));
+    EXPECT_EQ(fFileError, test::ReadError("kavodoc", 4, 200));
     EXPECT_EQ(fDoc->Width(), 111);
     EXPECT_EQ(gRecordsAlive, 0);
 

@@ -183,6 +183,28 @@ TEST_F(RenderManager, TheCanvasMarginFollowsTheEffectsAndTheContextScalesToTheTa
     }
 }
 
+// One pixel wide and twenty million high: the frame image itself is small enough, the canvas
+// around it, with the widest margin, is not.
+TEST_F(RenderManager, AFrameTooLargeForTheCanvasEndsTheJobWithItsError)
+{
+    RectLayer* layer = AddLayer("a");
+    fDoc.SetShape(1, 20000000);
+    ASSERT_EQ(0, fTarget.Allocate(1, 20000000, 32));
+    fSettings.fShapeEffects = true;
+    fSettings.fExtraSmoothImages = true;
+    EXPECT_EQ(0, Run());
+    EXPECT_EQ(KavoRenderMgr::kOutOfMemory, fManager.Error());
+    EXPECT_TRUE(BeginFrames(layer).empty());
+    EXPECT_FALSE(fManager.RenderFrame());
+
+    // The manager renders the next job of a frame it can hold.
+    fDoc.SetShape(kWidth, kHeight);
+    ASSERT_EQ(0, fTarget.Allocate(kWidth, kHeight, 32));
+    Run();
+    EXPECT_EQ(KavoRenderMgr::kNoError, fManager.Error());
+    EXPECT_EQ(1u, BeginFrames(layer).size());
+}
+
 TEST_F(RenderManager, LayersRenderInDepthOrderAndHiddenAndAudioLayersGetNoCall)
 {
     RectLayer* bottom = AddLayer("bottom");

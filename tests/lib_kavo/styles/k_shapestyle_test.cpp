@@ -378,7 +378,7 @@ TEST(K_ShapeStyleTest, TheGradientTransparencyFlagIsReadFromVersion28)
 TEST(K_ShapeStyleTest, AGradientWithABrokenStopKeepsTheStopsReadBefore)
 {
     QV_MemStream stream;
-    test::FillStream(stream, "0 false 1000000 [ keys 1 0 1 0.1 0.5 0.5 ] [ keys 1 0 1 0.1 0.5 1 1 1 1 ] [ keys");
+    test::FillStream(stream, "0 false 3 [ keys 1 0 1 0.1 0.5 0.5 ] [ keys 1 0 1 0.1 0.5 1 1 1 1 ] [ keys");
     SS_Gradient2 gradient;
     EXPECT_FALSE(gradient.Load(stream));
     EXPECT_EQ(gradient.CountStops(), 2);
