@@ -72,7 +72,7 @@ TEST_F(PatchDraw, WithMaskingTheTargetsFillsShowInsideTheDiscButNotUnderItsStrok
         EXPECT_EQ(fTargetLayer->fDrawCalls[0].masking, MM_SUB_MASK_INVIS);
         EXPECT_EQ(fTargetLayer->fDrawCalls[1].patchPass, 0);
         EXPECT_EQ(fTargetLayer->fDrawCalls[1].masking, MM_MASKED);
-        EXPECT_EQ(MeshLayer::fPatchPass, 2);
+        EXPECT_EQ(fTargetLayer->fPatchPass, 2);
         EXPECT_EQ(fTargetLayer->masking, MM_ADD_MASK) << "its own masking back";
         EXPECT_EQ(fPatch->parentBone, -1) << "its own binding back after the target's";
         EXPECT_EQ(fGraphics.fMaskLevel, 0);
