@@ -27,6 +27,10 @@ struct TargetCall {
     bool ownShadow = false;
     bool ownPerspectiveShadow = false;
     bool ownOutline = false;
+    int32_t ownPatchPass = 2;
+    int32_t ownMasking = -1;
+    // The pass a drawing of its own, through another context, would ask of the layer.
+    int32_t otherDrawingPass = 2;
 };
 
 class SpyMeshLayer : public MeshLayer {
@@ -61,6 +65,10 @@ private:
         call.perspectiveShadow = call.ownPerspectiveShadow && !plain;
         call.outline = call.ownOutline && !plain;
         call.auxContext = settings && settings->AuxGraphicsFor(graphics);
+        call.ownPatchPass = fPatchPass;
+        call.ownMasking = masking;
+        XGraphics other;
+        call.otherDrawingPass = PatchPass(&other);
         return call;
     }
 };

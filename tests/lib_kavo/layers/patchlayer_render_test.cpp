@@ -278,6 +278,33 @@ TEST_F(PatchRender, TheDrawnLayerRendersWithoutShadowsOutlineOrAuxiliaryContextA
     EXPECT_EQ(fSettings.fAuxGraphics.get(), aux);
 }
 
+// The target may be drawn by another drawing meanwhile (the render window's thread renders
+// the open document): what the patch asks of it stays in the patch's own drawing.
+TEST_F(PatchRender, ThePatchAsksItsPassAndPlainDrawingOfItsOwnDrawingAndLeavesTheTargetAlone)
+{
+    for (AnimBool* effect : {&fTargetLayer->fLayerShadow, &fTargetLayer->fPerspectiveShadow,
+                             &fTargetLayer->fLayerOutline}) {
+        effect->SetValue(0, true);
+        effect->SetCurrentValue(true);
+    }
+    fTargetLayer->masking = MM_ADD_MASK;
+    RenderPatch();
+    ASSERT_FALSE(fTargetLayer->fRenderCalls.empty());
+    for (const test::TargetCall& call : fTargetLayer->fRenderCalls) {
+        EXPECT_TRUE(call.ownShadow);
+        EXPECT_TRUE(call.ownPerspectiveShadow);
+        EXPECT_TRUE(call.ownOutline);
+        EXPECT_EQ(call.ownPatchPass, 2);
+        EXPECT_EQ(call.ownMasking, MM_ADD_MASK);
+        EXPECT_EQ(call.otherDrawingPass, 2) << "another context draws the layer whole";
+    }
+    EXPECT_EQ(fTargetLayer->fRenderCalls.front().patchPass, 1);
+    EXPECT_EQ(fTargetLayer->fRenderCalls.back().patchPass, 0);
+    EXPECT_EQ(fGraphics.fDrawing.fPatchTarget, nullptr) << "the drawing's switches put back";
+    EXPECT_EQ(fGraphics.fDrawing.fPlainLayer, nullptr);
+    EXPECT_FALSE(fGraphics.fDrawing.fAuxHidden);
+}
+
 // The bone turns a quarter about the origin, so the patch placed at (0.4, 0) ends up at (0, 0.4):
 // pixel (20, 9) instead of (26, 15). The disc is made small enough for its rectangle to stay
 // inside the frame.

@@ -30,7 +30,8 @@ struct RenderCall {
     int32_t pixelsWidth = 0;     // width of the pixels an item drew into
     int32_t qualityFlags = 0;    // the drawing's quality flags during a draw or an item
     int32_t stereoEye = 0;
-    bool auxContext = false;     // the settings' auxiliary context was there
+    bool auxContext = false;     // the settings' auxiliary context was within the item's reach
+    bool auxInSettings = false;  // the settings still held it
 };
 
 class RectLayer : public KavoLayer {
@@ -80,6 +81,7 @@ public:
         call.pixelsWidth = pixels.width;
         call.qualityFlags = graphics->fDrawing.QualityFlags();
         call.auxContext = settings->AuxGraphicsFor(graphics) != nullptr;
+        call.auxInSettings = settings->fAuxGraphics != nullptr;
         QV_PixelBuffer target;
         settings->fTarget->GetPixelBuffer(target);
         Paint(pixels, (pixels.width - target.width) / 2, doc);
