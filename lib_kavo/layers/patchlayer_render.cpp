@@ -258,6 +258,7 @@ void PatchLayer::RenderPatchItem(KavoDoc* doc, XGraphics* graphics, const QV_Pix
         } else {
             drawing.fPatchTarget = target;
             drawing.fPatchPass = item == 1 ? 1 : 0;
+            drawing.fPatchMasking = target->masking;
             const int32_t items = target->CountRenderItems();
             for (int32_t index = 0; index < items; ++index)
                 target->RenderItem(doc, graphics, workPixels, scratch, index, &settings);

@@ -29,7 +29,8 @@ struct DrawingState {
     const MeshLayer* fPatchTarget = nullptr;
     int32_t fPatchPass = kNormalPass;
     int32_t fPatchMasking = 0;
-    // 3D layers draw a share of large meshes and no hatching.
+    // Set while the canvas drags: 3D layers draw a share of meshes above their face budget and
+    // no hatching.
     bool fFastDrawing = false;
     // The layer a patch draws plain: without its shadow, perspective shadow and outline. Not owned.
     const KavoLayer* fPlainLayer = nullptr;

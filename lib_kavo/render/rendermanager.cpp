@@ -254,8 +254,8 @@ bool KavoRenderMgr::SetUpContext(const QV_PixelBuffer& target)
     }
     fGraphics.SetAntialiasedShapes(settings.fAntialias);
     fGraphics.SetBezierTolerance(settings.fEditorDraw ? 5.0f : 2.0f);
-    // Read once per frame: the preference may change meanwhile on another thread, and the
-    // frame draws under one set of flags.
+    // Read once when the frame starts, so that the whole frame draws under one set of flags
+    // whatever the preference does meanwhile.
     fGraphics.fDrawing.fQualityFlags = KavoGlobals::QualityFlags;
     fGraphics.fSwfMovie = settings.fSwfMovie;
     fGraphics.fSwfDepth = 0;
