@@ -6,7 +6,6 @@
 
 #include "framework/core/streams/qv_path.h"
 #include "framework/graphics/forward.h"
-#include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/forward.h"
 #include "platform/swf/forward.h"
 
