@@ -57,6 +57,7 @@ class SS_Texture;
 class SwitchLayer;
 class TexturedPolygonFiller;
 class XGraphics;
+struct DrawingState;
 struct InterpSetting;
 struct K_Edge3D;
 struct KavoGlobals;

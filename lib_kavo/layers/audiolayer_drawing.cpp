@@ -47,7 +47,7 @@ void AudioLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer&, 
     GetLayerTransform(LocalFrame(), matrix, doc);
     graphics->ApplyMatrix(matrix);
     if (mode == 2 && currentLayer == this) {
-        if (IsSelectedForEditing()) {
+        if (IsSelectedForEditing(graphics->fDrawing.QualityFlags())) {
             const bool smoothing = graphics->fSmoothing;
             graphics->SetColor(KavoGlobals::InacCol);
             graphics->SetSmoothing(true);

@@ -88,7 +88,7 @@ void BoneLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& sc
     if (doc->CurFrame() == 0 && !IsTool(doc, "QV_ManipulateBones") && !IsTool(doc, "QV_BoneStrength"))
         ResetBonesToChannels();
 
-    const bool masked = MasksWhileEditing()
+    const bool masked = MasksWhileEditing(graphics->fDrawing.QualityFlags())
                         && (fGroupMask == GROUP_MASK_SHOW_ALL || fGroupMask == GROUP_MASK_HIDE_ALL);
     if (masked)
         graphics->PushMask(fGroupMask == GROUP_MASK_SHOW_ALL);
@@ -130,7 +130,7 @@ void BoneLayer::DrawOverlay(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuf
     const bool atFrameZero = doc->CurFrame() == 0;
     const bool manipulating = IsTool(doc, "QV_ManipulateBones") || IsTool(doc, "QV_OffsetBone");
     if (currentLayer == this) {
-        if (!IsSelectedForEditing())
+        if (!IsSelectedForEditing(graphics->fDrawing.QualityFlags()))
             return;
         if (atFrameZero && (manipulating || IsTool(doc, "QV_BoneStrength")))
             DrawBoneRegions(graphics, doc, true);
@@ -156,7 +156,7 @@ void BoneLayer::DrawOverlay(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuf
         }
         const bool active = (binding && child->LayerParentBone() >= 0) || child->LayerType() == LT_VECTOR
                             || manipulating;
-        if ((KavoGlobals::QualityFlags & kShowBonesBit) && (qualityFlags & kShowBonesBit)) {
+        if ((graphics->fDrawing.QualityFlags() & kShowBonesBit) && (qualityFlags & kShowBonesBit)) {
             if (atFrameZero && manipulating)
                 DrawBoneRegions(graphics, doc, active);
             DrawSkeleton(graphics, doc, active);

@@ -197,8 +197,8 @@ protected:
     virtual void WriteGroupValues(QV_IoStream& stream);
     // The plain group writes its physics settings here.
     virtual void WriteKindValues(QV_IoStream& stream);
-    // Whether the editing view shows masking for this group.
-    bool MasksWhileEditing() const;
+    // Whether the editing view shows masking for this group under the drawing's view flags.
+    bool MasksWhileEditing(int32_t viewFlags) const;
     // Every child of the drawing order that is visible for the mode, each seeing 1 when it is the
     // current layer and 3 after it (except in preview and onion-skin modes).
     void DrawChildrenInOrder(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,

@@ -31,9 +31,9 @@ bool IsOnionOrRender(int32_t mode)
 
 } // namespace
 
-bool GroupLayer::MasksWhileEditing() const
+bool GroupLayer::MasksWhileEditing(int32_t viewFlags) const
 {
-    return (qualityFlags & kMaskingBit) != 0 && (KavoGlobals::QualityFlags & kMaskingBit) != 0;
+    return (qualityFlags & kMaskingBit) != 0 && (viewFlags & kMaskingBit) != 0;
 }
 
 void GroupLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
@@ -46,7 +46,8 @@ void GroupLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& s
     if (*drawMode == DRAW_ONION_CURRENT && currentLayer == this)
         *drawMode = DRAW_ONION_ALL;
 
-    const bool masked = MasksWhileEditing()
+    const int32_t viewFlags = graphics->fDrawing.QualityFlags();
+    const bool masked = MasksWhileEditing(viewFlags)
         && (fGroupMask == GROUP_MASK_SHOW_ALL || fGroupMask == GROUP_MASK_HIDE_ALL);
     if (masked)
         graphics->PushMask(fGroupMask == GROUP_MASK_SHOW_ALL);
@@ -59,7 +60,7 @@ void GroupLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& s
 
     if (*drawMode == DRAW_OVERLAY) {
         if (currentLayer == this) {
-            if (IsSelectedForEditing()) {
+            if (IsSelectedForEditing(viewFlags)) {
                 graphics->SetColor(KavoGlobals::InacCol);
                 DrawOriginMarker(graphics, origin.x, origin.y);
             }

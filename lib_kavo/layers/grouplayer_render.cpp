@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "framework/core/values/qv_matrix.h"
@@ -261,20 +260,18 @@ void GroupLayer::DrawChildItems(KavoDoc* doc, XGraphics* graphics, KavoLayer* ch
                                 const QV_PixelBuffer& pixels, QV_BaseImage* image, bool ownImage, bool hideAux,
                                 const QV_Matrix& placement, const QV_PixelBuffer& scratch, RenderSettings* settings)
 {
-    std::unique_ptr<XGraphics> aside;
-    XGraphics* aux = settings->fAuxGraphics.get();
-    if (hideAux) {
-        aside = std::move(settings->fAuxGraphics);
-    } else if (aux) {
+    XGraphics* aux = hideAux ? nullptr : settings->AuxGraphicsFor(graphics);
+    if (aux) {
         aux->Push();
         aux->ApplyMatrix(placement);
     }
-    const int32_t items = child->CountRenderItems();
-    for (int32_t index = 0; index < items; ++index)
-        child->RenderItem(doc, graphics, pixels, scratch, index, settings);
-    if (hideAux)
-        settings->fAuxGraphics = std::move(aside);
-    else if (aux && settings->fAuxGraphics.get() == aux)
+    {
+        AuxHidden hidden(graphics->fDrawing, hideAux);
+        const int32_t items = child->CountRenderItems();
+        for (int32_t index = 0; index < items; ++index)
+            child->RenderItem(doc, graphics, pixels, scratch, index, settings);
+    }
+    if (aux && settings->fAuxGraphics.get() == aux)
         aux->Pop();
     QV_PixelBuffer buffer;
     if (!PixelsOf(*image, 32, buffer))

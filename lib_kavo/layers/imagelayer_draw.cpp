@@ -164,7 +164,7 @@ void ImageLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer&, 
     QV_Matrix matrix;
     GetLayerTransform(LocalFrame(), matrix, doc);
     graphics->ApplyMatrix(matrix);
-    const int32_t quality = qualityFlags & KavoGlobals::QualityFlags;
+    const int32_t quality = qualityFlags & graphics->fDrawing.QualityFlags();
     if (mode == kDrawModeOverlay || mode == kDrawModeOnionSkin || mode == kDrawModeOnionSkinCurrent)
         DrawOverlay(*graphics, mode, quality);
     else if (mode == kDrawModeSwf)
@@ -175,7 +175,7 @@ void ImageLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer&, 
 
 void ImageLayer::DrawOverlay(XGraphics& graphics, int32_t mode, int32_t quality)
 {
-    if (!IsSelectedForEditing())
+    if (!IsSelectedForEditing(graphics.fDrawing.QualityFlags()))
         return;
     const bool smoothing = graphics.fSmoothing;
     graphics.SetSmoothing(mode == kDrawModeOverlay || (quality & kQualitySmoothLines) != 0);

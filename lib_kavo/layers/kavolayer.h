@@ -244,7 +244,9 @@ public:
     // The nearest particle layer above, or null.
     KavoLayer* AncestorParticleLayer() const;
     bool IsVisibleWithAncestors() const;
-    // Whether the layer shows its editing overlay.
+    // Whether the layer shows its editing overlay under the view flags (bits as in
+    // KavoGlobals::QualityFlags); a drawing passes its own, the others mean the preference.
+    bool IsSelectedForEditing(int32_t viewFlags) const;
     bool IsSelectedForEditing() const;
     // Whether the layer is shown: rendering tests editOnly, editing renderOnly; a frame below 0
     // means the document's. With ignoreSwitch, switch layers above are followed strictly by

@@ -77,10 +77,19 @@ void SetUpPassContext(XGraphics& pass, const QV_PixelBuffer& target, const XGrap
                       const RenderSettings& settings)
 {
     pass.SetTarget(&target);
+    // The pass is part of the frame's drawing and goes into an image of its own.
+    pass.fDrawing.CopySwitches(frame.fDrawing);
+    pass.fDrawing.fAuxHidden = true;
     pass.fViewMode = VIEW_FRAME;
     pass.fViewZoom = frame.fViewZoom;
     pass.SetAntialiasedShapes(settings.fAntialias);
     pass.SetBezierTolerance(settings.fEditorDraw ? 5.0f : 2.0f);
+}
+
+// Whether a patch draws the layer plain in this drawing.
+bool DrawsPlain(const KavoLayer& layer, const XGraphics* graphics)
+{
+    return graphics && graphics->fDrawing.fPlainLayer == &layer;
 }
 
 // The effect values of one frame, lengths in pixels.
@@ -109,8 +118,9 @@ LayerShade ShadeAt(float angle, float offset, float spread, float blur, const rg
 }
 
 // The effect channels' current values, lengths scaled by k and made pixels of a frame height
-// pixels high; noise amplitudes scale with k and noise scales against it.
-EffectValues ReadEffects(KavoLayer& layer, float k, float height)
+// pixels high; noise amplitudes scale with k and noise scales against it. A plain drawing has
+// no shadow and no outline.
+EffectValues ReadEffects(KavoLayer& layer, float k, float height, bool plain)
 {
     EffectValues effects;
     const float noiseScaleFactor = k > 1e-6f ? 1.0f / k : 1.0f;
@@ -119,12 +129,12 @@ EffectValues ReadEffects(KavoLayer& layer, float k, float height)
                             layer.fShadingContraction.Value() * k * height, layer.fShadingBlur.Value() * k * height,
                             layer.fShadingColor.Value(), layer.fShadingNoiseAmp.Value() * k,
                             layer.fShadingNoiseScale.Value() * noiseScaleFactor);
-    effects.shadow = layer.fLayerShadow.Value();
+    effects.shadow = !plain && layer.fLayerShadow.Value();
     effects.shadowShade = ShadeAt(layer.fShadowAngle.Value(), layer.fShadowOffset.Value() * k * height,
                                   layer.fShadowExpansion.Value() * k * height, layer.fShadowBlur.Value() * k * height,
                                   layer.fShadowColor.Value(), layer.fShadowNoiseAmp.Value() * k,
                                   layer.fShadowNoiseScale.Value() * noiseScaleFactor);
-    effects.outline = layer.fLayerOutline.Value();
+    effects.outline = !plain && layer.fLayerOutline.Value();
     effects.outlineWidth = layer.fOutlineWidth.Value() * k * height;
     effects.outlineColor = layer.fOutlineColor.Value();
     return effects;
@@ -255,7 +265,9 @@ bool KavoLayer::BeginRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuf
     // Compared unrounded: an opacity just below 1 still takes an image, which EndRender may
     // then leave at full opacity.
     const float opacity = std::clamp(fAlpha.Value() * 255.0f, 0.0f, 255.0f);
-    bool effects = fLayerShadow.Value() || fLayerShading.Value() || fPerspectiveShadow.Value() || fLayerOutline.Value();
+    const bool plain = DrawsPlain(*this, graphics);
+    bool effects = fLayerShading.Value()
+        || (!plain && (fLayerShadow.Value() || fPerspectiveShadow.Value() || fLayerOutline.Value()));
     if (TakesGlobalLayerStyle(settings)) {
         const int32_t style = settings->fRenderStyle->fLayerStyle;
         effects = effects || style == RS_LAYER_HEAVY_OUTLINE || style == RS_LAYER_CUTOUT;
@@ -344,12 +356,8 @@ void KavoLayer::DrawMotionBlurGhost(KavoDoc* doc, XGraphics& pass, const QV_Pixe
     GetParentTransform(LocalFrame(), placement, doc);
     pass.ApplyMatrix(placement);
     pass.ApplyMatrix(extraMatrix);
-    {
-        std::unique_ptr<XGraphics> aside = std::move(settings.fAuxGraphics);
-        for (int32_t item = 0; item < CountRenderItems(); ++item)
-            RenderItem(doc, &pass, ownImage ? image : target, scratch, item, &settings);
-        settings.fAuxGraphics = std::move(aside);
-    }
+    for (int32_t item = 0; item < CountRenderItems(); ++item)
+        RenderItem(doc, &pass, ownImage ? image : target, scratch, item, &settings);
     pass.Pop();
     if (!ownImage)
         return;
@@ -397,14 +405,10 @@ void KavoLayer::DrawPerspectiveShadow(KavoDoc* doc, XGraphics* graphics, const Q
     QV_Matrix matrix = graphics->CurrentTransform();
     matrix.Multiply(extraMatrix);
     pass.fMatrices[pass.fMatrixLevel] = matrix;
-    {
-        std::unique_ptr<XGraphics> aside = std::move(settings.fAuxGraphics);
-        for (int32_t item = 0; item < CountRenderItems(); ++item) {
-            inPerspectiveShadowPass = true;
-            RenderItem(doc, &pass, shadow, scratch, item, &settings);
-            inPerspectiveShadowPass = false;
-        }
-        settings.fAuxGraphics = std::move(aside);
+    for (int32_t item = 0; item < CountRenderItems(); ++item) {
+        inPerspectiveShadowPass = true;
+        RenderItem(doc, &pass, shadow, scratch, item, &settings);
+        inPerspectiveShadowPass = false;
     }
     pass.Pop();
     settings.fSkipPatches = skipPatches;
@@ -453,7 +457,8 @@ void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffe
         ApplyAmbientOcclusion(buffer, scratch, rect, Round(occlusion * height));
     float blur = fBlur.Value() * k + DepthOfFieldBlur(doc);
 
-    EffectValues effects = ReadEffects(*this, k, height);
+    const bool plain = DrawsPlain(*this, graphics);
+    EffectValues effects = ReadEffects(*this, k, height, plain);
     if (!hasRect) {
         effects.shading = effects.outline = effects.shadow = false;
         blur = 0.0f;
@@ -474,7 +479,7 @@ void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffe
         ApplyShadow(buffer, scratch, rect, effects.shadowShade);
     if (blur > 1e-6f)
         ApplyLayerBlur(buffer, rect, blur * height);
-    if (fPerspectiveShadow.Value())
+    if (!plain && fPerspectiveShadow.Value())
         DrawPerspectiveShadow(doc, graphics, buffer, scratch, *settings, rect, hasRect);
     if (!hasRect)
         return;

@@ -53,7 +53,11 @@ bool KavoLayer::IsVisibleWithAncestors() const
 
 bool KavoLayer::IsSelectedForEditing() const
 {
-    int32_t globalFlags = KavoGlobals::QualityFlags;
+    return IsSelectedForEditing(KavoGlobals::QualityFlags);
+}
+
+bool KavoLayer::IsSelectedForEditing(int32_t globalFlags) const
+{
     if (!(globalFlags & 0x2))
         return false;
     if (qualityFlags & 0x2)

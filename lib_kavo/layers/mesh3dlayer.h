@@ -89,11 +89,10 @@ public:
     // only) and back; unchanged without a skeleton.
     static QV_Vector3 BendPoint(K_Skeleton* skeleton, const QV_Matrix& layerMatrix, const QV_Matrix& inverseLayer,
                                 const QV_Vector3& point);
-    // The drawing context's mask mode for the layer's masking in the editor.
+    // The drawing context's mask mode for the layer's masking in the editor, under the view
+    // flags of the drawing (the preference's without them).
+    int32_t EditorMaskMode(bool hasMaskBuffer, int32_t viewFlags) const;
     int32_t EditorMaskMode(bool hasMaskBuffer) const;
-
-    // While the canvas drags, editor drawing thins out meshes above the face budget.
-    static bool FastDrawing;
 
     Mesh3DOptions f3DOptions;
     QV_Path fSourceMesh;

@@ -27,7 +27,6 @@
 #include "lib_kavo/render/rendersettings.h"
 #include "lib_kavo/render/xgraphics.h"
 
-bool Mesh3DLayer::FastDrawing = false;
 
 namespace {
 
@@ -40,9 +39,9 @@ constexpr int32_t kQualityFills = 4;
 constexpr int32_t kQualityStrokes = 8;
 constexpr int32_t kPickMode = 10;
 
-bool QualityOn(int32_t layerFlags, int32_t bit)
+bool QualityOn(int32_t viewFlags, int32_t layerFlags, int32_t bit)
 {
-    return (KavoGlobals::QualityFlags & bit) != 0 && (layerFlags & bit) != 0;
+    return (viewFlags & bit) != 0 && (layerFlags & bit) != 0;
 }
 
 float Random01()
@@ -544,19 +543,20 @@ void Mesh3DLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& 
         return;
     if (doc)
         SyncCurFrame(doc);
+    const int32_t viewFlags = graphics->fDrawing.QualityFlags();
     if (mode == 2) {
         graphics->Push();
         QV_Matrix full;
         GetFullTransform(doc ? doc->fCurFrame : LocalFrame(), full, doc);
         graphics->ApplyMatrix(full);
-        if (QualityOn(qualityFlags, kQualityOverlay)) {
+        if (QualityOn(viewFlags, qualityFlags, kQualityOverlay)) {
             graphics->SetColor(KavoGlobals::ElemCol);
             for (int32_t i = 0; i < fMesh.CountPoints(); ++i) {
                 const QV_Vector3 p = fMesh.Point(i);
                 graphics->DrawSquareMarker(p.x, p.y, p.z);
             }
         }
-        if (IsSelectedForEditing()) {
+        if (IsSelectedForEditing(viewFlags)) {
             graphics->SetColor(KavoGlobals::InacCol);
             DrawOriginMarker(graphics, origin.x, origin.y);
         }
@@ -572,13 +572,14 @@ void Mesh3DLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& 
     if (f3DOptions.fResetZ)
         pass.raster->ClearDepth();
     RunLayerScript();
-    graphics->SetFillMode(EditorMaskMode(true));
+    graphics->SetFillMode(EditorMaskMode(true, viewFlags));
     pass.picking = mode == kPickMode;
-    pass.drawFaces = QualityOn(qualityFlags, kQualityFills);
-    pass.drawEdges = QualityOn(qualityFlags, kQualityStrokes);
-    if (FastDrawing)
+    pass.drawFaces = QualityOn(viewFlags, qualityFlags, kQualityFills);
+    pass.drawEdges = QualityOn(viewFlags, qualityFlags, kQualityStrokes);
+    const bool fast = graphics->fDrawing.fFastDrawing;
+    if (fast)
         pass.share = FastDrawShare(fMesh.CountFaces(), fMaxDrawFaces);
-    pass.hatching = f3DOptions.fShadingMode == SHADING_HATCHED && !FastDrawing && !pass.picking && pass.drawFaces;
+    pass.hatching = f3DOptions.fShadingMode == SHADING_HATCHED && !fast && !pass.picking && pass.drawFaces;
     pass.hatchAfterEachFace = true;
     pass.splitDepth = 0.3f;
     pass.light = CameraLight(doc);

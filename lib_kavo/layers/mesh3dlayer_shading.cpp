@@ -57,8 +57,13 @@ int32_t Mesh3DLayer::FastDrawShare(int32_t faceCount, int32_t budget)
 
 int32_t Mesh3DLayer::EditorMaskMode(bool hasMaskBuffer) const
 {
+    return EditorMaskMode(hasMaskBuffer, KavoGlobals::QualityFlags);
+}
+
+int32_t Mesh3DLayer::EditorMaskMode(bool hasMaskBuffer, int32_t viewFlags) const
+{
     int32_t mode = 4;
-    if ((KavoGlobals::QualityFlags & kQualityMasking) == 0 || (qualityFlags & kQualityMasking) == 0) {
+    if ((viewFlags & kQualityMasking) == 0 || (qualityFlags & kQualityMasking) == 0) {
         mode = 1;
     } else if (parent && parent->IsGroupType() && static_cast<GroupLayer*>(parent)->GetGroupMask() == GROUP_MASK_NONE) {
         mode = 4;

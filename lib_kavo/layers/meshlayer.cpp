@@ -39,8 +39,6 @@ bool HasUnevenScaleKey(AnimVec3& scale)
 
 } // namespace
 
-int32_t MeshLayer::fPatchPass = 2;
-
 MeshLayer::MeshLayer()
     : fShapeFillMode(4)
     , fFlatCache(-1)

@@ -95,6 +95,8 @@ struct MeshShapeDrawing {
     bool profiledOrBrushed = false;
     // The editing view strokes profiled curves without a brush twice as wide.
     float profileWidthFactor = 1.0f;
+    // The patch pass of the drawing this shape belongs to (MeshLayer::PatchPass).
+    int32_t patchPass = 2;
 };
 
 // What the editing view decided for one shape before its fill and stroke are drawn.
@@ -158,6 +160,10 @@ public:
     // What the context can do with the fill mode: without mask levels only the low two bits,
     // and never 0.
     static int32_t ContextFillMode(int32_t fillMode, bool hasMaskLevels);
+    // The pass the drawing asks of this layer: the patch's while a patch draws it, else fPatchPass.
+    int32_t PatchPass(const XGraphics* graphics) const;
+    // The masking mode the layer draws with in that drawing: a patch chooses it for its target.
+    int32_t MaskingIn(const XGraphics* graphics) const;
     // The colour's alpha with the layer's opacity; opaque without transparency, 1 under a
     // see-through preview.
     static rgb_color EditorColour(rgb_color colour, const MeshEditorShape& editor, bool seeThrough);
@@ -314,8 +320,9 @@ public:
     QV_BaseImage fLineTextureImage;
     // Set while RenderItem runs.
     bool fRendering;
-    // A patch layer's pass while it draws this layer: 2 normal, 1 strokes only, 0 fills only.
-    static int32_t fPatchPass;
+    // The layer's own patch pass: 2 normal, 1 strokes only, 0 fills only. A patch layer drawing
+    // this layer asks for its pass through the drawing (PatchPass), never by writing this.
+    int32_t fPatchPass = 2;
     // For a layer bound to one bone: the bone's collision group.
     int32_t fPhysicsGroupIndex;
     // The enclosing group's collision group, recorded when the body was built.

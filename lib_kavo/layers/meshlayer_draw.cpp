@@ -94,13 +94,26 @@ int32_t MeshLayer::ContextFillMode(int32_t fillMode, bool hasMaskLevels)
     return mode == 0 ? 1 : mode;
 }
 
+int32_t MeshLayer::PatchPass(const XGraphics* graphics) const
+{
+    const DrawingState& drawing = graphics->fDrawing;
+    return drawing.fPatchTarget == this ? drawing.fPatchPass : fPatchPass;
+}
+
+int32_t MeshLayer::MaskingIn(const XGraphics* graphics) const
+{
+    const DrawingState& drawing = graphics->fDrawing;
+    return drawing.fPatchTarget == this ? drawing.fPatchMasking : masking;
+}
+
 int32_t MeshLayer::ShapeFillModeFor(XGraphics* graphics)
 {
-    const bool maskingOn = (KavoGlobals::QualityFlags & kMaskingBit) && (qualityFlags & kMaskingBit);
-    if (!maskingOn && fPatchPass == 2)
+    const bool maskingOn = (graphics->fDrawing.QualityFlags() & kMaskingBit) && (qualityFlags & kMaskingBit);
+    const int32_t patchPass = PatchPass(graphics);
+    if (!maskingOn && patchPass == 2)
         return 1;
-    int32_t masking = this->masking;
-    if (maskingOn && fPatchPass == 2 && parent && parent->LayerType() == LT_GROUP) {
+    int32_t masking = MaskingIn(graphics);
+    if (maskingOn && patchPass == 2 && parent && parent->LayerType() == LT_GROUP) {
         auto* group = dynamic_cast<GroupLayer*>(parent);
         if (group && group->GetGroupMask() == GROUP_MASK_NONE)
             masking = parent->MaskingMode();
@@ -241,7 +254,8 @@ void MeshLayer::DrawModelAndShapes(KavoDoc* doc, XGraphics* graphics, const QV_P
     DrawShapes(graphics, currentLayer, doc, scratch, mode, editState, settings);
     if (currentLayer != this)
         return;
-    const bool previewsOn = (KavoGlobals::QualityFlags & kEffectPreviewBit) && (qualityFlags & kEffectPreviewBit);
+    const bool previewsOn =
+        (graphics->fDrawing.QualityFlags() & kEffectPreviewBit) && (qualityFlags & kEffectPreviewBit);
     for (int32_t i = 0; i < fMesh.GetNumShapes(); ++i) {
         K_Shape* shape = fMesh.GetShape(i);
         if (!shape->fSelected)
@@ -259,10 +273,11 @@ void MeshLayer::DrawModelAndShapes(KavoDoc* doc, XGraphics* graphics, const QV_P
 void MeshLayer::DrawOverlay(KavoDoc* doc, XGraphics* graphics, KavoLayer* currentLayer, int32_t mode,
                             int32_t* editState)
 {
-    const bool editing = IsSelectedForEditing();
+    const int32_t viewFlags = graphics->fDrawing.QualityFlags();
+    const bool editing = IsSelectedForEditing(viewFlags);
     const bool curveTool = doc->fCurrentTool == "QV_FollowCurve" || doc->fCurrentTool == "QV_CurveProfile";
     if (editing || mode == 8 || curveTool) {
-        graphics->fSmoothing = (KavoGlobals::QualityFlags & kSmoothLinesBit) && (qualityFlags & kSmoothLinesBit);
+        graphics->fSmoothing = (viewFlags & kSmoothLinesBit) && (qualityFlags & kSmoothLinesBit);
         DrawCurves(currentLayer, graphics, mode);
     }
     const bool parentSelectedAtRest = parent && parent == currentLayer && doc->fCurFrame == 0;

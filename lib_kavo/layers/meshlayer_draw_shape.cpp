@@ -10,7 +10,6 @@
 #include "framework/graphics/filters/imageadjust.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/layers/meshlayer.h"
@@ -112,7 +111,8 @@ void MeshLayer::DrawShape(KavoLayer* currentLayer, int32_t i, KavoDoc* doc, XGra
     K_Shape* shape = fMesh.GetShape(i);
     if (!shape || shape->fHidden)
         return;
-    const int32_t globalFlags = KavoGlobals::QualityFlags;
+    const int32_t globalFlags = graphics->fDrawing.QualityFlags();
+    const int32_t patchPass = PatchPass(graphics);
     auto on = [&](int32_t bit) { return (globalFlags & bit) != 0 && (qualityFlags & bit) != 0; };
     const bool savedSmoothing = graphics->fSmoothing;
 
@@ -163,9 +163,9 @@ void MeshLayer::DrawShape(KavoLayer* currentLayer, int32_t i, KavoDoc* doc, XGra
     graphics->fSmoothing = on(kSmoothLinesBit);
     ComputeDrawingScales(doc, graphics, nullptr, drawing);
 
-    if (on(kFillsBit) && fPatchPass != 1 && shape->fHasFill && drawing.fillColor.a != 0)
+    if (on(kFillsBit) && patchPass != 1 && shape->fHasFill && drawing.fillColor.a != 0)
         DrawShapeFill(doc, graphics, scratch, drawing, editor, editor.fillPreview ? fillEffects : nullptr, fillCount);
-    if (on(kStrokesBit) && fPatchPass != 0 && drawing.lineWidth > 1e-6f && drawing.lineColor.a != 0)
+    if (on(kStrokesBit) && patchPass != 0 && drawing.lineWidth > 1e-6f && drawing.lineColor.a != 0)
         DrawShapeStroke(doc, graphics, scratch, drawing, editor, editor.linePreview ? lineEffects : nullptr,
                         lineCount);
     graphics->fSmoothing = savedSmoothing;
@@ -256,8 +256,9 @@ void MeshLayer::DrawShapeStroke(KavoDoc* doc, XGraphics* graphics, const QV_Pixe
     const bool hasMaskLevels = graphics->fMaskLevel > 0;
     int32_t fillMode = ContextFillMode(fShapeFillMode, hasMaskLevels);
     // Strokes of a masking layer that leaves its lines out of the mask add nothing to it.
-    const bool addsMask = masking == MM_ADD_MASK || masking == MM_ADD_MASK_INVIS || masking == MM_CLEAR_ADD_MASK ||
-                          masking == MM_CLEAR_ADD_MASK_INVIS;
+    const int32_t mode = MaskingIn(graphics);
+    const bool addsMask =
+        mode == MM_ADD_MASK || mode == MM_ADD_MASK_INVIS || mode == MM_CLEAR_ADD_MASK || mode == MM_CLEAR_ADD_MASK_INVIS;
     if (fExcludeLinesFromMask && fShapeFillMode != 1 && addsMask)
         fillMode = hasMaskLevels ? 17 : 1;
     rgb_color colour = EditorColour(drawing.lineColor, editor, editor.seeThroughLine);

@@ -111,13 +111,16 @@ void MeshLayer::RenderShapeItem(KavoDoc* doc, XGraphics* graphics, const QV_Pixe
     // sends the shape through the buffer after all.
     bool direct = false;
     XGraphics* context = nullptr;
+    XGraphics* aux = settings.AuxGraphicsFor(graphics);
+    drawing.patchPass = PatchPass(graphics);
     for (int32_t attempt = 0; attempt < 2; ++attempt) {
         drawing.hasFill = shape->fHasFill;
         ResolveShapeStyle(shape, drawing);
         delete drawing.crayon;
         drawing.crayon = nullptr;
-        direct = attempt == 0 && CanDrawDirect(drawing, settings, fFillTexture) && !(crayonFill && drawing.hasFill);
-        context = direct ? settings.fAuxGraphics.get() : graphics;
+        direct = attempt == 0 && aux && CanDrawDirect(drawing, settings, fFillTexture)
+            && !(crayonFill && drawing.hasFill);
+        context = direct ? aux : graphics;
         context->Push();
         context->ApplyMatrix(placement);
         ComputeDrawingScales(doc, context, style, drawing);
@@ -170,9 +173,9 @@ void MeshLayer::RenderPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     drawing.bounds.Reset();
     drawing.profiledOrBrushed = false;
     // A patch layer drawing this layer asks for one of the two passes at a time.
-    if (fillPass && fPatchPass != 1)
+    if (fillPass && drawing.patchPass != 1)
         FillShape(graphics, drawing, settings);
-    else if (!fillPass && fPatchPass != 0 && drawing.lineWidth > 1e-6f)
+    else if (!fillPass && drawing.patchPass != 0 && drawing.lineWidth > 1e-6f)
         StrokeShape(graphics, drawing, settings);
     graphics->fTrackBounds = savedTracking;
     if (drawing.buffered) {

@@ -96,7 +96,7 @@ void NoteLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer&, i
     QV_Graphics::StateSaver saved(*graphics);
     PlaceForDrawing(doc, *graphics);
     if (mode == kOverlayMode) {
-        if (currentLayer == this && IsSelectedForEditing()) {
+        if (currentLayer == this && IsSelectedForEditing(graphics->fDrawing.QualityFlags())) {
             const bool smoothing = graphics->fSmoothing;
             graphics->SetColor(KavoGlobals::InacCol);
             graphics->SetSmoothing(true);

@@ -62,7 +62,7 @@ void ParticleLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer
 
     if (*drawMode == DRAW_OVERLAY) {
         if (currentLayer == this) {
-            if (IsSelectedForEditing())
+            if (IsSelectedForEditing(graphics->fDrawing.QualityFlags()))
                 DrawSourceOutline(graphics);
         } else {
             for (KavoLayer* child : fLayers) {

@@ -5,8 +5,6 @@
 #include "lib_kavo/layers/particlelayer.h"
 
 #include <algorithm>
-#include <memory>
-#include <utility>
 
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/filters/imageadjust.h"
@@ -54,7 +52,7 @@ void ParticleLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_Pixel
     SyncCurFrame(doc);
     if (doc->Fps() > 0.0f)
         fFps = doc->Fps();
-    XGraphics* aux = settings->fAuxGraphics.get();
+    XGraphics* aux = settings->AuxGraphicsFor(graphics);
     QV_Matrix placement;
     GetLayerTransform(LocalFrame(), placement, doc);
     PushBoth(graphics, aux, placement);
@@ -97,19 +95,17 @@ void ParticleLayer::RenderParticle(KavoDoc* doc, XGraphics* graphics, const QV_P
         particleMatrix = particle.birthMatrix;
     particleMatrix.Multiply(Placement(particle, angle));
     // A child drawing into its own image has no use for the auxiliary context.
-    std::unique_ptr<XGraphics> aside;
-    if (hasImage)
-        aside = std::move(settings->fAuxGraphics);
-    XGraphics* aux = settings->fAuxGraphics.get();
+    XGraphics* aux = hasImage ? nullptr : settings->AuxGraphicsFor(graphics);
     PushBoth(graphics, aux, particleMatrix);
-    const int32_t items = child->CountRenderItems();
-    for (int32_t item = 0; item < items; ++item)
-        child->RenderItem(doc, graphics, hasImage ? childPixels : target, scratch, item, settings);
+    {
+        AuxHidden hidden(graphics->fDrawing, hasImage);
+        const int32_t items = child->CountRenderItems();
+        for (int32_t item = 0; item < items; ++item)
+            child->RenderItem(doc, graphics, hasImage ? childPixels : target, scratch, item, settings);
+    }
     if (aux && settings->fAuxGraphics.get() == aux)
         aux->Pop();
     graphics->Pop();
-    if (hasImage)
-        settings->fAuxGraphics = std::move(aside);
     if (!hasImage)
         return;
 

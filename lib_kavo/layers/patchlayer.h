@@ -14,7 +14,7 @@
 //
 // Three render items per frame, in order: 0 puts the disc into the job's patch mask, 1 takes the
 // target's strokes out of it, 2 draws the target's fills through it. The target draws one pass
-// at a time through MeshLayer::fPatchPass, which is 2 again whenever a patch is not drawing.
+// at a time, asked for through the drawing's record (MeshLayer::PatchPass), never by changing it.
 class PatchLayer : public KavoLayer {
 public:
     static constexpr float kDiscRadius = 0.1f;

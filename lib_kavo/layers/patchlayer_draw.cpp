@@ -40,7 +40,7 @@ void PatchLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& s
     GetLayerTransform(LocalFrame(), placement, doc);
 
     if (mode == kOverlayMode) {
-        if (currentLayer != this || !IsSelectedForEditing())
+        if (currentLayer != this || !IsSelectedForEditing(graphics->fDrawing.QualityFlags()))
             return;
         graphics->Push();
         graphics->ApplyMatrix(placement);
@@ -54,7 +54,7 @@ void PatchLayer::Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& s
         graphics->Pop();
         return;
     }
-    if (KavoGlobals::QualityFlags & kMaskingBit)
+    if (graphics->fDrawing.QualityFlags() & kMaskingBit)
         DrawMasked(doc, graphics, target, placement, scratch, drawMode, currentLayer, editState, settings);
 }
 
@@ -84,15 +84,17 @@ void PatchLayer::DrawMasked(KavoDoc* doc, XGraphics* graphics, MeshLayer* target
     fOffscreen = bounds.minX > graphics->Width() - 1 || bounds.minY > graphics->Height() - 1 || bounds.maxX < 0
         || bounds.maxY < 0;
     if (!fOffscreen) {
-        const int32_t masking = target->masking;
-        MeshLayer::fPatchPass = 1;
-        target->masking = MM_SUB_MASK_INVIS;
+        // The passes and masking modes go through the drawing, so the target itself is left as
+        // it is for whoever else draws it meanwhile.
+        DrawingState& drawing = graphics->fDrawing;
+        SavedSwitches saved(drawing);
+        drawing.fPatchTarget = target;
+        drawing.fPatchPass = 1;
+        drawing.fPatchMasking = MM_SUB_MASK_INVIS;
         target->Draw(doc, graphics, scratch, drawMode, currentLayer, editState, settings);
-        MeshLayer::fPatchPass = 0;
-        target->masking = MM_MASKED;
+        drawing.fPatchPass = 0;
+        drawing.fPatchMasking = MM_MASKED;
         target->Draw(doc, graphics, scratch, drawMode, currentLayer, editState, settings);
-        MeshLayer::fPatchPass = 2;
-        target->masking = masking;
     }
     graphics->PopMask();
 }

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <utility>
 
 #include "framework/core/values/qv_matrix.h"
 #include "framework/graphics/filters/imageadjust.h"
@@ -60,36 +59,19 @@ QV_Rect Moved(const QV_Rect& rect, int32_t dx, int32_t dy)
     return QV_Rect(rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy);
 }
 
-// While it lives the drawn layer renders plain: no auxiliary context, and its shadow,
-// perspective shadow and outline switched off at their current values.
+// While it lives the drawn layer renders plain: no auxiliary context, and no shadow,
+// perspective shadow or outline. It says so through the drawing and leaves the layer's own
+// switches alone, which another drawing of the layer may be reading.
 class PlainDrawing {
 public:
-    PlainDrawing(KavoLayer& layer, RenderSettings& settings)
-        : fLayer(layer), fSettings(settings), fAux(std::move(settings.fAuxGraphics)),
-          fShadow(layer.fLayerShadow.Value()), fPerspectiveShadow(layer.fPerspectiveShadow.Value()),
-          fOutline(layer.fLayerOutline.Value())
+    PlainDrawing(const KavoLayer& layer, DrawingState& drawing) : fSaved(drawing)
     {
-        layer.fLayerShadow.SetCurrentValue(false);
-        layer.fPerspectiveShadow.SetCurrentValue(false);
-        layer.fLayerOutline.SetCurrentValue(false);
+        drawing.fPlainLayer = &layer;
+        drawing.fAuxHidden = true;
     }
-    ~PlainDrawing()
-    {
-        fSettings.fAuxGraphics = std::move(fAux);
-        fLayer.fLayerShadow.SetCurrentValue(fShadow);
-        fLayer.fPerspectiveShadow.SetCurrentValue(fPerspectiveShadow);
-        fLayer.fLayerOutline.SetCurrentValue(fOutline);
-    }
-    PlainDrawing(const PlainDrawing&) = delete;
-    PlainDrawing& operator=(const PlainDrawing&) = delete;
 
 private:
-    KavoLayer& fLayer;
-    RenderSettings& fSettings;
-    std::unique_ptr<XGraphics> fAux;
-    bool fShadow;
-    bool fPerspectiveShadow;
-    bool fOutline;
+    SavedSwitches fSaved;
 };
 
 // The mask step over rect of the mask, whose pixels lie at (dx, dy) further in the work image:
@@ -119,16 +101,16 @@ void ApplyMask(int32_t item, const QV_PixelBuffer& mask, const QV_PixelBuffer& w
 
 // The job's mask at the pixels' size; item 0 sizes it and clears the rectangle, the others
 // find it as item 0 left it.
-bool PreparePatchMask(RenderSettings& settings, int32_t item, const QV_PixelBuffer& pixels, const QV_Rect& rect,
+bool PreparePatchMask(DrawingState& drawing, int32_t item, const QV_PixelBuffer& pixels, const QV_Rect& rect,
                       QV_PixelBuffer& mask)
 {
     if (item == 0) {
-        if (!settings.fPatchMask)
-            settings.fPatchMask = std::make_unique<QV_BaseImage>();
-        if (settings.fPatchMask->Allocate(pixels.width, pixels.height, 8) != 0)
+        if (!drawing.fPatchMask)
+            drawing.fPatchMask = std::make_unique<QV_BaseImage>();
+        if (drawing.fPatchMask->Allocate(pixels.width, pixels.height, 8) != 0)
             return false;
     }
-    if (!settings.fPatchMask || !PixelsOf(*settings.fPatchMask, mask, 8) || mask.width != pixels.width
+    if (!drawing.fPatchMask || !PixelsOf(*drawing.fPatchMask, mask, 8) || mask.width != pixels.width
         || mask.height != pixels.height)
         return false;
     if (item == 0) {
@@ -244,16 +226,17 @@ void PatchLayer::RenderPatchItem(KavoDoc* doc, XGraphics* graphics, const QV_Pix
         return;
 
     QV_PixelBuffer mask;
-    if (!PreparePatchMask(settings, item, pixels, rect, mask))
+    DrawingState& drawing = graphics->fDrawing;
+    if (!PreparePatchMask(drawing, item, pixels, rect, mask))
         return;
 
     KavoLayer& drawn = item == 0 ? static_cast<KavoLayer&>(*this) : *target;
     if (!drawn.IsVisibleAtFrame(doc, true, false, -1))
         return;
 
-    if (!settings.fPatchImage)
-        settings.fPatchImage = std::make_unique<QV_BaseImage>();
-    QV_BaseImage& work = *settings.fPatchImage;
+    if (!drawing.fPatchImage)
+        drawing.fPatchImage = std::make_unique<QV_BaseImage>();
+    QV_BaseImage& work = *drawing.fPatchImage;
     QV_PixelBuffer workPixels;
     bool targetImage = item > 0 && target->BeginRender(doc, graphics, pixels, scratch, &work, &settings);
     if (targetImage) {
@@ -269,15 +252,16 @@ void PatchLayer::RenderPatchItem(KavoDoc* doc, XGraphics* graphics, const QV_Pix
     }
 
     {
-        PlainDrawing plain(drawn, settings);
+        PlainDrawing plain(drawn, drawing);
         if (item == 0) {
             DrawDisc(graphics, placement, rect, offset, workPixels);
         } else {
-            MeshLayer::fPatchPass = item == 1 ? 1 : 0;
+            drawing.fPatchTarget = target;
+            drawing.fPatchPass = item == 1 ? 1 : 0;
+            drawing.fPatchMasking = target->masking;
             const int32_t items = target->CountRenderItems();
             for (int32_t index = 0; index < items; ++index)
                 target->RenderItem(doc, graphics, workPixels, scratch, index, &settings);
-            MeshLayer::fPatchPass = 2;
         }
         if (targetImage) {
             target->EndRender(doc, graphics, pixels, &work, scratch, &settings);

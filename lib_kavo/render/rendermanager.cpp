@@ -118,6 +118,9 @@ void KavoRenderMgr::SetSettings(RenderSettings* settings)
     fItemIndex = 0;
     fComposite = false;
     fFrame = 0;
+    // The patch images belong to the job that made them.
+    fGraphics.fDrawing.fPatchMask.reset();
+    fGraphics.fDrawing.fPatchImage.reset();
     if (!settings)
         return;
     settings->fFrameStep = settings->fHalfFrameRate ? 2 : 1;
@@ -254,6 +257,9 @@ bool KavoRenderMgr::SetUpContext(const QV_PixelBuffer& target)
     }
     fGraphics.SetAntialiasedShapes(settings.fAntialias);
     fGraphics.SetBezierTolerance(settings.fEditorDraw ? 5.0f : 2.0f);
+    // Read once when the frame starts, so that the whole frame draws under one set of flags
+    // whatever the preference does meanwhile.
+    fGraphics.fDrawing.fQualityFlags = KavoGlobals::QualityFlags;
     fGraphics.fSwfMovie = settings.fSwfMovie;
     fGraphics.fSwfDepth = 0;
     return true;
@@ -346,11 +352,11 @@ bool KavoRenderMgr::DrawWholeLayer(KavoLayer* layer)
     }
     if (!settings.fEditorDraw)
         return false;
-    const int32_t savedFlags = KavoGlobals::QualityFlags;
-    KavoGlobals::QualityFlags = kRenderQualityFlags;
+    const int32_t savedFlags = fGraphics.fDrawing.fQualityFlags;
+    fGraphics.fDrawing.fQualityFlags = kRenderQualityFlags;
     int32_t mode = kDrawModeEditor;
     layer->Draw(doc, &fGraphics, scratch, &mode, doc->fSelLayer, &editState, &settings);
-    KavoGlobals::QualityFlags = savedFlags;
+    fGraphics.fDrawing.fQualityFlags = savedFlags;
     fLayerIndex++;
     return true;
 }
@@ -379,12 +385,10 @@ bool KavoRenderMgr::RenderNextItem()
 
     const QV_PixelBuffer pixels = fComposite ? BufferOf(fLayerImage) : BufferOf(*settings.fTarget);
     const QV_PixelBuffer scratch = BufferOf(fScratchImage);
-    if (fComposite) {
-        // The auxiliary context draws straight onto the target, which this layer must not reach.
-        std::unique_ptr<XGraphics> aside = std::move(settings.fAuxGraphics);
-        layer->RenderItem(doc, &fGraphics, pixels, scratch, fItemIndex, &settings);
-        settings.fAuxGraphics = std::move(aside);
-    } else {
+    {
+        // The auxiliary context draws straight onto the target, which a compositing layer must
+        // not reach.
+        AuxHidden hidden(fGraphics.fDrawing, fComposite);
         layer->RenderItem(doc, &fGraphics, pixels, scratch, fItemIndex, &settings);
     }
 

@@ -39,10 +39,15 @@ void RenderSettings::Reset()
     fOutputPath = "";
     fFormat = 0;
     fMargin = 0;
-    fPatchMask.reset();
-    fPatchImage.reset();
     fPsdWriter = nullptr;
     fMovieWriters = nullptr;
     fSwfMovie = nullptr;
     fKeepBackground = false;
+}
+
+XGraphics* RenderSettings::AuxGraphicsFor(const XGraphics* graphics) const
+{
+    if (graphics && graphics->fDrawing.fAuxHidden)
+        return nullptr;
+    return fAuxGraphics.get();
 }

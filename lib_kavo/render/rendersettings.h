@@ -6,7 +6,6 @@
 
 #include "framework/core/streams/qv_path.h"
 #include "framework/graphics/forward.h"
-#include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/forward.h"
 #include "platform/swf/forward.h"
 
@@ -23,8 +22,8 @@ struct RenderMovieWriters {
 // Which document, into which image, which frames, at which quality, and where each finished
 // frame goes. Callers construct it, run Reset, fill it and pass it to KavoRenderMgr::SetSettings.
 //
-// The record owns the auxiliary context, the 3D raster and the two patch images and frees them
-// when it is reset or destroyed. Everything else it points at belongs to the caller, except the
+// The record owns the auxiliary context and the 3D raster and frees them when it is reset or
+// destroyed. Everything else it points at belongs to the caller, except the
 // layered-file writer, which the render manager owns for the frame it writes.
 class RenderSettings {
 public:
@@ -40,13 +39,15 @@ public:
     // Every field back to its start value and every owned object freed; the render-style
     // pointer stays as it is.
     void Reset();
+    // The auxiliary context, or null when there is none or the drawing of graphics hides it.
+    XGraphics* AuxGraphicsFor(const XGraphics* graphics) const;
 
     // Not owned.
     KavoDoc* fDocument;
     // 32 bits; its size is the render size. Not owned.
     QV_BaseImage* fTarget;
-    // A second context straight onto the target. The manager hides it from layers that draw
-    // into an image of their own and drops it when the range is finished.
+    // A second context straight onto the target, which layers reach through AuxGraphicsFor: a
+    // drawing into an image of its own hides it. The manager drops it when the range is finished.
     std::unique_ptr<XGraphics> fAuxGraphics;
     // The supersampling buffer of image and 3D layers; the manager never touches it. Not owned.
     QV_BaseImage* fSpareImage;
@@ -82,10 +83,6 @@ public:
     int32_t fMargin;
     // The document's global render style, set by the manager at its first call. Not owned.
     KavoRenderStyle* fRenderStyle;
-    // 8 bits, shared by the job's patch layers; made by the first one that renders.
-    std::unique_ptr<QV_BaseImage> fPatchMask;
-    // 32 bits, shared like fPatchMask.
-    std::unique_ptr<QV_BaseImage> fPatchImage;
     // The layered file of the frame being rendered; the manager owns it.
     QV_PsdWriter* fPsdWriter;
     // Not owned.

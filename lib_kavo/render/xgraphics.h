@@ -12,6 +12,7 @@
 #include "framework/graphics/context/qv_graphics.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/forward.h"
+#include "lib_kavo/render/drawingstate.h"
 #include "lib_kavo/render/meshpolygon.h"
 
 // The SWF writer's movie handle, declared as the writer declares it.
@@ -144,6 +145,8 @@ private:
     MersenneTwister fRandom;
 
 public:
+    // The switches of the drawing this context serves.
+    DrawingState fDrawing;
     // SWF output of the current frame: the movie (not owned, null when not writing SWF), the
     // count of display items the layers added to it, and those items (not owned; the render
     // manager removes them from the movie after the frame and empties the list).

@@ -39,10 +39,10 @@ class RectLayer : public KavoLayer {
 public:
     int32_t LayerType() const override { return LT_UNKNOWN; }
     int32_t CountRenderItems() override { return 1; }
-    void RenderItem(KavoDoc* doc, XGraphics*, const QV_PixelBuffer& pixels, const QV_PixelBuffer&, int32_t,
+    void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer&, int32_t,
                     RenderSettings* settings) override
     {
-        fCalls.push_back({pixels.width, settings->fAuxGraphics != nullptr, settings->fNoStrokes});
+        fCalls.push_back({pixels.width, settings->AuxGraphicsFor(graphics) != nullptr, settings->fNoStrokes});
         const int32_t inset = (pixels.width - doc->Width()) / 2;
         FillImageRect(pixels, Premultiplied(fColor), fRect.left + inset, fRect.top + inset, fRect.right + inset,
                       fRect.bottom + inset);
@@ -58,10 +58,10 @@ public:
 class StrokedVector : public MeshLayer {
 public:
     int32_t CountRenderItems() override { return 1; }
-    void RenderItem(KavoDoc* doc, XGraphics*, const QV_PixelBuffer& pixels, const QV_PixelBuffer&, int32_t,
+    void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer&, int32_t,
                     RenderSettings* settings) override
     {
-        fCalls.push_back({pixels.width, settings->fAuxGraphics != nullptr, settings->fNoStrokes});
+        fCalls.push_back({pixels.width, settings->AuxGraphicsFor(graphics) != nullptr, settings->fNoStrokes});
         const int32_t inset = (pixels.width - doc->Width()) / 2;
         const QV_Rect r(fRect.left + inset, fRect.top + inset, fRect.right + inset, fRect.bottom + inset);
         FillImageRect(pixels, fFill, r.left, r.top, r.right, r.bottom);

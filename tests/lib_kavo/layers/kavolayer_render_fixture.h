@@ -46,7 +46,7 @@ public:
         call.pixelsWidth = pixels.width;
         call.perspectivePass = inPerspectiveShadowPass;
         call.skipPatches = settings->fSkipPatches;
-        call.auxContext = settings->fAuxGraphics != nullptr;
+        call.auxContext = settings->AuxGraphicsFor(graphics) != nullptr;
         fCalls.push_back(call);
         QV_Point centre;
         graphics->WorldToScreen(QV_Vector2(0.0f, 0.0f), centre);

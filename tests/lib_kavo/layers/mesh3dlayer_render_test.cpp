@@ -448,10 +448,10 @@ TEST_F(Mesh3DRenderTest, HatchStrokesFollowTheShadeAndSkipFastDrawingAndPicking)
     fLayer.Draw(nullptr, &fGraphics, scratch, &editor, nullptr, nullptr, nullptr);
     EXPECT_GT(CountPixels(green), 0) << "strokes right after each face";
 
-    Mesh3DLayer::FastDrawing = true;
+    fGraphics.fDrawing.fFastDrawing = true;
     Clear();
     fLayer.Draw(nullptr, &fGraphics, scratch, &editor, nullptr, nullptr, nullptr);
-    Mesh3DLayer::FastDrawing = false;
+    fGraphics.fDrawing.fFastDrawing = false;
     EXPECT_EQ(CountPixels(green), 0) << "fast drawing";
     EXPECT_EQ(Pixel(20, 20).r, 255);
 

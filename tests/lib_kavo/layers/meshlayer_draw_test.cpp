@@ -164,7 +164,6 @@ protected:
         KavoGlobals::ElemCol = fSavedColours[0];
         KavoGlobals::SelCol = fSavedColours[1];
         KavoGlobals::InacCol = fSavedColours[2];
-        MeshLayer::fPatchPass = 2;
     }
 
     void Draw(int32_t mode, KavoLayer* selected, int32_t editState = 0, RenderSettings* settings = nullptr)
@@ -388,7 +387,7 @@ TEST_F(MeshEditorDraw, TheShapesFillModeComesFromTheMaskingOfTheLayerOrItsUnmask
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KavoGlobals::QualityFlags = c.maskingBit ? 0xFFFF : (kSharpQuality & ~0x40);
-        MeshLayer::fPatchPass = c.patchPass;
+        fLayer->fPatchPass = c.patchPass;
         group->fGroupMask = c.groupMask;
         Draw(4, nullptr);
         EXPECT_EQ(fLayer->fShapeFillMode, c.fillMode);
@@ -447,7 +446,7 @@ TEST_F(MeshEditorDraw, FillsAndStrokesFollowTheirBitsAndThePatchPass)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags << " pass " << c.patchPass);
         KavoGlobals::QualityFlags = c.flags;
-        MeshLayer::fPatchPass = c.patchPass;
+        fLayer->fPatchPass = c.patchPass;
         Draw(4, nullptr);
         EXPECT_EQ(Filled(), c.fill);
         EXPECT_EQ(test::SameColor(At(25, 30), kBlue), c.stroke);

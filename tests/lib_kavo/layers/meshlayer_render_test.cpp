@@ -520,12 +520,12 @@ TEST_F(MeshRender, PatchPassesLeaveOutTheFillOrTheStroke)
     shape->fMyStyle.fLineWidth = 0.1f;
     for (int32_t pass : {1, 0}) {
         FillImage(Buffer(fTarget), kClear);
-        MeshLayer::fPatchPass = pass;
+        fLayer->fPatchPass = pass;
         RenderItem(0);
         EXPECT_EQ(PixelOf(fTarget, 20, 15).a > 0, pass == 0) << "fill, pass " << pass;
         EXPECT_EQ(PixelOf(fTarget, 12, 15).a > 0, pass == 1) << "stroke, pass " << pass;
     }
-    MeshLayer::fPatchPass = 2;
+    fLayer->fPatchPass = 2;
 }
 
 TEST_F(MeshRender, ABufferedShapeLandsInsideTheMarginOfASmallerTarget)

@@ -72,7 +72,13 @@ TEST_F(PatchDraw, WithMaskingTheTargetsFillsShowInsideTheDiscButNotUnderItsStrok
         EXPECT_EQ(fTargetLayer->fDrawCalls[0].masking, MM_SUB_MASK_INVIS);
         EXPECT_EQ(fTargetLayer->fDrawCalls[1].patchPass, 0);
         EXPECT_EQ(fTargetLayer->fDrawCalls[1].masking, MM_MASKED);
-        EXPECT_EQ(MeshLayer::fPatchPass, 2);
+        EXPECT_EQ(fTargetLayer->fPatchPass, 2);
+        for (const test::TargetCall& call : fTargetLayer->fDrawCalls) {
+            EXPECT_EQ(call.ownPatchPass, 2) << "asked through the drawing, not set on the target";
+            EXPECT_EQ(call.ownMasking, MM_ADD_MASK);
+            EXPECT_EQ(call.otherDrawingPass, 2);
+        }
+        EXPECT_EQ(fGraphics.fDrawing.fPatchTarget, nullptr);
         EXPECT_EQ(fTargetLayer->masking, MM_ADD_MASK) << "its own masking back";
         EXPECT_EQ(fPatch->parentBone, -1) << "its own binding back after the target's";
         EXPECT_EQ(fGraphics.fMaskLevel, 0);

@@ -15,7 +15,8 @@
 
 namespace test {
 
-// What a vector layer saw each time it was drawn or rendered.
+// What a vector layer saw each time it was drawn or rendered: the values in effect for that
+// drawing, and its own effect switches as they stood.
 struct TargetCall {
     int32_t patchPass = 2;
     int32_t masking = -1;
@@ -23,6 +24,13 @@ struct TargetCall {
     bool perspectiveShadow = false;
     bool outline = false;
     bool auxContext = false;
+    bool ownShadow = false;
+    bool ownPerspectiveShadow = false;
+    bool ownOutline = false;
+    int32_t ownPatchPass = 2;
+    int32_t ownMasking = -1;
+    // The pass a drawing of its own, through another context, would ask of the layer.
+    int32_t otherDrawingPass = 2;
 };
 
 class SpyMeshLayer : public MeshLayer {
@@ -30,13 +38,13 @@ public:
     void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,
               KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings) override
     {
-        fDrawCalls.push_back(Seen(settings));
+        fDrawCalls.push_back(Seen(graphics, settings));
         MeshLayer::Draw(doc, graphics, scratch, drawMode, currentLayer, editState, settings);
     }
     void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer& scratch,
                     int32_t item, RenderSettings* settings) override
     {
-        fRenderCalls.push_back(Seen(settings));
+        fRenderCalls.push_back(Seen(graphics, settings));
         MeshLayer::RenderItem(doc, graphics, pixels, scratch, item, settings);
     }
 
@@ -44,15 +52,23 @@ public:
     std::vector<TargetCall> fRenderCalls;
 
 private:
-    TargetCall Seen(const RenderSettings* settings)
+    TargetCall Seen(const XGraphics* graphics, const RenderSettings* settings)
     {
         TargetCall call;
-        call.patchPass = fPatchPass;
-        call.masking = masking;
-        call.shadow = fLayerShadow.Value();
-        call.perspectiveShadow = fPerspectiveShadow.Value();
-        call.outline = fLayerOutline.Value();
-        call.auxContext = settings && settings->fAuxGraphics;
+        call.patchPass = PatchPass(graphics);
+        call.masking = MaskingIn(graphics);
+        const bool plain = graphics->fDrawing.fPlainLayer == this;
+        call.ownShadow = fLayerShadow.Value();
+        call.ownPerspectiveShadow = fPerspectiveShadow.Value();
+        call.ownOutline = fLayerOutline.Value();
+        call.shadow = call.ownShadow && !plain;
+        call.perspectiveShadow = call.ownPerspectiveShadow && !plain;
+        call.outline = call.ownOutline && !plain;
+        call.auxContext = settings && settings->AuxGraphicsFor(graphics);
+        call.ownPatchPass = fPatchPass;
+        call.ownMasking = masking;
+        XGraphics other;
+        call.otherDrawingPass = PatchPass(&other);
         return call;
     }
 };
@@ -86,8 +102,6 @@ protected:
         fPatch->fScale.SetValue(0, QV_Vector3(5.0f, 5.0f, 1.0f));
         fPatch->SetCurFrame(0);
     }
-
-    void TearDown() override { MeshLayer::fPatchPass = 2; }
 
     // Takes a top-level layer out of the document, which no longer owns it.
     void TakeOutOfDocument(KavoLayer* layer)

@@ -49,7 +49,7 @@ protected:
         return true;
     }
 
-    uint8_t MaskAt(int32_t x, int32_t y) const { return *Buffer(*fSettings.fPatchMask).PixelAt(x, y); }
+    uint8_t MaskAt(int32_t x, int32_t y) const { return *Buffer(*fGraphics.fDrawing.fPatchMask).PixelAt(x, y); }
 
 public:
     using test::PatchFrameTest::fDoc;
@@ -78,8 +78,8 @@ TEST_F(PatchRender, TheTargetsFillsAppearInsideTheDiscButNotUnderItsStrokes)
         EXPECT_TRUE(SameColor(PixelOf(fTarget, 8, 15), kPatchGreen)) << "the square outside the disc";
         EXPECT_TRUE(SameColor(PixelOf(fTarget, 20, 4), kPatchGreen));
 
-        ASSERT_NE(fSettings.fPatchMask, nullptr);
-        EXPECT_EQ(fSettings.fPatchMask->Width(), 40) << "the pixels' size";
+        ASSERT_NE(fGraphics.fDrawing.fPatchMask, nullptr);
+        EXPECT_EQ(fGraphics.fDrawing.fPatchMask->Width(), 40) << "the pixels' size";
         EXPECT_EQ(MaskAt(15, 15), 255);
         EXPECT_EQ(MaskAt(20, 15), 0);
         EXPECT_EQ(MaskAt(fPatch->fPatchRect.left - margin, 15), 0) << "the rectangle's border";
@@ -94,7 +94,7 @@ TEST_F(PatchRender, TheTargetsFillsAppearInsideTheDiscButNotUnderItsStrokes)
         ASSERT_EQ(calls.size(), 2 * items);
         for (size_t i = 0; i < calls.size(); ++i)
             EXPECT_EQ(calls[i].patchPass, i < items ? 1 : 0) << i;
-        EXPECT_EQ(MeshLayer::fPatchPass, 2);
+        EXPECT_EQ(fTargetLayer->fPatchPass, 2);
     }
 }
 
@@ -160,7 +160,7 @@ TEST_P(PatchRenderGuard, ThePatchAddsNothingWhenItCannotOrMustNotDraw)
     RenderPatch();
     EXPECT_TRUE(FrameIsAll(kPatchGreen));
     EXPECT_EQ(fTargetLayer->fRenderCalls.empty(), !c.targetDrawn);
-    EXPECT_EQ(MeshLayer::fPatchPass, 2);
+    EXPECT_EQ(fTargetLayer->fPatchPass, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Guards, PatchRenderGuard, ::testing::Range(size_t{0}, std::size(kGuardCases)));
@@ -173,7 +173,7 @@ TEST_F(PatchRender, ADiscOutsideTheFrameIsFlaggedAndNeverDrawsItsTarget)
     RenderPatch();
     EXPECT_TRUE(fPatch->fOffscreen);
     EXPECT_TRUE(fTargetLayer->fRenderCalls.empty());
-    EXPECT_EQ(fSettings.fPatchMask, nullptr) << "no mask is made for it";
+    EXPECT_EQ(fGraphics.fDrawing.fPatchMask, nullptr) << "no mask is made for it";
 }
 
 TEST_F(PatchRender, ADiscOverTheEdgeIsClampedToTheContextsTargetAndStillDrawn)
@@ -202,12 +202,12 @@ TEST_F(PatchRender, TheMaskScalesTheFillsAlphaRoundedAndLeavesFullAndEmptyAlone)
     fTargetLayer->SetCurFrame(0);
     RenderPatchItem(0);
     RenderPatchItem(1);
-    QV_PixelBuffer mask = Buffer(*fSettings.fPatchMask);
+    QV_PixelBuffer mask = Buffer(*fGraphics.fDrawing.fPatchMask);
     *mask.PixelAt(15, 15) = 100;
     *mask.PixelAt(16, 15) = 255;
     *mask.PixelAt(17, 15) = 0;
     RenderPatchItem(2);
-    const QV_BaseImage& work = *fSettings.fPatchImage;
+    const QV_BaseImage& work = *fGraphics.fDrawing.fPatchImage;
     EXPECT_EQ(PixelOf(work, 15, 15).a, 78) << "100 / 255 x 200 = 78.4";
     EXPECT_EQ(PixelOf(work, 16, 15).a, 200);
     EXPECT_EQ(PixelOf(work, 17, 15).a, 0);
@@ -241,8 +241,8 @@ TEST_F(PatchRender, ATargetWithItsOwnImageIsCombinedByItsBlendMode)
         FillImage(Buffer(fTarget), grey);
         RenderPatchItem(0);
         if (c.canvasSizedWork) {
-            fSettings.fPatchImage->Allocate(50, 40, 32);
-            FillImage(Buffer(*fSettings.fPatchImage), rgb_color{9, 9, 9, 255});
+            fGraphics.fDrawing.fPatchImage->Allocate(50, 40, 32);
+            FillImage(Buffer(*fGraphics.fDrawing.fPatchImage), rgb_color{9, 9, 9, 255});
         }
         RenderPatchItem(1);
         RenderPatchItem(2);
@@ -276,6 +276,33 @@ TEST_F(PatchRender, TheDrawnLayerRendersWithoutShadowsOutlineOrAuxiliaryContextA
     EXPECT_TRUE(fPatch->fLayerShadow.Value());
     EXPECT_TRUE(fPatch->fLayerOutline.Value());
     EXPECT_EQ(fSettings.fAuxGraphics.get(), aux);
+}
+
+// The target may be drawn by another drawing meanwhile (the render window's thread renders
+// the open document): what the patch asks of it stays in the patch's own drawing.
+TEST_F(PatchRender, ThePatchAsksItsPassAndPlainDrawingOfItsOwnDrawingAndLeavesTheTargetAlone)
+{
+    for (AnimBool* effect : {&fTargetLayer->fLayerShadow, &fTargetLayer->fPerspectiveShadow,
+                             &fTargetLayer->fLayerOutline}) {
+        effect->SetValue(0, true);
+        effect->SetCurrentValue(true);
+    }
+    fTargetLayer->masking = MM_ADD_MASK;
+    RenderPatch();
+    ASSERT_FALSE(fTargetLayer->fRenderCalls.empty());
+    for (const test::TargetCall& call : fTargetLayer->fRenderCalls) {
+        EXPECT_TRUE(call.ownShadow);
+        EXPECT_TRUE(call.ownPerspectiveShadow);
+        EXPECT_TRUE(call.ownOutline);
+        EXPECT_EQ(call.ownPatchPass, 2);
+        EXPECT_EQ(call.ownMasking, MM_ADD_MASK);
+        EXPECT_EQ(call.otherDrawingPass, 2) << "another context draws the layer whole";
+    }
+    EXPECT_EQ(fTargetLayer->fRenderCalls.front().patchPass, 1);
+    EXPECT_EQ(fTargetLayer->fRenderCalls.back().patchPass, 0);
+    EXPECT_EQ(fGraphics.fDrawing.fPatchTarget, nullptr) << "the drawing's switches put back";
+    EXPECT_EQ(fGraphics.fDrawing.fPlainLayer, nullptr);
+    EXPECT_FALSE(fGraphics.fDrawing.fAuxHidden);
 }
 
 // The bone turns a quarter about the origin, so the patch placed at (0.4, 0) ends up at (0, 0.4):

@@ -68,7 +68,7 @@ TEST_P(PatchRenderJob, ThePatchShowsTheTargetsFillsThroughTheLayerCoveringIt)
     EXPECT_TRUE(test::SameColor(At(25, 18), kRed, 1)) << At(25, 18);
     EXPECT_TRUE(test::SameColor(At(20, 15), kGreen, 1)) << "under the stroke: " << At(20, 15);
     EXPECT_TRUE(test::SameColor(At(8, 15), kGreen, 1)) << "outside the disc: " << At(8, 15);
-    EXPECT_EQ(MeshLayer::fPatchPass, 2);
+    EXPECT_EQ(target->fPatchPass, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(LayerEffects, PatchRenderJob, ::testing::Bool());

@@ -28,9 +28,10 @@ struct RenderCall {
     int32_t value = 0;           // item index, draw mode or layer frame
     int32_t docFrame = 0;
     int32_t pixelsWidth = 0;     // width of the pixels an item drew into
-    int32_t qualityFlags = 0;    // KavoGlobals::QualityFlags during the call
+    int32_t qualityFlags = 0;    // the drawing's quality flags during a draw or an item
     int32_t stereoEye = 0;
-    bool auxContext = false;     // the settings' auxiliary context was there
+    bool auxContext = false;     // the settings' auxiliary context was within the item's reach
+    bool auxInSettings = false;  // the settings still held it
 };
 
 class RectLayer : public KavoLayer {
@@ -73,12 +74,14 @@ public:
         return true;
     }
 
-    void RenderItem(KavoDoc* doc, XGraphics*, const QV_PixelBuffer& pixels, const QV_PixelBuffer&, int32_t item,
-                    RenderSettings* settings) override
+    void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer&,
+                    int32_t item, RenderSettings* settings) override
     {
         RenderCall& call = Log("item", item, doc);
         call.pixelsWidth = pixels.width;
-        call.auxContext = settings->fAuxGraphics != nullptr;
+        call.qualityFlags = graphics->fDrawing.QualityFlags();
+        call.auxContext = settings->AuxGraphicsFor(graphics) != nullptr;
+        call.auxInSettings = settings->fAuxGraphics != nullptr;
         QV_PixelBuffer target;
         settings->fTarget->GetPixelBuffer(target);
         Paint(pixels, (pixels.width - target.width) / 2, doc);
@@ -96,7 +99,7 @@ public:
     void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer&, int32_t* drawMode, KavoLayer*, int32_t*,
               RenderSettings* settings) override
     {
-        Log("draw", *drawMode, doc);
+        Log("draw", *drawMode, doc).qualityFlags = graphics->fDrawing.QualityFlags();
         if (fOnDraw)
             fOnDraw(graphics);
         QV_PixelBuffer target;
@@ -132,7 +135,6 @@ private:
         call.layer = this;
         call.value = value;
         call.docFrame = doc ? doc->fCurFrame : -1;
-        call.qualityFlags = KavoGlobals::QualityFlags;
         call.stereoEye = doc ? doc->fStereoEye : 0;
         fLog->push_back(call);
         return fLog->back();

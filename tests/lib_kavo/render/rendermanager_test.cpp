@@ -274,6 +274,7 @@ TEST_F(RenderManager, ACompositingLayerDrawsIntoTheWorkImageWhichLandsAtTheMargi
         if (call.what == "item") {
             EXPECT_EQ(canvasWidth, call.pixelsWidth);
             EXPECT_FALSE(call.auxContext) << "hidden from a layer that draws into its own image";
+            EXPECT_TRUE(call.auxInSettings) << "hidden through the drawing, not taken out of the settings";
         }
     }
     EXPECT_TRUE(auxKeptBetweenItems) << "restored after the items";

@@ -36,8 +36,6 @@ void ExpectJobDefaults(const RenderSettings& settings)
     EXPECT_TRUE(settings.fOutputPath.IsEmpty());
     EXPECT_EQ(settings.fFormat, 0);
     EXPECT_EQ(settings.fMargin, 0);
-    EXPECT_EQ(settings.fPatchMask, nullptr);
-    EXPECT_EQ(settings.fPatchImage, nullptr);
     EXPECT_EQ(settings.fPsdWriter, nullptr);
     EXPECT_EQ(settings.fMovieWriters, nullptr);
     EXPECT_EQ(settings.fSwfMovie, nullptr);
@@ -84,14 +82,8 @@ TEST(RenderSettings, ResetAndTheDestructorFreeWhatTheJobOwns)
     for (int round = 0; round < 2; ++round) {
         settings.fAuxGraphics = std::make_unique<XGraphics>();
         settings.fRaster3D = std::make_unique<QV_Raster3D>();
-        settings.fPatchMask = std::make_unique<QV_BaseImage>();
-        settings.fPatchImage = std::make_unique<QV_BaseImage>();
-        ASSERT_EQ(0, settings.fPatchMask->Allocate(16, 16, 8));
-        ASSERT_EQ(0, settings.fPatchImage->Allocate(16, 16, 32));
         if (round == 0) {
             settings.Reset();
-            EXPECT_EQ(settings.fPatchMask, nullptr);
-            EXPECT_EQ(settings.fPatchImage, nullptr);
             EXPECT_EQ(settings.fAuxGraphics, nullptr);
             EXPECT_EQ(settings.fRaster3D, nullptr);
         }
