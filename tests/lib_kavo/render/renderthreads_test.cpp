@@ -110,8 +110,8 @@ MeshLayer* AddSlidingShapes(KavoDoc& doc, SharedAssets& assets)
     layer->fShadowNoiseAmp.SetValue(0, 0.05f);
     layer->fLayerShading.SetValue(0, true);
     layer->fShadingOffset.SetValue(0, 0.05f);
-    layer->fShadingNoiseAmp.SetValue(0, 0.08f);
-    layer->fShadingNoiseScale.SetValue(0, 0.05f);
+    layer->fShadingNoiseAmp.SetValue(0, 10.0f);
+    layer->fShadingNoiseScale.SetValue(0, 0.2f);
     layer->fTranslation.SetValue(0, QV_Vector3(-0.6f, 0.0f, 0.0f));
     layer->fTranslation.SetValue(kLastFrame, QV_Vector3(0.6f, 0.2f, 0.0f));
     layer->fMotionBlur.SetValue(0, true);
