@@ -83,6 +83,7 @@ void SwitchStereoOff(KavoDoc* doc)
 constexpr int32_t kBeforeLayers = -1;
 constexpr int32_t kFilmGrain = -2;
 
+// The layer numbers below 0 (the document's steps, the grain) get seeds of their own.
 void SeedRandom(XGraphics& graphics, int32_t frame, int32_t layer)
 {
     const uint32_t seed = static_cast<uint32_t>(frame) * 2654435761u ^ (static_cast<uint32_t>(layer) + 3u) * 40503u;
