@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Developer entry point: installs what is missing, builds, runs the program or the tests.
 #   ./dev.sh run     Release build, then start velmo
-#   ./dev.sh test    sanitized build (ASan + UBSan), then every test through ctest
+#   ./dev.sh test    sanitized build (ASan + UBSan), then every test through ctest, then the
+#                    threaded render test alone under ThreadSanitizer
 #   ./dev.sh build   Release build only
 #   ./dev.sh bench   Release build, then every benchmark in bench/
 set -euo pipefail
@@ -47,6 +48,18 @@ build_test() {
   configure_and_build "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF
 }
 
+# Only the threaded render test and the libraries it links, with ThreadSanitizer; a race it
+# reports stops the program at once with a failing exit code.
+run_tsan_test() {
+  configure_and_build "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_TSAN=ON
+  # Some kernels place memory where ThreadSanitizer wants its shadow unless randomisation is off.
+  local norandom=()
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    norandom=(setarch "$(uname -m)" -R)
+  fi
+  TSAN_OPTIONS="halt_on_error=1" "${norandom[@]}" "$root/build/tsan/renderthreads_tsan"
+}
+
 cmd="${1:-}"
 case "$cmd" in
   run)
@@ -67,6 +80,7 @@ case "$cmd" in
     export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
     cd "$root/build/test"
     ctest --output-on-failure -j "$jobs" --timeout 600
+    run_tsan_test
     ;;
   bench)
     install_packages

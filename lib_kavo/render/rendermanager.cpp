@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "framework/core/values/qv_crandom.h"
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/filters/imageblendmodes.h"
 #include "framework/graphics/filters/imagecomposite.h"
+#include "framework/graphics/filters/imageeffects.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/imagefiles/qv_psdwriter.h"
 #include "framework/graphics/images/pixelblend.h"
@@ -79,12 +79,27 @@ void SwitchStereoOff(KavoDoc* doc)
     doc->fStereoSeparation = -1.0f;
 }
 
+// Texture offsets, brush jitter, hatching, shading noise and film grain draw from these, so a
+// frame's pixels follow from the document, the frame and the settings alone: never from the
+// clock, the thread, or the frames rendered before. Each layer starts afresh, so one layer's
+// draws leave the next one's alone.
+constexpr int32_t kBeforeLayers = -1;
+constexpr int32_t kFilmGrain = -2;
+
+// The layer numbers below 0 (the document's steps, the grain) get seeds of their own.
+void SeedRandom(XGraphics& graphics, int32_t frame, int32_t layer)
+{
+    const uint32_t seed = static_cast<uint32_t>(frame) * 2654435761u ^ (static_cast<uint32_t>(layer) + 3u) * 40503u;
+    QV_Srand(seed);
+    graphics.Random().Seed(seed);
+    SeedImageDistortion(static_cast<int32_t>(seed & 0xFFFFu));
+}
+
 } // namespace
 
 KavoRenderMgr::KavoRenderMgr()
 {
     BuildAlphaTables();
-    QV_Srand(static_cast<uint32_t>(std::clock()));
 }
 
 // A layered file that was never finished leaves the old file on disk as it was. The settings
@@ -186,6 +201,7 @@ bool KavoRenderMgr::RenderFrame()
         fStereoPass = 2;
         doc->fStereoEye = 0;
     }
+    SeedRandom(fGraphics, fFrame, kFilmGrain);
     FinishFrame();
     if (!OutputFrame())
         return false;
@@ -233,11 +249,15 @@ void KavoRenderMgr::StepDocument()
     // Physics and particles must see every frame on the way forward; a frame behind the
     // document's is set directly.
     if (fFrame < doc->fCurFrame) {
+        SeedRandom(fGraphics, fFrame, kBeforeLayers);
         doc->SetCurFrame(fFrame);
         return;
     }
-    for (int64_t frame = int64_t(doc->fCurFrame) + 1; frame <= fFrame; ++frame)
+    for (int64_t frame = int64_t(doc->fCurFrame) + 1; frame <= fFrame; ++frame) {
+        SeedRandom(fGraphics, static_cast<int32_t>(frame), kBeforeLayers);
         doc->SetCurFrame(static_cast<int32_t>(frame));
+    }
+    SeedRandom(fGraphics, fFrame, kBeforeLayers);
 }
 
 bool KavoRenderMgr::SetUpContext(const QV_PixelBuffer& target)
@@ -343,6 +363,7 @@ bool KavoRenderMgr::DrawWholeLayer(KavoLayer* layer)
     const QV_PixelBuffer scratch = BufferOf(fScratchImage);
     int32_t editState = 0;
     if (settings.fSwfMovie) {
+        SeedRandom(fGraphics, fFrame, fLayerIndex);
         int32_t mode = kDrawModeSwf;
         layer->Draw(doc, &fGraphics, scratch, &mode, doc->fSelLayer, &editState, &settings);
         if (!settings.fEditorDraw || layer->LayerType() == LT_AUDIO) {
@@ -352,6 +373,7 @@ bool KavoRenderMgr::DrawWholeLayer(KavoLayer* layer)
     }
     if (!settings.fEditorDraw)
         return false;
+    SeedRandom(fGraphics, fFrame, fLayerIndex);
     const int32_t savedFlags = fGraphics.fDrawing.fQualityFlags;
     fGraphics.fDrawing.fQualityFlags = kRenderQualityFlags;
     int32_t mode = kDrawModeEditor;
@@ -420,6 +442,7 @@ bool KavoRenderMgr::PrepareLayerImage()
 void KavoRenderMgr::BeginLayer(KavoLayer* layer)
 {
     RenderSettings& settings = *fSettings;
+    SeedRandom(fGraphics, fFrame, fLayerIndex);
     fForcedComposite = false;
     fComposite = layer->BeginRender(settings.fDocument, &fGraphics, BufferOf(*settings.fTarget),
                                     BufferOf(fScratchImage), &fLayerImage, &settings);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "framework/graphics/raster/qv_raster3d.h"
 #include "lib_kavo/render/texturedpolygonfiller.h"
@@ -16,12 +15,16 @@ namespace {
 // More lines than this would only fill the target and take for ever.
 const double kMostGridLines = 100000.0;
 
+// A fixed start, so brush jitter is the same in every run; the render manager reseeds its
+// context for every frame and layer.
+constexpr uint32_t kFirstSeed = 5489u;
+
 } // namespace
 
 XGraphics::XGraphics()
 {
     fDepthPickPoint = QV_Point(-1, -1);
-    fRandom.Seed(static_cast<uint32_t>(std::clock()));
+    fRandom.Seed(kFirstSeed);
 }
 
 XGraphics::~XGraphics() = default;

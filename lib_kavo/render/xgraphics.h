@@ -30,7 +30,7 @@ public:
     // The depth word of an untouched pick window: the raster's cleared depth.
     static constexpr uint32_t kClearPickValue = 0x80080000u;
 
-    // Seeds the random generator from the processor clock, so brush jitter differs per run.
+    // Seeds the random generator with a fixed value, so brush jitter is the same in every run.
     XGraphics();
     ~XGraphics() override;
 

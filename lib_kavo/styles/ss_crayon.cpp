@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/values/qv_boundingbox.h"
@@ -40,6 +39,8 @@ constexpr float kFullTurn = 6.2831855f;
 constexpr float kWidestStroke = 1048576.0f;
 // A test image covers a point from this alpha on.
 constexpr uint8_t kInsideAlpha = 128;
+// The own generator's start; every render reseeds it.
+constexpr uint32_t kFirstSeed = 5489u;
 
 int32_t RoundHalfAway(float value) { return static_cast<int32_t>(value > 0.0f ? value + 0.5f : value - 0.5f); }
 
@@ -164,7 +165,7 @@ SS_Crayon::SS_Crayon()
 {
     fLineWidth.SetValue(0, 0.020576132f);
     fDensity.SetValue(0, 0.9f);
-    fRandom.Seed(static_cast<uint32_t>(std::clock()));
+    fRandom.Seed(kFirstSeed);
 }
 
 int32_t SS_Crayon::StyleType() const { return SS_TYPE_CRAYON; }
@@ -291,6 +292,10 @@ void SS_Crayon::Render(XGraphics* graphics, QV_PixelBuffer* image, QV_Rect rect,
     if (fMinimizeRandomness) {
         fRandom.Seed(static_cast<uint32_t>(fSeed));
         graphics->Random().Seed(static_cast<uint32_t>(fSeed));
+    } else {
+        // New strokes every frame, but taken from the context, which a render seeds from the
+        // frame: the same frame always gets the same strokes.
+        fRandom.Seed(graphics->Random().NextInt());
     }
     if (layer && shape) {
         if (auto* vector = dynamic_cast<MeshLayer*>(layer))

@@ -13,8 +13,8 @@ public:
     // The brush the strokes stamp; without it in the brush list the shape is left as drawn.
     static constexpr const char* kBrushName = "Brush002.png";
 
-    // The seed is drawn from the process's generator, the own generator seeded from the
-    // processor clock.
+    // The seed is drawn from the calling thread's generator; the own generator is reseeded on
+    // every render, from fSeed or from the drawing context's generator.
     SS_Crayon();
 
     int32_t StyleType() const override;

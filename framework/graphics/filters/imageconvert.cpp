@@ -171,10 +171,13 @@ const QV_Palette& PaletteOrDefault(const QV_Palette* palette)
 
 const int32_t* DitherTable()
 {
+    // A generator of its own, started as an unseeded C library's: the table must not depend on
+    // which thread asks first, nor on what that thread drew before.
     static const std::array<int32_t, kDitherTableLength> table = [] {
         std::array<int32_t, kDitherTableLength> values{};
+        QV_CRandom random(kDitherSeed);
         for (int32_t& value : values)
-            value = static_cast<int32_t>(static_cast<float>(QV_Rand()) / QV_RAND_MAX * 8.0f);
+            value = static_cast<int32_t>(static_cast<float>(random.Next()) / QV_RAND_MAX * 8.0f);
         return values;
     }();
     return table.data();

@@ -28,7 +28,9 @@ int ConvertImage32To8Dithered(const QV_PixelBuffer& source, const QV_PixelBuffer
 // palette when palette is null).
 void ConvertImage8To32(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, const QV_Palette* palette);
 
-// The 370 dither offsets (0..7, 8 only for the generator's largest value), drawn from the
-// C-library generator on the first call from any thread; later callers wait for it.
+// The 370 dither offsets (0..7, 8 only for the generator's largest value), drawn from a
+// C-library generator seeded with kDitherSeed on the first call from any thread; later callers
+// wait for it. The same in every run and on every thread.
 const int32_t* DitherTable();
 constexpr int32_t kDitherTableLength = 370;
+constexpr uint32_t kDitherSeed = 1u;

@@ -6,7 +6,7 @@
 #include "framework/graphics/filters/imageeffects.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -27,8 +27,9 @@ namespace {
 constexpr int32_t kTileSize = 8;
 constexpr float kNoiseFloor = 0.000001f;
 
-// Seeds the distortion's displacement; concurrent renders share one sequence.
-std::atomic<int32_t> sDistortCalls{ 0 };
+// Seeds the distortion's displacement; each thread counts its own calls, so renders on other
+// threads leave it alone.
+thread_local int32_t tDistortCalls = 0;
 
 // Rounded half away from zero; values that are not finite count as 0.
 int32_t RoundedToInt(float value)
@@ -163,6 +164,11 @@ void AddImageNoise(const QV_PixelBuffer& buffer, int32_t range)
     });
 }
 
+void SeedImageDistortion(int32_t count)
+{
+    tDistortCalls = count;
+}
+
 void ConvertImageToGray(const QV_PixelBuffer& buffer)
 {
     ForEachPixel32(buffer, [](uint8_t* pixel) {
@@ -190,7 +196,8 @@ void DistortImageWithNoise(const QV_PixelBuffer& buffer, float shiftAmplitude, f
         return;
     for (int32_t row = 0; row < buffer.height; ++row)
         std::memcpy(copy.Row(row), buffer.Row(row), static_cast<size_t>(buffer.width) * 4);
-    const int32_t seed = sDistortCalls.fetch_add(1);
+    const int32_t seed = tDistortCalls;
+    tDistortCalls = seed == INT32_MAX ? 0 : seed + 1;
     const float height = static_cast<float>(buffer.height);
     for (int32_t y = 0; y < buffer.height; ++y) {
         uint8_t* out = buffer.Row(y);

@@ -27,7 +27,10 @@ void ThresholdImage(const QV_PixelBuffer& buffer, int32_t threshold);
 // Moves each pixel by a turbulence offset (when shiftAmplitude exceeds 0.000001) and varies the
 // colour and alpha of covered pixels by turbulence noise, each at its own amplitude and scale;
 // the noise is sampled at (x / height, y / height). Each call seeds the displacement with the
-// process-wide call count and then counts itself, so consecutive frames differ. Nothing when the
-// working copy cannot be made.
+// calling thread's call count and then counts itself, so consecutive calls differ. Nothing when
+// the working copy cannot be made.
 void DistortImageWithNoise(const QV_PixelBuffer& buffer, float shiftAmplitude, float shiftScale,
                            float colorAmplitude, float colorScale, float alphaAmplitude, float alphaScale);
+// Sets the calling thread's call count, as srand sets its random sequence: a renderer seeds it
+// from the frame so the distortion does not depend on what was drawn before or elsewhere.
+void SeedImageDistortion(int32_t count);

@@ -13,7 +13,7 @@
 #include "framework/graphics/shapes/qv_linedrawer.h"
 #include "framework/graphics/context/qv_paintstate.h"
 
-std::atomic<bool> OpenOutlineFlag(false);
+thread_local bool OpenOutlineFlag = false;
 
 namespace {
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -20,8 +19,9 @@
 #include "framework/graphics/shapes/qv_shaperasterizer.h"
 
 // Set by the stippled fill when it meets a row with an odd number of edge hits (an outline
-// that is not closed); it then draws nothing. Callers clear it before the fill they test.
-extern std::atomic<bool> OpenOutlineFlag;
+// that is not closed); it then draws nothing. Callers clear it before the fill they test. Each
+// thread has its own, so a render on another thread never raises the flag a caller tests.
+extern thread_local bool OpenOutlineFlag;
 
 // Inside is decided by the even-odd rule, so a shape may hold several outlines and holes and
 // its edges may come in any order and direction. Every fill stays inside the clip rectangle.

@@ -3,9 +3,14 @@
 #include "lib_kavo/render/rendermanager.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "framework/core/values/mersennetwister.h"
+#include "framework/core/values/qv_crandom.h"
 #include "framework/graphics/filters/imageblendmodes.h"
 #include "framework/graphics/filters/imagecomposite.h"
 #include "framework/graphics/raster/qv_raster3d.h"
@@ -110,6 +115,60 @@ TEST_F(RenderManager, TheDocumentStepsThroughEveryFrameUpToTheRenderedOne)
     }
     EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), frames);
     EXPECT_EQ(3, fDoc.fCurFrame);
+}
+
+// Records what its render item would draw at random, by the document's frame: two numbers
+// of the thread's generator and one of the context's.
+class DiceLayer : public RectLayer {
+public:
+    using RectLayer::RectLayer;
+
+    void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer& scratch,
+                    int32_t item, RenderSettings* settings) override
+    {
+        fDraws[doc->fCurFrame] = {QV_Rand(), QV_Rand(), int64_t(graphics->Random().NextInt())};
+        RectLayer::RenderItem(doc, graphics, pixels, scratch, item, settings);
+    }
+
+    std::map<int32_t, std::array<int64_t, 3>> fDraws;
+};
+
+// Texture offsets, brush jitter, hatching and grain draw from these generators.
+TEST_F(RenderManager, ALayerDrawsTheSameRandomNumbersAtAFrameHoweverAndWhereverItIsRendered)
+{
+    auto* first = new DiceLayer(&fLog, "a");
+    fDoc.AddLayer(first);
+    auto* second = new DiceLayer(&fLog, "b");
+    fDoc.AddLayer(second);
+    fSettings.fStartFrame = 0;
+    fSettings.fEndFrame = 4;
+    Run();
+    const auto firstDraws = first->fDraws;
+    const auto secondDraws = second->fDraws;
+    EXPECT_NE(firstDraws.at(3), secondDraws.at(3)) << "each layer starts afresh";
+    EXPECT_NE(firstDraws.at(3), firstDraws.at(2)) << "every frame draws anew";
+
+    QV_Srand(99u);
+    fSettings.fStartFrame = fSettings.fEndFrame = 3;
+    Run();
+    EXPECT_EQ(first->fDraws.at(3), firstDraws.at(3)) << "frame 3 alone";
+    EXPECT_EQ(second->fDraws.at(3), secondDraws.at(3)) << "frame 3 alone";
+
+    first->fDraws.clear();
+    std::thread([this] {
+        QV_BaseImage target;
+        ASSERT_EQ(0, target.Allocate(kWidth, kHeight, 32));
+        RenderSettings settings;
+        settings.Reset();
+        settings.fDocument = &fDoc;
+        settings.fTarget = &target;
+        settings.fStartFrame = settings.fEndFrame = 3;
+        KavoRenderMgr manager;
+        manager.SetSettings(&settings);
+        while (manager.RenderFrame()) {
+        }
+    }).join();
+    EXPECT_EQ(first->fDraws.at(3), firstDraws.at(3)) << "another manager on another thread";
 }
 
 // A range that starts before the document's frame renders the state of its own frames.

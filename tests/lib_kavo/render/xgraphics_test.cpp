@@ -47,11 +47,9 @@ QV_Vector2 Through(const QV_Matrix& matrix, float x, float y)
 
 } // namespace
 
-TEST(XGraphicsConstructionTest, StartsWithoutTextureRasterPickOrMovieAndSeedsFromTheClock)
+TEST(XGraphicsConstructionTest, StartsWithoutTextureRasterPickOrMovieAndWithTheSameJitterEveryTime)
 {
-    const uint32_t before = static_cast<uint32_t>(std::clock());
     XGraphics graphics;
-    const uint32_t after = static_cast<uint32_t>(std::clock());
     EXPECT_FALSE(graphics.fBilinearFilter);
     EXPECT_EQ(graphics.Texture().pixels, nullptr);
     EXPECT_EQ(graphics.TextureRows(), nullptr);
@@ -63,16 +61,13 @@ TEST(XGraphicsConstructionTest, StartsWithoutTextureRasterPickOrMovieAndSeedsFro
     EXPECT_EQ(graphics.fSwfItems.CountItems(), 0);
     EXPECT_EQ(graphics.fSwfItems.Capacity(), 4);
 
-    // The first jitter value comes from a generator seeded with a clock count taken while
-    // the context was made.
+    // Contexts made at different times (the clock moves on in between) draw the same jitter.
     const uint32_t first = graphics.Random().NextInt();
-    bool found = false;
-    for (uint32_t seed = before; seed <= after && !found; ++seed) {
-        MersenneTwister reference;
-        reference.Seed(seed);
-        found = reference.NextInt() == first;
+    const std::clock_t start = std::clock();
+    while (std::clock() == start) {
     }
-    EXPECT_TRUE(found);
+    XGraphics later;
+    EXPECT_EQ(later.Random().NextInt(), first);
 }
 
 TEST_F(XGraphicsTest, SetTargetSetsTheCentreOnlyWhenTheFrameworkTakesTheTarget)

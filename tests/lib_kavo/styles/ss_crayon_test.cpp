@@ -327,6 +327,16 @@ TEST_F(SS_CrayonRender, TheStoredSeedRepeatsTheStrokesAndWithoutItEveryRenderDif
     Render();
     EXPECT_NE(Snapshot(), free1);
     EXPECT_NE(free1, first);
+
+    // Free strokes come from the context, which a render seeds from the frame.
+    graphics.Random().Seed(9);
+    DrawSquare(kFirst, kLast);
+    Render();
+    const std::string seeded = Snapshot();
+    graphics.Random().Seed(9);
+    DrawSquare(kFirst, kLast);
+    Render();
+    EXPECT_EQ(Snapshot(), seeded);
 }
 
 TEST_F(SS_CrayonRender, AWholeBufferStandsForItsPartAtTheRectangleAndIsDrawnInto)

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "framework/core/values/qv_crandom.h"
 #include "framework/graphics/images/qv_palette.h"
 #include "tests/framework/graphics/imagetestsupport.h"
 
@@ -63,6 +65,21 @@ TEST_F(ImageConvert, TheDitherTableHolds370SmallOffsetsThatNeverChange)
     }
     EXPECT_EQ(DitherTable(), table);
     EXPECT_TRUE(std::any_of(table, table + kDitherTableLength, [](int32_t v) { return v > 0; }));
+}
+
+// Asked first from a thread whose own sequence was seeded elsewhere, the table is still the
+// generator's sequence from the fixed seed.
+TEST_F(ImageConvert, TheDitherTableIsTheSameWhicheverThreadAsksFirst)
+{
+    const int32_t* table = nullptr;
+    std::thread([&table] {
+        QV_Srand(777u);
+        QV_Rand();
+        table = DitherTable();
+    }).join();
+    QV_CRandom random(kDitherSeed);
+    for (int32_t i = 0; i < kDitherTableLength; ++i)
+        ASSERT_EQ(table[i], static_cast<int32_t>(static_cast<float>(random.Next()) / QV_RAND_MAX * 8.0f)) << i;
 }
 
 TEST_F(ImageConvert, FifteenBitPixelsCarryTheAlphaBitFrom128Up)

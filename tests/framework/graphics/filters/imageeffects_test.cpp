@@ -2,6 +2,7 @@
 #include "framework/graphics/filters/imageeffects.h"
 
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,21 @@ TEST_F(ImageEffects, ConsecutiveDistortionsMoveDifferently)
     DistortImageWithNoise(first.Buffer(), 5.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
     DistortImageWithNoise(second.Buffer(), 5.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
     EXPECT_FALSE(first.SamePixels(second));
+}
+
+// A render seeds the count from its frame; distortions on other threads must not move it.
+TEST_F(ImageEffects, ADistortionRepeatsFromItsSeedWhateverOtherThreadsDistort)
+{
+    TestImage first = Gradient(20, 20), second = Gradient(20, 20);
+    SeedImageDistortion(40);
+    DistortImageWithNoise(first.Buffer(), 5.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    SeedImageDistortion(40);
+    std::thread([] {
+        TestImage other = Gradient(20, 20);
+        DistortImageWithNoise(other.Buffer(), 5.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    }).join();
+    DistortImageWithNoise(second.Buffer(), 5.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(first.SamePixels(second));
 }
 
 TEST_F(ImageEffects, DistortionVariesOnlyCoveredPixels)

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -185,6 +186,20 @@ TEST_F(ShapeFillerTest, TheStippledFillOfAnOpenOutlineRaisesTheFlagAndDrawsNothi
     FillShape({{2, 2, 12, 2}, {12, 2, 12, 10}, {12, 10, 2, 10}});
     EXPECT_TRUE(OpenOutlineFlag);
     EXPECT_EQ(test::CountPainted(image), 0);
+}
+
+TEST_F(ShapeFillerTest, AnOpenOutlineFilledOnAnotherThreadLeavesThisThreadsFlagDown)
+{
+    state.fillMode = 2;
+    OpenOutlineFlag = false;
+    bool raisedThere = false;
+    std::thread([this, &raisedThere] {
+        OpenOutlineFlag = false;
+        FillShape({{2, 2, 12, 2}, {12, 2, 12, 10}, {12, 10, 2, 10}});
+        raisedThere = OpenOutlineFlag;
+    }).join();
+    EXPECT_TRUE(raisedThere);
+    EXPECT_FALSE(OpenOutlineFlag);
 }
 
 TEST_F(ShapeFillerTest, TheMaskFillSetsOrClearsTheCurrentLevelsBit)
