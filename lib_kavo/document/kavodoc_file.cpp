@@ -192,8 +192,15 @@ bool DocumentReader::Read()
 {
     const bool read = ReadKeywords();
     fDoc.RebuildLayerList();
-    if (read && !fConverted)
+    if (read && !fConverted) {
+        // Frame changes pass over hidden layers, but a layer just read starts at the document's
+        // frame whether shown or not, as any layer added to a document does.
+        for (KavoLayer* layer : fDoc.fLayers) {
+            if (!layer->visible || layer->renderOnly)
+                layer->SetCurFrame(fDoc.fCurFrame);
+        }
         fDoc.SetCurFrame(fDoc.fCurFrame);
+    }
     return read;
 }
 

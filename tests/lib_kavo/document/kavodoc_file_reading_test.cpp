@@ -92,13 +92,14 @@ protected:
     }
 
     // A scripted group at the bottom, so that it is the first layer read, under two plain layers.
-    std::string ScriptedDocument()
+    std::string ScriptedDocument(bool groupShown = true)
     {
         const std::string script = fFolder.Join("wave.lua");
         test::WriteFile(script, "function LayerScript(moho) end\n");
         KavoDoc source;
         auto* group = new GroupLayer;
         group->SetLayerScript(script.c_str());
+        group->visible = groupShown;
         source.AddLayer(group);
         source.AddLayer(new GenericBlockLayer);
         source.AddLayer(new GenericBlockLayer);
@@ -140,6 +141,18 @@ TEST_F(DocumentReading, TheTrustQuestionAndTheScriptsComeOnlyOnceTheWholeDocumen
     for (const Seen& seen : gScriptCalls)
         EXPECT_EQ(seen, whole);
     EXPECT_EQ(fDoc->fLayersByDepth, fDoc->fLayers);
+}
+
+// Frame changes pass over hidden layers, but a layer just read starts at the document's frame
+// whether shown or not, as any layer added to a document does.
+TEST_F(DocumentReading, AHiddenLayerReadIsBroughtToTheFrameToo)
+{
+    const std::string text = ScriptedDocument(false);
+    AllowScripts();
+    ASSERT_TRUE(Read(text)) << Error();
+    ASSERT_FALSE(fDoc->fLayers.front()->visible);
+    ASSERT_EQ(gScriptCalls.size(), 1u);
+    EXPECT_EQ(gScriptCalls[0], (Seen {3, 3, true}));
 }
 
 TEST_F(DocumentReading, AFailedDocumentAsksNothingAndDrawsTheLayersItKept)
