@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "framework/core/application/liveobjects.h"
 #include "framework/core/application/scriptmutex.h"
 #include "framework/core/values/qv_crandom.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -15,6 +16,17 @@
 #include "platform/platform_file.h"
 
 const KavoLayerScriptHost* KavoLayerScriptHost::Installed = nullptr;
+
+namespace {
+
+// Never destroyed: layers with static storage may outlive any other static object.
+LiveObjects& LiveLayers()
+{
+    static LiveObjects* layers = new LiveObjects;
+    return *layers;
+}
+
+} // namespace
 
 KavoLayer::KavoLayer()
     : actionKeys(),
@@ -49,7 +61,8 @@ KavoLayer::KavoLayer()
       followCurve(nullptr),
       physicsBody(nullptr),
       physicsJoint(nullptr),
-      lastRespawnFrame(0)
+      lastRespawnFrame(0),
+      fSerial(LiveLayers().Add(this))
 {
     const rgb_color halfBlack = {0, 0, 0, 128};
     fScale.SetValue(0, QV_Vector3(1.0f, 1.0f, 1.0f));
@@ -81,6 +94,12 @@ KavoLayer::KavoLayer()
 KavoLayer::~KavoLayer()
 {
     ClearPoses();
+    LiveLayers().Remove(this);
+}
+
+bool KavoLayer::IsLive(const KavoLayer* layer, uint64_t serial)
+{
+    return LiveLayers().Contains(layer, serial);
 }
 
 int32_t KavoLayer::LayerType() const
