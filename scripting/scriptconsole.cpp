@@ -57,7 +57,7 @@ void Queue(const char* text, const rgb_color& color)
     if (gRecordPosted || !gFlusher)
         return;
     QV_Message* record = new QV_Message(0);
-    record->SetPtr("handler", gFlusher);
+    QV_Handler::AddressRecord(record, gFlusher);
     // Without an event queue the lines wait for the console thread's next print.
     if (Platform::PostRecord(record))
         gRecordPosted = true;

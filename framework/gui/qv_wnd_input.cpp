@@ -231,9 +231,10 @@ void QV_Wnd::HandleRecord(QV_Message* record)
         return;
     void* handler = nullptr;
     if (record->FindPtr("handler", handler)) {
-        // A receiver that has gone since the record was posted gets nothing.
-        if (QV_Handler::IsLive(handler))
-            static_cast<QV_Handler*>(handler)->DispatchMessage(record);
+        // A receiver that has gone since the record was posted gets nothing, nor does a new
+        // one at its address.
+        if (QV_Handler* receiver = QV_Handler::Receiver(*record))
+            receiver->DispatchMessage(record);
     } else {
         DispatchMessage(record);
     }

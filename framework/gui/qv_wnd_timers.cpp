@@ -18,6 +18,7 @@ struct QV_Wnd::TimerRecord {
     int32_t id;
     float seconds;
     QV_Handler* handler;   // not owned
+    uint64_t serial;       // the handler's, as a new handler may take its address
     int32_t what;
     uint32_t intervalMs;
     uint32_t due;          // on QV_StopWatch's tick count
@@ -71,7 +72,8 @@ int32_t QV_Wnd::StartTimer(float seconds, QV_Handler* handler, int32_t what)
         id = largest + 1;
     }
     const uint32_t intervalMs = static_cast<uint32_t>(interval);
-    fTimers.Add(new TimerRecord { id, seconds, handler, what, intervalMs, QV_StopWatch::Now() + intervalMs });
+    const uint64_t serial = handler ? handler->Serial() : 0;
+    fTimers.Add(new TimerRecord { id, seconds, handler, serial, what, intervalMs, QV_StopWatch::Now() + intervalMs });
     return id;
 }
 
@@ -133,7 +135,7 @@ void QV_Wnd::SendDueTicks()
         window->Lock();
         window->fProcedureDepth++;
         TimerRecord* timer = window->FindTimer(entry.second);
-        if (timer && !QV_Handler::IsLive(timer->handler)) {
+        if (timer && !QV_Handler::IsLive(timer->handler, timer->serial)) {
             window->StopTimer(timer->id);
         } else if (timer) {
             // The next tick counts from now: a loop that fell behind sends one tick, not a burst.

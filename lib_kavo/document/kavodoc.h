@@ -331,6 +331,9 @@ public:
     // The layers of each slot's state, the rest null; entry 0 is selected when the state is
     // read back. Not owned.
     KavoLayer* fUndoLayers[kUndoStates][kUndoStateLayers] = {};
+    // Each entry's layer serial: a layer made after one of the state's was deleted may take
+    // its address, and must not be read over.
+    uint64_t fUndoSerials[kUndoStates][kUndoStateLayers] = {};
     // Owned; made on first use and kept for reuse until the document goes.
     std::unique_ptr<QV_MemStream> fUndoStreams[kUndoStates];
     // Owned; takes the present state while a state is read back, then trades places with it.

@@ -9,7 +9,8 @@
 //
 // States point at layers without owning them. Reading a group back replaces its children, and
 // callers may delete layers without forgetting the history, so a state is checked against the
-// document before it is read. No state holds a layer together with a group above it.
+// document before it is read, by pointer and serial: a new layer may sit where a deleted one
+// was. No state holds a layer together with a group above it.
 #include "lib_kavo/document/kavodoc.h"
 
 #include <algorithm>
@@ -124,7 +125,10 @@ void KavoDoc::StoreUndoState(KavoLayer* const* layers, int32_t count)
     int32_t slot = fUndoLevel;
     // A new state ends every redo state.
     ClearUndoStates(slot);
-    std::copy(layers, layers + std::min(count, kUndoStateLayers), fUndoLayers[slot]);
+    count = std::min(count, kUndoStateLayers);
+    std::copy(layers, layers + count, fUndoLayers[slot]);
+    for (int32_t i = 0; i < count; ++i)
+        fUndoSerials[slot][i] = layers[i] ? layers[i]->Serial() : 0;
     if (!fUndoStreams[slot]) {
         fUndoStreams[slot] = std::make_unique<QV_MemStream>();
         fUndoStreams[slot]->Open(kSnapshotBufferSize);
@@ -190,8 +194,9 @@ void KavoDoc::ReadUndoState(int32_t slot)
 
 bool KavoDoc::UndoStateIsValid(int32_t slot) const
 {
-    for (const KavoLayer* layer : fUndoLayers[slot]) {
-        if (layer && !IsLayerValid(layer))
+    for (int32_t i = 0; i < kUndoStateLayers; ++i) {
+        const KavoLayer* layer = fUndoLayers[slot][i];
+        if (layer && !(KavoLayer::IsLive(layer, fUndoSerials[slot][i]) && IsLayerValid(layer)))
             return false;
     }
     return fUndoStreams[slot] != nullptr;
@@ -213,8 +218,10 @@ bool KavoDoc::UndoStateHoldsChildOf(int32_t slot, int32_t parentSlot) const
 
 void KavoDoc::ClearUndoStates(int32_t fromSlot)
 {
-    for (int32_t s = std::max(fromSlot, 0); s < kUndoStates; ++s)
+    for (int32_t s = std::max(fromSlot, 0); s < kUndoStates; ++s) {
         std::fill(std::begin(fUndoLayers[s]), std::end(fUndoLayers[s]), nullptr);
+        std::fill(std::begin(fUndoSerials[s]), std::end(fUndoSerials[s]), 0);
+    }
 }
 
 void KavoDoc::DropOldestUndoStates(int32_t count)
@@ -224,6 +231,7 @@ void KavoDoc::DropOldestUndoStates(int32_t count)
         // The oldest stream goes to the top, to be reused.
         std::rotate(std::begin(fUndoStreams), std::begin(fUndoStreams) + 1, std::end(fUndoStreams));
         std::memmove(fUndoLayers[0], fUndoLayers[1], sizeof fUndoLayers[0] * (kUndoStates - 1));
+        std::memmove(fUndoSerials[0], fUndoSerials[1], sizeof fUndoSerials[0] * (kUndoStates - 1));
         ClearUndoStates(kUndoStates - 1);
         fUndoLevel = std::max(fUndoLevel - 1, 0);
     }

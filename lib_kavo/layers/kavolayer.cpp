@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "framework/core/application/liveobjects.h"
 #include "framework/core/application/scriptmutex.h"
 #include "framework/core/values/qv_crandom.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -16,6 +17,17 @@
 
 const KavoLayerScriptHost* KavoLayerScriptHost::Installed = nullptr;
 void (*KavoLayerScriptHost::UnbindLayerScript)(const char* globalName) = nullptr;
+
+namespace {
+
+// Never destroyed: layers with static storage may outlive any other static object.
+LiveObjects& LiveLayers()
+{
+    static LiveObjects* layers = new LiveObjects;
+    return *layers;
+}
+
+} // namespace
 
 KavoLayer::KavoLayer()
     : actionKeys(),
@@ -50,7 +62,8 @@ KavoLayer::KavoLayer()
       followCurve(nullptr),
       physicsBody(nullptr),
       physicsJoint(nullptr),
-      lastRespawnFrame(0)
+      lastRespawnFrame(0),
+      fSerial(LiveLayers().Add(this))
 {
     const rgb_color halfBlack = {0, 0, 0, 128};
     fScale.SetValue(0, QV_Vector3(1.0f, 1.0f, 1.0f));
@@ -88,6 +101,12 @@ KavoLayer::~KavoLayer()
         if (KavoLayerScriptHost::UnbindLayerScript)
             KavoLayerScriptHost::UnbindLayerScript(scriptGlobalName.Buffer());
     }
+    LiveLayers().Remove(this);
+}
+
+bool KavoLayer::IsLive(const KavoLayer* layer, uint64_t serial)
+{
+    return LiveLayers().Contains(layer, serial);
 }
 
 int32_t KavoLayer::LayerType() const

@@ -328,6 +328,14 @@ public:
     // 1, 2, 3, ... across every thread.
     static uint64_t NextScriptNumber();
 
+    // Unique in the process and never reused, unlike the address, which a new layer may take
+    // over once this one is deleted: whoever keeps a layer loosely (undo states, patch targets,
+    // followed layers) keeps the serial beside the pointer.
+    uint64_t Serial() const { return fSerial; }
+    // Whether the layer that had that serial still lives at the address. The layer's memory is
+    // not read, so any pointer may be asked about, from any thread.
+    static bool IsLive(const KavoLayer* layer, uint64_t serial);
+
     // Fields, as the layer kinds, the document and the script bindings use them.
     AnimVec3 fTranslation;
     AnimVec3 fScale;
@@ -426,8 +434,10 @@ public:
     bool inMotionBlurPass;
     bool inPerspectiveShadowPass;
     QV_CachedImage hsvImageCache;
-    // Resolved from followLayerID and followCurveID; not owned.
+    // Resolved from followLayerID and followCurveID; not owned. The link holds only while the
+    // layer at that address still has the serial.
     KavoLayer* followLayer;
+    uint64_t followLayerSerial = 0;
     K_Curve* followCurve;
     // Made by the group's physics world, which owns them.
     Platform::PhysicsBody* physicsBody;
@@ -444,6 +454,8 @@ public:
     int32_t LocalFrame() const { return OffsetFrame(curFrame, -static_cast<int64_t>(TotalTimingOffset())); }
 
 private:
+    const uint64_t fSerial;
+
     // The earlier frames drawn faded into the target before the layer itself.
     void DrawMotionBlurGhosts(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
                               const QV_PixelBuffer& scratch, QV_BaseImage* layerImage, RenderSettings& settings);

@@ -484,9 +484,10 @@ void KavoLayer::WriteGenericValues(QV_IoStream& stream)
     if (!hsvImage.IsEmpty())
         WritePathLine(stream, "hsv_image", hsvImage);
     WriteIntLine(stream, "timing_offset", timingOffset);
-    // The followed layer may have moved in the tree since the number was read.
+    // The followed layer may have moved in the tree since the number was read, or been deleted
+    // (a new layer at its address is not it).
     if (followLayer && document)
-        followLayerID = document->LayerAbsoluteID(followLayer);
+        followLayerID = IsLive(followLayer, followLayerSerial) ? document->LayerAbsoluteID(followLayer) : -1;
     WriteIntLine(stream, "follow_layer", followLayerID);
     WriteIntLine(stream, "follow_curve", followCurveID);
     WriteFlagLine(stream, "follow_bending", followBending);

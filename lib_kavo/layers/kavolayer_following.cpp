@@ -3,7 +3,9 @@
 // The link is held twice: as numbers (followLayerID, the absolute layer number, and
 // followCurveID, the curve's index in the followed mesh) that survive writing and reading, and
 // as pointers resolved from them. The curve index is the truth; the curve pointer is taken from
-// it again on every resolution, so a curve deleted from the followed mesh is never used.
+// it again on every resolution, so a curve deleted from the followed mesh is never used. The
+// layer pointer holds only while the layer at its address has the serial taken with it: a layer
+// made after the followed one was deleted may sit at the same address.
 #include "lib_kavo/layers/kavolayer.h"
 
 #include <algorithm>
@@ -37,10 +39,11 @@ float WrapOnClosedCurve(float along)
 
 KavoLayer* KavoLayer::GetFollowingLayer()
 {
-    if (followLayer && !(document && document->IsLayerValid(followLayer)))
+    if (followLayer && !(document && IsLive(followLayer, followLayerSerial) && document->IsLayerValid(followLayer)))
         followLayer = nullptr;
     if (followLayerID >= 0 && !followLayer && document) {
         followLayer = document->LayerByAbsoluteID(followLayerID);
+        followLayerSerial = followLayer ? followLayer->Serial() : 0;
         MeshLayer* followed = AsVectorLayer(followLayer);
         if (followed && !followCurve && followCurveID >= 0 && followCurveID < followed->fMesh.GetNumCurves())
             followCurve = followed->fMesh.GetCurve(followCurveID);
@@ -81,7 +84,8 @@ void KavoLayer::SetFollowingCurve(KavoLayer* layer, K_Curve* curve, float percen
         return;
     if (curve && !curve->fClosed)
         percent = std::min(std::max(percent, 0.0f), 1.0f);
-    if (layer != followLayer || curve != followCurve) {
+    const bool sameLayer = layer == followLayer && (!layer || IsLive(layer, followLayerSerial));
+    if (!sameLayer || curve != followCurve) {
         fFollowing.Clear(TotalTimingOffset());
         fFollowing.SetValue(0, percent);
         fFollowing.SetValue(curFrame, percent);
@@ -90,6 +94,7 @@ void KavoLayer::SetFollowingCurve(KavoLayer* layer, K_Curve* curve, float percen
             fFollowing.DeleteKey(0);
     }
     followLayer = layer;
+    followLayerSerial = layer ? layer->Serial() : 0;
     followCurve = curve;
     followLayerID = -1;
     followCurveID = -1;

@@ -31,27 +31,34 @@ void PatchLayer::SetTargetLayer(KavoLayer* layer)
 {
     if (layer == this || (layer && layer->LayerType() != LT_VECTOR))
         return;
-    fTargetLayer = layer;
+    LinkTarget(layer);
     fTargetIndex = -1;
     TargetLayer();
 }
 
+void PatchLayer::LinkTarget(KavoLayer* layer)
+{
+    fTargetLayer = layer;
+    fTargetSerial = layer ? layer->Serial() : 0;
+}
+
 // The kind of the layer found is not tested here; drawing asks for a vector layer itself.
+// Outside a document only the serial can tell that the target is gone.
 int32_t PatchLayer::TargetLayer()
 {
-    if (fTargetLayer && document && !document->IsLayerValid(fTargetLayer))
-        fTargetLayer = nullptr;
+    if (fTargetLayer && (!TargetIsLive() || (document && !document->IsLayerValid(fTargetLayer))))
+        LinkTarget(nullptr);
     if (!fTargetLayer && fTargetIndex >= 0 && document) {
         auto* group = dynamic_cast<GroupLayer*>(parent);
         if (fIndexIsAbsoluteID)
-            fTargetLayer = document->LayerByAbsoluteID(fTargetIndex);
+            LinkTarget(document->LayerByAbsoluteID(fTargetIndex));
         else if (group && fTargetIndex < group->CountLayers())
-            fTargetLayer = group->Layer(fTargetIndex);
+            LinkTarget(group->Layer(fTargetIndex));
         else if (!parent && fTargetIndex < document->CountLayers())
-            fTargetLayer = document->Layer(fTargetIndex);
+            LinkTarget(document->Layer(fTargetIndex));
     }
     if (fTargetLayer == this)
-        fTargetLayer = nullptr;
+        LinkTarget(nullptr);
     return fTargetIndex;
 }
 

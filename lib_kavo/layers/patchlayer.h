@@ -9,8 +9,9 @@
 // Inside a disc of radius 0.1 around its own point (0, 0) the patch layer draws its target's
 // fills again, except where the target has strokes, with the target's blend mode. The target
 // is a vector layer, normally a sibling, linked loosely: the link is resolved from the stored
-// index on demand and dropped when the target leaves the document. A patch bound to no bone
-// (parentBone -1) takes the target's bone while it draws.
+// index on demand and dropped when the target leaves the document or is deleted (a new layer
+// at its address does not take over the link). A patch bound to no bone (parentBone -1) takes
+// the target's bone while it draws.
 //
 // Three render items per frame, in order: 0 puts the disc into the job's patch mask, 1 takes the
 // target's strokes out of it, 2 draws the target's fills through it. The target draws one pass
@@ -44,11 +45,12 @@ public:
     // Links a vector layer (null unlinks) and forgets the stored index; the patch itself and
     // layers of other kinds are refused.
     void SetTargetLayer(KavoLayer* layer);
-    // Resolves the link (drops one the document no longer holds, resolves the stored index
-    // when unlinked) and returns the stored index, which it never changes.
+    // Resolves the link (drops one to a deleted layer or one the document no longer holds,
+    // resolves the stored index when unlinked) and returns the stored index, which it never
+    // changes.
     int32_t TargetLayer();
-    // The resolved target; null when unlinked.
-    KavoLayer* Target() const { return fTargetLayer; }
+    // The resolved target; null when unlinked or when the target was deleted since.
+    KavoLayer* Target() const { return TargetIsLive() ? fTargetLayer : nullptr; }
 
     // Pixels of the disc in the context's target, with a border of 4, clamped to the target;
     // item 0 measures it, items 1 and 2 use it.
@@ -57,8 +59,9 @@ public:
     bool fOffscreen = false;
     // The stored index is an absolute layer number rather than a sibling or top-level index.
     bool fIndexIsAbsoluteID = false;
-    // Not owned.
+    // Not owned; valid only while the layer at that address has fTargetSerial.
     KavoLayer* fTargetLayer = nullptr;
+    uint64_t fTargetSerial = 0;
     // As stored in the document; -1 none.
     int32_t fTargetIndex = -1;
 
@@ -81,6 +84,10 @@ private:
         int32_t fSaved;
     };
 
+    // Links the layer as it is now, or unlinks with null; the stored index is left alone.
+    void LinkTarget(KavoLayer* layer);
+    // A target is linked and is still the layer it was when linked.
+    bool TargetIsLive() const { return IsLive(fTargetLayer, fTargetSerial); }
     // The linked target after resolution when it is a vector layer valid in doc, else null.
     MeshLayer* DrawableTarget(KavoDoc* doc);
     // Draw with masking: the disc less the target's strokes as a mask level, the fills through it.

@@ -29,9 +29,11 @@ void PatchLayer::Save(QV_IoStream& stream)
     stream.WriteNewline();
 
     WriteWordLine(stream, "### patch layer values");
-    // Only pointers are compared: a target deleted meanwhile is simply not found.
+    // A target deleted meanwhile is not found, even when a new layer took its address.
     if (fTargetLayer && document) {
-        if (auto* group = dynamic_cast<GroupLayer*>(parent))
+        if (!TargetIsLive())
+            fTargetIndex = -1;
+        else if (auto* group = dynamic_cast<GroupLayer*>(parent))
             fTargetIndex = group->LayerIndex(fTargetLayer);
         else
             fTargetIndex = document->LayerID(fTargetLayer);

@@ -8,6 +8,7 @@
 #include "framework/core/application/multitouch.h"
 
 #include "framework/core/application/multitouchdriver.h"
+#include "framework/core/application/qv_handler.h"
 #include "framework/core/values/qv_arraylist.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/application/threadtrampoline.h"
@@ -139,7 +140,7 @@ void DeleteQueuedEvents()
 
 void Post(QV_Message* event, QV_Handler* target)
 {
-    event->SetPtr("handler", target);
+    QV_Handler::AddressRecord(event, target);
     MultiTouchPending = true;
     // Without an event queue nobody would ever clear the flag: the event is dropped instead.
     if (!Platform::PostRecord(event)) {

@@ -200,9 +200,10 @@ void QV_App::Deliver(Platform::Event& event)
     if (touchEvent && !IsMultiTouchTarget(handler)) {
         // A touch event for a window that is gone, or no longer the target, goes nowhere.
     } else if (handler) {
-        // A receiver that has gone since the record was posted gets nothing.
-        if (QV_Handler::IsLive(handler))
-            static_cast<QV_Handler*>(handler)->DispatchMessage(message);
+        // A receiver that has gone since the record was posted gets nothing, nor does a new
+        // one at its address.
+        if (QV_Handler* receiver = QV_Handler::Receiver(*message))
+            receiver->DispatchMessage(message);
     } else if (gApp) {
         gApp->Lock();
         gApp->DispatchMessage(message);

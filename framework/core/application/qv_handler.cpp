@@ -1,46 +1,57 @@
 // QV_Handler: dispatch goes straight to HandleMessage unless a subclass routes it.
 #include "framework/core/application/qv_handler.h"
 
-#include "framework/core/records/qv_message.h"
+#include <limits>
 
-#include <mutex>
-#include <unordered_set>
+#include "framework/core/application/liveobjects.h"
+#include "framework/core/records/qv_message.h"
 
 namespace {
 
-// Never destroyed: handlers with static storage may outlive any other static object.
-std::mutex& LiveMutex()
-{
-    static std::mutex* mutex = new std::mutex;
-    return *mutex;
-}
+const char* const kHandlerName = "handler";
+// Given to a record addressed to a handler that is not live: the counter never gets there.
+const uint64_t kGoneSerial = std::numeric_limits<uint64_t>::max();
 
-std::unordered_set<const void*>& LiveHandlers()
+// Never destroyed: handlers with static storage may outlive any other static object.
+LiveObjects& LiveHandlers()
 {
-    static std::unordered_set<const void*>* handlers = new std::unordered_set<const void*>;
+    static LiveObjects* handlers = new LiveObjects;
     return *handlers;
 }
 
 } // namespace
 
-QV_Handler::QV_Handler()
-{
-    std::lock_guard<std::mutex> lock(LiveMutex());
-    LiveHandlers().insert(this);
-}
+QV_Handler::QV_Handler() : fSerial(LiveHandlers().Add(this)) {}
 
 QV_Handler::~QV_Handler()
 {
-    std::lock_guard<std::mutex> lock(LiveMutex());
-    LiveHandlers().erase(this);
+    LiveHandlers().Remove(this);
 }
 
 bool QV_Handler::IsLive(const void* handler)
 {
-    if (!handler)
-        return false;
-    std::lock_guard<std::mutex> lock(LiveMutex());
-    return LiveHandlers().count(handler) != 0;
+    return LiveHandlers().Contains(handler);
+}
+
+bool QV_Handler::IsLive(const void* handler, uint64_t serial)
+{
+    return LiveHandlers().Contains(handler, serial);
+}
+
+void QV_Handler::AddressRecord(QV_Message* record, QV_Handler* handler)
+{
+    const uint64_t serial = LiveHandlers().SerialOf(handler);
+    record->SetPtr(kHandlerName, handler, serial != 0 ? serial : kGoneSerial);
+}
+
+QV_Handler* QV_Handler::Receiver(const QV_Message& record)
+{
+    void* handler = nullptr;
+    uint64_t serial = 0;
+    if (!record.FindPtr(kHandlerName, handler, serial))
+        return nullptr;
+    const bool live = serial != 0 ? IsLive(handler, serial) : IsLive(handler);
+    return live ? static_cast<QV_Handler*>(handler) : nullptr;
 }
 
 void QV_Handler::DispatchMessage(QV_Message* message)

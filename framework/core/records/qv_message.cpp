@@ -218,6 +218,7 @@ void QV_Message::Grow()
         values[i].fText = fValues[i].fText;
         values[i].fMessage = std::exchange(fValues[i].fMessage, nullptr);
         values[i].fPointer = fValues[i].fPointer;
+        values[i].fSerial = fValues[i].fSerial;
         values[i].fHasPointer = fValues[i].fHasPointer;
     }
     delete[] fNames;
@@ -245,6 +246,7 @@ QV_Message* QV_Message::Duplicate() const
         const QV_MessageValue& value = fValues[i];
         QV_MessageValue& stored = copy->Store(fNames[i].Buffer(), value.fText.Buffer());
         stored.fPointer = value.fPointer;
+        stored.fSerial = value.fSerial;
         stored.fHasPointer = value.fHasPointer;
         if (value.fMessage)
             stored.fMessage = value.fMessage->Duplicate();
@@ -301,6 +303,7 @@ QV_MessageValue& QV_Message::Store(const char* name, const char* text)
     QV_MessageValue& value = fValues[index];
     value.fText.Set(text ? text : "");
     value.fPointer = nullptr;
+    value.fSerial = 0;
     value.fHasPointer = false;
     return value;
 }
@@ -374,12 +377,13 @@ void QV_Message::Set(const char* name, QV_Message* nested)
     }
 }
 
-void QV_Message::SetPtr(const char* name, void* pointer)
+void QV_Message::SetPtr(const char* name, void* pointer, uint64_t serial)
 {
     char text[32];
     *std::to_chars(text, text + sizeof text - 1, reinterpret_cast<uintptr_t>(pointer)).ptr = 0;
     QV_MessageValue& value = Store(name, text);
     value.fPointer = pointer;
+    value.fSerial = serial;
     value.fHasPointer = true;
 }
 
@@ -437,10 +441,17 @@ bool QV_Message::FindFloat(const char* name, float& value) const
 
 bool QV_Message::FindPtr(const char* name, void*& pointer) const
 {
+    uint64_t serial = 0;
+    return FindPtr(name, pointer, serial);
+}
+
+bool QV_Message::FindPtr(const char* name, void*& pointer, uint64_t& serial) const
+{
     const QV_MessageValue* found = Find(name);
     if (!found || !found->fHasPointer)
         return false;
     pointer = found->fPointer;
+    serial = found->fSerial;
     return true;
 }
 

@@ -14,7 +14,9 @@
 
 // The value of one name: its text, optionally a nested record (owned) and, only when set by
 // QV_Message::SetPtr, a pointer. The pointer lives in its own slot so that no text, whether
-// read from a file or copied from another record, can ever turn into a pointer.
+// read from a file or copied from another record, can ever turn into a pointer. Beside it may
+// lie the serial number of the object it names, which tells that object from a later one at
+// the same address.
 class QV_MessageValue {
 public:
     QV_MessageValue() = default;
@@ -25,6 +27,8 @@ public:
     QV_String fText;
     QV_Message* fMessage = nullptr;
     void* fPointer = nullptr;
+    // 0: none given.
+    uint64_t fSerial = 0;
     bool fHasPointer = false;
 };
 
@@ -71,8 +75,9 @@ public:
     // The record takes ownership of nested (which may be null: the text "msg" alone). A nested
     // record that the name held before is deleted.
     void Set(const char* name, QV_Message* nested);
-    // The pointer is not owned. Its text is the address as a decimal number.
-    void SetPtr(const char* name, void* pointer);
+    // The pointer is not owned. Its text is the address as a decimal number. A serial (not 0)
+    // is kept beside the pointer and never shows in the text.
+    void SetPtr(const char* name, void* pointer, uint64_t serial = 0);
 
     bool HasKey(const char* name) const;
     // text stays valid until the value of that name changes.
@@ -85,6 +90,8 @@ public:
     bool FindFloat(const char* name, float& value) const;
     // Only a pointer stored by SetPtr is found; any other value answers false.
     bool FindPtr(const char* name, void*& pointer) const;
+    // The same, with the serial set beside the pointer (0 when none was).
+    bool FindPtr(const char* name, void*& pointer, uint64_t& serial) const;
     // 0 (null) when absent or when the text is no number (no pointer).
     int32_t GetInt(const char* name) const;
     float GetFloat(const char* name) const;

@@ -10,6 +10,7 @@
 #include "framework/gui/screenquery.h"
 #include "platform/platform_clipboard.h"
 #include "platform/platform_window.h"
+#include "tests/support/address_reuse.h"
 
 #include <atomic>
 #include <cstring>
@@ -397,6 +398,21 @@ TEST_F(WindowRouting, RecordsFromOtherThreadsReachLiveReceiversOnlyAndAreDeleted
     EXPECT_EQ(fApp.fWhats, (std::vector<int32_t> { 12 }));
     EXPECT_FALSE(MultiTouchPending) << "a touch record clears the pending flag";
     // The sanitizer build reports a record that was not deleted or one sent to freed memory.
+}
+
+TEST_F(WindowRouting, ARecordWhoseReceiverWasDeletedGoesToNoNewHandlerAtItsAddress)
+{
+    QV_Wnd* window = MakeWindow();
+    RecordingHandler* gone = new RecordingHandler;
+    QV_Message* record = new QV_Message(13);
+    QV_Handler::AddressRecord(record, gone);
+    ASSERT_TRUE(QV_Wnd::PostRecord(window->NativeId(), record));
+    RecordingHandler* stranger = test::ReplaceInPlace(gone);
+    for (int i = 0; i < 3 && Platform::EventWaiting(); ++i)
+        QV_App::ProcessEvent();
+    EXPECT_TRUE(stranger->fWhats.empty());
+    EXPECT_TRUE(fApp.fWhats.empty());
+    delete stranger;
 }
 
 using WindowClipboard = WindowTest;

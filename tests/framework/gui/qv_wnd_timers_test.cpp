@@ -1,6 +1,7 @@
 // Window timers: ids, intervals, repeated ticks on the test clock, refusals, and ticks whose
 // receiver has gone.
 #include "tests/framework/gui/windowtestsupport.h"
+#include "tests/support/address_reuse.h"
 
 #include <cmath>
 #include <limits>
@@ -96,6 +97,19 @@ TEST_F(WindowTimers, ATickWhoseHandlerHasGoneStopsItsTimer)
     QV_Wnd::SendDueTicks();
     EXPECT_EQ(window->CountTimers(), 0);
     EXPECT_EQ(QV_Wnd::MillisecondsUntilNextTick(), -1);
+}
+
+TEST_F(WindowTimers, ATickWhoseHandlerHasGoneGoesToNoNewHandlerAtItsAddress)
+{
+    QV_Wnd* window = MakeWindow();
+    TickCounter* gone = new TickCounter;
+    window->StartTimer(0.1f, gone, 9);
+    TickCounter* stranger = test::ReplaceInPlace(gone);
+    Advance(0.2f);
+    QV_Wnd::SendDueTicks();
+    EXPECT_TRUE(stranger->fWhats.empty());
+    EXPECT_EQ(window->CountTimers(), 0);
+    delete stranger;
 }
 
 TEST_F(WindowTimers, ATickMayCloseItsOwnWindowAndTheWindowsTimersStop)

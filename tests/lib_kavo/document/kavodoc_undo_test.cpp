@@ -13,6 +13,7 @@
 #include "lib_kavo/layers/meshlayer.h"
 #include "lib_kavo/styles/k_style.h"
 #include "tests/lib_kavo/layer_fixtures.h"
+#include "tests/support/address_reuse.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -46,15 +47,31 @@ ProbeLayer* AddNamed(KavoDoc& doc, const char* name)
     return layer;
 }
 
-// Takes a top-level layer out of the document and deletes it, as a caller that forgets to
-// clear the history would.
-void DeleteLayer(KavoDoc& doc, KavoLayer* layer)
+// Takes a top-level layer out of the document, as a caller that forgets to clear the history
+// would, without deleting it.
+void TakeOut(KavoDoc& doc, KavoLayer* layer)
 {
     doc.fLayers.erase(doc.fLayers.begin() + doc.LayerID(layer));
     doc.RebuildLayerList();
     if (doc.fSelLayer == layer)
         doc.fSelLayer = nullptr;
+}
+
+void DeleteLayer(KavoDoc& doc, KavoLayer* layer)
+{
+    TakeOut(doc, layer);
     delete layer;
+}
+
+// Deletes the layer behind the history's back, and adds a new one of the same kind that the
+// allocator placed at the same address.
+ProbeLayer* ReplaceLayer(KavoDoc& doc, ProbeLayer* layer)
+{
+    TakeOut(doc, layer);
+    ProbeLayer* stranger = test::ReplaceInPlace(layer);
+    stranger->SetName("stranger");
+    doc.AddLayer(stranger);
+    return stranger;
 }
 
 float CameraX(KavoDoc& doc)
@@ -453,6 +470,25 @@ TEST_F(KavoDocUndoTest, ARedoStateWhoseLayerWasDeletedEndsTheRedoSide)
     EXPECT_FALSE(doc.IsRedoable());
     EXPECT_TRUE(BlockIsEmpty(doc, 1)) << "b's redo state depended on a's";
     EXPECT_FALSE(doc.fDirty);
+}
+
+TEST_F(KavoDocUndoTest, NoStateIsReadIntoANewLayerThatTookADeletedLayersAddress)
+{
+    doc.PrepUndo(a);
+    ProbeLayer* stranger = ReplaceLayer(doc, a);
+    doc.Undo();
+    EXPECT_STREQ(stranger->Name(), "stranger");
+    EXPECT_TRUE(stranger->fReadsMarked.empty());
+    EXPECT_EQ(doc.fUndoLevel, 0);
+
+    doc.PrepUndo(b);
+    doc.Undo();
+    ASSERT_TRUE(doc.IsRedoable());
+    ProbeLayer* other = ReplaceLayer(doc, b);
+    doc.Redo();
+    EXPECT_STREQ(other->Name(), "stranger");
+    EXPECT_TRUE(other->fReadsMarked.empty());
+    EXPECT_FALSE(doc.IsRedoable());
 }
 
 namespace {

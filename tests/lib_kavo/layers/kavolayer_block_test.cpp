@@ -214,6 +214,7 @@ TEST_F(KavoLayerBlockTest, TheFollowedLayerIsWrittenByItsPresentNumberInTheDocum
     doc.AddLayer(followed);
     doc.AddLayer(follower);
     follower->followLayer = followed;
+    follower->followLayerSerial = followed->Serial();
     follower->followLayerID = 7;
     EXPECT_TRUE(HasLine(ToMemory(*follower), "follow_layer 1"));
     EXPECT_EQ(follower->followLayerID, 1);

@@ -9,6 +9,8 @@
 #include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/layers/meshlayer.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
+#include "tests/lib_kavo/layer_fixtures.h"
+#include "tests/support/address_reuse.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,25 @@ TEST_F(FollowingTest, TheLinkIsDroppedWhenTheFollowedLayerLeavesOrIsTheLayerItse
     EXPECT_EQ(follower->fFollowing.GetKeyWhen(0), 0);
 }
 
+TEST_F(FollowingTest, ANewLayerAtTheDeletedFollowedLayersAddressIsNotFollowed)
+{
+    follower->SetFollowingCurve(path, line, 0.5f, false);
+    // Taken out without the depth sort, which would resolve the link while the address is free.
+    group->RemoveLayer(path, false);
+    MeshLayer* stranger = test::ReplaceInPlace(path);
+    test::MakeCurve(stranger->fMesh, {{0, 0}, {1, 0}}, false, K_Curve::PEAKED);
+    test::MakeCurve(stranger->fMesh, {{0, 0}, {0, 8}}, false, K_Curve::PEAKED);
+    group->AddLayer(stranger);
+
+    const std::string block = test::WrittenText([this](QV_IoStream& stream) { follower->Save(stream); });
+    EXPECT_TRUE(test::HasLine(block, "follow_layer -1")) << block;
+    EXPECT_EQ(follower->GetFollowingLayer(), nullptr);
+    EXPECT_EQ(follower->followCurve, nullptr);
+    const QV_Vector3 origin = OriginAt(follower);
+    EXPECT_NEAR(origin.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(origin.y, 0.5f, 1e-5f);
+}
+
 TEST_F(FollowingTest, ACurveNumberTheFollowedMeshLacksEndsTheFollowing)
 {
     follower->SetFollowingCurve(path, line, 0.5f, false);
@@ -243,8 +264,10 @@ TEST_F(FollowingTest, LayersFollowingInARingArePlacedWithoutEndlessRecursion)
     test::MakeCurve(follower->fMesh, {{0, 0}, {1, 0}}, false, K_Curve::PEAKED);
     test::MakeCurve(other->fMesh, {{0, 0}, {0, 1}}, false, K_Curve::PEAKED);
     follower->followLayer = other;
+    follower->followLayerSerial = other->Serial();
     follower->followCurveID = 0;
     other->followLayer = follower;
+    other->followLayerSerial = follower->Serial();
     other->followCurveID = 0;
     follower->fFollowing.SetValue(0, 1.0f);
     other->fFollowing.SetValue(0, 1.0f);

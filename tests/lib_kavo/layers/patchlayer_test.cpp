@@ -14,6 +14,7 @@
 #include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/lib_kavo/layer_fixtures.h"
 #include "tests/lib_kavo/record_corruptions.h"
+#include "tests/support/address_reuse.h"
 
 namespace {
 
@@ -170,6 +171,44 @@ TEST_F(PatchInGroup, ATargetThatLeavesTheDocumentIsDroppedAndTheNameSaysSo)
     EXPECT_EQ(patch->Target(), nullptr);
     EXPECT_TRUE(test::HasLine(Block(*patch), "target_layer -1"));
     delete leaving;
+}
+
+TEST_F(PatchInGroup, ADeletedTargetsAddressTakenByANewLayerDoesNotRelinkThePatch)
+{
+    PatchLayer* patch = ReadPatch("{\ntarget_layer -1\n}\n", 32);
+    auto* target = static_cast<MeshLayer*>(fGroup->Layer(2));
+    patch->SetTargetLayer(target);
+    fGroup->RemoveLayer(target);
+    MeshLayer* stranger = test::ReplaceInPlace(target);
+    stranger->SetName("Stranger");
+    fGroup->AddLayer(stranger);
+
+    EXPECT_TRUE(test::HasLine(Block(*patch), "target_layer -1"));
+    EXPECT_STREQ(patch->Name(), "(Unlinked Patch)");
+    EXPECT_EQ(patch->Target(), nullptr);
+}
+
+TEST(PatchLayerTest, APatchOutsideADocumentLetsGoOfATargetThatWasDeleted)
+{
+    // The sanitizer build reports the name read from the freed target.
+    for (bool replaced : { false, true }) {
+        PatchLayer patch;
+        MeshLayer* target = NamedVector("Arm");
+        patch.SetTargetLayer(target);
+        EXPECT_STREQ(patch.Name(), "Arm-Patch");
+        if (replaced) {
+            MeshLayer* stranger = test::ReplaceInPlace(target);
+            stranger->SetName("Stranger");
+            EXPECT_STREQ(patch.Name(), "(Unlinked Patch)") << replaced;
+            EXPECT_EQ(patch.Target(), nullptr);
+            delete stranger;
+        } else {
+            delete target;
+            EXPECT_EQ(patch.TargetLayer(), -1);
+            EXPECT_EQ(patch.Target(), nullptr);
+            EXPECT_STREQ(patch.Name(), "(Unlinked Patch)") << replaced;
+        }
+    }
 }
 
 TEST(PatchLayerTest, TwoPatchesNamingEachOtherStillGetANameEach)

@@ -9,6 +9,7 @@
 #include "platform/platform_process.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/address_reuse.h"
 #include "tests/support/test_files.h"
 #include "tests/support/worker_call.h"
 
@@ -498,6 +499,26 @@ TEST_F(AppRun, ARecordWhoseHandlerWasDeletedBeforeItArrivedIsFreedUndelivered)
     app.Run();
     EXPECT_EQ(survivor.fWhats, (std::vector<int32_t> { 8 }));
     EXPECT_EQ(app.fLog, (std::vector<std::string> { "startup ", "app 9", "shutdown" }));
+}
+
+TEST_F(AppRun, ARecordWhoseHandlerWasDeletedIsNotDeliveredToANewHandlerAtItsAddress)
+{
+    RecordingHandler* stranger = nullptr;
+    TestApp app;
+    app.fQuitOnMessage = true;
+    app.fOnStartup = [&stranger](TestApp&) {
+        RecordingHandler* closed = new RecordingHandler;
+        QV_Message* toClosed = new QV_Message(7);
+        QV_Handler::AddressRecord(toClosed, closed);
+        ASSERT_TRUE(Platform::PostRecord(toClosed));
+        ASSERT_TRUE(Platform::PostRecord(new QV_Message(9)));
+        stranger = test::ReplaceInPlace(closed);
+    };
+    app.Run();
+    ASSERT_TRUE(stranger);
+    EXPECT_TRUE(stranger->fWhats.empty());
+    EXPECT_EQ(app.fLog, (std::vector<std::string> { "startup ", "app 9", "shutdown" }));
+    delete stranger;
 }
 
 TEST_F(AppRun, TheLoopSendsDueTimerTicksAndWaitsNoLongerThanTheNextOne)

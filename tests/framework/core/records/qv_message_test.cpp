@@ -448,6 +448,36 @@ TEST(QV_MessagePointers, APointerIsFoundOnlyWhenSetAsAPointer)
     EXPECT_EQ(message.GetPtr("number"), nullptr);
 }
 
+TEST(QV_MessagePointers, ASerialStaysBesideItsPointerThroughGrowingAndDuplicatesAndNeverShowsAsText)
+{
+    int target = 0;
+    QV_Message message;
+    message.SetPtr("handler", &target, 77);
+    for (int32_t i = 0; i < 40; ++i)
+        message.Set(std::to_string(i).c_str(), i);
+    std::unique_ptr<QV_Message> copy(message.Duplicate());
+    const QV_Message* records[] = { &message, copy.get() };
+    for (const QV_Message* record : records) {
+        void* pointer = nullptr;
+        uint64_t serial = 0;
+        ASSERT_TRUE(record->FindPtr("handler", pointer, serial));
+        EXPECT_EQ(pointer, &target);
+        EXPECT_EQ(serial, 77u);
+        EXPECT_EQ(Text(*record, "handler"), std::to_string(reinterpret_cast<uintptr_t>(&target)));
+        EXPECT_EQ(record->CountNames(), 41);
+    }
+
+    void* pointer = nullptr;
+    uint64_t serial = 5;
+    message.SetPtr("handler", &target);
+    ASSERT_TRUE(message.FindPtr("handler", pointer, serial));
+    EXPECT_EQ(serial, 0u) << "a pointer set again without a serial has none";
+    message.SetPtr("handler", &target, 78);
+    message.Set("handler", "text");
+    message.SetPtr("other", &target);
+    EXPECT_FALSE(message.FindPtr("handler", pointer, serial));
+}
+
 TEST(QV_MessagePointers, TextFromAStreamOrACopyNeverBecomesAPointer)
 {
     int target = 0;
