@@ -1,7 +1,10 @@
 // Writes 32-bit images as 8-bit RGBA PNG files through libpng.
 #include "framework/graphics/imagefiles/pngwriter.h"
 
+#include <cstring>
+
 #include <png.h>
+#include <zlib.h>
 
 #include "framework/graphics/imagefiles/imagecodecmodule.h"
 #include "framework/graphics/imagefiles/imagefileoutput.h"
@@ -22,11 +25,43 @@ void EndWrite(PngWriteState* state)
     delete state;
 }
 
+// True when at least nine pixels in ten repeat the one above them, judged on every fourth row:
+// frames of flat colour, as vector drawings render, rather than gradients or photos.
+bool MostlyRepeatsRowAbove(const QV_PixelBuffer& buffer)
+{
+    int64_t repeats = 0;
+    int64_t sampled = 0;
+    for (int32_t y = 1; y < buffer.height; y += 4) {
+        const uint8_t* row = buffer.Row(y);
+        const uint8_t* above = buffer.Row(y - 1);
+        for (int32_t x = 0; x < buffer.width; ++x)
+            repeats += std::memcmp(row + 4 * x, above + 4 * x, 4) == 0;
+        sampled += buffer.width;
+    }
+    return sampled > 0 && repeats * 10 >= sampled * 9;
+}
+
+// libpng's defaults (every filter tried on every row, then the level 6 search) spend most of an
+// export's time for files barely smaller. The Up filter alone turns a repeated row into zeros;
+// flat-colour frames then pack best as runs, and anything else through the short level 2
+// search. Both stay within a few percent of the default size and take a third of the time or less.
+void ChooseCompression(png_structp png, const QV_PixelBuffer& buffer)
+{
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    if (MostlyRepeatsRowAbove(buffer)) {
+        png_set_compression_strategy(png, Z_RLE);
+    } else {
+        png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+        png_set_compression_level(png, 2);
+    }
+}
+
 // The header, then every row top first: blue, green, red, alpha in memory, red first in the file.
 void WriteRows(png_structp png, png_infop info, const QV_PixelBuffer& buffer)
 {
     png_set_IHDR(png, info, static_cast<png_uint_32>(buffer.width), static_cast<png_uint_32>(buffer.height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    ChooseCompression(png, buffer);
     png_write_info(png, info);
     png_set_bgr(png);
     for (int32_t y = 0; y < buffer.height; ++y)

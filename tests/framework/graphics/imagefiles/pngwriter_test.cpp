@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "tests/framework/graphics/imagefiles/imagefilestestsupport.h"
 
 namespace {
@@ -28,6 +31,56 @@ TEST_F(PngWriter, WritesEightBitRgbaThatReadsBackExactly)
     EXPECT_EQ(8, bytes[24]);
     EXPECT_EQ(6, bytes[25]);
     EXPECT_EQ(0, bytes[28]);
+}
+
+// A picture whose pixel (x, y) comes from the function.
+Picture Painted(int32_t width, int32_t height, const std::function<test::Pixel(int32_t, int32_t)>& paint)
+{
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x)
+            picture.pixels.push_back(paint(x, y));
+    }
+    return picture;
+}
+
+// Flat-colour frames and gradients or noise are packed differently; every kind, with clear,
+// translucent and opaque pixels, reads back the same through libpng and through our reader.
+TEST_F(PngWriter, EveryKindOfPictureReadsBackExactly)
+{
+    std::mt19937 random(5);
+    auto noise = [&random](int32_t, int32_t) {
+        const uint32_t bits = random();
+        return test::Bgra(bits & 255, bits >> 8 & 255, bits >> 16 & 255, bits >> 24);
+    };
+    // Bands of ten rows, each row alike: clear, translucent and opaque blocks of colour.
+    auto flat = [](int32_t x, int32_t y) {
+        const int band = y / 10;
+        return test::Bgra(x < 20 ? 200 : 10, 40 * band, 90, band == 0 ? 0 : (x < 30 ? 128 : 255));
+    };
+    auto gradient = [](int32_t x, int32_t y) { return test::Bgra(x * 6, y * 8, (x + y) * 3, 255 - y * 8); };
+    const struct {
+        const char* kind;
+        Picture picture;
+    } cases[] = {
+        { "flat colour", Painted(48, 30, flat) },
+        { "gradient", Painted(40, 30, gradient) },
+        { "noise", Painted(33, 17, noise) },
+        { "one row", Painted(50, 1, gradient) },
+        { "one column", Painted(1, 20, flat) },
+        { "one pixel", Painted(1, 1, noise) },
+    };
+    test::TempFolder folder;
+    for (const auto& c : cases) {
+        test::StorePicture(c.picture, fImage);
+        const std::string path = folder.Join("kind.png");
+        ASSERT_EQ(0, SaveImageFile(fImage, path.c_str(), PngFormatIndex, 0)) << c.kind;
+        EXPECT_EQ(c.picture, test::DecodeWithLibpng(path)) << c.kind;
+        ASSERT_EQ(0, Load(path)) << c.kind;
+        EXPECT_EQ(c.picture, test::PictureOf(fImage)) << c.kind;
+    }
 }
 
 TEST_F(PngWriter, WritesNothingForImagesThatAreNot32Bit)
