@@ -330,10 +330,12 @@ void GroupLayer::SortChildren(KavoDoc* doc, bool sortBelow)
         doc->GetEyeAndDirection(eye, direction);
 
     int32_t localFrame = LocalFrame();
-    std::vector<float> depth(fDepthLayers.size());
+    // Each depth goes through the child's full transform, so none is taken unless it is used.
+    std::vector<float> depth(fDepthSort ? fDepthLayers.size() : 0);
     for (size_t i = 0; i < fDepthLayers.size(); ++i) {
         KavoLayer* child = fDepthLayers[i];
-        depth[i] = KavoDoc::DepthOf(child, localFrame, eye, direction, fDistanceSort);
+        if (fDepthSort)
+            depth[i] = KavoDoc::DepthOf(child, localFrame, eye, direction, fDistanceSort);
         int32_t type = child->LayerType();
         if (sortBelow && (type == LT_GROUP || type == LT_BONE)) {
             if (auto* group = dynamic_cast<GroupLayer*>(child))
