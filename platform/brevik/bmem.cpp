@@ -23,16 +23,18 @@ struct alignas(alignof(std::max_align_t)) BlockHeader {
 
 std::atomic<long> gFailCountdown(0);
 
+// The registry is never destroyed: blocks held by objects with static lifetime are freed at exit,
+// perhaps after a registry with static lifetime would be gone.
 std::mutex& RegistryMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::unordered_set<const void*>& Registry()
 {
-    static std::unordered_set<const void*> blocks;
-    return blocks;
+    static auto* blocks = new std::unordered_set<const void*>;
+    return *blocks;
 }
 
 bool IsRegistered(const void* p)
