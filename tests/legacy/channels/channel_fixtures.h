@@ -12,8 +12,11 @@
 #include "lib_kavo/channels/animchannel.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -52,6 +55,24 @@ inline bool LoadList(kavo_v4::AnimChannel& channel, const std::string& list)
 inline std::string SavedBlock(kavo_v4::AnimChannel& channel)
 {
     return WrittenText([&channel](QV_IoStream& stream) { channel.Save(stream); });
+}
+
+// The words of a written record, a quoted text as one word, so that records laid out on lines
+// of their own compare with records on one line.
+inline std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    for (size_t i = 0; i < text.size();) {
+        if (std::isspace(static_cast<unsigned char>(text[i]))) {
+            i++;
+            continue;
+        }
+        size_t end = text[i] == '"' ? text.find('"', i + 1) : text.find_first_of(" \t\r\n", i);
+        end = end == std::string::npos ? text.size() : end + (text[i] == '"' ? 1 : 0);
+        words.push_back(text.substr(i, end - i));
+        i = end;
+    }
+    return words;
 }
 
 } // namespace test

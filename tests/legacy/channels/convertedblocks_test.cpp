@@ -32,23 +32,6 @@ const ConvertedCase kConvertedCases[] = {
     {CHANNEL_STRING, "2 3  1 3 \"ah\"  2 3 \"oh\""},
 };
 
-// The words of a block; a quoted text is one word.
-std::vector<std::string> Words(const std::string& text)
-{
-    std::vector<std::string> words;
-    for (size_t i = 0; i < text.size();) {
-        if (std::isspace(static_cast<unsigned char>(text[i]))) {
-            i++;
-            continue;
-        }
-        size_t end = text[i] == '"' ? text.find('"', i + 1) + 1 : text.find_first_of(" \t\r\n", i);
-        end = std::min(end, text.size());
-        words.push_back(text.substr(i, end - i));
-        i = end;
-    }
-    return words;
-}
-
 // The current reader counts the frame a cycle key of a document before version 16 returns to
 // one further on, so the written 1 comes back as 2.
 std::vector<std::string> AsReadAtVersion11(std::vector<std::string> words, int32_t wordsPerValue)
@@ -90,7 +73,7 @@ TEST(ConvertedChannelBlocks, ReadIntoTheCurrentChannelsWithTheirKeysIntact)
         EXPECT_EQ(current->CountKeys(), legacy->CountKeys());
         const std::string again =
             test::WrittenText([&current](QV_IoStream& out) { current->Save(out, false); });
-        EXPECT_EQ(Words(again), AsReadAtVersion11(Words(block), WordsPerValue(c.type))) << block << again;
+        EXPECT_EQ(test::Words(again), AsReadAtVersion11(test::Words(block), WordsPerValue(c.type))) << block << again;
     }
 }
 
