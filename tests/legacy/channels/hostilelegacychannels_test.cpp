@@ -18,53 +18,48 @@ namespace {
 
 using kavo_v4::AnimChannel;
 
+// Frames around and far beyond the fixtures' keys.
+const int32_t kFrames[] = {INT_MIN, -100, -3, 0, 1, 5, 7, 12, 13, 25, 250, INT_MAX - 1, INT_MAX};
+
+template <typename Kind>
+void Evaluate(AnimChannel& channel, int32_t frame)
+{
+    static_cast<Kind&>(channel).GetValue(frame);
+}
+
+void EvaluateText(AnimChannel& channel, int32_t frame)
+{
+    auto& text = static_cast<kavo_v4::AnimString&>(channel);
+    text.GetValue(frame);
+    QV_String before, after;
+    float fraction = 0;
+    text.GetValueParts(frame, before, after, fraction);
+    EXPECT_TRUE(fraction >= 0.0f && fraction <= 1.0f) << fraction;
+}
+
 struct Fixture {
     int32_t type;
     const char* list;
+    void (*evaluate)(AnimChannel& channel, int32_t frame);
 };
 
 // Every code, a cycle, keys before frame 0 and a text with a blank in it.
 const Fixture kFixtures[] = {
-    {CHANNEL_VAL, "5 12  -3 2 -1.5  0 1 0  4 4 10  9 3 2.5  15 0 7"},
-    {CHANNEL_VEC2, "4 8  0 1 1 2  3 4 -1 5.5  6 2 0 0  11 0 3 3"},
-    {CHANNEL_COLOR, "3 10  0 1 255 128 0 255  6 4 0 0 0 0  14 2 10 20 30 40"},
-    {CHANNEL_BOOL, "4 6  0 1 true  2 3 false  4 0 1  9 0 0"},
-    {CHANNEL_STRING, "3 7  0 1 \"rest\"  3 3 \"a b\"  8 0 \"\""},
-    {CHANNEL_VEC3, "3 0  0 0 1 2 3  5 1 -1 -2 -3  20 4 0.5 0.25 0.125"},
+    {CHANNEL_VAL, "5 12  -3 2 -1.5  0 1 0  4 4 10  9 3 2.5  15 0 7", Evaluate<kavo_v4::AnimVal>},
+    {CHANNEL_VEC2, "4 8  0 1 1 2  3 4 -1 5.5  6 2 0 0  11 0 3 3", Evaluate<kavo_v4::AnimVec2>},
+    {CHANNEL_COLOR, "3 10  0 1 255 128 0 255  6 4 0 0 0 0  14 2 10 20 30 40", Evaluate<kavo_v4::AnimColor>},
+    {CHANNEL_BOOL, "4 6  0 1 true  2 3 false  4 0 1  9 0 0", Evaluate<kavo_v4::AnimBool>},
+    {CHANNEL_STRING, "3 7  0 1 \"rest\"  3 3 \"a b\"  8 0 \"\"", EvaluateText},
+    {CHANNEL_VEC3, "3 0  0 0 1 2 3  5 1 -1 -2 -3  20 4 0.5 0.25 0.125", Evaluate<kavo_v4::AnimVec3>},
 };
-
-// Frames around and far beyond the fixtures' keys.
-const int32_t kFrames[] = {INT_MIN, -100, -3, 0, 1, 5, 7, 12, 13, 25, 250, INT_MAX - 1, INT_MAX};
 
 void EvaluateEverywhere(AnimChannel& channel)
 {
-    for (int32_t frame : kFrames) {
-        switch (channel.ChannelType()) {
-        case CHANNEL_VAL:
-            static_cast<kavo_v4::AnimVal&>(channel).GetValue(frame);
-            break;
-        case CHANNEL_VEC2:
-            static_cast<kavo_v4::AnimVec2&>(channel).GetValue(frame);
-            break;
-        case CHANNEL_VEC3:
-            static_cast<kavo_v4::AnimVec3&>(channel).GetValue(frame);
-            break;
-        case CHANNEL_COLOR:
-            static_cast<kavo_v4::AnimColor&>(channel).GetValue(frame);
-            break;
-        case CHANNEL_BOOL:
-            static_cast<kavo_v4::AnimBool&>(channel).GetValue(frame);
-            break;
-        case CHANNEL_STRING: {
-            auto& text = static_cast<kavo_v4::AnimString&>(channel);
-            text.GetValue(frame);
-            QV_String before, after;
-            float fraction = 0;
-            text.GetValueParts(frame, before, after, fraction);
-            EXPECT_TRUE(fraction >= 0.0f && fraction <= 1.0f) << fraction;
-            break;
-        }
-        }
+    for (const Fixture& fixture : kFixtures) {
+        if (fixture.type != channel.ChannelType())
+            continue;
+        for (int32_t frame : kFrames)
+            fixture.evaluate(channel, frame);
     }
     channel.LastKeyFrame();
 }
