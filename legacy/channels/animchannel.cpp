@@ -3,7 +3,7 @@
 #include "legacy/channels/animchannel.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 
 #include "framework/core/application/rangeerror.h"
 #include "framework/core/streams/qv_iostream.h"

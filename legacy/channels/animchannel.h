@@ -24,8 +24,9 @@ public:
     AnimChannel(const AnimChannel&) = delete;
     AnimChannel& operator=(const AnimChannel&) = delete;
 
-    // Reads a key list: count, cycle length, then frame, code and value per key. The base reads
-    // nothing.
+    // Reads a key list: count, cycle length, then frame, code and value per key, storing the keys
+    // as they arrive. False at the first value that cannot be read, at a frame that does not rise
+    // and at a count the text cannot hold. The base reads nothing.
     virtual bool Load(QV_IoStream& stream);
     // Writes the current channel block on one line, first adding the keys that carry the cycle
     // (the channel keeps them, so a channel is saved once). The base writes nothing.
