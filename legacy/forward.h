@@ -1,0 +1,24 @@
+// Forward declarations of the classes that hold documents of older format versions.
+#pragma once
+
+namespace kavo_v4 {
+
+class AnimBool;
+class AnimChannel;
+class AnimColor;
+class AnimString;
+class AnimVal;
+class AnimVec2;
+class AnimVec3;
+class K_ShapeStyle;
+class SS_AngledPen;
+class SS_Gradient;
+class SS_Halo;
+class SS_Shaded;
+class SS_Sketchy;
+class SS_Soft;
+class SS_Splotchy;
+class SS_Spots;
+class SS_Texture;
+
+} // namespace kavo_v4
