@@ -373,9 +373,11 @@ KavoLayer* KavoRenderMgr::CurrentLayer()
 
 bool KavoRenderMgr::DrawWholeLayer(KavoLayer* layer)
 {
+    RenderSettings& settings = *fSettings;
+    if (!settings.fSwfMovie && !settings.fEditorDraw)
+        return false;
     // Drawing a layer whole may use the scratch buffer anywhere.
     fGraphics.fDrawing.fScratchBounds.Forget();
-    RenderSettings& settings = *fSettings;
     KavoDoc* doc = settings.fDocument;
     const QV_PixelBuffer scratch = BufferOf(fScratchImage);
     int32_t editState = 0;
