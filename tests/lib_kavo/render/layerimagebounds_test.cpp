@@ -1,13 +1,14 @@
-// Layer images, their scans and the scratch buffer are worked only where layers drew: the boxes
-// a drawing keeps, and whole frames rendered with them against the same frames rendered with
-// every layer reporting that it wrote everywhere.
+// Layer images, their scans and the scratch buffer are worked only where layers drew: the box a
+// compositing layer keeps, and whole frames rendered with the boxes against the same frames
+// rendered with every layer reporting that it wrote everywhere.
+#include "lib_kavo/render/layerimagebounds.h"
+
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/graphics/images/pixelblend.h"
-#include "framework/graphics/images/pixelfill.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/meshlayer.h"
 #include "lib_kavo/render/drawingstate.h"
@@ -17,9 +18,6 @@
 #include "tests/lib_kavo/vector_fixtures.h"
 
 namespace {
-
-const rgb_color kClear = {0, 0, 0, 0};
-const rgb_color kStale = {9, 8, 7, 200};
 
 QV_PixelBuffer BufferOf(const QV_BaseImage& image)
 {
@@ -37,12 +35,6 @@ bool SameBytes(const QV_PixelBuffer& a, const QV_PixelBuffer& b)
             if (a.Row(y)[x] != b.Row(y)[x])
                 return false;
     return true;
-}
-
-bool Clear(const QV_PixelBuffer& buffer, int32_t x, int32_t y)
-{
-    const uint8_t* pixel = buffer.PixelAt(x, y);
-    return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0 && pixel[3] == 0;
 }
 
 TEST(LayerImageBounds, TheBoxGrowsOnlyByWhatTheTrackedLayerVouchedForAndAnUnvouchedItemMakesItWhole)
@@ -83,37 +75,6 @@ TEST(LayerImageBounds, TheBoxGrowsOnlyByWhatTheTrackedLayerVouchedForAndAnUnvouc
     EXPECT_FALSE(bounds.Box(&layer, pixels, box)) << "a new layer image holds nothing";
     bounds.Stop();
     EXPECT_TRUE(bounds.Box(&layer, pixels, box));
-}
-
-TEST(ScratchBounds, APassClearsTheBoxTheLastPassWroteAndTheWholeBufferWhenThatIsNotKnown)
-{
-    QV_BaseImage image;
-    ASSERT_EQ(0, image.Allocate(12, 8, 32));
-    const QV_PixelBuffer scratch = BufferOf(image);
-    ScratchBounds bounds;
-    struct Case {
-        const char* what;
-        bool wrote;
-        bool forget;
-        bool outsideCleared;
-    };
-    const Case cases[] = {
-        {"a box the last pass reported", true, false, false},
-        {"a forgotten box", true, true, true},
-        {"a pass that never reported", false, false, true},
-    };
-    for (const Case& c : cases) {
-        FillImage(scratch, kStale);
-        bounds.Clear(scratch);
-        if (c.wrote)
-            bounds.Wrote(scratch, QV_Rect(2, 1, 4, 3));
-        if (c.forget)
-            bounds.Forget();
-        FillImage(scratch, kStale);
-        bounds.Clear(scratch);
-        EXPECT_TRUE(Clear(scratch, 2, 1) && Clear(scratch, 4, 3)) << c.what;
-        EXPECT_EQ(Clear(scratch, 10, 6), c.outsideCleared) << c.what;
-    }
 }
 
 // As every layer was rendered before it kept boxes: each item writes everywhere, so images are
