@@ -108,6 +108,9 @@ public:
     // The render-item protocol, driven by the render manager: BeginRender before item 0, then
     // RenderItem for each item, then EndRender only when BeginRender asked for the layer image.
     virtual int32_t CountRenderItems();
+    // BeginRender and EndRender that write into the scratch buffer forget the drawing's
+    // DrawingState::fScratchBounds, so that no shape pass trusts an old box.
+    //
     // Brings the layer to its frame, draws its motion-blur ghosts into the target, and tells
     // whether its items draw into layerImage (which it then sizes to the context's target)
     // instead of straight into the target: only when some layer effect, opacity, blend mode or

@@ -24,6 +24,7 @@
 #include "lib_kavo/document/kavorenderstyle.h"
 #include "lib_kavo/layers/grouplayer.h"
 #include "lib_kavo/layers/layereffects.h"
+#include "lib_kavo/render/layerimagebounds.h"
 #include "lib_kavo/render/rendersettings.h"
 #include "lib_kavo/render/xgraphics.h"
 #include "platform/platform_file.h"
@@ -45,6 +46,18 @@ const rgb_color kPaperColor = {237, 237, 225, 255};
 constexpr int32_t kMaxShift = 1000000;
 // The box blur's largest size.
 constexpr int32_t kMaxGhostBlur = 256;
+
+// The alpha bounds of the image's pixels inside box, in image pixels.
+bool AlphaBoundsWithin(const QV_PixelBuffer& image, const QV_Rect& box, QV_Rect& bounds)
+{
+    QV_PixelBuffer window;
+    if (PixelBufferRect(box.left, box.top, box.right, box.bottom, true, image, window) != 0
+        || !ImageAlphaBounds(&bounds, window))
+        return false;
+    const int32_t left = std::max(box.left, 0), top = std::max(box.top, 0);
+    bounds = QV_Rect(bounds.left + left, bounds.top + top, bounds.right + left, bounds.bottom + top);
+    return true;
+}
 
 int32_t Round(double value)
 {
@@ -307,6 +320,7 @@ void KavoLayer::DrawMotionBlurGhosts(KavoDoc* doc, XGraphics* graphics, const QV
         return;
     XGraphics pass;
     SetUpPassContext(pass, graphics->fTarget, *graphics, settings);
+    graphics->fDrawing.fScratchBounds.Forget();
     inMotionBlurPass = true;
     std::unique_ptr<QV_Raster3D> raster = std::move(settings.fRaster3D);
     const int32_t layerFrame = curFrame;
@@ -447,8 +461,12 @@ void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffe
     // The steps that work in the scratch image need one that covers the layer image.
     const bool scratchFits = scratch.pixels && scratch.depth == 32 && scratch.width >= buffer.width
         && scratch.height >= buffer.height;
+    // Outside the box the layer drew into, the image is transparent black.
+    LayerImageBounds& bounds = graphics->fDrawing.fLayerBounds;
+    QV_Rect box;
+    const bool drawn = bounds.Box(this, buffer, box);
     QV_Rect rect;
-    bool hasRect = ImageAlphaBounds(&rect, buffer);
+    bool hasRect = drawn && AlphaBoundsWithin(buffer, box, rect);
     const float height = static_cast<float>(doc->fHeight);
     const float k = EffectScale(doc, graphics);
 
@@ -466,6 +484,11 @@ void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffe
         ApplyGlobalLayerStyle(doc, *settings->fRenderStyle, randomNum, effects);
     }
 
+    // Ambient occlusion, shading, outline, shadow and the perspective shadow's pass work in the
+    // scratch buffer.
+    if (occlusion >= 1e-6f || effects.shading || effects.outline || effects.shadow
+        || (!plain && fPerspectiveShadow.Value()))
+        graphics->fDrawing.fScratchBounds.Forget();
     if (hasRect && LoadHsvImage()) {
         QV_PixelBuffer picture;
         if (hsvImageCache.GetPixelBuffer(picture) == 0)
@@ -481,6 +504,10 @@ void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffe
         ApplyLayerBlur(buffer, rect, blur * height);
     if (!plain && fPerspectiveShadow.Value())
         DrawPerspectiveShadow(doc, graphics, buffer, scratch, *settings, rect, hasRect);
+    // The effects wrote inside the rectangle they grew; what lies outside it is as drawn.
+    if (hasRect && drawn)
+        box.Union(rect);
+    bounds.SetBox(this, buffer, drawn || hasRect, hasRect && !drawn ? rect : box);
     if (!hasRect)
         return;
 

@@ -332,10 +332,6 @@ public:
     Mesh3DLayer* f3DProxy;
     // The second buffer shape effects work in while they finish a buffered pass.
     QV_BaseImage fEffectScratch;
-    // The scratch buffer this layer last cleared whole (null: clear it whole at the next
-    // buffered pass) and the rectangle its passes have written since.
-    const uint8_t* fScratchCleared = nullptr;
-    QV_Rect fScratchDirty = QV_Rect(0, 0, -1, -1);
     // SWF output: the clip of a flat layer, built once and owned; the context's matrix when it
     // was built; every SWF shape and fill the layer made, destroyed by the layer; the pen of the
     // outline being written stands where its next edge starts.

@@ -373,11 +373,8 @@ void MeshLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         curve->GetProfileCurve(doc);
     }
     SyncCurFrame(doc);
-    if (item == 0) {
+    if (item == 0)
         fCrayonLineColor = rgb_color{0, 0, 0, 255};
-        // Other layers used the scratch buffer since this layer's last item.
-        fScratchCleared = nullptr;
-    }
 
     // The follow-curve preview of frame 0, undone once the item is drawn.
     bool previewed = false;
@@ -390,11 +387,20 @@ void MeshLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     Build3DMesh(true, &scratch);
     if (Mesh3DLayer* proxy = Active3DProxy()) {
         proxy->RenderItem(doc, graphics, pixels, scratch, item, settings);
-    } else if (item >= 0 && item < fMesh.GetNumShapes()) {
-        MeshShapeDrawing drawing;
-        drawing.index = item;
-        drawing.shape = fMesh.GetShape(item);
-        RenderShapeItem(doc, graphics, pixels, scratch, drawing, *settings);
+    } else {
+        // Every write of a shape into the pixels or the scratch buffer goes through FinishPass,
+        // which tells where; but inflating the shapes draws into the scratch buffer, and other
+        // code may have used it since this layer's last item unless the manager runs this one.
+        const bool inflated = f3DMode != VECTOR3D_NONE;
+        const bool vouched = !inflated && graphics->fDrawing.Vouch(this);
+        if (inflated || (!vouched && item == 0))
+            graphics->fDrawing.fScratchBounds.Forget();
+        if (item >= 0 && item < fMesh.GetNumShapes()) {
+            MeshShapeDrawing drawing;
+            drawing.index = item;
+            drawing.shape = fMesh.GetShape(item);
+            RenderShapeItem(doc, graphics, pixels, scratch, drawing, *settings);
+        }
     }
 
     if (previewed) {

@@ -153,16 +153,8 @@ void MeshLayer::RenderPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
             graphics->SetTarget(&savedTarget);
             return;
         }
-        // Clearing the whole frame-sized buffer for every shape would cost more than drawing
-        // most shapes, so after the first clear only what the last pass wrote is cleared.
-        if (fScratchCleared != scratch.pixels) {
-            FillImage(scratch, rgb_color{0, 0, 0, 0});
-            fScratchCleared = scratch.pixels;
-        } else if (fScratchDirty.left <= fScratchDirty.right && fScratchDirty.top <= fScratchDirty.bottom) {
-            FillImageRect(scratch, rgb_color{0, 0, 0, 0}, fScratchDirty.left, fScratchDirty.top, fScratchDirty.right,
-                          fScratchDirty.bottom);
-        }
-        fScratchDirty = QV_Rect(0, 0, -1, -1);
+        // Mostly only the box the last passes wrote needs clearing.
+        graphics->fDrawing.fScratchBounds.Clear(scratch);
         graphics->SetColor(rgb_color{255, 255, 255, 255});
     } else {
         graphics->SetColor(fillPass ? drawing.fillColor : drawing.lineColor);
@@ -471,9 +463,13 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         drawing.bounds.Grow(extent, extent, 0.0f);
         margin = std::max(kLeastPixelMargin, RoundHalfAway(extent * drawing.docHeight * drawing.strokeScale));
     }
+    ScratchBounds& written = graphics->fDrawing.fScratchBounds;
+    const QV_Rect nowhere(0, 0, -1, -1);
     const QV_Graphics::DrawnBounds& drawn = graphics->fDrawnBounds;
-    if (!(drawn.minX <= drawn.maxX && drawn.minY <= drawn.maxY))
+    if (!(drawn.minX <= drawn.maxX && drawn.minY <= drawn.maxY)) {
+        written.Wrote(scratch, nowhere);
         return;
+    }
     QV_Rect rect(static_cast<int32_t>(std::floor(drawn.minX)) - margin,
                  static_cast<int32_t>(std::floor(drawn.minY)) - margin,
                  static_cast<int32_t>(std::ceil(drawn.maxX)) + margin,
@@ -482,9 +478,11 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     rect.top = std::max(rect.top, 0);
     rect.right = std::min(rect.right, scratch.width - 1);
     rect.bottom = std::min(rect.bottom, scratch.height - 1);
-    if (rect.left > rect.right || rect.top > rect.bottom)
+    if (rect.left > rect.right || rect.top > rect.bottom) {
+        written.Wrote(scratch, nowhere);
         return;
-    fScratchDirty = rect;
+    }
+    written.Wrote(scratch, rect);
     QV_PixelBuffer area;
     if (PixelBufferRect(rect.left, rect.top, rect.right, rect.bottom, false, scratch, area) != 0)
         return;
@@ -505,7 +503,7 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         // The image is the part of the buffer over the rectangle; effects that draw through the
         // context may still write anywhere in the buffer.
         QV_PixelBuffer image = area;
-        fScratchCleared = nullptr;
+        written.Forget();
         // Effects work on the shape through the context, which must draw into the buffer
         // holding it, not onto the frame.
         const QV_PixelBuffer frameTarget = graphics->fTarget;
@@ -539,6 +537,8 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
 
     const bool inset = graphics->Width() != pixels.width || graphics->Height() != pixels.height;
     const int32_t offset = inset ? -settings.fMargin : 0;
+    graphics->fDrawing.fLayerBounds.Add(this, pixels, QV_Rect(rect.left + offset, rect.top + offset,
+                                                               rect.right + offset, rect.bottom + offset));
     if (!fillPass && settings.fNoStrokes)
         SubtractImageAlpha(area, pixels, rect.left + offset, rect.top + offset);
     else

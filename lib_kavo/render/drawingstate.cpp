@@ -18,3 +18,26 @@ void DrawingState::CopySwitches(const DrawingState& other)
     fPlainLayer = other.fPlainLayer;
     fAuxHidden = other.fAuxHidden;
 }
+
+void DrawingState::BeginItem(const KavoLayer* layer)
+{
+    fItemLayer = layer;
+    fItemVouched = false;
+}
+
+void DrawingState::EndItem()
+{
+    fLayerBounds.EndItem(fItemVouched);
+    if (!fItemVouched)
+        fScratchBounds.Forget();
+    fItemLayer = nullptr;
+    fItemVouched = false;
+}
+
+bool DrawingState::Vouch(const KavoLayer* layer)
+{
+    if (!layer || layer != fItemLayer)
+        return false;
+    fItemVouched = true;
+    return true;
+}

@@ -6,6 +6,8 @@
 
 #include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/forward.h"
+#include "lib_kavo/render/layerimagebounds.h"
+#include "lib_kavo/render/scratchbounds.h"
 
 // A context serves one drawing at a time, so whatever steers a drawing lives here instead of in
 // process-wide values or in the layers being drawn: two drawings at once, on two threads or of
@@ -20,7 +22,7 @@ struct DrawingState {
     // The view quality flags in effect (bits as in KavoGlobals::QualityFlags). The render manager
     // fixes them when a frame starts; a context nobody started follows the preference.
     int32_t QualityFlags() const;
-    // Everything but the scratch images, for a context that draws part of this drawing.
+    // Everything but the images and what they hold, for a context that draws part of this drawing.
     void CopySwitches(const DrawingState& other);
 
     int32_t fQualityFlags = kFollowPreference;
@@ -40,6 +42,23 @@ struct DrawingState {
     // The patch layers' 8-bit mask and 32-bit work image, made by the first patch that renders.
     std::unique_ptr<QV_BaseImage> fPatchMask;
     std::unique_ptr<QV_BaseImage> fPatchImage;
+
+    // Around each render item the render manager runs itself. A layer vouches (Vouch) that the
+    // item writes into its pixels only where it tells fLayerBounds, and into the scratch buffer
+    // only where it tells fScratchBounds; an item nobody vouched for leaves neither known.
+    void BeginItem(const KavoLayer* layer);
+    void EndItem();
+    // True, and the item vouched for, only for the layer whose item the manager runs.
+    bool Vouch(const KavoLayer* layer);
+
+    // Where the layer the render manager composites wrote into its own image.
+    LayerImageBounds fLayerBounds;
+    // Where buffered shape passes left pixels in the scratch buffer.
+    ScratchBounds fScratchBounds;
+
+private:
+    const KavoLayer* fItemLayer = nullptr;
+    bool fItemVouched = false;
 };
 
 // Puts a drawing's switches back, as they were when it was made, when it goes.

@@ -41,7 +41,8 @@ QV_PixelBuffer BufferOf(const QV_BaseImage& image)
 }
 
 // The box of every pixel that is not transparent black, read eight bytes at a time: a layer
-// image is mostly empty, and only the box needs combining and clearing afterwards.
+// image is mostly empty, and only the box needs combining and clearing afterwards. Coordinates
+// are the buffer's (a window's own).
 bool UsedBounds(const QV_PixelBuffer& buffer, QV_Rect& box)
 {
     bool found = false;
@@ -71,6 +72,18 @@ bool UsedBounds(const QV_PixelBuffer& buffer, QV_Rect& box)
         found = true;
     }
     return found;
+}
+
+// The used box inside within (image pixels), as a window of the image and its place in it.
+bool UsedWindow(const QV_PixelBuffer& image, const QV_Rect& within, QV_Rect& used, QV_PixelBuffer& window)
+{
+    QV_PixelBuffer searched;
+    if (PixelBufferRect(within.left, within.top, within.right, within.bottom, true, image, searched) != 0
+        || !UsedBounds(searched, used))
+        return false;
+    used = QV_Rect(used.left + std::max(within.left, 0), used.top + std::max(within.top, 0),
+                   used.right + std::max(within.left, 0), used.bottom + std::max(within.top, 0));
+    return PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) == 0;
 }
 
 void SwitchStereoOff(KavoDoc* doc)
@@ -298,6 +311,8 @@ bool KavoRenderMgr::SetUpCanvas(const QV_PixelBuffer& target)
     // Layers size the work image by the canvas; one of another size (the stereo squeeze's) goes.
     if (fLayerImage.Width() > 0 && (fLayerImage.Width() != width || fLayerImage.Height() != height))
         fLayerImage.Free();
+    // The scratch buffer may be new memory, or memory a layer left anything in.
+    fGraphics.fDrawing.fScratchBounds.Forget();
     const QV_PixelBuffer canvas = BufferOf(fCanvasImage);
     // Editor drawing leaves its picture in the canvas, which is combined with the target later.
     if (fEditorCanvas)
@@ -359,6 +374,10 @@ KavoLayer* KavoRenderMgr::CurrentLayer()
 bool KavoRenderMgr::DrawWholeLayer(KavoLayer* layer)
 {
     RenderSettings& settings = *fSettings;
+    if (!settings.fSwfMovie && !settings.fEditorDraw)
+        return false;
+    // Drawing a layer whole may use the scratch buffer anywhere.
+    fGraphics.fDrawing.fScratchBounds.Forget();
     KavoDoc* doc = settings.fDocument;
     const QV_PixelBuffer scratch = BufferOf(fScratchImage);
     int32_t editState = 0;
@@ -411,7 +430,9 @@ bool KavoRenderMgr::RenderNextItem()
         // The auxiliary context draws straight onto the target, which a compositing layer must
         // not reach.
         AuxHidden hidden(fGraphics.fDrawing, fComposite);
+        fGraphics.fDrawing.BeginItem(layer);
         layer->RenderItem(doc, &fGraphics, pixels, scratch, fItemIndex, &settings);
+        fGraphics.fDrawing.EndItem();
     }
 
     fItemIndex++;
@@ -444,16 +465,25 @@ void KavoRenderMgr::BeginLayer(KavoLayer* layer)
     RenderSettings& settings = *fSettings;
     SeedRandom(fGraphics, fFrame, fLayerIndex);
     fForcedComposite = false;
+    // A layer takes the work image as it finds it, so whatever an unfinished one left goes first.
+    QV_PixelBuffer image;
+    if (!fLayerImageClear && fLayerImage.GetPixelBuffer(image) == 0)
+        FillImage(image, kTransparent);
+    fLayerImageClear = true;
     fComposite = layer->BeginRender(settings.fDocument, &fGraphics, BufferOf(*settings.fTarget),
                                     BufferOf(fScratchImage), &fLayerImage, &settings);
     // A layer that asked for the image but left it without pixels draws straight.
-    QV_PixelBuffer image;
     if (fComposite && (fLayerImage.GetPixelBuffer(image) != 0 || image.depth != 32))
         fComposite = false;
     // Every layer the layered file recorded gets pixels of its own, one to one.
     if (!fComposite && IsNextPsdLayer(layer) && PrepareLayerImage()) {
         fComposite = true;
         fForcedComposite = true;
+    }
+    fGraphics.fDrawing.fLayerBounds.Stop();
+    if (fComposite && fLayerImage.GetPixelBuffer(image) == 0) {
+        fGraphics.fDrawing.fLayerBounds.Start(layer, image);
+        fLayerImageClear = false;
     }
 }
 
@@ -484,14 +514,18 @@ void KavoRenderMgr::CompositeLayer(KavoLayer* layer)
                                 inner) == 0)
                 fPsdWriter->WriteLayerPixels(inner);
         }
+        // Outside the box the layer's drawing and effects left the image is transparent black.
+        QV_Rect box;
         QV_Rect used;
         QV_PixelBuffer window;
-        if (image.depth == 32 && UsedBounds(image, used)
-            && PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) == 0) {
+        if (image.depth == 32 && fGraphics.fDrawing.fLayerBounds.Box(layer, image, box)
+            && UsedWindow(image, box, used, window)) {
             BlendImageByMode(layer->blendMode, window, target, offset + used.left, offset + used.top, true);
             FillImage(window, kTransparent);
         }
+        fLayerImageClear = image.depth == 32;
     }
+    fGraphics.fDrawing.fLayerBounds.Stop();
     fComposite = false;
     fForcedComposite = false;
 }

@@ -75,8 +75,10 @@ public:
     // The target's size plus the margin on every side; the context draws into it. Reused while
     // the size stays, like the scratch and work images.
     QV_BaseImage fCanvasImage;
-    // The work image a compositing layer draws into, transparent between layers.
+    // The work image a compositing layer draws into, transparent between layers; not known to be
+    // so while a layer composites, or after one was left unfinished (a job dropped mid-layer).
     QV_BaseImage fLayerImage;
+    bool fLayerImageClear = true;
     XGraphics fGraphics;
     // The canvas's size, handed to every layer operation.
     QV_BaseImage fScratchImage;

@@ -1,14 +1,25 @@
 // The render manager's own cost per 1920 x 1080 frame: set-up (target fill, canvas kept), the
 // protocol's calls, and for compositing layers the blend of the work image and its clearing.
 // The layers draw one small rectangle each, so the figures are the manager's, not the layers'.
+// Last, a scene of star-shaped vector layers, all opaque or every second one translucent: what a
+// layer that goes through an image of its own costs over one drawn straight onto the frame.
+#include <cmath>
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
+#include "framework/core/values/qv_crandom.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/geometry/k_curve.h"
+#include "lib_kavo/geometry/k_mesh.h"
+#include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/layers/kavolayer.h"
+#include "lib_kavo/layers/meshlayer.h"
 #include "lib_kavo/render/rendermanager.h"
 #include "lib_kavo/render/rendersettings.h"
+#include "lib_kavo/render/xgraphics.h"
 
 namespace {
 
@@ -64,5 +75,80 @@ void BM_RenderFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RenderFrame)->Args({8, 0})->Args({8, 1})->Args({32, 1})->Unit(benchmark::kMillisecond);
+
+float Uniform(QV_CRandom& random, float low, float high)
+{
+    return low + (high - low) * static_cast<float>(random.Next()) / static_cast<float>(QV_RAND_MAX);
+}
+
+// A filled and outlined five-pointed star of corner points somewhere in the frame.
+MeshLayer* NewStarLayer(QV_CRandom& random)
+{
+    auto* layer = new MeshLayer;
+    K_Mesh& mesh = layer->fMesh;
+    K_Curve* curve = mesh.AddCurve();
+    const float cx = Uniform(random, -1.5f, 1.5f), cy = Uniform(random, -0.8f, 0.8f);
+    const float radius = Uniform(random, 0.2f, 0.6f);
+    for (int32_t i = 0; i < 10; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / 10.0f;
+        const float reach = i % 2 == 0 ? radius : radius * 0.45f;
+        curve->AddPoint(mesh.NewPoint(QV_Vector2(cx + reach * std::cos(angle), cy + reach * std::sin(angle)), 0),
+                        curve->GetNumPoints(), 0);
+        curve->SetCurvature(i, 0.0f, 0);
+    }
+    curve->fClosed = true;
+    auto* shape = new K_Shape;
+    const int32_t curveIndex = mesh.GetCurveID(curve);
+    for (int32_t s = 0; s < curve->GetNumSegments(); ++s)
+        shape->AppendEdge(curveIndex, s, 0);
+    shape->fHasFill = true;
+    shape->fHasOutline = true;
+    K_Style& style = shape->fMyStyle;
+    style.fDefineFillCol = true;
+    style.fFillCol.SetValue(0, rgb_color{250, 200, 40, 255});
+    style.fDefineLineCol = true;
+    style.fLineCol.SetValue(0, rgb_color{120, 60, 0, 255});
+    style.fDefineLineWidth = true;
+    style.fLineWidth = 0.004f;
+    mesh.AddShape(shape);
+    return layer;
+}
+
+// range(0): star layers; range(1): 1 when every second layer is at half opacity.
+void BM_StarLayers(benchmark::State& state)
+{
+    BuildAlphaTables();
+    KavoDoc doc;
+    doc.SetShape(kWidth, kHeight);
+    QV_CRandom random(4321u);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        MeshLayer* layer = NewStarLayer(random);
+        if (state.range(1) != 0 && i % 2 == 1)
+            layer->fAlpha.SetValue(0, 0.5f);
+        doc.AddLayer(layer);
+        layer->SetCurFrame(0);
+    }
+    QV_BaseImage target;
+    target.Allocate(kWidth, kHeight, 32);
+    QV_PixelBuffer frame;
+    target.GetPixelBuffer(frame);
+    RenderSettings settings;
+    KavoRenderMgr manager;
+    for (auto _ : state) {
+        settings.Reset();
+        settings.fDocument = &doc;
+        settings.fTarget = &target;
+        settings.fAntialias = true;
+        // The manager drops the auxiliary context once the frame is done.
+        settings.fAuxGraphics = std::make_unique<XGraphics>();
+        settings.fAuxGraphics->SetTarget(&frame);
+        settings.fAuxGraphics->SetAntialiasedShapes(true);
+        manager.SetSettings(&settings);
+        while (manager.RenderFrame()) {
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StarLayers)->Args({58, 0})->Args({58, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace

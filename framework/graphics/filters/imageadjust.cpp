@@ -146,6 +146,10 @@ void RemapImageAlpha(const QV_PixelBuffer& buffer, int32_t low, int32_t high, in
 void UnpremultiplyImage(const QV_PixelBuffer& buffer)
 {
     ForEachPixel32(buffer, [](uint8_t* pixel) {
+        // The tables give every colour back unchanged at alpha 0 and 255, which is most pixels of
+        // a layer image: its empty surroundings and its solid inside.
+        if (pixel[3] == 0 || pixel[3] == 255)
+            return;
         const uint8_t* divideRow = AlphaDivideTable[pixel[3]];
         pixel[0] = divideRow[pixel[0]];
         pixel[1] = divideRow[pixel[1]];

@@ -1,6 +1,10 @@
 // Moving alpha between images: copying it, ramping it and multiplying it by an 8-bit mask.
 #include "framework/graphics/filters/imagealpha.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/graphics/images/imageoverlap.h"
 #include "framework/graphics/images/pixelblend.h"
 
@@ -29,10 +33,21 @@ void CoverageFromRed(const QV_PixelBuffer& buffer, const rgb_color& color)
         return;
     const uint32_t colour = static_cast<uint32_t>(color.b) | static_cast<uint32_t>(color.g) << 8 |
                             static_cast<uint32_t>(color.r) << 16;
-    // Whole words, so the loop runs many pixels at a time.
+    // Whole words, four at a time where the processor has the registers; the word loop is the
+    // reference and does the rest.
     for (int32_t y = 0; y < buffer.height; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(buffer.Row(y));
-        for (int32_t x = 0; x < buffer.width; ++x)
+        int32_t x = 0;
+#if defined(__SSE2__)
+        const __m128i fill = _mm_set1_epi32(static_cast<int32_t>(colour));
+        const __m128i alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+        for (; x + 4 <= buffer.width; x += 4) {
+            __m128i* words = reinterpret_cast<__m128i*>(row + x);
+            const __m128i red = _mm_slli_epi32(_mm_loadu_si128(words), 8);
+            _mm_storeu_si128(words, _mm_or_si128(fill, _mm_and_si128(red, alpha)));
+        }
+#endif
+        for (; x < buffer.width; ++x)
             row[x] = colour | (row[x] << 8 & 0xFF000000u);
     }
 }

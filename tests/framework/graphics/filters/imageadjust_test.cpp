@@ -122,6 +122,20 @@ TEST_F(ImageAdjust, UnpremultiplyImageDividesByAlphaAndKeepsTransparentColours)
     EXPECT_EQ(image.Get(2, 0), Bgra(7, 8, 9, 0));
 }
 
+TEST_F(ImageAdjust, UnpremultiplyImageTakesEveryColourAtEveryAlphaThroughTheDivideTable)
+{
+    for (int32_t alpha = 0; alpha < 256; ++alpha) {
+        TestImage image(256, 1);
+        for (int32_t value = 0; value < 256; ++value)
+            image.Set(value, 0, Bgra(value, 255 - value, value / 2, alpha));
+        UnpremultiplyImage(image.Buffer());
+        const uint8_t* divide = AlphaDivideTable[alpha];
+        for (int32_t value = 0; value < 256; ++value)
+            ASSERT_EQ(image.Get(value, 0), Bgra(divide[value], divide[255 - value], divide[value / 2], alpha))
+                << "alpha " << alpha << ", value " << value;
+    }
+}
+
 TEST_F(ImageAdjust, ImageAlphaBoundsFindsTheCoveredBox)
 {
     TestImage image(6, 5);

@@ -1,4 +1,5 @@
-// Tests for moving alpha between images: copying it and multiplying it by 8-bit masks.
+// Tests for moving alpha between images: copying it, taking it from red and multiplying it by
+// 8-bit masks.
 #include "framework/graphics/filters/imagealpha.h"
 
 #include <gtest/gtest.h>
@@ -93,4 +94,27 @@ TEST_F(ImageAlpha, RampImageAlphaSetsEachAlphaFromTheSourcesThroughTheTableOverT
     TestImage narrow(2, 2, 8);
     RampImageAlpha(narrow.Buffer(), dest.Buffer(), ramp);
     EXPECT_EQ(dest.Get(1, 0), Bgra(5, 6, 7, 255)) << "an 8-bit source is refused";
+}
+
+TEST_F(ImageAlpha, CoverageFromRedGivesEveryPixelOfTheWindowItsRedAsAlphaAndTheColourAndLeavesTheRestAlone)
+{
+    // Odd widths, so that runs of four pixels and the pixels after them are both met, in a
+    // window whose rows lie apart by more than its width.
+    for (int32_t width : {1, 4, 7, 13}) {
+        TestImage image(width + 3, 3);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < width + 3; ++x)
+                image.Set(x, y, Bgra(x * 7, y * 30, (x * 19 + y * 41) % 256, 99));
+        QV_PixelBuffer window;
+        ASSERT_EQ(0, PixelBufferRect(1, 1, width, 2, false, image.Buffer(), window));
+        CoverageFromRed(window, rgb_color{10, 20, 30, 77});
+        for (int32_t y = 0; y < 3; ++y) {
+            for (int32_t x = 0; x < width + 3; ++x) {
+                const int red = (x * 19 + y * 41) % 256;
+                const bool inside = y >= 1 && x >= 1 && x <= width;
+                EXPECT_EQ(image.Get(x, y), inside ? Bgra(30, 20, 10, red) : Bgra(x * 7, y * 30, red, 99))
+                    << "width " << width << " at " << x << ", " << y;
+            }
+        }
+    }
 }

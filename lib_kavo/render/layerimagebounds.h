@@ -1,0 +1,45 @@
+// LayerImageBounds: the part of a compositing layer's own image that its drawing wrote into.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/values/qv_rect.h"
+#include "framework/graphics/images/qv_pixelbuffer.h"
+#include "lib_kavo/forward.h"
+
+// The render manager hands a compositing layer an image that is transparent black; the alpha
+// scan, the layer effects, the blend onto the frame and the clear afterwards then need to look
+// only where the layer drew. The box is trusted item by item: a render item whose layer did not
+// vouch for its writes (DrawingState::Vouch) may have written anywhere, and the box becomes the
+// whole image. Only the layer the manager tracks, drawing into the tracked image, is heard; a
+// child a group draws, or a pass context of the layer's own, never is.
+class LayerImageBounds {
+public:
+    // Tracks layer over image, which holds nothing yet.
+    void Start(const KavoLayer* layer, const QV_PixelBuffer& image);
+    // Stops tracking; every box asked for afterwards is a whole image.
+    void Stop();
+
+    // After each render item: an item nobody vouched for may have written anywhere.
+    void EndItem(bool vouched);
+    // The layer wrote into rect (image pixels, inclusive; cut to the image).
+    void Add(const KavoLayer* layer, const QV_PixelBuffer& pixels, const QV_Rect& rect);
+
+    // The box of image pixels that may not be transparent black: the tracked box for the tracked
+    // layer and image, else the whole image. False when nothing can be there.
+    bool Box(const KavoLayer* layer, const QV_PixelBuffer& image, QV_Rect& box) const;
+    // The layer's effects left its pixels inside box (false: nowhere); ignored unless tracked.
+    void SetBox(const KavoLayer* layer, const QV_PixelBuffer& image, bool any, const QV_Rect& box);
+
+private:
+    bool Tracks(const KavoLayer* layer, const QV_PixelBuffer& pixels) const;
+    void Include(const QV_Rect& rect);
+
+    const KavoLayer* fLayer = nullptr;
+    const uint8_t* fPixels = nullptr;
+    int32_t fWidth = 0;
+    int32_t fHeight = 0;
+    // Whether anything was written, and where; fBox means nothing while fAny is false.
+    bool fAny = false;
+    QV_Rect fBox;
+};
