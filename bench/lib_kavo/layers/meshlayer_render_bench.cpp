@@ -104,6 +104,6 @@ void BM_VectorFrame(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_VectorFrame)->Args({10, 100})->Args({1, 1000})->Args({58, 20})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorFrame)->Args({10, 100})->Args({1, 1000})->Args({1, 10000})->Args({58, 20})->Unit(benchmark::kMillisecond);
 
 } // namespace
