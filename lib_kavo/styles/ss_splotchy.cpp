@@ -134,18 +134,25 @@ void SS_Splotchy::FilterImage(QV_PixelBuffer* image, QV_Rect rect, QV_PixelBuffe
     const NoiseRows& rows = ActiveNoiseRows();
     SplotchRows noise(area.width);
     LightnessShifter shifter;
+    const bool monochrome = fMonochrome;
     for (int32_t y = 0; y < area.height; ++y) {
         noise.Compute(rows, static_cast<float>(y), magnitude, size, frequency);
         uint8_t* pixel = area.Row(y);
+        // Local pointers: the pixel writes could otherwise alias them, reloading them per pixel.
+        const float* red = noise.red.data();
+        const float* green = noise.green.data();
+        const float* blue = noise.blue.data();
+        const int32_t width = area.width;
+        if (monochrome) {
+            for (int32_t x = 0; x < width; ++x, pixel += 4)
+                shifter.Shift(pixel, red[x]);
+            continue;
+        }
         // Pixels are blue, green, red, alpha.
-        for (int32_t x = 0; x < area.width; ++x, pixel += 4) {
-            if (fMonochrome) {
-                shifter.Shift(pixel, noise.red[x]);
-            } else {
-                pixel[2] = AddSteps(pixel[2], noise.red[x]);
-                pixel[1] = AddSteps(pixel[1], noise.green[x]);
-                pixel[0] = AddSteps(pixel[0], noise.blue[x]);
-            }
+        for (int32_t x = 0; x < width; ++x, pixel += 4) {
+            pixel[2] = AddSteps(pixel[2], red[x]);
+            pixel[1] = AddSteps(pixel[1], green[x]);
+            pixel[0] = AddSteps(pixel[0], blue[x]);
         }
     }
 }
