@@ -95,11 +95,14 @@ struct SplotchRows {
             x[i] = static_cast<float>(i);
     }
 
+    // The pixels' places along x serve every row.
+    void Place(float frequency) { plan.Place(x.data(), width + 16, frequency); }
+
     void Compute(const NoiseRows& rows, float fy, float magnitude, float size, float frequency)
     {
         const float reach = 2.0f * size;
-        TurbulenceLine(rows, x.data(), fy, 0.0f, width + 16, reach, frequency, work.data(), twistXY.data());
-        TurbulenceLine(rows, x.data() + 16, fy, 16.0f, width, reach, frequency, work.data(), twistZ.data());
+        TurbulenceLine(rows, plan, 0, width + 16, fy, 0.0f, reach, work.data(), twistXY.data());
+        TurbulenceLine(rows, plan, 16, width, fy, 16.0f, reach, work.data(), twistZ.data());
         for (int32_t i = 0; i < width; ++i) {
             qx[i] = x[i] + twistXY[i];
             qy[i] = fy + twistXY[i + 16];
@@ -109,6 +112,7 @@ struct SplotchRows {
     }
 
     int32_t width;
+    TurbulencePlan plan;
     std::vector<float> x, work, twistXY, twistZ, qx, qy;
     // The noise of each channel (red also steers the lightness).
     std::vector<float> red, green, blue;
@@ -133,6 +137,7 @@ void SS_Splotchy::FilterImage(QV_PixelBuffer* image, QV_Rect rect, QV_PixelBuffe
     const float frequency = 1.0f / size;
     const NoiseRows& rows = ActiveNoiseRows();
     SplotchRows noise(area.width);
+    noise.Place(frequency);
     LightnessShifter shifter;
     const bool monochrome = fMonochrome;
     for (int32_t y = 0; y < area.height; ++y) {

@@ -8,13 +8,14 @@
 
 void ValueNoiseVectorRowAvx2(const float* x, const float* y, const float* z, int32_t count, float amplitude,
                              float frequency, float* outX, float* outY, float* outZ);
-void ValueNoiseLineAvx2(const float* x, float y, float z, int32_t count, float amplitude, float frequency,
+void ValueNoiseLineAvx2(const NoiseLinePlan& plan, int32_t first, int32_t count, float y, float z, float amplitude,
                         float* out);
 
 namespace {
 
 constexpr float kLowestFrequency = 0.001f;
 constexpr double kSmallestAmplitude = 0.000001;
+constexpr int32_t kLatticeSide = 32;
 
 void ValueNoiseVectorRowScalar(const float* x, const float* y, const float* z, int32_t count, float amplitude,
                                float frequency, float* outX, float* outY, float* outZ)
@@ -32,11 +33,11 @@ void ValueNoiseVectorRowScalar(const float* x, const float* y, const float* z, i
     }
 }
 
-void ValueNoiseLineScalar(const float* x, float y, float z, int32_t count, float amplitude, float frequency,
-                          float* out)
+void ValueNoiseLineScalar(const NoiseLinePlan& plan, int32_t first, int32_t count, float y, float z,
+                          float amplitude, float* out)
 {
     for (int32_t i = 0; i < count; ++i)
-        out[i] = ValueNoise(x[i], y, z, amplitude, frequency);
+        out[i] = ValueNoise(plan.x[first + i], y, z, amplitude, plan.frequency);
 }
 
 const NoiseRows kScalarRows = {ValueNoiseVectorRowScalar, ValueNoiseLineScalar};
@@ -56,19 +57,50 @@ const NoiseRows& ActiveNoiseRows()
     return *NoiseRowsAt(ActiveKernelLevel());
 }
 
-void TurbulenceLine(const NoiseRows& rows, const float* x, float y, float z, int32_t count, float amplitude,
-                    float frequency, float* work, float* out)
+// As ValueNoise places a coordinate along x; past 2^23 (and when not finite) the point is left to
+// ValueNoise.
+void NoiseLinePlan::Place(const float* points, int32_t count, float atFrequency)
+{
+    x = points;
+    frequency = atFrequency;
+    cell.assign(static_cast<size_t>(count), -1);
+    fraction.assign(static_cast<size_t>(count), 0.0f);
+    for (int32_t i = 0; i < count; ++i) {
+        const float coordinate = static_cast<float>(static_cast<double>(points[i] * frequency) + 0.001209);
+        if (!(std::fabs(coordinate) < 8388608.0f))
+            continue;
+        float whole = std::trunc(coordinate);
+        if (coordinate < 0.0f)
+            whole -= 1.0f;
+        fraction[static_cast<size_t>(i)] = coordinate - whole;
+        cell[static_cast<size_t>(i)] = static_cast<int32_t>(whole) & (kLatticeSide - 1);
+    }
+}
+
+void TurbulencePlan::Place(const float* points, int32_t count, float frequency)
+{
+    octaves.clear();
+    // As TurbulenceNoise: a frequency whose halving never ends gives no octaves.
+    if (!std::isfinite(frequency))
+        return;
+    while (frequency > kLowestFrequency) {
+        octaves.emplace_back();
+        octaves.back().Place(points, count, frequency);
+        frequency *= 0.5f;
+    }
+}
+
+void TurbulenceLine(const NoiseRows& rows, const TurbulencePlan& plan, int32_t first, int32_t count, float y,
+                    float z, float amplitude, float* work, float* out)
 {
     for (int32_t i = 0; i < count; ++i)
         out[i] = 0.0f;
-    // As TurbulenceNoise: nothing for a tiny amplitude, or for a frequency whose halving never ends.
-    if (!(amplitude >= kSmallestAmplitude) || !std::isfinite(frequency))
+    if (!(amplitude >= kSmallestAmplitude))
         return;
-    while (frequency > kLowestFrequency) {
-        rows.line(x, y, z, count, amplitude, frequency, work);
+    for (const NoiseLinePlan& octave : plan.octaves) {
+        rows.line(octave, first, count, y, z, amplitude, work);
         for (int32_t i = 0; i < count; ++i)
             out[i] += std::fabs(work[i]);
-        frequency *= 0.5f;
         amplitude *= 0.5f;
     }
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "framework/core/values/valuenoise.h"
+#include "framework/graphics/filters/noiserows.h"
 
 #define VELMO_AVX2 __attribute__((target("avx2"), always_inline)) inline
 #define VELMO_AVX2_ENTRY __attribute__((target("avx2")))
@@ -170,26 +171,35 @@ VELMO_AVX2_ENTRY void ValueNoiseVectorRowAvx2(const float* x, const float* y, co
         ValueNoiseVectorPoint(x[i], y[i], z[i], amplitude, frequency, i, outX, outY, outZ);
 }
 
-VELMO_AVX2_ENTRY void ValueNoiseLineAvx2(const float* x, float y, float z, int32_t count, float amplitude,
-                                         float frequency, float* out)
+VELMO_AVX2_ENTRY void ValueNoiseLineAvx2(const NoiseLinePlan& plan, int32_t first, int32_t count, float y,
+                                         float z, float amplitude, float* out)
 {
     if (TooFaint(amplitude, count, out))
         return;
     const float* lattice = ValueNoiseLattice();
+    const float* x = plan.x + first;
+    const int32_t* cells = plan.cell.data() + first;
+    const float* fractions = plan.fraction.data() + first;
+    const float frequency = plan.frequency;
     const __m256 frequencies = _mm256_set1_ps(frequency);
     const __m256 amplitudes = _mm256_set1_ps(amplitude);
-    // y and z are placed once for the whole line.
+    // y and z are placed once for the whole line, x once for all lines.
     Steps sy, sz;
     const int usableYZ = LocateY(_mm256_set1_ps(y), frequencies, sy) & LocateZ(_mm256_set1_ps(z), frequencies, sz);
     int32_t i = 0;
     for (; usableYZ == 0xFF && i + 8 <= count; i += 8) {
+        const __m256i cell = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + i));
         Steps sx;
-        const int usable = LocateX(_mm256_loadu_ps(x + i), frequencies, sx);
+        // Unplaced points (cell -1) read cell 31 until ValueNoise replaces them.
+        sx.index = _mm256_and_si256(cell, _mm256_set1_epi32(31));
+        sx.next = _mm256_and_si256(_mm256_add_epi32(sx.index, _mm256_set1_epi32(1)), _mm256_set1_epi32(31));
+        sx.fraction = _mm256_loadu_ps(fractions + i);
         _mm256_storeu_ps(out + i, Noise8(lattice, sx, sy, sz, amplitudes));
-        if (usable == 0xFF)
+        const int unplaced = _mm256_movemask_ps(_mm256_castsi256_ps(cell));
+        if (unplaced == 0)
             continue;
         for (int32_t lane = 0; lane < 8; ++lane) {
-            if (!(usable & (1 << lane)))
+            if (unplaced & (1 << lane))
                 out[i + lane] = ValueNoise(x[i + lane], y, z, amplitude, frequency);
         }
     }

@@ -92,18 +92,31 @@ TEST_F(NoiseRowsTest, TurbulenceLinesGiveTheBitsOfTurbulenceNoise)
     QV_CRandom random(31u);
     const float planes[][2] = {{0.0f, 0.0f}, {17.0f, 16.0f}, {-3.5f, -40.0f}, {1.0e30f, 0.0f},
                                {std::numeric_limits<float>::quiet_NaN(), 2.0f}};
-    for (const Setting& setting : kSettings) {
-        for (const auto& plane : planes) {
-            const int32_t count = 45;
-            const std::vector<float> x = Coordinates(random, count);
-            std::vector<float> work(x.size()), line(x.size()), reference(x.size());
-            TurbulenceLine(*fRows, x.data(), plane[0], plane[1], count, setting.amplitude, setting.frequency,
-                           work.data(), line.data());
-            for (size_t i = 0; i < x.size(); ++i)
-                reference[i] =
-                    TurbulenceNoise(QV_Vector3(x[i], plane[0], plane[1]), setting.amplitude, setting.frequency);
-            EXPECT_TRUE(SameBits(line, reference))
-                << "amplitude " << setting.amplitude << " frequency " << setting.frequency << " y " << plane[0];
+    const float frequencies[] = {1.0f / 144.0f, 0.5f, 3.7f, 0.0f, -0.02f, 1.0e20f,
+                                 std::numeric_limits<float>::infinity()};
+    for (float frequency : frequencies) {
+        const int32_t count = 45;
+        const std::vector<float> x = Coordinates(random, count);
+        TurbulencePlan plan;
+        plan.Place(x.data(), count, frequency);
+        for (float amplitude : {24.0f, 300.0f, 0.0000001f}) {
+            for (const auto& plane : planes) {
+                // The whole line, and a part of it from an odd first point.
+                for (int32_t first : {0, 5}) {
+                    const int32_t length = count - first;
+                    std::vector<float> work(x.size()), line(static_cast<size_t>(length)),
+                        reference(static_cast<size_t>(length));
+                    TurbulenceLine(*fRows, plan, first, length, plane[0], plane[1], amplitude, work.data(),
+                                   line.data());
+                    for (int32_t i = 0; i < length; ++i)
+                        reference[static_cast<size_t>(i)] =
+                            TurbulenceNoise(QV_Vector3(x[static_cast<size_t>(first + i)], plane[0], plane[1]),
+                                            amplitude, frequency);
+                    EXPECT_TRUE(SameBits(line, reference))
+                        << "amplitude " << amplitude << " frequency " << frequency << " y " << plane[0] << " first "
+                        << first;
+                }
+            }
         }
     }
 }
