@@ -89,7 +89,8 @@ private:
 // at (x + 16, y, 0) is the one at (x, y, 0) sixteen pixels on, so one line of width + 16 serves both.
 struct SplotchRows {
     explicit SplotchRows(int32_t width)
-        : width(width), x(width + 16), work(width + 16), twistXY(width + 16), twistZ(width), qx(width), qy(width), red(width), green(width), blue(width)
+        : width(width), x(width + 16), work(width + 16), twistXY(width + 16), twistZ(width), qx(width), qy(width),
+          red(width), green(width), blue(width)
     {
         for (int32_t i = 0; i < width + 16; ++i)
             x[i] = static_cast<float>(i);
