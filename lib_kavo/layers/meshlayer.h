@@ -14,6 +14,7 @@
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/geometry/k_mesh.h"
+#include "lib_kavo/geometry/shapeedgeindex.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/layers/mesh3doptions.h"
 #include "platform/swf/forward.h"
@@ -332,6 +333,9 @@ public:
     Mesh3DLayer* f3DProxy;
     // The second buffer shape effects work in while they finish a buffered pass.
     QV_BaseImage fEffectScratch;
+    // The filled shapes before the item being rendered, by edge, for its seam strokes; started
+    // afresh at item 0.
+    ShapeEdgeIndex fSeamIndex;
     // SWF output: the clip of a flat layer, built once and owned; the context's matrix when it
     // was built; every SWF shape and fill the layer made, destroyed by the layer; the pen of the
     // outline being written stands where its next edge starts.
@@ -358,6 +362,8 @@ private:
     void DrawShapeStroke(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, MeshShapeDrawing& drawing,
                          const MeshEditorShape& editor, K_ShapeStyle* const* previews, int32_t previewCount);
 
+    // RenderItem's first step: stale curve lengths dropped and profile curves resolved.
+    void PrepareItemCurves(KavoDoc* doc, int32_t item);
     // The render passes (meshlayer_render_passes.cpp).
     void RenderShapeItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,
                          const QV_PixelBuffer& scratch, MeshShapeDrawing& drawing, RenderSettings& settings);

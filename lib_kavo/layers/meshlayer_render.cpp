@@ -361,26 +361,51 @@ bool MeshLayer::SketchyDropsSegment(int32_t extraLines, int32_t frame, int32_t p
     return remainder < extraLines / 3;
 }
 
+// The first item of a drawing readies every curve; the points stay put until the drawing's
+// last item, so a later item readies only the curves of its own shape, keeping the item linear
+// in its shape's size.
+void MeshLayer::PrepareItemCurves(KavoDoc* doc, int32_t item)
+{
+    K_Shape* shape = item > 0 && item < fMesh.GetNumShapes() ? fMesh.GetShape(item) : nullptr;
+    if (!shape) {
+        for (int32_t i = 0; i < fMesh.GetNumCurves(); ++i) {
+            K_Curve* curve = fMesh.GetCurve(i);
+            curve->InvalidateLength();
+            curve->GetProfileCurve(doc);
+        }
+        return;
+    }
+    for (int32_t e = 0; e < shape->GetNumEdges(); ++e) {
+        const int32_t index = shape->fEdgeCurveIDs[e];
+        if (index < 0 || index >= fMesh.GetNumCurves())
+            continue;
+        K_Curve* curve = fMesh.GetCurve(index);
+        curve->InvalidateLength();
+        curve->GetProfileCurve(doc);
+    }
+}
+
 void MeshLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,
                            const QV_PixelBuffer& scratch, int32_t item, RenderSettings* settings)
 {
     if (!doc || !graphics || !settings)
         return;
     fRendering = true;
-    for (int32_t i = 0; i < fMesh.GetNumCurves(); ++i) {
-        K_Curve* curve = fMesh.GetCurve(i);
-        curve->InvalidateLength();
-        curve->GetProfileCurve(doc);
-    }
+    PrepareItemCurves(doc, item);
     SyncCurFrame(doc);
-    if (item == 0)
+    if (item == 0) {
         fCrayonLineColor = rgb_color{0, 0, 0, 255};
+        fSeamIndex.Clear();
+    }
 
-    // The follow-curve preview of frame 0, undone once the item is drawn.
+    // The follow-curve preview of frame 0, undone once the item is drawn. Only a bending layer
+    // saves its points, which would cost a pass over all of them per shape.
     bool previewed = false;
     if (doc->fCurFrame == 0) {
-        for (int32_t i = 0; i < fMesh.GetNumPoints(); ++i)
-            fMesh.GetPoint(i)->fTempPos = fMesh.GetPoint(i)->fPos;
+        if (followBending) {
+            for (int32_t i = 0; i < fMesh.GetNumPoints(); ++i)
+                fMesh.GetPoint(i)->fTempPos = fMesh.GetPoint(i)->fPos;
+        }
         previewed = BendAlongFollowedCurve();
     }
 

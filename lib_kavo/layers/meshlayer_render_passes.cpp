@@ -236,18 +236,18 @@ void MeshLayer::FillShape(XGraphics* graphics, MeshShapeDrawing& drawing, const 
 void MeshLayer::StrokeSeams(XGraphics* graphics, MeshShapeDrawing& drawing)
 {
     K_Shape* shape = drawing.shape;
+    // Items come in rising order within one drawing, each extending the index by the shapes
+    // before it; an item already covered is drawn again and the index is built afresh.
+    if (fSeamIndex.Covered() >= drawing.index)
+        fSeamIndex.Clear();
+    fSeamIndex.Extend(fMesh, drawing.index);
     QV_Vector2 points[4];
     for (int32_t e = 0; e < shape->GetNumEdges(); ++e) {
         int32_t segment = 0;
         K_Curve* curve = EdgeCurve(shape, e, segment);
         if (!curve || curve->IsSegmentMarked(segment))
             continue;
-        bool shared = false;
-        for (int32_t j = 0; j < drawing.index && !shared; ++j) {
-            K_Shape* earlier = fMesh.GetShape(j);
-            shared = earlier && earlier->fHasFill && earlier->ContainsEdge(shape->fEdgeCurveIDs[e], segment);
-        }
-        if (!shared)
+        if (fSeamIndex.FirstHolder(shape->fEdgeCurveIDs[e], segment) < 0)
             continue;
         if (curve->fProfileCurve) {
             float s0 = 0.0f, s1 = 0.0f;

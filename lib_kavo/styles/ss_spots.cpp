@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/values/qv_rect.h"
@@ -11,8 +13,11 @@
 #include "framework/graphics/filters/imageadjust.h"
 #include "framework/graphics/filters/imageblur.h"
 #include "framework/graphics/filters/imagecomposite.h"
+#include "framework/graphics/filters/noiserows.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/styles/spotrows.h"
 
 namespace {
 
@@ -39,34 +44,92 @@ float PixelsWithin(float value, float frameHeight, float low, float high)
     return std::min(std::max(pixels, low), high);
 }
 
-struct SpotLattice {
-    float halfLength, halfWidth;
-    float lengthSpacing, widthSpacing;
-    float jitter, frequency;
-    float rowShift;
-    float cosine, sine;
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// The jitter of each spot's centre, remembered for the spots a row of pixels passes through:
+// neighbouring pixels mostly fall into the same spot.
+class CentreShifts {
+public:
+    explicit CentreShifts(float jitter) : fJitter(jitter) {}
+
+    QV_Vector2 At(float centreX, float centreY)
+    {
+        const uint32_t slot = (Bits(centreX) * 0x9E3779B1u ^ Bits(centreY) * 0x85EBCA77u) >> (32 - kSlotBits);
+        Entry& entry = fEntries[slot];
+        if (!entry.used || Bits(entry.x) != Bits(centreX) || Bits(entry.y) != Bits(centreY)) {
+            entry.used = true;
+            entry.x = centreX;
+            entry.y = centreY;
+            entry.shift = ValueNoiseVector2(QV_Vector2(centreX, centreY), fJitter, 1.6234f);
+        }
+        return entry.shift;
+    }
+
+private:
+    static constexpr uint32_t kSlotBits = 8;
+    struct Entry {
+        bool used = false;
+        float x = 0.0f, y = 0.0f;
+        QV_Vector2 shift;
+    };
+    static uint32_t Bits(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        return bits;
+    }
+
+    float fJitter;
+    Entry fEntries[1u << kSlotBits];
 };
 
-// 255 where (x, y) falls inside its row's spot, else 0.
-uint8_t SpotCoverage(const SpotLattice& lattice, int32_t x, int32_t y)
-{
-    const float fx = static_cast<float>(x);
-    const float fy = static_cast<float>(y);
-    float u = fx * lattice.cosine - fy * lattice.sine;
-    float v = fx * lattice.sine + fy * lattice.cosine;
-    const QV_Vector2 wobble = ValueNoiseVector2(QV_Vector2(u, v), lattice.jitter, lattice.frequency);
-    u += wobble.x;
-    v += wobble.y;
-    const float row = Nearest(v / lattice.widthSpacing);
-    const float centreY = lattice.widthSpacing * row;
-    if (std::fmod(row, 2.0f) != 0.0f)
-        u += lattice.rowShift;
-    const float centreX = lattice.lengthSpacing * Nearest(u / lattice.lengthSpacing);
-    const QV_Vector2 shift = ValueNoiseVector2(QV_Vector2(centreX, centreY), lattice.jitter, 1.6234f);
-    const float a = std::fabs(u - (centreX + shift.x)) / lattice.halfLength;
-    const float b = std::fabs(v - (centreY + shift.y)) / lattice.halfWidth;
-    return a * a + b * b < 1.0f ? 255 : 0;
-}
+// One row of the rotated lattice, a step at a time over the whole row so that the arithmetic
+// runs several pixels at once: each pixel's (u, v) and their wobble, the spot it falls into, that
+// spot's jitter, and whether it is inside.
+struct SpotRows {
+    explicit SpotRows(int32_t width)
+        : u(width), v(width), zero(width, 0.0f), wobbleU(width), wobbleV(width), centreX(width), centreY(width),
+          shiftX(width), shiftY(width), coverage(width)
+    {
+    }
+
+    void Compute(const NoiseRows& rows, const SpotRowKernels& spots, const SpotLattice& lattice, CentreShifts& shifts,
+                 int32_t y)
+    {
+        const float fy = static_cast<float>(y);
+        const int32_t width = static_cast<int32_t>(u.size());
+        for (int32_t x = 0; x < width; ++x) {
+            const float fx = static_cast<float>(x);
+            u[x] = fx * lattice.cosine - fy * lattice.sine;
+            v[x] = fx * lattice.sine + fy * lattice.cosine;
+        }
+        rows.vectorRow(u.data(), v.data(), zero.data(), width, lattice.jitter, lattice.frequency, wobbleU.data(),
+                       wobbleV.data(), nullptr);
+        for (int32_t x = 0; x < width; ++x) {
+            u[x] += wobbleU[x];
+            v[x] += wobbleV[x];
+        }
+        spots.centres(lattice, u.data(), v.data(), centreX.data(), centreY.data(), width);
+        for (int32_t x = 0; x < width; ++x) {
+            if (x > 0 && SameBits(centreX[x], centreX[x - 1]) && SameBits(centreY[x], centreY[x - 1])) {
+                shiftX[x] = shiftX[x - 1];
+                shiftY[x] = shiftY[x - 1];
+                continue;
+            }
+            const QV_Vector2 shift = shifts.At(centreX[x], centreY[x]);
+            shiftX[x] = shift.x;
+            shiftY[x] = shift.y;
+        }
+        spots.coverage(lattice, u.data(), v.data(), centreX.data(), centreY.data(), shiftX.data(), shiftY.data(),
+                       coverage.data(), width);
+    }
+
+    std::vector<float> u, v, zero, wobbleU, wobbleV, centreX, centreY, shiftX, shiftY;
+    std::vector<uint8_t> coverage;
+};
 
 } // namespace
 
@@ -124,22 +187,28 @@ void SS_Spots::FilterImage(QV_PixelBuffer* image, QV_Rect, QV_PixelBuffer* scrat
     lattice.cosine = std::cos(angle);
     lattice.sine = std::sin(angle);
 
+    if (scratch->width <= 0 || scratch->height <= 0)
+        return;
+    const NoiseRows& rows = ActiveNoiseRows();
+    const SpotRowKernels& spots = ActiveSpotRowKernels();
+    SpotRows points(scratch->width);
+    CentreShifts shifts(lattice.jitter);
     for (int32_t y = 0; y < scratch->height; ++y) {
+        points.Compute(rows, spots, lattice, shifts, y);
         uint8_t* pixel = scratch->Row(y);
         for (int32_t x = 0; x < scratch->width; ++x, pixel += 4) {
             pixel[0] = fSpotColor.b;
             pixel[1] = fSpotColor.g;
             pixel[2] = fSpotColor.r;
-            pixel[3] = SpotCoverage(lattice, x, y);
+            pixel[3] = points.coverage[x];
         }
     }
     BoxBlurImageAlpha(*scratch, 2);
-    const uint8_t* ramp = SpotsAlphaRamp();
-    for (int32_t y = 0; y < scratch->height; ++y) {
-        uint8_t* pixel = scratch->Row(y);
-        for (int32_t x = 0; x < scratch->width; ++x, pixel += 4)
-            pixel[3] = ramp[pixel[3]];
-    }
+    // The ramp is clamp(round(float(i - 64) * 255 / 64)): (i - 64) / 64 is exact in float.
+    const AlphaRamp ramp = {SpotsAlphaRamp(), 64, 3.984375f};
+    const PixelKernels& kernels = ActivePixelKernels();
+    for (int32_t y = 0; y < scratch->height; ++y)
+        kernels.rampAlphaRow(scratch->Row(y), scratch->Row(y), scratch->width, ramp);
     if (fSpotColor.a < 255)
         RemapImageAlpha(*scratch, 0, 255, fSpotColor.a);
     CompositeImage(*scratch, *image, 0, 0, false);

@@ -104,6 +104,12 @@ void BM_VectorFrame(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_VectorFrame)->Args({10, 100})->Args({1, 1000})->Args({58, 20})->Unit(benchmark::kMillisecond);
+// One layer of 1,000 and of 10,000 shapes: the work per shape should not grow with the shapes before it.
+BENCHMARK(BM_VectorFrame)
+    ->Args({10, 100})
+    ->Args({1, 1000})
+    ->Args({1, 10000})
+    ->Args({58, 20})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

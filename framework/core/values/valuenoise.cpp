@@ -150,6 +150,11 @@ QV_Vector2 TurbulenceOffset2(const QV_Vector2& point, float amplitude, float fre
                       TurbulenceNoise(QV_Vector3(point.x + 16.0f, point.y, z), amplitude, frequency) - half);
 }
 
+const float* ValueNoiseLattice()
+{
+    return TheLattice().data();
+}
+
 bool NoiseLatticeBuilt()
 {
     return gLatticeBuilt.load();

@@ -26,5 +26,9 @@ QV_Vector2 ValueNoiseVector2(const QV_Vector2& point, float amplitude, float fre
 // minus half the amplitude.
 QV_Vector2 TurbulenceOffset2(const QV_Vector2& point, float amplitude, float frequency, int32_t seed);
 
+// The 32 x 32 x 32 lattice values, entry (i * 32 + j) * 32 + k for cells i, j, k along x, y and
+// z, for row kernels that sample the noise many points at a time; building it if needed.
+const float* ValueNoiseLattice();
+
 // Whether the lattice has been built.
 bool NoiseLatticeBuilt();

@@ -298,6 +298,50 @@ TEST_F(MeshRender, ALaterFillStrokesTheEdgeItSharesWithAnEarlierFill)
     }
 }
 
+TEST_F(MeshRender, ADrawingFindsSeamsAmongTheShapesAsTheyAreThen)
+{
+    // Shapes 0 (red) and 2 (green) share the left square's right edge; shape 1 lies apart.
+    // Between drawings the fills change, so that one drawing's first seam lookup comes at a
+    // later item than the drawing before's last.
+    K_Mesh& mesh = fLayer->fMesh;
+    K_Curve* left = test::MakeCurve(mesh, {{-1, -0.5f}, {0, -0.5f}, {0, 0.5f}, {-1, 0.5f}}, true, K_Curve::PEAKED);
+    K_Curve* apart = test::Square(mesh, -1.3f, 0.7f, 0.2f);
+    K_Curve* right = test::MakeCurve(mesh, {{0, 0.5f}, {1, 0.5f}, {1, -0.5f}, {0, -0.5f}}, false, K_Curve::PEAKED);
+    K_Shape* first = test::ShapeOver(mesh, left, true);
+    first->fMyStyle.fDefineFillCol = true;
+    first->fMyStyle.fFillCol.SetValue(0, kRed);
+    K_Shape* middle = test::ShapeOver(mesh, apart, true);
+    K_Shape* last = test::ShapeOver(mesh, right, true);
+    last->AppendEdge(mesh.GetCurveID(left), 1, 0);
+    last->fMyStyle.fDefineFillCol = true;
+    last->fMyStyle.fFillCol.SetValue(0, rgb_color{0, 200, 0, 255});
+    for (K_Shape* shape : {first, middle, last})
+        shape->fHasOutline = false;
+    fGraphics.SetAntialiasedShapes(true);
+
+    struct Drawing {
+        bool firstFilled, middleFilled, lastFilled, seam;
+    };
+    const Drawing drawings[] = {
+        {true, true, false, false},
+        {false, false, true, false},
+        {true, false, true, true},
+    };
+    for (const Drawing& drawing : drawings) {
+        first->fHasFill = drawing.firstFilled;
+        middle->fHasFill = drawing.middleFilled;
+        last->fHasFill = drawing.lastFilled;
+        FillImage(Buffer(fTarget), kClear);
+        for (int32_t item = 0; item < 3; ++item)
+            RenderItem(item);
+        // Column 19 lies just left of the shared edge, inside the first shape; only the seam
+        // stroke puts green there.
+        const rgb_color seam = PixelOf(fTarget, 19, 15);
+        EXPECT_EQ(seam.g > 0, drawing.seam)
+            << drawing.firstFilled << drawing.middleFilled << drawing.lastFilled << " green " << int(seam.g);
+    }
+}
+
 TEST(MeshLayerExposure, SegmentsOfAPartlyExposedCurveGetTheirParameterRanges)
 {
     struct Case {

@@ -9,6 +9,10 @@
 #include <memory>
 
 #include "framework/core/streams/qv_memstream.h"
+#include "framework/core/values/hsl_conversion.h"
+#include "framework/core/values/qv_crandom.h"
+#include "framework/core/values/valuenoise.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -49,6 +53,57 @@ struct SplotchyFixture : ::testing::Test {
 };
 
 rgb_color At(const FilledImage& image, int32_t x, int32_t y) { return GetImagePixel(image.buffer, x, y); }
+
+uint8_t AddSteps(uint8_t channel, float steps)
+{
+    const int32_t value = static_cast<int32_t>(channel) + static_cast<int32_t>(steps);
+    return static_cast<uint8_t>(std::min(std::max(value, 0), 255));
+}
+
+// The filter pixel by pixel, as the effect defines it: the reference the row form must match.
+void FilterPixelByPixel(QV_PixelBuffer area, float magnitude, float size, bool monochrome)
+{
+    const float frequency = 1.0f / size;
+    for (int32_t y = 0; y < area.height; ++y) {
+        uint8_t* pixel = area.Row(y);
+        for (int32_t x = 0; x < area.width; ++x, pixel += 4) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            const QV_Vector3 twist = TurbulenceVector(fx, fy, 0.0f, 2.0f * size, frequency);
+            const QV_Vector3 noise = ValueNoiseVector(fx + twist.x, fy + twist.y, twist.z, magnitude, frequency);
+            if (monochrome) {
+                uint8_t hue, saturation, lightness;
+                RgbToHsl(pixel[2], pixel[1], pixel[0], hue, saturation, lightness);
+                HslToRgb(hue, saturation, AddSteps(lightness, noise.x), pixel[2], pixel[1], pixel[0]);
+            } else {
+                pixel[2] = AddSteps(pixel[2], noise.x);
+                pixel[1] = AddSteps(pixel[1], noise.y);
+                pixel[0] = AddSteps(pixel[0], noise.z);
+            }
+        }
+    }
+}
+
+// Patches of a few colours and single pixels of others, so that remembered conversions are
+// both reused and replaced.
+void PaintPatches(FilledImage& image, uint32_t seed)
+{
+    QV_CRandom random(seed);
+    for (int32_t y = 0; y < image.buffer.height; ++y) {
+        for (int32_t x = 0; x < image.buffer.width; ++x) {
+            const uint32_t patch = static_cast<uint32_t>((x / 5 + y / 3) % 4);
+            rgb_color color = ColorOf(static_cast<uint8_t>(40 + 60 * patch), static_cast<uint8_t>(200 - 50 * patch),
+                                      static_cast<uint8_t>(90 + 30 * patch), static_cast<uint8_t>(patch * 80));
+            if (random.Next() % 7 == 0)
+                color = ColorOf(static_cast<uint8_t>(random.Next()), static_cast<uint8_t>(random.Next()),
+                                static_cast<uint8_t>(random.Next()), static_cast<uint8_t>(random.Next()));
+            uint8_t* pixel = image.buffer.Row(y) + 4 * x;
+            pixel[0] = color.b;
+            pixel[1] = color.g;
+            pixel[2] = color.r;
+            pixel[3] = color.a;
+        }
+    }
+}
 
 } // namespace
 
@@ -195,6 +250,51 @@ TEST_F(SplotchyFixture, StoredValuesOutOfRangeAreTakenWithinRangeAndKeptForSavin
                 PaintSquare(image, ColorOf(128, 128, 128));
                 Filter(odd, image);
                 EXPECT_EQ(At(image, 20, 20).a, 255);
+            }
+        }
+    }
+}
+
+TEST_F(SplotchyFixture, EveryKernelLevelGivesThePixelByPixelBytes)
+{
+    struct Case {
+        int32_t width, height;
+        QV_Rect rect;
+        float scale;
+        int32_t magnitude;
+        float sizeInFrame;
+    };
+    // Odd widths, rows shorter than a vector, rects at and past the image's edges, splotches of a
+    // pixel (whose points change cells between neighbours) and of the largest size.
+    const Case cases[] = {
+        {37, 23, QV_Rect(0, 0, 36, 22), 1.0f, 24, 0.13333334f},
+        {41, 19, QV_Rect(3, 2, 29, 17), 0.37f, 128, 0.13333334f},
+        {5, 9, QV_Rect(0, 0, 4, 8), 1.0f, 60, 0.13333334f},
+        {33, 12, QV_Rect(-6, -3, 40, 8), 2.5f, 90, 0.002f},
+        {20, 20, QV_Rect(12, 10, 60, 44), 1.0f, 1, 1.0f},
+    };
+    const int32_t frameHeight = document.Height();
+    for (const Case& c : cases) {
+        for (bool monochrome : {true, false}) {
+            auto splotchy = Splotchy(c.magnitude, monochrome);
+            splotchy->fScale = c.sizeInFrame;
+            FilledImage expected(c.width, c.height, 32);
+            PaintPatches(expected, static_cast<uint32_t>(c.width));
+            QV_PixelBuffer area;
+            ASSERT_EQ(PixelBufferRect(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, true, expected.buffer,
+                                      area),
+                      0);
+            const float size = std::min(std::max(c.sizeInFrame * frameHeight, 1.0f), 256.0f) * c.scale;
+            FilterPixelByPixel(area, static_cast<float>(c.magnitude), size, monochrome);
+            for (int32_t level = KERNEL_SCALAR; level <= BestKernelLevel(); ++level) {
+                const KernelLevel previous = SetKernelLevel(static_cast<KernelLevel>(level));
+                FilledImage image(c.width, c.height, 32);
+                PaintPatches(image, static_cast<uint32_t>(c.width));
+                FilledImage scratch(c.width, c.height, 32);
+                splotchy->FilterImage(&image.buffer, c.rect, &scratch.buffer, &document, c.scale);
+                SetKernelLevel(previous);
+                EXPECT_TRUE(image.SamePixels(expected)) << c.width << "x" << c.height << " level " << level
+                                                        << " monochrome " << monochrome;
             }
         }
     }
