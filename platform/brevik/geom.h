@@ -23,6 +23,7 @@
 #include "platform/brevik/bmatrix.h"
 #include "platform/brevik/brevik_export.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class BFile;
@@ -56,6 +57,15 @@ struct GEOM_TEXCOORDS {
     int32_t pairCount;
 };
 
+// A host's record handed to crease generation: the vertex array that receives the crease
+// vertices (a memory block, resized there), a source of stored normals (non-null selects the
+// path that uses them) and where the computed normals go.
+struct EDGELIST {
+    VERTEX* verts;
+    const VERTEX* normalSource;
+    VERTEX* normalOutput;
+};
+
 class BREVIK_EXPORT GEOM {
 public:
     GEOM() = default;
@@ -77,11 +87,8 @@ public:
     virtual void SetMaterialUserPointer(int i, void* pointer);
 
     // The record at index p (no range check): recordSize bytes from the start of the records.
-    ELEMENT* Element(int p) { return reinterpret_cast<ELEMENT*>(elements + p * RecordSize()); }
-    const ELEMENT* Element(int p) const
-    {
-        return reinterpret_cast<const ELEMENT*>(elements + p * RecordSize());
-    }
+    ELEMENT* Element(int p) { return reinterpret_cast<ELEMENT*>(elements + Offset(p)); }
+    const ELEMENT* Element(int p) const { return reinterpret_cast<const ELEMENT*>(elements + Offset(p)); }
     int RecordSize() const { return kElementHeaderSize + 4 * (groupBits / 32); }
 
     // Adds a material of that name at the end; its index, or -1 when it cannot allocate or the
@@ -105,6 +112,12 @@ public:
     GEOM_MATERIAL* materials = nullptr;
     int32_t numMaterials = 0;
     char** groupNames = nullptr; // groupBits entries, null where a bit has no group
+
+private:
+    std::size_t Offset(int p) const
+    {
+        return static_cast<std::size_t>(p) * static_cast<std::size_t>(RecordSize());
+    }
 };
 
 // Field accessors of one record; a group bit beyond the record's words reads clear.

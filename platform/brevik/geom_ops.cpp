@@ -102,13 +102,13 @@ bool FixNormalIndices(GEOM& geom)
 void DropUnsoundPolygons(GEOM& geom)
 {
     int32_t* pairs = geom.texCoords ? geom.texCoords->pairs : nullptr;
-    int size = geom.RecordSize();
+    std::size_t size = static_cast<std::size_t>(geom.RecordSize());
     int32_t kept = 0;
     for (int32_t p = 0; p < geom.numElements; ++p) {
         if (!PolygonIsSound(geom, p))
             continue;
         if (kept != p) {
-            std::memmove(geom.elements + kept * size, geom.elements + p * size, static_cast<std::size_t>(size));
+            std::memmove(geom.elements + std::size_t(kept) * size, geom.elements + std::size_t(p) * size, size);
             if (pairs) {
                 pairs[2 * kept] = pairs[2 * p];
                 pairs[2 * kept + 1] = pairs[2 * p + 1];

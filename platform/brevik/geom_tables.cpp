@@ -14,12 +14,11 @@ namespace {
 // 32 more group bits: every record gains a clear group word and the names a null slot each.
 bool WidenGroups(GEOM& geom)
 {
-    int oldSize = geom.RecordSize();
-    int newSize = oldSize + 4;
+    std::size_t oldSize = static_cast<std::size_t>(geom.RecordSize());
+    std::size_t newSize = oldSize + 4;
     unsigned char* records = nullptr;
     if (geom.numElements > 0) {
-        records = static_cast<unsigned char*>(MEM_Calloc(static_cast<std::size_t>(geom.numElements),
-                                                         static_cast<std::size_t>(newSize)));
+        records = static_cast<unsigned char*>(MEM_Calloc(static_cast<std::size_t>(geom.numElements), newSize));
         if (!records)
             return false;
     }
@@ -28,7 +27,7 @@ bool WidenGroups(GEOM& geom)
         return false;
     }
     for (int p = 0; p < geom.numElements; ++p)
-        std::memcpy(records + p * newSize, geom.elements + p * oldSize, static_cast<std::size_t>(oldSize));
+        std::memcpy(records + std::size_t(p) * newSize, geom.elements + std::size_t(p) * oldSize, oldSize);
     MEM_Free(geom.elements);
     geom.elements = records;
     geom.groupBits += 32;

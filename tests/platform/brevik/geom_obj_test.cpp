@@ -222,6 +222,12 @@ TEST(GeomObj, SmallTextsFillTheRecord)
              EXPECT_EQ(geom.numElements, 6);
              EXPECT_EQ(geom.numIndices, 24);
          }},
+        {"a face naming vertex 2147483647 reserves nothing for it", kTriangle + "f 2147483647 1 2\nf 1 2 3\n",
+         [](const GEOM& geom) {
+             EXPECT_EQ(geom.numElements, 1);
+             EXPECT_EQ(MEM_Size(geom.verts), 3 * sizeof(VERTEX));
+             EXPECT_EQ(MEM_Size(geom.indices), 3 * sizeof(int32_t));
+         }},
         {"a line of 100,000 characters", "# " + std::string(100000, 'c') + "\r\n" + kTriangle + "f" + [] {
              std::string corners;
              for (int i = 0; i < 12500; ++i)
