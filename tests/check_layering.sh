@@ -13,12 +13,12 @@ allowed() {
     framework/graphics) echo "platform framework/core" ;;
     framework/media) echo "platform framework/core framework/graphics" ;;
     framework/gui) echo "platform framework/core framework/graphics framework/media" ;;
-    lib_kavo) echo "platform framework/core framework/graphics framework/media" ;;
-    scripting) echo "platform framework/core framework/graphics framework/media framework/gui lib_kavo" ;;
+    lib_kavo) echo "platform platform/brevik framework/core framework/graphics framework/media" ;;
+    scripting) echo "platform platform/brevik framework/core framework/graphics framework/media framework/gui lib_kavo" ;;
     library)
       echo "platform platform/brevik framework/core framework/graphics framework/media framework/gui lib_kavo scripting" ;;
     app|legacy)
-      echo "platform framework/core framework/graphics framework/media framework/gui lib_kavo scripting" ;;
+      echo "platform platform/brevik framework/core framework/graphics framework/media framework/gui lib_kavo scripting" ;;
     vantor) echo "platform platform/brevik" ;;
   esac
 }

@@ -6,9 +6,6 @@
 // name something outside the lists at the end are dropped, so users of the mesh can trust the
 // indices of a model read from a file. Names of other files are taken relative to the folder of
 // the file that names them, never to the current folder, and only regular files are opened.
-#include <cfloat>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -20,105 +17,12 @@
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_material3d.h"
 #include "lib_kavo/mesh3d/k_mesh3d.h"
+#include "platform/brevik/bobjtext.h"
 
 namespace {
 
 // Slots a face line never set; after the one-based indices drop by one they read -2.
 constexpr int32_t kUnset = -2;
-// A corner index that names nothing (0, or a relative index reaching before the start).
-constexpr int32_t kBroken = -3;
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// The keyword before the first blank and the trimmed text after it; no blank, no keyword.
-void SplitLine(std::string_view line, std::string_view& keyword, std::string_view& arguments)
-{
-    line = Trimmed(line);
-    size_t blank = line.find(' ');
-    if (blank == std::string_view::npos) {
-        keyword = std::string_view();
-        arguments = std::string_view();
-        return;
-    }
-    keyword = line.substr(0, blank);
-    arguments = Trimmed(line.substr(blank + 1));
-}
-
-// One number at the start of the text, in the C locale. Too small for a float is 0 or a
-// denormal; too large for one, infinity and NaN are no number: the model must stay finite.
-bool ParseFloat(const char*& at, const char* end, float& value)
-{
-    if (at < end && *at == '+' && at + 1 < end && at[1] != '-')
-        at++;
-    std::from_chars_result parsed = std::from_chars(at, end, value);
-    if (parsed.ec == std::errc::result_out_of_range) {
-        double wide = 0;
-        parsed = std::from_chars(at, end, wide);
-        if (parsed.ec != std::errc() || std::fabs(wide) > FLT_MAX)
-            return false;
-        value = static_cast<float>(wide);
-    } else if (parsed.ec != std::errc() || !std::isfinite(value)) {
-        return false;
-    }
-    at = parsed.ptr;
-    return true;
-}
-
-// Up to n numbers from the start of the text, each after white space; the count read.
-int32_t ParseFloats(std::string_view text, float* values, int32_t n)
-{
-    int32_t read = 0;
-    const char* at = text.data();
-    const char* end = at + text.size();
-    while (read < n) {
-        while (at < end && IsBlank(*at))
-            at++;
-        if (!ParseFloat(at, end, values[read]))
-            break;
-        read++;
-    }
-    return read;
-}
-
-// A leading integer, optionally signed, clamped to the 64-bit range it is worked in.
-bool ParseIndex(std::string_view text, int64_t& value)
-{
-    size_t at = 0;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
-        negative = text[at++] == '-';
-    if (at >= text.size() || text[at] < '0' || text[at] > '9')
-        return false;
-    int64_t magnitude = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        if (magnitude < (int64_t(1) << 40))
-            magnitude = magnitude * 10 + (text[at] - '0');
-    }
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
-// An OBJ index as a list index: one-based counts from the start, negative ones back from the
-// end of what was read so far.
-int32_t ListIndex(int64_t index, int32_t readSoFar)
-{
-    int64_t resolved = index > 0 ? index - 1 : index < 0 ? readSoFar + index : -1;
-    if (resolved < 0 || resolved > INT32_MAX)
-        return kBroken;
-    return static_cast<int32_t>(resolved);
-}
 
 bool InList(int32_t index, int32_t count, bool optional)
 {
@@ -140,28 +44,10 @@ QV_Path Beside(const char* namingFile, std::string_view name)
     return folder;
 }
 
-// Every line of the file in turn, split at CR and LF, whatever its length; empty lines between
-// a CR and an LF included, as the readers skip short lines anyway.
-template <typename EachLine>
-void ForEachLine(QV_FileStream& stream, EachLine eachLine)
+// The stream as the line splitter's byte source.
+auto ReadFrom(QV_FileStream& stream)
 {
-    std::string line;
-    char chunk[65536];
-    for (;;) {
-        int32_t n = stream.Read(chunk, sizeof chunk);
-        if (n <= 0)
-            break;
-        for (int32_t i = 0; i < n; ++i) {
-            if (chunk[i] == '\r' || chunk[i] == '\n') {
-                eachLine(line);
-                line.clear();
-            } else {
-                line.push_back(chunk[i]);
-            }
-        }
-    }
-    if (!line.empty())
-        eachLine(line);
+    return [&stream](char* buffer, size_t size) { return stream.Read(buffer, static_cast<int32_t>(size)); };
 }
 
 // The face under construction on an "f" line: its index slots as read from the file.
@@ -198,29 +84,17 @@ void AppendObjFace(K_Mesh3D& mesh, const ObjFace& read, int32_t material)
 // (1 4 5 6).
 void ReadObjFace(K_Mesh3D& mesh, std::string_view text, int32_t material)
 {
-    text = Trimmed(text);
+    text = BObjText::Trimmed(text);
     ObjFace face;
     int32_t first[3] = {kUnset, kUnset, kUnset};
     bool haveFirst = false;
     while (!text.empty()) {
-        size_t end = text.find(' ');
-        std::string_view token = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : Trimmed(text.substr(end));
-        int64_t value;
-        if (!ParseIndex(token, value))
+        BObjText::Corner corner;
+        if (!BObjText::ParseCorner(BObjText::NextToken(text), corner))
             break;
-        int32_t point = ListIndex(value, mesh.CountPoints());
-        int32_t texture = kUnset;
-        int32_t normal = kUnset;
-        size_t slash = token.find('/');
-        if (slash != std::string_view::npos) {
-            std::string_view rest = token.substr(slash + 1);
-            if (ParseIndex(rest, value))
-                texture = ListIndex(value, mesh.CountTexturePoints());
-            size_t second = rest.find('/');
-            if (second != std::string_view::npos && ParseIndex(rest.substr(second + 1), value))
-                normal = ListIndex(value, mesh.CountNormals());
-        }
+        int32_t point = BObjText::ListIndex(corner.point, mesh.CountPoints());
+        int32_t texture = corner.hasTexture ? BObjText::ListIndex(corner.texture, mesh.CountTexturePoints()) : kUnset;
+        int32_t normal = corner.hasNormal ? BObjText::ListIndex(corner.normal, mesh.CountNormals()) : kUnset;
         if (!haveFirst) {
             first[0] = point;
             first[1] = texture;
@@ -263,16 +137,16 @@ private:
 void ReadObjLine(K_Mesh3D& mesh, const char* path, std::string_view line, MaterialIndex& materials)
 {
     std::string_view keyword, arguments;
-    SplitLine(line, keyword, arguments);
+    BObjText::SplitLine(line, keyword, arguments);
     float values[3];
     if (keyword == "v") {
-        if (ParseFloats(arguments, values, 3) == 3)
+        if (BObjText::ParseFloats(arguments, values, 3) == 3)
             mesh.AddPoint(QV_Vector3(values[0], values[1], values[2]));
     } else if (keyword == "vn") {
-        if (ParseFloats(arguments, values, 3) == 3)
+        if (BObjText::ParseFloats(arguments, values, 3) == 3)
             mesh.AddNormal(QV_Vector3(values[0], values[1], values[2]));
     } else if (keyword == "vt") {
-        if (ParseFloats(arguments, values, 2) == 2)
+        if (BObjText::ParseFloats(arguments, values, 2) == 2)
             mesh.AddTexturePoint(QV_Vector2(values[0], 1.0f - values[1]));
     } else if (keyword == "f") {
         ReadObjFace(mesh, arguments, mesh.fCurMaterial);
@@ -286,7 +160,7 @@ void ReadObjLine(K_Mesh3D& mesh, const char* path, std::string_view line, Materi
 void ReadMtlLine(K_Mesh3D& mesh, const char* path, std::string_view line, K_Material3D*& current)
 {
     std::string_view keyword, arguments;
-    SplitLine(line, keyword, arguments);
+    BObjText::SplitLine(line, keyword, arguments);
     if (keyword == "newmtl") {
         current = new K_Material3D;
         current->name.Set(std::string(arguments).c_str());
@@ -298,7 +172,7 @@ void ReadMtlLine(K_Mesh3D& mesh, const char* path, std::string_view line, K_Mate
     float values[3];
     if (keyword == "Kd") {
         // Values outside 0 to 1 are clamped; keeping the low byte turned 1.2 into 50.
-        if (ParseFloats(arguments, values, 3) == 3)
+        if (BObjText::ParseFloats(arguments, values, 3) == 3)
             current->color = rgb_color{ChannelToByte(values[0]), ChannelToByte(values[1]), ChannelToByte(values[2]), 255};
     } else if (keyword == "map_Kd") {
         current->texturePath = Beside(path, arguments);
@@ -316,7 +190,7 @@ void K_Mesh3D::ImportOBJ(const char* path)
         return;
     Empty();
     MaterialIndex materials;
-    ForEachLine(stream, [this, path, &materials](std::string& line) {
+    BObjText::ForEachLine(ReadFrom(stream), [this, path, &materials](std::string& line) {
         if (line.size() < 2)
             return;
         for (char& c : line) {
@@ -337,7 +211,7 @@ void K_Mesh3D::ImportMTL(const char* path)
     if (!path || stream.Open(path, true) != 0)
         return;
     K_Material3D* current = nullptr;
-    ForEachLine(stream, [this, path, &current](std::string& line) {
+    BObjText::ForEachLine(ReadFrom(stream), [this, path, &current](std::string& line) {
         if (line.size() >= 2)
             ReadMtlLine(*this, path, line, current);
     });
