@@ -83,7 +83,8 @@ inline std::vector<Corruption> Corruptions(const std::string& original, uint32_t
         out.push_back({"cut at byte " + std::to_string(cuts[index]), original.substr(0, cuts[index]), kVersion});
     const std::vector<std::pair<size_t, size_t>> spans = WordSpans(original);
     for (size_t index : Spread(spans.size(), maxWords)) {
-        const auto [start, length] = spans[index];
+        const size_t start = spans[index].first;
+        const size_t length = spans[index].second;
         const std::string word = original.substr(start, length);
         auto replaced = [&](const std::string& by) {
             return original.substr(0, start) + by + original.substr(start + length);

@@ -436,7 +436,7 @@ TEST_F(TextFields, BackspaceAndDeleteRemoveTheSelectionOrOneWholeCharacter)
 {
     QV_TextControl* field = FocusedField(FIELD_TEXT, "\xC3\xA9\xE4\xB8\xAD" "x\xC3\xA9");
     Key(KEY_END);
-    const char* expected[] = { "\xC3\xA9\xE4\xB8\xAD" "x", "\xC3\xA9\xE4\xB8\xAD", "\xC3\xA9", "" };
+    const char* expected[] = { ("\xC3\xA9\xE4\xB8\xAD" "x"), "\xC3\xA9\xE4\xB8\xAD", "\xC3\xA9", "" };
     for (const char* text : expected) {
         Key(KEY_BACKSPACE);
         EXPECT_STREQ(field->Value(), text);
