@@ -10,7 +10,8 @@ endif()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
                     -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined,float-cast-overflow)
-add_compile_definitions(VELMO_ASSERTS=1)
+# Pictures up to 2^20 pixels: a larger one is refused as too large, as one above 2^28 is elsewhere.
+add_compile_definitions(VELMO_ASSERTS=1 VELMO_MAX_IMAGE_PIXELS=1048576)
 
 foreach(folder platform framework/core framework/graphics framework/media lib_kavo)
   add_subdirectory(${CMAKE_SOURCE_DIR}/${folder} ${CMAKE_BINARY_DIR}/${folder})

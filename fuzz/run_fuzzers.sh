@@ -28,6 +28,8 @@ data_seeds() {
   esac
 }
 
+# The readers that take a path get their input as a file; memory makes writing it cheap.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 pids=()
