@@ -42,7 +42,7 @@ install_packages() {
 # another compiler is made afresh.
 configure() {
   local dir="$1" cc="$2" cxx="$3"; shift 3
-  if [ -f "$dir/build.ninja" ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*$cxx\$" "$dir/CMakeCache.txt"; then
+  if [ -f "$dir/build.ninja" ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*/$cxx\$" "$dir/CMakeCache.txt"; then
     rm -rf "$dir"
   fi
   if [ ! -f "$dir/build.ninja" ]; then
