@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Developer entry point: installs what is missing, builds, runs the program or the tests.
-#   ./dev.sh run     Release build, then start velmo
-#   ./dev.sh test    sanitized build (ASan + UBSan), then every test through ctest, then the
-#                    threaded render test alone under ThreadSanitizer
-#   ./dev.sh build   Release build only
-#   ./dev.sh bench   Release build, then every benchmark in bench/
+#   ./dev.sh run     Release build of the program (GCC), then start velmo
+#   ./dev.sh test    sanitized build with clang 14 (ASan + UBSan), then every test through ctest;
+#                    the fuzz targets over their seeds and for 20 seconds each; the GCC Release
+#                    build of everything (program and benchmarks), which must not warn; an install
+#                    into a temporary prefix, started from another folder; then the threaded
+#                    render test alone under ThreadSanitizer
+#   ./dev.sh build   Release build of the program only
+#   ./dev.sh bench   Release build of the benchmarks, then every benchmark in bench/
+#   ./dev.sh install PREFIX   Release build, then installs velmo into PREFIX
+# VELMO_JOBS sets the number of build jobs (default: every core).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -19,6 +24,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   librubberband-dev libxi-dev libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev
   xvfb xauth fonts-dejavu-core python3-yaswfp xdg-utils
+  clang-14 libclang-rt-14-dev
 )
 
 install_packages() {
@@ -32,26 +38,84 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${packages[@]}"
 }
 
-configure_and_build() {
-  local dir="$1"; shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja "$@"
+# configure <folder> <C compiler> <C++ compiler> <cmake options>...: a folder made with
+# another compiler is made afresh.
+configure() {
+  local dir="$1" cc="$2" cxx="$3"; shift 3
+  if [ -f "$dir/build.ninja" ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*/$cxx\$" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
   fi
-  cmake --build "$dir" -j "$jobs"
+  if [ ! -f "$dir/build.ninja" ]; then
+    CC="$cc" CXX="$cxx" cmake -S "$root" -B "$dir" -G Ninja "$@"
+  fi
+}
+
+configure_release() {
+  configure "$root/build/release" gcc g++ -DCMAKE_BUILD_TYPE=Release -DVELMO_TESTS=OFF
 }
 
 build_release() {
-  configure_and_build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DVELMO_TESTS=OFF
+  configure_release
+  cmake --build "$root/build/release" -j "$jobs" --target velmo
 }
 
 build_test() {
-  configure_and_build "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF
+  configure "$root/build/test" clang-14 clang++-14 -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF
+  cmake --build "$root/build/test" -j "$jobs"
+}
+
+# Every target of the GCC Release build, benchmarks included: a compiler warning fails the test
+# command, so both compilers stay warning-free.
+check_gcc_build() {
+  configure_release
+  local log="$root/build/release/gcc-build.log"
+  cmake --build "$root/build/release" -j "$jobs" 2>&1 | tee "$log"
+  if grep -q "warning:" "$log"; then
+    echo "The GCC Release build warns (see above)." >&2
+    return 1
+  fi
+}
+
+# The fuzz targets over their seeds (the example's saved document among them) and kept crash
+# inputs, then fuzzing for 20 seconds, all at once.
+run_fuzz_targets() {
+  configure "$root/build/fuzz" clang-14 clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_FUZZ=ON
+  cmake --build "$root/build/fuzz" -j "$jobs"
+  local example
+  example="$(mktemp -d)"
+  "$root/build/test/examples/render_document" "$example" >/dev/null
+  "$root/fuzz/run_fuzzers.sh" "$root/build/fuzz" 20 "$example/document.kavo"
+  rm -rf "$example"
+}
+
+# Installs into a temporary prefix and starts the installed program from another folder: it
+# must print and end as the program in the build folder does.
+check_install() {
+  local prefix elsewhere
+  prefix="$(mktemp -d)"
+  elsewhere="$(mktemp -d)"
+  cmake --install "$root/build/release" --prefix "$prefix" >/dev/null
+  # The program reads its Resources from the folder it is in, found through the link.
+  if ! diff -r "$root/Resources" "$(dirname "$(readlink -f "$prefix/bin/velmo")")/Resources"; then
+    echo "The installed program has no whole Resources folder beside it." >&2
+    return 1
+  fi
+  local expected actual
+  expected="$(cd "$root/build/release/app" && ./velmo 2>&1; echo "exit $?")"
+  actual="$(cd "$elsewhere" && "$prefix/bin/velmo" 2>&1; echo "exit $?")"
+  rm -rf "$prefix" "$elsewhere"
+  if [ "$expected" != "$actual" ]; then
+    printf 'The installed program differs.\nbuilt:\n%s\ninstalled:\n%s\n' "$expected" "$actual" >&2
+    return 1
+  fi
+  echo "install: the installed program starts from another folder as the built one does"
 }
 
 # Only the threaded render test and the libraries it links, with ThreadSanitizer; a race it
 # reports stops the program at once with a failing exit code.
 run_tsan_test() {
-  configure_and_build "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_TSAN=ON
+  configure "$root/build/tsan" gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_TSAN=ON
+  cmake --build "$root/build/tsan" -j "$jobs"
   # Some kernels place memory where ThreadSanitizer wants its shadow unless randomisation is off.
   local norandom=()
   if setarch "$(uname -m)" -R true 2>/dev/null; then
@@ -78,13 +142,25 @@ case "$cmd" in
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-    cd "$root/build/test"
-    ctest --output-on-failure -j "$jobs" --timeout 600
+    (cd "$root/build/test" && ctest --output-on-failure -j "$jobs" --timeout 600)
+    run_fuzz_targets
+    check_gcc_build
+    check_install
     run_tsan_test
+    ;;
+  install)
+    if [ $# -ne 2 ]; then
+      echo "usage: ./dev.sh install PREFIX" >&2
+      exit 2
+    fi
+    install_packages
+    build_release
+    cmake --install "$root/build/release" --prefix "$2"
     ;;
   bench)
     install_packages
-    build_release
+    configure_release
+    cmake --build "$root/build/release" -j "$jobs"
     # The window benchmarks need a video driver; without a display SDL's dummy one serves.
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}"
@@ -94,7 +170,7 @@ case "$cmd" in
     done
     ;;
   *)
-    echo "usage: ./dev.sh run|test|build|bench" >&2
+    echo "usage: ./dev.sh run|test|build|bench|install PREFIX" >&2
     exit 2
     ;;
 esac

@@ -52,6 +52,8 @@ public:
     AnimVal fWidth;
     float fTempWidth;
     // Bone binding: a bone index of the parent skeleton, -1 none, -2 flexible (all bones).
+    // A new point starts at -2: it follows every bone of the skeleton above it, each by its
+    // influence at the point, until it is bound to one bone (an index) or to none (-1).
     int32_t fParent;
     AnimVec2 fAnimPos;
     QV_Vector2 fTempPos;

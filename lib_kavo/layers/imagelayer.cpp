@@ -18,8 +18,6 @@
 namespace {
 
 constexpr int32_t kOwnChannels = 2;
-// The audio layer's two channels follow the layer's own.
-constexpr int32_t kAudioChannels = 2;
 
 struct OwnChannel {
     int32_t channelID;

@@ -32,6 +32,7 @@ void SavePictureBeside(const QV_BaseImage& picture, QV_IoStream& stream, const c
     target.CreateFolder();
     target.AppendComponent(name.Buffer());
     target.Append(".png");
+    EnsureImageCodecs();
     SaveImageFile(picture, target.Buffer(), PngFormatIndex, 100);
 }
 

@@ -65,7 +65,11 @@ int32_t SampleCount(const MeshOutlineRun& run)
     AnimVal* end = curve->GetCurvature(run.segment + 1);
     if (start && end && start->Value() < kStraight && end->Value() < kStraight)
         return 1;
-    int32_t n = static_cast<int32_t>(std::min(curve->SegmentLength(run.segment) / kSampleSpacing, 1e6f));
+    const float samples = curve->SegmentLength(run.segment) / kSampleSpacing;
+    // Points read from a damaged file can make the length no number at all.
+    if (!(samples >= 0.0f))
+        return kFewestSamples;
+    const int32_t n = static_cast<int32_t>(std::min(samples, 1e6f));
     return std::clamp(n, kFewestSamples, kMostSamples);
 }
 

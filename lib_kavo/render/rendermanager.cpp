@@ -136,6 +136,8 @@ void KavoRenderMgr::SetSettings(RenderSettings* settings)
 {
     DropLayeredFile();
     fPsdLayers.clear();
+    // The output format numbers exist once the codec table does.
+    EnsureImageCodecs();
     fSettings = settings;
     fError = kNoError;
     fJobDone = false;

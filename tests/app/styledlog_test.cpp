@@ -28,7 +28,6 @@ using namespace dialogtest;
 namespace {
 
 constexpr int32_t kProbeType = 40;
-constexpr uint32_t kEffectGreen = 0xFF00FF00u;
 
 // What the probe effect saw of its last Render, and what the probe editor went through. It
 // outlives the editor and its copy.

@@ -5,36 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "bench/framework/gui/allocationcounter.h"
 #include "framework/graphics/images/pixelfill.h"
-
-namespace {
-
-// Counts every allocation, so that the benchmarks can show that a redraw makes none.
-std::atomic<int64_t> gAllocations { 0 };
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace {
 
@@ -74,11 +46,11 @@ void FullRedraw(benchmark::State& state)
         state.SkipWithError("no window of 1920 x 1080 (set SDL_VIDEODRIVER=dummy without a display)");
         return;
     }
-    const int64_t before = gAllocations.load();
+    const int64_t before = CountedAllocations();
     for (auto _ : state)
         hd.window->RedrawRect(QV_Rect(0, 0, kWidth - 1, kHeight - 1));
     state.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(CountedAllocations() - before), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(state.iterations() * int64_t(kWidth) * kHeight * 4);
 }
 BENCHMARK(FullRedraw)->Unit(benchmark::kMillisecond);
@@ -94,14 +66,14 @@ void SmallRedraw(benchmark::State& state)
     }
     int32_t x = 0;
     int32_t y = 0;
-    const int64_t before = gAllocations.load();
+    const int64_t before = CountedAllocations();
     for (auto _ : state) {
         hd.window->RedrawRect(QV_Rect(x, y, x + 63, y + 63));
         x = (x + 37) % (kWidth - 64);
         y = (y + 23) % (kHeight - 64);
     }
     state.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(CountedAllocations() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(SmallRedraw)->Unit(benchmark::kMicrosecond);
 

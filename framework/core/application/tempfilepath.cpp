@@ -65,8 +65,9 @@ void RemoveTempFiles()
         std::lock_guard<std::mutex> hold(gMadeMutex);
         made.swap(gMade);
     }
-    for (const auto& [folder, names] : made) {
-        Platform::RemoveFolderFiles(folder.c_str(), [&names](const char* name, int64_t) {
+    for (const auto& entry : made) {
+        const std::set<std::string>& names = entry.second;
+        Platform::RemoveFolderFiles(entry.first.c_str(), [&names](const char* name, int64_t) {
             return IsMadeOrNamedAfter(names, name);
         });
     }

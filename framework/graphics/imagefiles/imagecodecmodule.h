@@ -35,8 +35,12 @@ struct ImageCodecModule {
 
 // The largest picture any reader decodes: 2^28 pixels, 1 GiB at 32 bits. Headers that claim
 // more are refused before anything is allocated, so a few hostile bytes cannot ask for the
-// whole memory of the machine.
-constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
+// whole memory of the machine. The fuzz build lowers it (VELMO_MAX_IMAGE_PIXELS), so that a few
+// bytes claiming a picture at the limit cost milliseconds and the fuzzer's time goes to the decoders.
+#ifndef VELMO_MAX_IMAGE_PIXELS
+#define VELMO_MAX_IMAGE_PIXELS (int64_t(1) << 28)
+#endif
+constexpr int64_t kMaxImagePixels = VELMO_MAX_IMAGE_PIXELS;
 
 inline bool ImageSizeAcceptable(int64_t width, int64_t height)
 {

@@ -1,7 +1,9 @@
 // The table of image codec modules: registration, write formats and the process-wide format values.
 #include "framework/graphics/imagefiles/imagecodecs.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "framework/core/application/qv_framework.h"
 #include "framework/graphics/imagefiles/bitmapcodecmodule.h"
@@ -33,6 +35,9 @@ constexpr int kModuleCapacity = sizeof kImageCodecs / sizeof kImageCodecs[0];
 
 ImageCodecModule gModules[kModuleCapacity];
 int gModuleCount = 0;
+// Guards filling and emptying; readers of a filled table go by the flag alone.
+std::mutex gTableMutex;
+std::atomic<bool> gRegistered{ false };
 
 void CopyText(char* target, size_t size, const char* text)
 {
@@ -88,11 +93,18 @@ void BuildFileFilter()
 // Whatever links the image file code gets its codecs registered at framework start-up.
 const bool gServiceInstalled = (InstallImageCodecsService(), true);
 
-}  // namespace
-
-bool RegisterImageCodecs()
+void EmptyTable()
 {
-    UnregisterImageCodecs();
+    gRegistered.store(false, std::memory_order_release);
+    for (int m = 0; m < gModuleCount; ++m)
+        gModules[m] = ImageCodecModule();
+    gModuleCount = 0;
+    JpegFormatIndex = BmpFormatIndex = TargaFormatIndex = PngFormatIndex = -1;
+}
+
+void FillTable()
+{
+    EmptyTable();
     int nextFormat = 0;
     for (const ImageCodecEntry& entry : kImageCodecs) {
         ImageCodecModule& module = gModules[gModuleCount++];
@@ -101,28 +113,48 @@ bool RegisterImageCodecs()
     }
     PsdFormatIndex = 4096;
     BuildFileFilter();
+    gRegistered.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+bool RegisterImageCodecs()
+{
+    std::lock_guard<std::mutex> hold(gTableMutex);
+    FillTable();
     return true;
 }
 
 void UnregisterImageCodecs()
 {
-    for (int m = 0; m < gModuleCount; ++m)
-        gModules[m] = ImageCodecModule();
-    gModuleCount = 0;
+    std::lock_guard<std::mutex> hold(gTableMutex);
+    EmptyTable();
+}
+
+void EnsureImageCodecs()
+{
+    if (gRegistered.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> hold(gTableMutex);
+    if (!gRegistered.load(std::memory_order_relaxed))
+        FillTable();
 }
 
 int CountImageCodecModules()
 {
+    EnsureImageCodecs();
     return gModuleCount;
 }
 
 const ImageCodecModule* ImageCodecModuleAt(int index)
 {
+    EnsureImageCodecs();
     return index >= 0 && index < gModuleCount ? &gModules[index] : nullptr;
 }
 
 int CountImageWriteFormats()
 {
+    EnsureImageCodecs();
     int count = 0;
     for (int m = 0; m < gModuleCount; ++m)
         count += gModules[m].writeFormatCount;
@@ -131,6 +163,7 @@ int CountImageWriteFormats()
 
 bool FindImageWriter(int format, const ImageCodecModule** module, int* k)
 {
+    EnsureImageCodecs();
     if (format < 0)
         return false;
     for (int m = 0; m < gModuleCount; ++m) {
@@ -160,6 +193,7 @@ const char* ImageWriteFormatExtension(int format)
 
 bool FindImageReader(const char* mimeType, const ImageCodecModule** module, int* k)
 {
+    EnsureImageCodecs();
     for (int m = 0; m < gModuleCount; ++m) {
         for (int type = 0; type < gModules[m].readTypeCount; ++type) {
             if (std::strcmp(gModules[m].readMimeTypes[type], mimeType) == 0) {
@@ -177,3 +211,10 @@ void InstallImageCodecsService()
     SetFrameworkService(FRAMEWORK_IMAGE_CODECS, RegisterImageCodecs, UnregisterImageCodecs);
     SetFrameworkService(FRAMEWORK_IMAGE_CACHE, nullptr, DeleteImageCache);
 }
+
+namespace {
+
+// Filled as the program loads too, so the format numbers are set before anyone reads them.
+const bool gFilledAtLoad = (EnsureImageCodecs(), true);
+
+}  // namespace

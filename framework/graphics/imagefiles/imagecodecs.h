@@ -4,11 +4,16 @@
 #include "framework/core/text/qv_string.h"
 #include "framework/graphics/imagefiles/forward.h"
 
-// Filled at framework start-up (the image codecs service) and emptied at shut-down; read-only
-// in between, so readers and writers may run on any thread.
+// Filled as the program loads, and again on first use after it was emptied (by any of the
+// calls below, from any thread, once) or at framework start-up (the image codecs service);
+// emptied at shut-down; read-only in between, so
+// readers and writers may run on any thread. A program needs no set-up call to read or write.
 // Fills the table from the registered modules, emptying it first. Always true.
 bool RegisterImageCodecs();
+// Empties the table; the next use fills it again.
 void UnregisterImageCodecs();
+// Fills the table unless it is filled; the format numbers below are set from then on.
+void EnsureImageCodecs();
 
 int CountImageCodecModules();
 // Null when index is not a registered module.
@@ -26,7 +31,7 @@ bool FindImageReader(const char* mimeType, const ImageCodecModule** module, int*
 bool FindImageWriter(int format, const ImageCodecModule** module, int* k);
 
 // The global numbers of the formats whose extension is exactly "jpg", "bmp", "tga" and "png";
-// -1 before registration.
+// -1 before registration (EnsureImageCodecs sets them).
 extern int JpegFormatIndex;
 extern int BmpFormatIndex;
 extern int TargaFormatIndex;

@@ -44,8 +44,10 @@ bool StartAlphaTables()
     return true;
 }
 
-// Whatever links the blending code gets its tables built at framework start-up.
-const bool gAlphaTablesInstalled = (InstallAlphaTablesService(), true);
+// Whatever links the blending code gets its tables built as it loads, before main and before any
+// thread of its own, so no program needs a set-up call and no reader meets an empty table. The
+// framework start-up step stays; once they are built it does nothing.
+const bool gAlphaTablesInstalled = (InstallAlphaTablesService(), BuildAlphaTables(), true);
 
 }  // namespace
 

@@ -15,7 +15,8 @@ extern uint8_t AlphaMulTable[256][256];
 extern uint8_t AlphaDivideTable[256][256];
 
 // Fills both tables and sets the flag that AlphaTablesBuilt reads. Only the first call builds;
-// later and concurrent calls wait for it, so a reader never meets a half-filled table.
+// later and concurrent calls wait for it, so a reader never meets a half-filled table. Any
+// program that links the blending code has this done as it loads, before main.
 void BuildAlphaTables();
 bool AlphaTablesBuilt();
 // Makes BuildAlphaTables the framework's alpha-tables start step. Any program that links the

@@ -147,7 +147,8 @@ TEST(QV_StringSet, SetAndAppendAcceptPartsOfTheStringItself)
     EXPECT_EQ(Text(fitted), "xyzxyzyz");
 
     QV_String self("same");
-    self = self;
+    const QV_String& alias = self;
+    self = alias;
     EXPECT_EQ(Text(self), "same");
 }
 

@@ -196,7 +196,7 @@ TEST_F(FontTest, TextNearTheTopDrawsOnlyTheLowerRowsOfItsCell)
     std::unique_ptr<QV_Font> font(QV_Font::CreateBuiltin(0));
     const auto image = DrawByte(*font, 'g', 3, 1);
     EXPECT_GT(image->CountOthers(), 0);
-    ExpectGlyphAt(*image, kBuiltinFontData[0], 'g', 3 + kBuiltinFontData[0].xOffsets['g'], 1 - 11);
+    ExpectGlyphAt(*image, kBuiltinFontData[0], 'g', 3 + kBuiltinFontData[0].xOffsets[int('g')], 1 - 11);
 }
 
 TEST_F(FontTest, AntiAliasedEdgesTakeTheirCoverageAsAlphaEvenOverSolidPixels)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include "framework/core/application/qv_framework.h"
 #include "framework/graphics/imagefiles/imagecodecmodule.h"
 #include "tests/framework/graphics/imagefiles/imagefilestestsupport.h"
@@ -63,22 +67,48 @@ TEST_F(ImageCodecs, FindsTheReaderOfEachMimeTypeExactly)
         EXPECT_FALSE(FindImageReader(other, &module, &k)) << other;
 }
 
-TEST_F(ImageCodecs, EmptiesTheTableWhenUnregistered)
+TEST_F(ImageCodecs, AnEmptiedTableFillsAgainOnFirstUse)
+{
+    using Use = std::function<void()>;
+    const Use uses[] = {
+        [] { EXPECT_EQ(2, CountImageCodecModules()); },
+        [] { EXPECT_EQ(4, CountImageWriteFormats()); },
+        [] { EXPECT_NE(nullptr, ImageCodecModuleAt(1)); },
+        [] { EXPECT_STREQ("png", ImageWriteFormatExtension(3)); },
+        [this] { EXPECT_EQ(0, Load(test::ImageFixture("rgb24_3x2.bmp"))); },
+    };
+    for (const Use& use : uses) {
+        UnregisterImageCodecs();
+        EXPECT_EQ(-1, PngFormatIndex);
+        use();
+        EXPECT_EQ(3, PngFormatIndex);
+    }
+}
+
+TEST_F(ImageCodecs, IsFilledOnceWhenSeveralThreadsReadFirst)
 {
     UnregisterImageCodecs();
-    EXPECT_EQ(0, CountImageCodecModules());
-    EXPECT_EQ(0, CountImageWriteFormats());
-    EXPECT_EQ(nullptr, ImageCodecModuleAt(0));
-    EXPECT_EQ(-8, Load(test::ImageFixture("rgb24_3x2.bmp")));
+    std::vector<std::thread> threads;
+    std::vector<int> seen(8, -1);
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] {
+            const ImageCodecModule* module = nullptr;
+            int k = -1;
+            seen[i] = FindImageReader("image/png", &module, &k) ? CountImageWriteFormats() : 0;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int value : seen)
+        EXPECT_EQ(4, value);
 }
 
 TEST_F(ImageCodecs, RegistersAtFrameworkStartAndEmptiesAtShutDown)
 {
     UnregisterImageCodecs();
     StartFramework();
-    EXPECT_EQ(2, CountImageCodecModules());
+    EXPECT_EQ(3, PngFormatIndex);
     StopFramework();
-    EXPECT_EQ(0, CountImageCodecModules());
+    EXPECT_EQ(-1, PngFormatIndex);
 }
 
 }  // namespace

@@ -27,11 +27,11 @@ protected:
 }  // namespace
 
 // Each test runs in a process of its own, so this one sees the tables before anything built them.
-TEST(AlphaTables, AreBuiltByTheFrameworkStartUpOfAnyProgramThatBlends)
+TEST(AlphaTables, AreBuiltBeforeMainInAnyProgramThatBlends)
 {
-    if (AlphaTablesBuilt())
-        GTEST_SKIP() << "another test in this process built the tables first";
-    EXPECT_EQ(AlphaMulTable[255][200], 0);
+    EXPECT_TRUE(AlphaTablesBuilt());
+    EXPECT_EQ(AlphaMulTable[255][200], 200);
+    EXPECT_EQ(AlphaDivideTable[128][100], 199);
     StartFramework();
     EXPECT_TRUE(AlphaTablesBuilt());
     EXPECT_EQ(AlphaMulTable[255][200], 200);

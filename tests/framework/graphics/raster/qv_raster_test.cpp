@@ -184,7 +184,8 @@ TEST_F(RasterTest, PolygonsOutsideTheTargetDrawNothing)
     };
     for (QV_RasterPolygon polygon : cases) {
         raster.DrawPolygon(polygon);
-        raster.DrawPolygonFiltered(polygon = polygon);
+        const QV_RasterPolygon& same = polygon;
+        raster.DrawPolygonFiltered(polygon = same);
     }
     for (int32_t y = 0; y < 10; ++y)
         EXPECT_TRUE(FilledColumns(target, y).empty()) << y;

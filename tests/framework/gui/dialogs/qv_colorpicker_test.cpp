@@ -134,7 +134,7 @@ TEST_F(ColorPickers, TypedHexadecimalIsReadInPairsFromTheEndAndLeavesAlphaAlone)
             QV_Wnd* window = picker.Window();
             picker.SetFocusView(picker.fHex);
             InjectText(window, c.typed);
-            PostCall(window, [&, &picker = picker, window] {
+            PostCall(window, [&, &picker = picker] {
                 color = picker.fColor;
                 typed = Read(picker);
                 picker.UpdateWidgets(true);
@@ -171,7 +171,7 @@ TEST_F(ColorPickers, TypingANumberTakesItAndRewritesTheHexadecimalField)
         QV_Wnd* window = picker.Window();
         // Red has the focus with its text selected: typing replaces it.
         InjectText(window, "200");
-        PostCall(window, [&, &picker = picker, window] {
+        PostCall(window, [&, &picker = picker] {
             color = picker.fColor;
             hex = picker.fHex->Value();
         });
@@ -193,7 +193,7 @@ TEST_F(ColorPickers, DraggingTheHueStripReaches254AtTheTopAnd0AtTheBottomEvenOut
         topRow = LayerPixel(picker, strip.left + 10, strip.top);
         bottomRow = LayerPixel(picker, strip.left + 10, strip.bottom);
         const int32_t x = strip.left + 10;
-        auto note = [&] { PostCall(window, [&, &picker = picker, window] { hues.push_back(picker.fHsl.r); }); };
+        auto note = [&] { PostCall(window, [&, &picker = picker] { hues.push_back(picker.fHsl.r); }); };
         InjectPress(window, x, strip.top);
         note();
         InjectMove(window, x, strip.bottom);
@@ -225,12 +225,12 @@ TEST_F(ColorPickers, APointInTheFieldSetsSaturationAndLightnessAndMovesTheMarker
         QV_Wnd* window = picker.Window();
         const QV_Rect field = picker.fFieldRect;
         InjectPress(window, field.left, field.top);
-        PostCall(window, [&, &picker = picker, window] { corners[0] = picker.fColor; });
+        PostCall(window, [&, &picker = picker] { corners[0] = picker.fColor; });
         InjectMove(window, field.right, field.bottom);
-        PostCall(window, [&, &picker = picker, window] { corners[1] = picker.fColor; });
+        PostCall(window, [&, &picker = picker] { corners[1] = picker.fColor; });
         InjectMove(window, field.left + 124, field.top + 125);
         InjectRelease(window, field.left + 124, field.top + 125);
-        PostCall(window, [&, &picker = picker, window] {
+        PostCall(window, [&, &picker = picker] {
             hsl = picker.fHsl;
             hex = picker.fHex->Value();
             const QV_Point at = FieldMarkerPoint(picker.fFieldRect, hsl.g, hsl.b);
@@ -265,7 +265,7 @@ TEST_F(ColorPickers, DraggingAlphaChangesOnlyTheAlpha)
         const QV_Rect strip = picker.fAlphaRect;
         InjectPress(window, strip.left + 5, strip.bottom);
         InjectRelease(window, strip.left + 5, strip.bottom);
-        PostCall(window, [&, &picker = picker, window] { dragged = picker.fColor; });
+        PostCall(window, [&, &picker = picker] { dragged = picker.fColor; });
         InjectClick(window, picker.fCancelButton);
         PostSafetyEnd(window);
     });

@@ -6,6 +6,7 @@
 #include "framework/core/text/utf_conversion.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
+#include "framework/graphics/images/pixelfill.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
@@ -436,7 +437,7 @@ TEST_F(TextFields, BackspaceAndDeleteRemoveTheSelectionOrOneWholeCharacter)
 {
     QV_TextControl* field = FocusedField(FIELD_TEXT, "\xC3\xA9\xE4\xB8\xAD" "x\xC3\xA9");
     Key(KEY_END);
-    const char* expected[] = { "\xC3\xA9\xE4\xB8\xAD" "x", "\xC3\xA9\xE4\xB8\xAD", "\xC3\xA9", "" };
+    const char* expected[] = { ("\xC3\xA9\xE4\xB8\xAD" "x"), "\xC3\xA9\xE4\xB8\xAD", "\xC3\xA9", "" };
     for (const char* text : expected) {
         Key(KEY_BACKSPACE);
         EXPECT_STREQ(field->Value(), text);
@@ -514,6 +515,10 @@ TEST_F(TextFields, APasswordRefusesCopyAndCutAndShowsOneStarPerCharacter)
     fLayer->SetFocusView(nullptr);
     QV_TextControl* stars = AddField(FIELD_TEXT, "***");
     stars->MoveTo(10, 60);
+    // Each paints once over the same ground: a field's rounded corners blend over what is there.
+    QV_PixelBuffer back;
+    fLayer->BackImage().GetPixelBuffer(back);
+    FillImage(back, rgb_color { 255, 255, 255, 255 });
     stars->Redraw(false);
     field->Redraw(false);
     for (int32_t y = 0; y < field->Height(); ++y) {
