@@ -141,8 +141,11 @@ VELMO_AVX2_ENTRY void ValueNoiseVectorRowAvx2(const float* x, const float* y, co
                                               float amplitude, float frequency, float* outX, float* outY,
                                               float* outZ)
 {
-    if (TooFaint(amplitude, count, outX) | TooFaint(amplitude, count, outY)
-        | (outZ != nullptr && TooFaint(amplitude, count, outZ)))
+    // Each faint row is cleared, so all three are asked before leaving.
+    const bool faintX = TooFaint(amplitude, count, outX);
+    const bool faintY = TooFaint(amplitude, count, outY);
+    const bool faintZ = outZ != nullptr && TooFaint(amplitude, count, outZ);
+    if (faintX || faintY || faintZ)
         return;
     const float* lattice = ValueNoiseLattice();
     const __m256 frequencies = _mm256_set1_ps(frequency);
@@ -152,7 +155,9 @@ VELMO_AVX2_ENTRY void ValueNoiseVectorRowAvx2(const float* x, const float* y, co
     // The shifted samples share their cells along y, and along x or z with the first.
     for (; i + 8 <= count; i += 8) {
         const __m256 px = _mm256_loadu_ps(x + i), pz = _mm256_loadu_ps(z + i);
-        Steps sx, sx16, sy, sz, sz16;
+        Steps sx, sx16, sy, sz;
+        // Filled and read only for a third row; set anyway, as the compiler cannot see that.
+        Steps sz16 {};
         const int usable = LocateX(px, frequencies, sx) & LocateX(_mm256_add_ps(px, sixteen), frequencies, sx16)
             & LocateY(_mm256_loadu_ps(y + i), frequencies, sy) & LocateZ(pz, frequencies, sz)
             & (outZ ? LocateZ(_mm256_add_ps(pz, sixteen), frequencies, sz16) : 0xFF);
