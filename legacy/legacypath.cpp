@@ -9,8 +9,8 @@ namespace kavo_v4 {
 
 namespace {
 
-// 255 characters and the end; the quoted reader refuses a text that fills all of it.
-constexpr int32_t kPathBufferSize = 256;
+// 255 characters at most; the quoted reader refuses a text that fills its buffer but one byte.
+constexpr int32_t kPathBufferSize = 257;
 
 bool IsBesideTheDocument(const QV_String& text)
 {

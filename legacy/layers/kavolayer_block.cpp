@@ -17,8 +17,8 @@ namespace kavo_v4 {
 
 namespace {
 
-// A name holds at most 255 characters.
-constexpr int32_t kNameBufferSize = 256;
+// 255 characters at most; the quoted reader refuses a text that fills its buffer but one byte.
+constexpr int32_t kNameBufferSize = 257;
 // Shadows and shadings gained their expansion and contraction in format 10; depth turned its
 // sign in format 9.
 constexpr int32_t kExpansionVersion = 10;

@@ -211,9 +211,13 @@ TEST(LegacyLayerBlock, FailsAtAValueThatCannotBeReadKeepingWhatCameBefore)
     LegacyLayer cut;
     EXPECT_FALSE(test::LoadLayer(cut, "translation 2 0  0 1 5 6  10"));
     EXPECT_EQ(cut.fTranslation.GetValue(0).x, 5.0f);
-    const char* failing[] = {"visible yes", "name Arm", "parent_bone x", "layer_shadow 1 0 0 1 true",
+    const std::string longest(255, 'n');
+    LegacyLayer named;
+    ASSERT_TRUE(test::LoadLayer(named, "name \"" + longest + "\""));
+    EXPECT_EQ(std::string(named.fName.Buffer()), longest);
+    const std::string failing[] = {"name \"" + longest + "n\"", "visible yes", "name Arm", "parent_bone x", "layer_shadow 1 0 0 1 true",
                              "motion_blur 1 0 0 1 true 1 0 0 1 2", "hsv_image", "depth 1 0 0 1"};
-    for (const char* text : failing) {
+    for (const std::string& text : failing) {
         LegacyLayer layer;
         EXPECT_FALSE(test::LoadLayer(layer, text)) << text;
     }
