@@ -16,8 +16,6 @@ namespace {
 
 using LegacyLayer = kavo_v4::KavoLayer;
 
-constexpr double kPi = 3.14159265358979323846;
-
 QV_Vector3 Carried(const LegacyLayer& layer, int32_t frame, QV_Vector3 point)
 {
     QV_Matrix matrix;
