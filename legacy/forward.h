@@ -1,6 +1,8 @@
 // Forward declarations of the classes that hold documents of older format versions.
 #pragma once
 
+struct LegacyDocument;
+
 namespace kavo_v4 {
 
 class AnimBool;
@@ -11,6 +13,7 @@ class AnimVal;
 class AnimVec2;
 class AnimVec3;
 class K_ShapeStyle;
+class KavoLayer;
 class SS_AngledPen;
 class SS_Gradient;
 class SS_Halo;

@@ -13,14 +13,24 @@ KavoBlockReader::KavoBlockReader(QV_IoStream& stream, Comments comments, Bracket
     fWord[0] = 0;
 }
 
+KavoBlockReader::KavoBlockReader(QV_IoStream& stream, Comments comments, const char* endWord)
+    : fStream(stream)
+    , fComments(comments)
+    , fOpening(nullptr)
+    , fClosing(endWord)
+    , fWord(new char[QV_IoStream::kWorkBufferSize])
+{
+    fWord[0] = 0;
+}
+
 KavoBlockReader::Next KavoBlockReader::NextKeyword()
 {
     for (;;) {
         if (!fStream.ReadWord(QV_IoStream::kWorkBufferSize, fWord.get()))
             return Next::kNoWord;
-        if (Is(fOpening))
+        if (fOpening && Is(fOpening))
             continue;
-        if (fWord[0] == 0 || Is(fClosing))
+        if ((fOpening && fWord[0] == 0) || Is(fClosing))
             return Next::kBlockEnd;
         if (fComments == Comments::kToLineEnd && fWord[0] == '#') {
             fStream.SkipLine();

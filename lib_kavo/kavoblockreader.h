@@ -1,6 +1,7 @@
 // The words of a keyword block, "[ keyword values ... keyword values ... ]", as the channel,
-// skeleton and mesh blocks are written, or "{ ... }" as the layer blocks are. Each block reader
-// keeps its own keywords, its own failure sites and its own rule for words it does not know.
+// skeleton and mesh blocks are written, "{ ... }" as the layer blocks are, or keywords up to an
+// end word as the older layer blocks are. Each block reader keeps its own keywords, its own
+// failure sites and its own rule for words it does not know.
 #pragma once
 
 #include "framework/core/streams/qv_iostream.h"
@@ -28,13 +29,16 @@ public:
     };
     enum class Next {
         kKeyword,
-        // The closing bracket, or an empty word.
+        // The closing bracket or end word, or an empty word in a bracketed block.
         kBlockEnd,
         // The stream held no further word.
         kNoWord
     };
 
     KavoBlockReader(QV_IoStream& stream, Comments comments, Brackets brackets = Brackets::kSquare);
+    // A block without an opening word that ends at endWord (a literal); an empty word in it is a
+    // keyword like any other.
+    KavoBlockReader(QV_IoStream& stream, Comments comments, const char* endWord);
 
     // Reads on to the next keyword, passing over opening brackets and comments.
     Next NextKeyword();
@@ -44,6 +48,7 @@ public:
 private:
     QV_IoStream& fStream;
     Comments fComments;
+    // Null for a block that ends at a word.
     const char* fOpening;
     const char* fClosing;
     std::unique_ptr<char[]> fWord;
@@ -84,4 +89,27 @@ OwnKeyword ReadTableKeyword(const Entry (&table)[N], Owner& owner, QV_IoStream& 
         return OwnKeyword::kRead;
     KavoRecordIO::StoreReadError(stream, sourceName, entry->site);
     return OwnKeyword::kFailed;
+}
+
+// How a block read by ReadKeywordBlock ended.
+enum class BlockEnd : int32_t { kClosed, kNoWord, kFailed };
+
+// The loop of a block reader: each keyword goes to own (`OwnKeyword own(words)`), and one that
+// own does not know to base (`bool base(words)`, false to fail the block).
+template <typename Own, typename Base>
+BlockEnd ReadKeywordBlock(KavoBlockReader& words, Own&& own, Base&& base)
+{
+    for (;;) {
+        switch (words.NextKeyword()) {
+        case KavoBlockReader::Next::kNoWord:
+            return BlockEnd::kNoWord;
+        case KavoBlockReader::Next::kBlockEnd:
+            return BlockEnd::kClosed;
+        case KavoBlockReader::Next::kKeyword:
+            break;
+        }
+        const OwnKeyword read = own(words);
+        if (read == OwnKeyword::kFailed || (read == OwnKeyword::kNotMine && !base(words)))
+            return BlockEnd::kFailed;
+    }
 }

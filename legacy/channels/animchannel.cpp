@@ -73,6 +73,11 @@ void AnimChannel::SetKeyInterp(int32_t frame, int32_t code)
         fCodes[index] = code;
 }
 
+void AnimChannel::SetCycleLength(int32_t length)
+{
+    fCycleLength = std::min(length, INT32_MAX - 1);
+}
+
 int32_t AnimChannel::KeyFrame(int32_t index) const
 {
     if (index < 0 || index >= fNumKeys)

@@ -46,6 +46,8 @@ public:
     int32_t CountKeys() const { return fNumKeys; }
     int32_t Capacity() const { return fCapacity; }
     int32_t CycleLength() const { return fCycleLength; }
+    // 0 or less: no cycle. The longest cycle leaves a frame after it for its closing key.
+    void SetCycleLength(int32_t length);
     // A key index outside the channel reports the range error and gives 0.
     int32_t KeyFrame(int32_t index) const;
     int32_t KeyCode(int32_t index) const;

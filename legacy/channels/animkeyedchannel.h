@@ -28,13 +28,12 @@ public:
     // Changes the value of the key at the frame (its code stays), or inserts a key there with
     // code 1.
     void SetValue(int32_t frame, const T& value);
+    // The value of key index; the caller keeps the index within the keys.
+    const T& KeyValue(int32_t index) const { return fValues[index]; }
 
 protected:
     // One key at frame 0 with code 1 and the kind's default, which is also its empty value.
     explicit AnimKeyedChannel(const T& defaultValue);
-
-    // The value of key index; the caller keeps the index within the keys.
-    const T& KeyValue(int32_t index) const { return fValues[index]; }
 
 private:
     T fEmpty;

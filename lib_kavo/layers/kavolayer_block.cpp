@@ -543,26 +543,16 @@ bool KavoLayer::ReadLayerBlock(QV_IoStream& stream, const char* sourceName, int3
                                const std::function<OwnKeyword(KavoBlockReader&)>& own, bool unknownEndsBlock)
 {
     KavoBlockReader words(stream, KavoBlockReader::Comments::kToLineEnd, KavoBlockReader::Brackets::kBraces);
-    for (;;) {
-        switch (words.NextKeyword()) {
-        case KavoBlockReader::Next::kNoWord:
-            KavoRecordIO::StoreReadError(stream, sourceName, noWordSite);
-            return false;
-        case KavoBlockReader::Next::kBlockEnd:
-            return true;
-        case KavoBlockReader::Next::kKeyword:
-            break;
-        }
-        const OwnKeyword read = own ? own(words) : OwnKeyword::kNotMine;
-        if (read == OwnKeyword::kFailed)
-            return false;
-        if (read == OwnKeyword::kRead)
-            continue;
-        // The generic reader stores its own failure, an unknown keyword included.
-        if (!ReadGenericValues(stream, words.Keyword())) {
-            KavoRecordIO::StoreUnknownKeyword(stream, words.Keyword());
-            if (unknownEndsBlock)
-                return false;
-        }
-    }
+    const BlockEnd end = ReadKeywordBlock(
+        words, [&own](KavoBlockReader& word) { return own ? own(word) : OwnKeyword::kNotMine; },
+        [&](KavoBlockReader& word) {
+            // The generic reader stores its own failure, an unknown keyword included.
+            if (ReadGenericValues(stream, word.Keyword()))
+                return true;
+            KavoRecordIO::StoreUnknownKeyword(stream, word.Keyword());
+            return !unknownEndsBlock;
+        });
+    if (end == BlockEnd::kNoWord)
+        KavoRecordIO::StoreReadError(stream, sourceName, noWordSite);
+    return end == BlockEnd::kClosed;
 }
