@@ -23,18 +23,28 @@ struct alignas(alignof(std::max_align_t)) BlockHeader {
 
 std::atomic<long> gFailCountdown(0);
 
-// The registry is never destroyed: blocks held by objects with static lifetime are freed at exit,
-// perhaps after a registry with static lifetime would be gone.
+// The registry lives from the first to the last MEM_RegistryUser, which every file including
+// bmem.h holds: blocks freed by objects with static lifetime still find it, and a shared library
+// holding the base library leaves nothing behind when it is unloaded. The mutex needs no
+// construction.
+std::mutex gRegistryMutex;
+using BlockSet = std::unordered_set<const void*>;
+alignas(BlockSet) unsigned char gRegistryStorage[sizeof(BlockSet)];
+int gRegistryUsers = 0;
+bool gRegistryBuilt = false;
+
 std::mutex& RegistryMutex()
 {
-    static auto* mutex = new std::mutex;
-    return *mutex;
+    return gRegistryMutex;
 }
 
-std::unordered_set<const void*>& Registry()
+BlockSet& Registry()
 {
-    static auto* blocks = new std::unordered_set<const void*>;
-    return *blocks;
+    if (!gRegistryBuilt) {
+        new (gRegistryStorage) BlockSet;
+        gRegistryBuilt = true;
+    }
+    return *reinterpret_cast<BlockSet*>(gRegistryStorage);
 }
 
 bool IsRegistered(const void* p)
@@ -106,6 +116,22 @@ bool SumFits(std::size_t size, std::size_t extra)
 }
 
 } // namespace
+
+MEM_RegistryUser::MEM_RegistryUser()
+{
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    ++gRegistryUsers;
+    Registry();
+}
+
+MEM_RegistryUser::~MEM_RegistryUser()
+{
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    if (--gRegistryUsers == 0 && gRegistryBuilt) {
+        Registry().~BlockSet();
+        gRegistryBuilt = false;
+    }
+}
 
 void* MEM_Alloc(std::size_t size)
 {

@@ -44,6 +44,17 @@ BREVIK_EXPORT bool MEM_IsMemBlock(const void* p);
 // damages the guard).
 BREVIK_EXPORT bool MEM_Verify(const void* p);
 
+// Keeps the registry of live blocks from before the first to after the last object with static
+// lifetime of every file that includes this header; the last one gone frees it.
+class BREVIK_EXPORT MEM_RegistryUser {
+public:
+    MEM_RegistryUser();
+    ~MEM_RegistryUser();
+    MEM_RegistryUser(const MEM_RegistryUser&) = delete;
+    MEM_RegistryUser& operator=(const MEM_RegistryUser&) = delete;
+};
+static MEM_RegistryUser sMemRegistryUser;
+
 // Test hook: the n-th allocation of the base library from now on fails (1 is the next one);
 // 0 switches the hook off. Lets tests reach the failure paths of the callers.
 BREVIK_EXPORT void MEM_FailAllocation(long n);

@@ -1,0 +1,3 @@
+#include "vantor/vtscenedelegate.h"
+
+VTSceneDelegate::~VTSceneDelegate() = default;

@@ -1,0 +1,3 @@
+#include "vantor/vtscenedrawengine.h"
+
+VTSceneDrawEngine::~VTSceneDrawEngine() = default;
