@@ -2,6 +2,7 @@
 // record again and again; and the deletion of single points and curves.
 #include "legacy/mesh/k_mesh.h"
 
+#include "tests/legacy/mesh/broken_mesh.h"
 #include "tests/legacy/mesh/mesh_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -222,18 +223,8 @@ TEST(LegacyMeshCleanUp, PassesMatchTheOneByOneRule)
 // Many one-point curves and edgeless shapes: each pass goes over the mesh once.
 TEST(LegacyMeshCleanUp, AMeshOfOnlyBrokenRecordsCleansToNothing)
 {
-    const int32_t n = 50000;
-    std::string text = "cMesh\nnum_points " + std::to_string(n) + "\n";
-    for (int32_t i = 0; i < n; ++i)
-        text += "1 0 0 1 0 0 -1 -1 1 " + std::to_string(i) + " 0\n";
-    text += "num_curves " + std::to_string(n) + "\n";
-    for (int32_t i = 0; i < n; ++i)
-        text += "1 false " + std::to_string(i) + " 1 0 0 1 0\n";
-    text += "num_shapes " + std::to_string(n) + "\n";
-    for (int32_t i = 0; i < n; ++i)
-        text += "\"\" 0 false 1 0 0 1 0 0 0 255 0 1 0 0 1 0 0 0 255 -1 -1 -1\n";
     kavo_v4::K_Mesh mesh;
-    ASSERT_TRUE(test::LoadMesh(mesh, text + "end_cMesh\n"));
+    ASSERT_TRUE(test::LoadMesh(mesh, test::BrokenMeshBlock(50000)));
     EXPECT_EQ(mesh.fNumPoints, 0);
     EXPECT_EQ(mesh.fNumCurves, 0);
     EXPECT_EQ(mesh.fNumShapes, 0);
