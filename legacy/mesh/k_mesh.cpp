@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/geometry/recordslots.h"
@@ -25,6 +26,26 @@ void WriteList(QV_IoStream& stream, const char* keyword, int32_t count, std::vec
     stream.WriteNewline();
     for (int32_t i = 0; i < count && !stream.HasWriteError(); ++i)
         records[static_cast<size_t>(i)]->Save(stream);
+}
+
+// n records, each in the next slot past the list's count; done counts those read.
+template <typename T, typename Load>
+bool ReadRecords(std::vector<std::unique_ptr<T>>& slots, int32_t count, int32_t n, int32_t& done, Load load,
+                 K_Mesh* mesh)
+{
+    PrepareSlots(slots, count, n);
+    for (int32_t k = 0; k < n; ++k) {
+        EnsureSlot(slots, count + k);
+        std::unique_ptr<T>& slot = slots[static_cast<size_t>(count + k)];
+        if constexpr (std::is_same_v<T, K_PointGroup>)
+            slot = std::make_unique<T>();
+        else
+            slot = std::make_unique<T>(mesh);
+        if (!load(*slot))
+            return false;
+        ++done;
+    }
+    return true;
 }
 
 template <typename T>
@@ -120,43 +141,20 @@ bool K_Mesh::LoadRecords(QV_IoStream& stream, const char* keyword, bool selectio
     read.seen[kind] = true;
     const int32_t curveOffset = fNumCurves;
     const int32_t pointOffset = fNumPoints;
-    for (int32_t k = 0; k < n; ++k) {
-        bool loaded = false;
-        if (kind == 0) {
-            if (k == 0)
-                PrepareSlots(fPoints, fNumPoints, n);
-            EnsureSlot(fPoints, fNumPoints + k);
-            auto& slot = fPoints[static_cast<size_t>(fNumPoints + k)];
-            slot = std::make_unique<K_Point>(this);
-            loaded = slot->Load(stream, selection, curveOffset);
-        } else if (kind == 1) {
-            if (k == 0)
-                PrepareSlots(fCurves, fNumCurves, n);
-            EnsureSlot(fCurves, fNumCurves + k);
-            auto& slot = fCurves[static_cast<size_t>(fNumCurves + k)];
-            slot = std::make_unique<K_Curve>(this);
-            loaded = slot->Load(stream, pointOffset);
-        } else if (kind == 2) {
-            if (k == 0)
-                PrepareSlots(fShapes, fNumShapes, n);
-            EnsureSlot(fShapes, fNumShapes + k);
-            auto& slot = fShapes[static_cast<size_t>(fNumShapes + k)];
-            slot = std::make_unique<K_Shape>(this);
-            loaded = slot->Load(stream, selection, curveOffset);
-        } else {
-            if (k == 0)
-                PrepareSlots(fGroups, fNumGroups, n);
-            EnsureSlot(fGroups, fNumGroups + k);
-            auto& slot = fGroups[static_cast<size_t>(fNumGroups + k)];
-            slot = std::make_unique<K_PointGroup>();
-            loaded = slot->Load(stream, pointOffset);
-        }
-        if (!loaded)
-            return false;
-        int32_t& done = kind == 0 ? read.points : kind == 1 ? read.curves : kind == 2 ? read.shapes : read.groups;
-        ++done;
+    switch (kind) {
+    case 0:
+        return ReadRecords(fPoints, fNumPoints, n, read.points,
+                           [&](K_Point& point) { return point.Load(stream, selection, curveOffset); }, this);
+    case 1:
+        return ReadRecords(fCurves, fNumCurves, n, read.curves,
+                           [&](K_Curve& curve) { return curve.Load(stream, pointOffset); }, this);
+    case 2:
+        return ReadRecords(fShapes, fNumShapes, n, read.shapes,
+                           [&](K_Shape& shape) { return shape.Load(stream, selection, curveOffset); }, this);
+    default:
+        return ReadRecords(fGroups, fNumGroups, n, read.groups,
+                           [&](K_PointGroup& group) { return group.Load(stream, pointOffset); }, this);
     }
-    return true;
 }
 
 bool K_Mesh::MembershipsAgree(int32_t pointEnd, int32_t curveEnd) const

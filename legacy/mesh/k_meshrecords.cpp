@@ -260,6 +260,13 @@ void K_Shape::SaveStyleRecord(QV_IoStream& stream)
     stream.WriteNewline();
     stream.WriteString("true");
     stream.WriteNewline();
+    SaveEffects(stream);
+}
+
+// Each present effect as its type and its fields, an absent one as -1; then the two inherited
+// style names, empty.
+void K_Shape::SaveEffects(QV_IoStream& stream)
+{
     Tabs(stream, 1);
     for (int32_t i = 0; i < 3; ++i) {
         if (fStyles[i]) {

@@ -91,6 +91,7 @@ public:
 
 private:
     void SaveStyleRecord(QV_IoStream& stream);
+    void SaveEffects(QV_IoStream& stream);
 };
 
 class K_PointGroup {
