@@ -10,6 +10,7 @@
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_pointgroup.h"
 #include "lib_kavo/geometry/k_shape.h"
+#include "lib_kavo/geometry/recordslots.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
@@ -31,27 +32,6 @@ enum {
     SITE_GROUP_COUNT = 218,
     SITE_GROUP = 228
 };
-
-// A broken count must not allocate before the records are really there: beyond this many the
-// slots grow by doubling as records arrive.
-constexpr int32_t kSlotsAllocatedAhead = 4096;
-
-// Slots for n more elements from the first free one, grown without touching what they hold
-// (elements of the block being read lie beyond the counts).
-template <typename T>
-void PrepareSlots(std::vector<std::unique_ptr<T>>& slots, int32_t first, int32_t n)
-{
-    int64_t wanted = static_cast<int64_t>(first) + std::min(n, kSlotsAllocatedAhead);
-    if (wanted >= static_cast<int64_t>(slots.size()))
-        slots.resize(static_cast<size_t>(2 * wanted));
-}
-
-template <typename T>
-void EnsureSlot(std::vector<std::unique_ptr<T>>& slots, int32_t slot)
-{
-    if (static_cast<size_t>(slot) >= slots.size())
-        slots.resize(std::max(2 * slots.size(), static_cast<size_t>(slot) + 1));
-}
 
 void WriteLine(QV_IoStream& stream, const char* keyword, int32_t value)
 {

@@ -4,9 +4,7 @@
 #include "legacy/layers/kavolayer.h"
 
 #include "framework/core/values/qv_matrix.h"
-#include "lib_kavo/layers/meshlayer.h"
-#include "tests/legacy/layers/layer_fixtures.h"
-#include "tests/lib_kavo/record_corruptions.h"
+#include "tests/legacy/layers/hostile_layer_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +32,10 @@ std::string Fixture(int32_t version)
            "visibility 1 0  0 3 true\ndepth 1 0  0 1 0.5\n# a note\nend_layer\n";
 }
 
-// The corruptions of the fixture, each read at the fixture's version but for those that read
-// it as another version on purpose.
 std::vector<test::Corruption> CorruptionsAt(int32_t version, uint32_t seed, size_t maxCuts = 4000,
                                             size_t maxWords = 220, int32_t randomEdits = 300)
 {
-    std::vector<test::Corruption> corruptions =
-        test::Corruptions(Fixture(version), seed, maxCuts, maxWords, randomEdits);
-    for (test::Corruption& corruption : corruptions) {
-        if (corruption.what.rfind("read as version", 0) != 0)
-            corruption.version = version;
-    }
-    return corruptions;
+    return test::LayerCorruptions(Fixture(version), version, seed, maxCuts, maxWords, randomEdits);
 }
 
 // What the converter does next with a layer it has read: asks its length, places it, writes
@@ -57,23 +47,13 @@ std::vector<test::Corruption> CorruptionsAt(int32_t version, uint32_t seed, size
         QV_Matrix matrix;
         layer.GetFullTransform(frame, matrix);
     }
-    const std::string block = "{\n" + test::WrittenValues(layer) + "\tmesh\n\t[\n\t]\n}\n";
-    MeshLayer current;
-    QV_MemStream stream;
-    test::FillStream(stream, block, 11);
-    if (!current.Load(stream))
-        return ::testing::AssertionFailure() << "the current reader refuses\n" << block << stream.ErrorText().Buffer();
-    return ::testing::AssertionSuccess();
+    return test::CurrentVectorLayerReads("{\n" + test::WrittenValues(layer) + "\tmesh\n\t[\n\t]\n}\n");
 }
 
 // Reads the text; a read stores no failure text, and what reads converts.
 ::testing::AssertionResult ReadsCleanly(QV_IoStream& stream)
 {
-    LegacyLayer layer;
-    const bool read = layer.Load(stream);
-    if (!stream.ErrorText().IsEmpty())
-        return ::testing::AssertionFailure() << "failure text " << stream.ErrorText().Buffer();
-    return read ? Converts(layer) : ::testing::AssertionSuccess();
+    return test::LayerReadsCleanly<LegacyLayer>(stream, Converts);
 }
 
 class HostileLegacyLayerBlocks : public ::testing::TestWithParam<int32_t> {};
@@ -88,12 +68,7 @@ TEST_P(HostileLegacyLayerBlocks, EndCleanlyFromMemory)
         test::FillStream(stream, Fixture(version), version);
         ASSERT_TRUE(ReadsCleanly(stream));
     }
-    for (const test::Corruption& corruption : CorruptionsAt(version, 700 + static_cast<uint32_t>(version))) {
-        QV_MemStream stream;
-        test::FillStream(stream, corruption.text, corruption.version);
-        ASSERT_TRUE(ReadsCleanly(stream)) << corruption.what << " (version " << corruption.version << "):\n"
-                                          << test::Printable(corruption.text);
-    }
+    test::ExpectCorruptionsReadFromMemory(CorruptionsAt(version, 700 + static_cast<uint32_t>(version)), ReadsCleanly);
 }
 
 TEST_P(HostileLegacyLayerBlocks, EndCleanlyFromAFile)
