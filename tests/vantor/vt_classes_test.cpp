@@ -1,0 +1,95 @@
+#include "vantor/vtedge.h"
+#include "vantor/vtedgelist.h"
+#include "vantor/vtmaterial.h"
+#include "vantor/vtmaterialcolor4.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <type_traits>
+
+namespace {
+
+// Materials copy deeply; edges and edge lists copy their crease records.
+static_assert(std::is_base_of<BDependentProvider, VTMaterial>::value, "a material is a dependent");
+static_assert(std::is_copy_constructible<VTMaterial>::value, "materials copy deeply");
+static_assert(std::is_copy_constructible<VTMaterialColor4>::value, "colours are values");
+static_assert(std::is_copy_assignable<VTEdge>::value, "edges copy");
+static_assert(std::is_copy_assignable<VTEdgeList>::value, "edge lists copy");
+
+struct FlagCase {
+    const char* name;
+    uint32_t value;
+    uint32_t expected;
+};
+
+const FlagCase kFlags[] = {
+    {"VTMaterial::kSmooth", VTMaterial::kSmooth, 0x1},
+    {"VTMaterial::kSilhouette", VTMaterial::kSilhouette, 0x2},
+    {"VTMaterial::kDrawPolys", VTMaterial::kDrawPolys, 0x4},
+    {"VTMaterial::kDrawWires", VTMaterial::kDrawWires, 0x8},
+    {"VTMaterial::kBackCull", VTMaterial::kBackCull, 0x10},
+    {"VTMaterial::kLightLines", VTMaterial::kLightLines, 0x20},
+    {"VTMaterial::kTexture", VTMaterial::kTexture, 0x40},
+    {"VTMaterial::kToon", VTMaterial::kToon, 0x80},
+    {"VTMaterial::kOutline", VTMaterial::kOutline, 0x100},
+    {"VTMaterial::kPick", VTMaterial::kPick, 0x200},
+    {"VTMaterial::kHairMaterial", VTMaterial::kHairMaterial, 0x400},
+    {"VTMaterial::kNonBodyPart", VTMaterial::kNonBodyPart, 0x800},
+    {"VTMaterial::kKsIgnoreTexture", VTMaterial::kKsIgnoreTexture, 0x1000},
+    {"VTMaterial::kReflectMultLights", VTMaterial::kReflectMultLights, 0x2000},
+    {"VTMaterial::kReflectMultKD", VTMaterial::kReflectMultKD, 0x4000},
+    {"VTMaterial::kSetFromScript", VTMaterial::kSetFromScript, 0x8000},
+    {"VTMaterial::kAnimateable", VTMaterial::kAnimateable, 0x10000},
+    {"VTMaterial::kInCurrentSelection", VTMaterial::kInCurrentSelection, 0x20000},
+    {"VTMaterial::kInheritStyleFromObject", VTMaterial::kInheritStyleFromObject, 0x40000},
+    {"VTMaterial::kInheritStyleFromObjectParent", VTMaterial::kInheritStyleFromObjectParent, 0x80000},
+    {"VTMaterial::kInheritStyleFromScene", VTMaterial::kInheritStyleFromScene, 0x100000},
+    {"VTMaterial::kForceOpaque", VTMaterial::kForceOpaque, 0x200000},
+    {"VTMaterial::kLineColorFromObject", VTMaterial::kLineColorFromObject, 0x400000},
+    {"VTMaterial::kBlackLines", VTMaterial::kBlackLines, 0x800000},
+    {"VTMaterial::kDepthOnly", VTMaterial::kDepthOnly, 0x1000000},
+    {"VTMaterial::kNormalsOnly", VTMaterial::kNormalsOnly, 0x2000000},
+    {"VTMaterial::kVertexColorsOnly", VTMaterial::kVertexColorsOnly, 0x4000000},
+    {"VTEdge::kOpenEdge", VTEdge::kOpenEdge, 0x1},
+    {"VTEdge::kBoundaryEdge", VTEdge::kBoundaryEdge, 0x2},
+    {"VTEdge::kCreaseEdge", VTEdge::kCreaseEdge, 0x4},
+    {"VTEdge::kWeldedEdge", VTEdge::kWeldedEdge, 0x8},
+    {"VTEdge::kSmoothEdge", VTEdge::kSmoothEdge, 0x10},
+    {"VTEdge::kEdgeOrderedProperly", VTEdge::kEdgeOrderedProperly, 0x20},
+    {"VTEdge::kP1V1Classified", VTEdge::kP1V1Classified, 0x40},
+    {"VTEdge::kP1V2Classified", VTEdge::kP1V2Classified, 0x80},
+    {"VTEdge::kP2V1Classified", VTEdge::kP2V1Classified, 0x100},
+    {"VTEdge::kP2V2Classified", VTEdge::kP2V2Classified, 0x200},
+    {"VTEdge::kClosingEdgeP1", VTEdge::kClosingEdgeP1, 0x400},
+    {"VTEdge::kClosingEdgeP2", VTEdge::kClosingEdgeP2, 0x800},
+    {"VTEdge::kStartingEdgeP1", VTEdge::kStartingEdgeP1, 0x1000},
+    {"VTEdge::kStartingEdgeP2", VTEdge::kStartingEdgeP2, 0x2000},
+    {"VTEdge::kFacingForward", VTEdge::kFacingForward, 0x4000},
+    {"VTEdge::kEdgeWalkDone", VTEdge::kEdgeWalkDone, 0x8000},
+    {"VTEdge::kMtlBoundaryEdge", VTEdge::kMtlBoundaryEdge, 0x10000},
+    {"VTEdge::kAppFlagged", VTEdge::kAppFlagged, 0x20000},
+};
+
+TEST(VTClassesTest, FlagConstantsHaveTheirBits)
+{
+    for (const FlagCase& c : kFlags)
+        EXPECT_EQ(c.value, c.expected) << c.name;
+}
+
+TEST(VTClassesTest, EdgeSettersTouchOnlyTheirOwnBit)
+{
+    VTEdge edge;
+    EXPECT_EQ(edge.Flags(), 0u);
+    EXPECT_EQ(edge.PolyIndex1(), -1);
+    EXPECT_EQ(edge.OwnIndex(), -1);
+    edge.SetCreaseEdge(true);
+    edge.SetAppFlagged(true);
+    edge.SetSmoothEdge(true);
+    edge.SetCreaseEdge(false);
+    EXPECT_EQ(edge.Flags(), 0x20010u);
+    EXPECT_TRUE(edge.IsAppFlagged());
+    EXPECT_FALSE(edge.IsCreaseEdge());
+}
+
+} // namespace
