@@ -1,7 +1,13 @@
+#include "vantor/vtbbox.h"
+#include "vantor/vtcamera.h"
 #include "vantor/vtedge.h"
 #include "vantor/vtedgelist.h"
 #include "vantor/vtmaterial.h"
 #include "vantor/vtmaterialcolor4.h"
+#include "vantor/vtframebits.h"
+#include "vantor/vtobject.h"
+#include "vantor/vtselectionset.h"
+#include "vantor/vtsetiterator.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +22,16 @@ static_assert(std::is_copy_constructible<VTMaterial>::value, "materials copy dee
 static_assert(std::is_copy_constructible<VTMaterialColor4>::value, "colours are values");
 static_assert(std::is_copy_assignable<VTEdge>::value, "edges copy");
 static_assert(std::is_copy_assignable<VTEdgeList>::value, "edge lists copy");
+static_assert(std::is_copy_assignable<VTBBox>::value, "boxes copy");
+static_assert(std::is_copy_assignable<VTSelectionSet>::value, "selection sets copy");
+static_assert(std::is_copy_assignable<VTSetIterator>::value, "iterators copy");
+
+// Objects and cameras would share their geometries, frame bits their bitmap.
+static_assert(std::is_base_of<VTObject, VTCamera>::value, "a camera is an object");
+static_assert(std::has_virtual_destructor<VTObject>::value, "the scene deletes cameras as objects");
+static_assert(!std::is_copy_constructible<VTObject>::value, "objects do not copy");
+static_assert(!std::is_copy_constructible<VTCamera>::value, "cameras do not copy");
+static_assert(!std::is_copy_assignable<VTFrameBits>::value, "frame bits do not copy");
 
 struct FlagCase {
     const char* name;
@@ -51,6 +67,16 @@ const FlagCase kFlags[] = {
     {"VTMaterial::kDepthOnly", VTMaterial::kDepthOnly, 0x1000000},
     {"VTMaterial::kNormalsOnly", VTMaterial::kNormalsOnly, 0x2000000},
     {"VTMaterial::kVertexColorsOnly", VTMaterial::kVertexColorsOnly, 0x4000000},
+    {"VTObject::kChanged", VTObject::kChanged, 0x1},
+    {"VTObject::kVisible", VTObject::kVisible, 0x2},
+    {"VTObject::kSilhouetteDirty", VTObject::kSilhouetteDirty, 0x4},
+    {"VTObject::kCastsShadow", VTObject::kCastsShadow, 0x8},
+    {"VTObject::kTypeCurve", VTObject::kTypeCurve, 0x10},
+    {"VTObject::kIgnoreZBufferEdges", VTObject::kIgnoreZBufferEdges, 0x20},
+    {"VTObject::kTypeHair", VTObject::kTypeHair, 0x40},
+    {"VTObject::kWorldvertsExternalSet", VTObject::kWorldvertsExternalSet, 0x80},
+    {"VTObject::kTypeCamera", VTObject::kTypeCamera, 0x100},
+    {"VTObject::kTypeLight", VTObject::kTypeLight, 0x200},
     {"VTEdge::kOpenEdge", VTEdge::kOpenEdge, 0x1},
     {"VTEdge::kBoundaryEdge", VTEdge::kBoundaryEdge, 0x2},
     {"VTEdge::kCreaseEdge", VTEdge::kCreaseEdge, 0x4},
