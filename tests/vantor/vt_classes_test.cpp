@@ -2,10 +2,14 @@
 #include "vantor/vtcamera.h"
 #include "vantor/vtedge.h"
 #include "vantor/vtedgelist.h"
+#include "vantor/vtengine.h"
 #include "vantor/vtmaterial.h"
 #include "vantor/vtmaterialcolor4.h"
 #include "vantor/vtframebits.h"
+#include "vantor/vtlight.h"
 #include "vantor/vtobject.h"
+#include "vantor/vtpythoncommand.h"
+#include "vantor/vtscene.h"
 #include "vantor/vtselectionset.h"
 #include "vantor/vtsetiterator.h"
 
@@ -25,6 +29,9 @@ static_assert(std::is_copy_assignable<VTEdgeList>::value, "edge lists copy");
 static_assert(std::is_copy_assignable<VTBBox>::value, "boxes copy");
 static_assert(std::is_copy_assignable<VTSelectionSet>::value, "selection sets copy");
 static_assert(std::is_copy_assignable<VTSetIterator>::value, "iterators copy");
+static_assert(std::is_copy_assignable<VTLight>::value, "lights copy");
+static_assert(std::is_copy_assignable<VTPythonCommand>::value, "command records copy");
+static_assert(std::has_virtual_destructor<VTLight>::value, "the scene deletes the host's lights");
 
 // Objects and cameras would share their geometries, frame bits their bitmap.
 static_assert(std::is_base_of<VTObject, VTCamera>::value, "a camera is an object");
@@ -67,6 +74,29 @@ const FlagCase kFlags[] = {
     {"VTMaterial::kDepthOnly", VTMaterial::kDepthOnly, 0x1000000},
     {"VTMaterial::kNormalsOnly", VTMaterial::kNormalsOnly, 0x2000000},
     {"VTMaterial::kVertexColorsOnly", VTMaterial::kVertexColorsOnly, 0x4000000},
+    {"VTScene::kChanged", VTScene::kChanged, 0x1},
+    {"VTScene::kPickPolys", VTScene::kPickPolys, 0x2},
+    {"VTScene::kPickEdges", VTScene::kPickEdges, 0x4},
+    {"VTScene::kPickVerts", VTScene::kPickVerts, 0x8},
+    {"VTScene::kPickObject", VTScene::kPickObject, 0x10},
+    {"VTScene::kPickAxes", VTScene::kPickAxes, 0x20},
+    {"VTScene::kPickShadows", VTScene::kPickShadows, 0x40},
+    {"VTScene::kControlMeshVisible", VTScene::kControlMeshVisible, 0x80},
+    {"VTScene::kSurfaceVisible", VTScene::kSurfaceVisible, 0x100},
+    {"VTScene::kDrawDropShadows", VTScene::kDrawDropShadows, 0x200},
+    {"VTScene::kDepthCueOn", VTScene::kDepthCueOn, 0x400},
+    {"VTScene::kCameraTrackingOn", VTScene::kCameraTrackingOn, 0x800},
+    {"VTScene::kNeedsShadowRedraw", VTScene::kNeedsShadowRedraw, 0x1000},
+    {"VTScene::kPickZObjects", VTScene::kPickZObjects, 0x2000},
+    {"VTLight::kChanged", VTLight::kChanged, 0x1},
+    {"VTLight::kOn", VTLight::kOn, 0x2},
+    {"VTLight::kHWShadow", VTLight::kHWShadow, 0x4},
+    {"VTLight::kHWShadowDirty", VTLight::kHWShadowDirty, 0x8},
+    {"VTLight::kTypeChanged", VTLight::kTypeChanged, 0x10},
+    {"kInfiniteLight", kInfiniteLight, 0},
+    {"kSpotLight", kSpotLight, 1},
+    {"kPointLight", kPointLight, 2},
+    {"kImageLight", kImageLight, 3},
     {"VTObject::kChanged", VTObject::kChanged, 0x1},
     {"VTObject::kVisible", VTObject::kVisible, 0x2},
     {"VTObject::kSilhouetteDirty", VTObject::kSilhouetteDirty, 0x4},
@@ -116,6 +146,47 @@ TEST(VTClassesTest, EdgeSettersTouchOnlyTheirOwnBit)
     EXPECT_EQ(edge.Flags(), 0x20010u);
     EXPECT_TRUE(edge.IsAppFlagged());
     EXPECT_FALSE(edge.IsCreaseEdge());
+}
+
+TEST(VTClassesTest, SceneSettersTouchOnlyTheirOwnBit)
+{
+    VTScene scene;
+    const uint32_t initial = scene.Flags();
+    scene.SetPickZObjects(true);
+    scene.SetPickObject(false);
+    EXPECT_EQ(scene.Flags(), (initial | 0x2000u) & ~0x10u);
+    EXPECT_TRUE(scene.PickZObjects());
+    EXPECT_FALSE(scene.PickObject());
+    EXPECT_TRUE(scene.SurfaceVisible());
+}
+
+TEST(VTClassesTest, NewLightAndItsCopy)
+{
+    VTLight light;
+    EXPECT_TRUE(light.IsInfinite());
+    EXPECT_EQ(light.ShadowMapSize(), 512);
+    EXPECT_TRUE(light.IncludeOGL());
+    EXPECT_EQ(light.ShadowStrength(), 1.0f);
+    EXPECT_EQ(light.LightColor().Brightness(), 1.0f);
+    EXPECT_EQ(light.GetTransform()[3][3], 1.0f);
+    EXPECT_EQ(light.GetTransform()[3][0], 0.0f);
+    light.SetInternalName("Key");
+    light.SetHWShadow(true);
+    VTLight copy(light);
+    EXPECT_STREQ(copy.InternalName().c_str(), "Key");
+    EXPECT_EQ(copy.Flags(), light.Flags());
+}
+
+TEST(VTClassesTest, EngineHasNoScriptEngine)
+{
+    VTEngine engine;
+    EXPECT_EQ(engine.PythonEngine(), nullptr);
+    EXPECT_EQ(engine.InitPython(true), 0);
+    EXPECT_EQ(engine.FindAndRunPythonCmd(3), -1);
+    VTPythonCommand command(7, "Bevel");
+    EXPECT_EQ(command.Id(), 7);
+    EXPECT_STREQ(command.Name().c_str(), "Bevel");
+    EXPECT_EQ(VTPythonCommand().Id(), 0);
 }
 
 } // namespace
