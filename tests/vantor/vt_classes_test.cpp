@@ -1,3 +1,4 @@
+#include "vantor/filterednoise.h"
 #include "vantor/vtbbox.h"
 #include "vantor/vtcamera.h"
 #include "vantor/vtedge.h"
@@ -12,6 +13,8 @@
 #include "vantor/vtscene.h"
 #include "vantor/vtselectionset.h"
 #include "vantor/vtsetiterator.h"
+#include "vantor/vttangentthread.h"
+#include "vantor/vttext.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,9 @@ static_assert(std::has_virtual_destructor<VTObject>::value, "the scene deletes c
 static_assert(!std::is_copy_constructible<VTObject>::value, "objects do not copy");
 static_assert(!std::is_copy_constructible<VTCamera>::value, "cameras do not copy");
 static_assert(!std::is_copy_assignable<VTFrameBits>::value, "frame bits do not copy");
+static_assert(!std::is_copy_constructible<FilteredNoise>::value, "noise lattices do not copy");
+static_assert(std::is_base_of<BThread, VTTangentThread>::value, "the tangent worker is a thread");
+static_assert(std::is_class<VTText>::value, "the host calls VTText");
 
 struct FlagCase {
     const char* name;
@@ -97,6 +103,11 @@ const FlagCase kFlags[] = {
     {"kSpotLight", kSpotLight, 1},
     {"kPointLight", kPointLight, 2},
     {"kImageLight", kImageLight, 3},
+    {"FilteredNoise::kSignedNoise", FilteredNoise::kSignedNoise, 0},
+    {"FilteredNoise::kAbsoluteNoise", FilteredNoise::kAbsoluteNoise, 1},
+    {"FilteredNoise::kRidgedNoise", FilteredNoise::kRidgedNoise, 2},
+    {"FilteredNoise::kRawLattice", FilteredNoise::kRawLattice, 3},
+    {"FilteredNoise::kRadialGradient", FilteredNoise::kRadialGradient, 4},
     {"VTObject::kChanged", VTObject::kChanged, 0x1},
     {"VTObject::kVisible", VTObject::kVisible, 0x2},
     {"VTObject::kSilhouetteDirty", VTObject::kSilhouetteDirty, 0x4},
