@@ -33,6 +33,13 @@ public:
         kIncludesPoints = 0x200,
     };
 
+    // A run of equally drawn polygons of one drawing batch.
+    struct SetState {
+        int32_t fLength = 0;
+        int32_t fMaterialKey = 0;
+        int32_t fSortKey = 0;
+    };
+
     VTGeom();
     // A copy of geom (owned), checked, with its edge list and normals; null gives an empty one.
     explicit VTGeom(GEOM* geom);
@@ -142,6 +149,24 @@ public:
     // Drops crease vertices and their lists (the host's lists are only forgotten).
     void ClearEdgeSmoothing();
     void SetUseExternalNormals(bool on);
+
+    // Edge-table queries and the back-facing pass.
+    bool EdgeIncludesVertex(long edge, long v) const;
+    int FindClosestUnflaggedEdge(VERTEX* point) const;
+    void ComputeBackfacingToVertex(const VERTEX* eye);
+
+    // Creases and vertex normals.
+    bool GenerateCreaseData(EDGELIST* target);
+    VERTEX* ComputeCreasedNormals(VERTEX* unused1, VERTEX* unused2, bool withTangents);
+    VERTEX* ComputeNonCreasedNormals();
+    void UpdateCreaseVerts();
+    VERTEX* UpdateArbVertArrayForCreases(VERTEX* a);
+    int OrigVertIndex(int i) const;
+
+    // Subdivision, tangents and drawing batches.
+    void SubdivideCatmullClark(VTGeom* target);
+    void ComputeTangents();
+    void SortGeomData();
 
     int CopyGroupsAndMaterials(VTGeom* source);
     int CreateGroupsByProximity(VTGeom* source);

@@ -1,3 +1,32 @@
 #include "vantor/vtscenedrawengine.h"
 
-VTSceneDrawEngine::~VTSceneDrawEngine() = default;
+#include "platform/brevik/bmem.h"
+#include "platform/brevik/cqb_offscreen.h"
+#include "vantor/vtapptoolinfo.h"
+
+VTSceneDrawEngine::~VTSceneDrawEngine()
+{
+    MEM_Free(fToonCoords);
+    delete fToolInfo;
+    delete fOffscreenImage;
+    delete fPastedImage;
+}
+
+void VTSceneDrawEngine::SetGroupToolInfo(VTAppToolInfo* info)
+{
+    if (info == fToolInfo)
+        return;
+    delete fToolInfo;
+    fToolInfo = info;
+}
+
+bool VTSceneDrawEngine::GroupModeOn() const
+{
+    return fToolInfo && fToolInfo->GroupModeOn();
+}
+
+void VTSceneDrawEngine::DeletePastedImage()
+{
+    delete fPastedImage;
+    fPastedImage = nullptr;
+}

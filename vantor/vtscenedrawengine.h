@@ -3,16 +3,23 @@
 // the host implements in its own derived class. Operations with a body here do nothing unless the
 // host overrides them.
 //
-// Copying is not offered: the engine owns its tool info and images.
+// Copying is not offered: the engine owns its tool info, images and toon buffer.
+//
+// FIXME: the frame itself (DrawScene, DrawScenePolys, DrawSortedElements, DrawSortedLines) is not
+// written yet; those virtual operations join the class with their bodies.
 #pragma once
 
 #include "platform/brevik/bmatrix.h"
+#include "platform/brevik/bstring.h"
 #include "platform/brevik/bsubject.h"
 #include "vantor/vantor_export.h"
 
 #include <cstdint>
 
 struct ELEMENT;
+class CQB_Offscreen;
+class VTAppToolInfo;
+class VTShaderEngine;
 class VTEdge;
 class VTGeom;
 class VTLight;
@@ -20,6 +27,13 @@ class VTMaterial;
 class VTObject;
 class VTScene;
 class VTSceneDrawOptions;
+
+// Its values are the host's back end's; the library only passes them on.
+enum LightInfoType : int32_t {};
+
+// Fits a rectangle (left, top, right, bottom) with the aspect ratio of reference inside outer,
+// centred.
+VANTOR_EXPORT void ComputeInset(const int32_t outer[4], const int32_t reference[4], int32_t out[4]);
 
 class VANTOR_EXPORT VTSceneDrawEngine : public BSubject {
 public:
@@ -39,11 +53,13 @@ public:
     ~VTSceneDrawEngine() override;
 
     // Called by the library in the order of a frame.
+    virtual void PrintPolyVerts(VTGeom* /*geom*/, int /*count*/) {}
     virtual void SetupSceneView(VTScene* scene) = 0;
     virtual void PreShaderPass(VTScene* scene) = 0;
     virtual void PreShaderPassOff() = 0;
     virtual void LightRemoved(VTLight* /*light*/) {}
     virtual int DrawScenePick(VTScene* scene) = 0;
+    virtual void PreliteAxis(int /*axis*/) {}
     virtual void DrawCurrentObjectHilight(VTScene* scene, const float matrix[4][4]) = 0;
     virtual void BeginWireStage(VTMaterial* material) = 0;
     virtual void BeginLineStage(VTMaterial* material) = 0;
@@ -110,12 +126,15 @@ public:
     virtual void DrawCustomVerts(VTScene* /*scene*/) {}
     virtual void DrawPickedverts(VTScene* /*scene*/) {}
     virtual void DrawWaterMark(VTScene* /*scene*/) {}
+    virtual void UpdateHWLightShadowInfo(int /*light*/, void* /*data*/) {}
+    virtual bool GetHWLightInfo(int /*light*/, LightInfoType /*type*/, float* /*values*/) { return false; }
     virtual bool CanDoRealtimeShadows() { return false; }
     virtual bool HardwareShadowEnabled() { return false; }
     virtual bool LoadShaderExtensions() { return false; }
     virtual bool WantsAnotherRedraw() { return false; }
     virtual void PushAllAttrib() {}
     virtual void PopAttrib() {}
+    virtual void SetLightingOn(bool /*on*/) {}
     virtual int CreateNoiseTexture() { return 0; }
     virtual int LoadTextureForShader(const char* /*path*/, unsigned int& id)
     {
@@ -145,8 +164,73 @@ public:
     bool DoingShadowMapgGeneration() const { return fDrawPass == kShadowMapPass; }
     bool DoingAO() const { return fDrawPass == kAOPrepPass || fDrawPass == kAOPass; }
 
+    // The host's modelling-tool state; the engine owns it and deletes the one it replaces.
+    void SetGroupToolInfo(VTAppToolInfo* info);
+    VTAppToolInfo* GroupToolInfo() const { return fToolInfo; }
+    bool GroupModeOn() const;
+    void SetShaderSupport(bool on) { fShaderSupport = on; }
+    bool ShaderSupport() const { return fShaderSupport; }
+    // The next frame frees textures and deletes every compiled shader.
+    void RequestShaderReset() { fShaderResetRequest = true; }
+    void SetShaderEngine(VTShaderEngine* engine) { fShaderEngine = engine; }
+    VTShaderEngine* ShaderEngine() const { return fShaderEngine; }
+    bool ShaderEngineInitialized() const { return fShaderEngine && !fShaderEngineNeedsInit; }
+    VTMaterial* CurrentMaterial() const { return fCurrentMaterial; }
+    VTGeom* CurrentGeom() const { return fCurrentGeom; }
+    int DrawStage() const { return fDrawStage; }
+    bool WaterMarkOn() const { return fWaterMarkOn; }
+    void SetWaterMarkOn(bool on) { fWaterMarkOn = on; }
+    void SetWatermarkString(const BString& text) { fWatermark = text; }
+    const BString& WatermarkString() const { return fWatermark; }
+    void SetImmediatePolygons(bool on) { fImmediatePolygons = on; }
+    void SetNoNormals(bool on) { fNoNormals = on; }
+    void SetControlsOn(bool on) { fControlsOn = on; }
+    bool ControlsOn() const { return fControlsOn && fAllowHilightControl; }
+    void SetAllowHilightControl(bool on) { fAllowHilightControl = on; }
+    bool AllowHilightControl() const { return fAllowHilightControl; }
+    void SetAllowHWShadingInTracking(bool on) { fAllowHWShadingInTracking = on; }
+    bool AllowHWShadingInTracking() const { return fAllowHWShadingInTracking; }
+    // The back end may store a bitmap through the address; the engine then owns it.
+    CQB_Offscreen** GetPastedImage() { return &fPastedImage; }
+    void DeletePastedImage();
+    void SetHostAppCameraData(void* data) { fHostCameraData = data; }
+    void* HostAppCameraData() const { return fHostCameraData; }
+    void SetCameraMxProc(void (*proc)(void*, void*)) { fCameraMxProc = proc; }
+
+    bool WantsShaderForMaterial(VTMaterial* objectMaterial, VTMaterial* groupMaterial);
+    void GenerateToonUVS(const VERTEX* normals, int count);
+    void UpdateBoundingBoxes();
+
 private:
+    uint32_t fBackEndWords[2] = {};
+    bool fShaderSupport = false;
+    bool fBackEndFlag = false;
+    uint32_t fBackEndWord = 0;
+    bool fShaderResetRequest = false;
+    float fBackEndMatrices[2][4][4] = {};
+    VTMaterial* fCurrentMaterial = nullptr;
     VTScene* fScene = nullptr;
+    VTAppToolInfo* fToolInfo = nullptr;  // owned
+    int32_t fDrawStage = 0;  // 0 fill, 1 wire, 2 line, 3 edge
+    VTGeom* fCurrentGeom = nullptr;
+    bool fSubPass = false;
+    bool fBackEndFlag2 = false;
+    bool fTransparencyDepthWrite = false;
+    bool fWaterMarkOn = false;
+    BString fWatermark;
+    bool fImmediatePolygons = false;
+    bool fNoNormals = false;
+    bool fControlsOn = false;
+    bool fAllowHilightControl = true;
+    bool fAllowHWShadingInTracking = true;
     bool fShaderRecompiled = false;
+    CQB_Offscreen* fOffscreenImage = nullptr;  // owned, the back end's
+    CQB_Offscreen* fPastedImage = nullptr;  // owned
+    float* fToonCoords = nullptr;  // owned memory block, two floats per vertex
+    int32_t fToonCoordCount = 0;
+    void* fHostCameraData = nullptr;
+    void (*fCameraMxProc)(void*, void*) = nullptr;
+    bool fShaderEngineNeedsInit = true;
+    VTShaderEngine* fShaderEngine = nullptr;  // the back end's
     DrawPassType fDrawPass = kNormalPass;
 };

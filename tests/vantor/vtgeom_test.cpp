@@ -42,7 +42,7 @@ TEST(VTGeomTest, NewGeometryAnswersNeutralValues)
     EXPECT_EQ(geom.MaterialName(0), nullptr);
     EXPECT_EQ(geom.MaterialPointer(0), nullptr);
     EXPECT_FALSE(geom.VerifyGeomMaterials());
-    EXPECT_EQ(geom.EdgeList()->NumEdges(), 0);
+    EXPECT_EQ(geom.EdgeList()->GetEdgeCount(), 0);
     EXPECT_EQ(geom.CopyGroupsAndMaterials(&geom), -1);
     EXPECT_TRUE(geom.ComputeAllNormals());
 

@@ -1,0 +1,46 @@
+#include "vantor/vtshadercompiler.h"
+
+#include "vantor/vtshaderprogram.h"
+
+VTShaderCompiler::VTShaderCompiler(VTShaderEngine* shaderEngine, VTSceneDrawEngine* drawEngine)
+    : fErrorText("\xFF"), fShaderEngine(shaderEngine), fDrawEngine(drawEngine)
+{
+}
+
+VTShaderCompiler::~VTShaderCompiler()
+{
+    for (auto& entry : fPrograms)
+        delete entry.second;
+    fPrograms.clear();
+    fImplementations.clear();
+}
+
+BString VTShaderCompiler::CodeVarName(const BString& base, const BString& suffix)
+{
+    BString text(base);
+    return text.Append("_").Append(suffix);
+}
+
+BString VTShaderCompiler::CodeInputName(const BString& name)
+{
+    BString text(name);
+    return text.Append("_input");
+}
+
+BString VTShaderCompiler::CodeResultName(const BString& name)
+{
+    BString text(name);
+    return text.Append("_result");
+}
+
+BString VTShaderCompiler::CodeMultiply(const BString& a, const BString& b)
+{
+    BString text(a);
+    return text.Append(" * ").Append(b);
+}
+
+BString VTShaderCompiler::CodeAdd(const BString& a, const BString& b)
+{
+    BString text(a);
+    return text.Append(" + ").Append(b);
+}
