@@ -13,7 +13,7 @@
 #include "lib_kavo/channels/animvec2.h"
 #include "lib_kavo/channels/animvec3.h"
 #include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 
 namespace {

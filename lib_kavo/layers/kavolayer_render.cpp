@@ -22,7 +22,7 @@
 #include "framework/graphics/imagefiles/qv_imagecache.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/document/kavorenderstyle.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/layereffects.h"
 #include "lib_kavo/render/layerimagebounds.h"
 #include "lib_kavo/render/rendersettings.h"

@@ -3,7 +3,7 @@
 
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/layers/switchlayer.h"
+#include "lib_kavo/layers/switch/switchlayer.h"
 
 namespace {
 

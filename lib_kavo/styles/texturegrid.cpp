@@ -16,7 +16,7 @@
 #include "framework/core/values/qv_vector2.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_skeleton.h"
-#include "lib_kavo/layers/bonelayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/render/xgraphics.h"
 

@@ -15,8 +15,8 @@
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/geometry/k_skeleton.h"
-#include "lib_kavo/layers/bonelayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/geometry/shapebuildoptions.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/styles/k_style.h"
 #include "scripting/kavo/kavoshell.h"
 

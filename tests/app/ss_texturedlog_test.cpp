@@ -11,7 +11,7 @@
 #include "framework/gui/widgets/qv_statictext.h"
 #include "lib_kavo/styles/ss_sketchy.h"
 #include "platform/platform_filedialog.h"
-#include "tests/lib_kavo/layers/imagelayer_fixtures.h"
+#include "tests/lib_kavo/layers/image/imagelayer_fixtures.h"
 #include "tests/support/test_files.h"
 
 #include <memory>

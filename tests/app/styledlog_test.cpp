@@ -15,7 +15,7 @@
 #include "framework/gui/layout/qv_padview.h"
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/render/xgraphics.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 

@@ -16,7 +16,7 @@
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/render/rendermanager.h"
 #include "lib_kavo/render/rendersettings.h"
 #include "lib_kavo/render/xgraphics.h"

@@ -4,7 +4,7 @@
 #include "legacy/layers/kavolayer.h"
 
 #include "framework/core/values/qv_matrix.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "tests/legacy/layers/layer_fixtures.h"
 #include "tests/lib_kavo/record_corruptions.h"
 

@@ -4,9 +4,9 @@
 #include "lib_kavo/document/kavoglobals.h"
 
 #include "framework/core/application/printscripterror.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 #include <gtest/gtest.h>
 

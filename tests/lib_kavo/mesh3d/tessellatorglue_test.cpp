@@ -2,7 +2,7 @@
 // extruding), and crossing edges are joined through combined vertices.
 #include "lib_kavo/mesh3d/tessellatorglue.h"
 
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_mesh3d.h"
 #include "platform/tessellator.h"

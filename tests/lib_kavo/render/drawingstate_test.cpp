@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "tests/lib_kavo/render/render_fixtures.h"
 
 namespace {

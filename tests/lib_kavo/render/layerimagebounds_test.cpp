@@ -10,7 +10,7 @@
 
 #include "framework/graphics/images/pixelblend.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/render/drawingstate.h"
 #include "lib_kavo/render/rendermanager.h"
 #include "lib_kavo/render/rendersettings.h"

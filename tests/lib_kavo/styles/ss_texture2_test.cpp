@@ -23,7 +23,7 @@
 #include "framework/media/moviefiles/qv_avireader.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_mesh.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/render/xgraphics.h"
 #include "lib_kavo/styles/k_style.h"
 #include "platform/platform_moviewriter.h"

@@ -5,12 +5,12 @@
 
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/layers/audiolayer.h"
-#include "lib_kavo/layers/grouplayer.h"
-#include "lib_kavo/layers/imagelayer.h"
-#include "lib_kavo/layers/meshlayer.h"
-#include "lib_kavo/layers/particlelayer.h"
-#include "lib_kavo/layers/switchlayer.h"
+#include "lib_kavo/layers/audio/audiolayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/image/imagelayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
+#include "lib_kavo/layers/particle/particlelayer.h"
+#include "lib_kavo/layers/switch/switchlayer.h"
 #include "tests/scripting/kavo/kavoshell_fixtures.h"
 #include "tests/support/test_files.h"
 

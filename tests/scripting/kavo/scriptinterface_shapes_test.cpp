@@ -10,7 +10,7 @@
 #include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/shapebuildoptions.h"
-#include "lib_kavo/layers/imagelayer.h"
+#include "lib_kavo/layers/image/imagelayer.h"
 #include "scripting/kavo/kavomodule.h"
 #include "scripting/modules/qvmodule.h"
 #include "scripting/qv_luacall.h"
