@@ -22,7 +22,7 @@
 #include "lib_kavo/channels/animchannel.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 
 namespace {

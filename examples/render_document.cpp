@@ -16,7 +16,7 @@
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/render/rendermanager.h"
-#include "lib_kavo/render/rendersettings.h"
+#include "lib_kavo/draw/rendersettings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <lua.hpp>
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "scripting/layerscripthost.h"

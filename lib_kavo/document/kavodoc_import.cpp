@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "framework/core/streams/qv_filestream.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_shape.h"

@@ -24,9 +24,9 @@
 #include "lib_kavo/document/kavorenderstyle.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/layereffects.h"
-#include "lib_kavo/render/layerimagebounds.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/layerimagebounds.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "platform/platform_file.h"
 
 namespace {

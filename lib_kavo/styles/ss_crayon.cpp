@@ -22,7 +22,7 @@
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_brush.h"
 
 namespace {

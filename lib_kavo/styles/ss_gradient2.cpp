@@ -29,7 +29,7 @@
 #include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

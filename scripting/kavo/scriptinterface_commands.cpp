@@ -13,7 +13,7 @@
 #include "framework/core/streams/qv_path.h"
 #include "framework/gui/widgets/qv_textlist.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "scripting/kavo/clicksound.h"
 #include "scripting/kavo/kavoshell.h"
 

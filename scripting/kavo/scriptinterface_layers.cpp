@@ -18,7 +18,7 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/core/streams/qv_memstream.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/audio/audiolayer.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"

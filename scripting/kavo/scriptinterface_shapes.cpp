@@ -14,7 +14,7 @@
 #include "framework/core/streams/qv_memstream.h"
 #include "framework/graphics/shapes/qv_shapefiller.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"

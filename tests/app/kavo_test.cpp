@@ -9,7 +9,7 @@
 #include "framework/core/application/printscripterror.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/resourceimages.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"

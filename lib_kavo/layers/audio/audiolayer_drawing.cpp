@@ -8,9 +8,9 @@
 #include "framework/graphics/filters/imagecomposite.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-#include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "platform/swf/swf_movie.h"
 #include "platform/swf/swf_soundstream.h"
 

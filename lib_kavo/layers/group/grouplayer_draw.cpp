@@ -6,8 +6,8 @@
 #include "lib_kavo/layers/group/grouplayer.h"
 
 #include "framework/core/values/qv_matrix.h"
-#include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "framework/graphics/filters/imageblendmodes.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "framework/graphics/filters/imagecopy.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/channels/interpsetting.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/layers/image/trackingpoint.h"
 

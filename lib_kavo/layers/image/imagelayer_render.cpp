@@ -20,8 +20,8 @@
 #include "framework/graphics/raster/qv_raster.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "platform/swf/swf.h"
 
 namespace {

@@ -17,15 +17,15 @@
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/raster/qv_raster3d.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/mesh3d/k_edge3d.h"
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_material3d.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 
 namespace {

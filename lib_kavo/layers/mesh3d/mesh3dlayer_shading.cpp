@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "framework/graphics/raster/qv_raster.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 
 namespace {

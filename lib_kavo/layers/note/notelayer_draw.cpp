@@ -12,9 +12,9 @@
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
 #include "framework/graphics/images/pixelfill.h"
-#include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

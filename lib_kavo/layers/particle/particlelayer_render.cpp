@@ -12,8 +12,8 @@
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "framework/core/values/qv_matrix.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "framework/core/values/qv_matrix.h"
 #include "framework/graphics/images/qv_baseimage.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 int32_t SwitchLayer::CountRenderItems()
 {

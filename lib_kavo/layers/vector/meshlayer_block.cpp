@@ -2,7 +2,7 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 
 #include "framework/core/streams/qv_iostream.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/layers/mesh3d/mesh3dlayer.h"

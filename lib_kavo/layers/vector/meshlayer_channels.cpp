@@ -3,7 +3,7 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 
 #include "framework/core/text/localize.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_shape.h"

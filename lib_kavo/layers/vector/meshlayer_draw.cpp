@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/mesh3d/mesh3dlayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 #include "lib_kavo/styles/k_style.h"
 

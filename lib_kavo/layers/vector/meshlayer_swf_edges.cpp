@@ -6,7 +6,7 @@
 
 #include "framework/core/values/qv_matrix.h"
 #include "lib_kavo/layers/vector/swfgeometry.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "platform/swf/swf.h"
 
 using namespace SwfGeometry;

@@ -8,7 +8,7 @@
 
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/values/qv_colorvector.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/geometry/shapebuildoptions.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/core/streams/qv_memstream.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"

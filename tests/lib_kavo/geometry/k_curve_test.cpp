@@ -8,7 +8,7 @@
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
 #include "lib_kavo/layers/vector/meshlayer.h"

@@ -2,7 +2,7 @@
 #include "lib_kavo/layers/kavolayer.h"
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/layers/switch/switchlayer.h"

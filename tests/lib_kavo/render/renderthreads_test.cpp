@@ -25,7 +25,7 @@
 #include "lib_kavo/layers/patch/patchlayer.h"
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_material3d.h"
-#include "lib_kavo/render/rendersettings.h"
+#include "lib_kavo/draw/rendersettings.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/styles/ss_crayon.h"
 #include "tests/lib_kavo/vector_fixtures.h"

@@ -22,7 +22,7 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/lib_kavo/vector_fixtures.h"

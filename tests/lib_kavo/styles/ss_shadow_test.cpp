@@ -12,7 +12,7 @@
 #include "framework/graphics/images/pixelblend.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_style.h"
 #include "lib_kavo/styles/ss_soft.h"
 #include "tests/support/test_images.h"

@@ -24,7 +24,7 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_style.h"
 #include "platform/platform_moviewriter.h"
 #include "tests/lib_kavo/styles/texture_fixtures.h"

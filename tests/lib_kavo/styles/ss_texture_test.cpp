@@ -20,7 +20,7 @@
 #include "lib_kavo/geometry/k_bone.h"
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_style.h"
 #include "tests/lib_kavo/layers/image/imagelayer_fixtures.h"
 #include "tests/lib_kavo/skeleton_fixtures.h"

@@ -6,7 +6,7 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/gui/widgets/qv_textlist.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "scripting/kavo/kavomodule.h"

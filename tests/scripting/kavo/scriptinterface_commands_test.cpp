@@ -5,7 +5,7 @@
 #include "framework/core/application/printscripterror.h"
 #include "framework/core/application/qv_app.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "platform/platform_sleep.h"
 #include "scripting/kavo/clicksound.h"

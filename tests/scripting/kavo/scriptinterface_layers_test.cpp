@@ -4,7 +4,7 @@
 #include "scripting/kavo/scriptinterface.h"
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/audio/audiolayer.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/image/imagelayer.h"

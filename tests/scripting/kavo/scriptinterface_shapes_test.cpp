@@ -6,7 +6,7 @@
 #include "framework/core/application/printscripterror.h"
 #include "framework/graphics/shapes/qv_shapefiller.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/shapebuildoptions.h"

@@ -31,7 +31,7 @@
 #include "framework/gui/widgets/qv_statictext.h"
 #include "framework/gui/widgets/qv_textcontrol.h"
 #include "framework/gui/widgets/qv_textlist.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "platform/platform_filedialog.h"
 #include "scripting/gui/qv_simpledialog.h"
 #include "scripting/modules/qvguimodule.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/values/qv_vector3.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_bone.h"
 #include "tests/lib_kavo/layers/kavolayer_render_fixture.h"
 #include "tests/lib_kavo/skeleton_fixtures.h"

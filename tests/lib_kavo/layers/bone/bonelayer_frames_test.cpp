@@ -12,7 +12,7 @@
 #include "framework/core/values/qv_vector3.h"
 #include "lib_kavo/channels/interpsetting.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_bone.h"
 #include "platform/physics/physicsbody.h"
 #include "platform/physics/physicsdefs.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/values/qv_matrix.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
 #include "tests/lib_kavo/layers/kavolayer_render_fixture.h"
 #include "tests/support/test_files.h"

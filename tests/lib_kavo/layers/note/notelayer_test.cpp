@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
 #include "tests/support/test_files.h"
 

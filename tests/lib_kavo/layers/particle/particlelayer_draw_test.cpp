@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/values/qv_matrix.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_bone.h"
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "tests/lib_kavo/layers/kavolayer_render_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "tests/lib_kavo/layers/patch/patchlayer_fixture.h"
 
 namespace {

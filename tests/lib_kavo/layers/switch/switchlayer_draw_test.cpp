@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "tests/lib_kavo/layers/kavolayer_render_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 
 #include "framework/core/streams/qv_memstream.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/layers/mesh3d/mesh3dlayer.h"
 #include "tests/lib_kavo/geometry_fixtures.h"

@@ -2,7 +2,7 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_bone.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/layers/bone/bonelayer.h"

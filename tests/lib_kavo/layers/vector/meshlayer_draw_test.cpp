@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/group/grouplayer.h"

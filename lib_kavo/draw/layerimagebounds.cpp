@@ -1,5 +1,5 @@
 // LayerImageBounds: the box a compositing layer wrote into, trusted only item by item.
-#include "lib_kavo/render/layerimagebounds.h"
+#include "lib_kavo/draw/layerimagebounds.h"
 
 #include <algorithm>
 

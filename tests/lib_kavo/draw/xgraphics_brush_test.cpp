@@ -1,6 +1,6 @@
 // Brush dabs: their size and turn, jitter draws per dab position, the screen Bezier stamper's
 // box and steps, the world stamper in front of and behind the eye, and stamping along curves.
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // The application-wide editor settings, holding their start-up defaults until the application sets them.
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 int32_t KavoGlobals::DefaultInterp = 1;
 int32_t KavoGlobals::CurveInterpretation = 1;

@@ -5,7 +5,7 @@
 
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-#include "lib_kavo/render/meshpolygon.h"
+#include "lib_kavo/draw/meshpolygon.h"
 
 // Design note. Vertices arrive in view units (origin at the centre, one unit half the target
 // height, y up) and are turned into target pixels in place. Rows and pixels are sampled at their

@@ -1,5 +1,5 @@
 // ScratchBounds: the box the last buffered passes wrote into the scratch buffer.
-#include "lib_kavo/render/scratchbounds.h"
+#include "lib_kavo/draw/scratchbounds.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/qv_baseimage.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The textured polygon filler: vertices to pixels, the two edge walks, and the span writers.
-#include "lib_kavo/render/texturedpolygonfiller.h"
+#include "lib_kavo/draw/texturedpolygonfiller.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 // RenderSettings: the record of one render job, which the render manager hands to every layer.
-#include "lib_kavo/render/rendersettings.h"
+#include "lib_kavo/draw/rendersettings.h"
 
 #include "framework/graphics/raster/qv_raster3d.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 RenderSettings::RenderSettings()
 {

@@ -12,8 +12,8 @@
 #include "framework/graphics/context/qv_graphics.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/forward.h"
-#include "lib_kavo/render/drawingstate.h"
-#include "lib_kavo/render/meshpolygon.h"
+#include "lib_kavo/draw/drawingstate.h"
+#include "lib_kavo/draw/meshpolygon.h"
 
 // The SWF writer's movie handle, declared as the writer declares it.
 typedef struct SWFMovie_s* SWFMovie;

@@ -6,8 +6,8 @@
 
 #include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/forward.h"
-#include "lib_kavo/render/layerimagebounds.h"
-#include "lib_kavo/render/scratchbounds.h"
+#include "lib_kavo/draw/layerimagebounds.h"
+#include "lib_kavo/draw/scratchbounds.h"
 
 // A context serves one drawing at a time, so whatever steers a drawing lives here instead of in
 // process-wide values or in the layers being drawn: two drawings at once, on two threads or of

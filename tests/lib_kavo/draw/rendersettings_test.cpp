@@ -1,11 +1,11 @@
 // The render job record: its start values, what Reset keeps and frees, and what it owns.
-#include "lib_kavo/render/rendersettings.h"
+#include "lib_kavo/draw/rendersettings.h"
 
 #include <gtest/gtest.h>
 
 #include "framework/graphics/raster/qv_raster3d.h"
 #include "lib_kavo/document/kavorenderstyle.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

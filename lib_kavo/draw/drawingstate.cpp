@@ -1,7 +1,7 @@
 // DrawingState: what one drawing needs beyond the document, carried by its drawing context.
-#include "lib_kavo/render/drawingstate.h"
+#include "lib_kavo/draw/drawingstate.h"
 
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 int32_t DrawingState::QualityFlags() const
 {

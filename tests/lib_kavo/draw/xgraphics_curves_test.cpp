@@ -1,6 +1,6 @@
 // Curve segments with a profile: profiled points, the on-screen estimate, flattening, pen
 // lines, variable-width outlines and segment edges of anti-aliased and plain shapes.
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 #include <cmath>
 #include <limits>

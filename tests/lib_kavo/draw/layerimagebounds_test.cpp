@@ -1,7 +1,7 @@
 // Layer images, their scans and the scratch buffer are worked only where layers drew: the box a
 // compositing layer keeps, and whole frames rendered with the boxes against the same frames
 // rendered with every layer reporting that it wrote everywhere.
-#include "lib_kavo/render/layerimagebounds.h"
+#include "lib_kavo/draw/layerimagebounds.h"
 
 #include <memory>
 #include <vector>
@@ -11,10 +11,10 @@
 #include "framework/graphics/images/pixelblend.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
-#include "lib_kavo/render/drawingstate.h"
+#include "lib_kavo/draw/drawingstate.h"
 #include "lib_kavo/render/rendermanager.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "tests/lib_kavo/vector_fixtures.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // XGraphics: target and centre, texture, shape chaining, screen matrix, pick window, markers and textured polygons.
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "framework/graphics/raster/qv_raster3d.h"
-#include "lib_kavo/render/texturedpolygonfiller.h"
+#include "lib_kavo/draw/texturedpolygonfiller.h"
 
 static_assert(static_cast<uint32_t>(QV_Raster3D::kClearDepth) == XGraphics::kClearPickValue,
               "an untouched pick window holds the cleared depth");

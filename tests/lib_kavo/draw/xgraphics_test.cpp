@@ -1,6 +1,6 @@
 // The program's drawing context: construction, target and centre, texture rows, shape chaining,
 // the screen matrix, the pick window, the origin marker and the ground grid.
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 #include <cmath>
 #include <ctime>

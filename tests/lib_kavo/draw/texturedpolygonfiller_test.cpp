@@ -1,6 +1,6 @@
 // Textured polygons through the drawing context: exact pixel coverage, clamping, kinds and
 // depths, fill modes with masks, and the bilinear sampler.
-#include "lib_kavo/render/texturedpolygonfiller.h"
+#include "lib_kavo/draw/texturedpolygonfiller.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/graphics/images/pixelblend.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "tests/support/test_images.h"
 
 using test::FilledImage;

@@ -1,5 +1,5 @@
 // The scratch buffer's box: what a shape pass clears, known or not.
-#include "lib_kavo/render/scratchbounds.h"
+#include "lib_kavo/draw/scratchbounds.h"
 
 #include <gtest/gtest.h>
 

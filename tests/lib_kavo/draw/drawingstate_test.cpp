@@ -1,6 +1,6 @@
 // A drawing's own switches: the quality flags it started with, and what it passes on to the
 // contexts that draw part of it.
-#include "lib_kavo/render/drawingstate.h"
+#include "lib_kavo/draw/drawingstate.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 // XGraphics: brush dabs stamped along Beziers in pixels or world space and along curves with a profile.
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 #include <algorithm>
 #include <cmath>

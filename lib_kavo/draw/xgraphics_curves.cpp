@@ -1,5 +1,5 @@
 // XGraphics: curve segments with a profile as pen lines, variable-width outlines and shape edges.
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 #include <algorithm>
 #include <cmath>
