@@ -19,7 +19,7 @@
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_material3d.h"
 #include "lib_kavo/mesh3d/k_mesh3d.h"
-#include "lib_kavo/mesh3d/tessellatorglue.h"
+#include "lib_kavo/layers/vector/tessellatorglue.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 #include "lib_kavo/styles/ss_texture2.h"
 #include "platform/tessellator.h"

@@ -17,7 +17,7 @@
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_mesh3d.h"
-#include "lib_kavo/mesh3d/tessellatorglue.h"
+#include "lib_kavo/layers/vector/tessellatorglue.h"
 #include "platform/physics/physicsbody.h"
 #include "platform/physics/physicsworld.h"
 #include "platform/tessellator.h"

@@ -1,5 +1,5 @@
 // The tessellator's callbacks, handing each corner to the vector layer's triangle collectors.
-#include "lib_kavo/mesh3d/tessellatorglue.h"
+#include "lib_kavo/layers/vector/tessellatorglue.h"
 
 #include <cstdlib>
 #include <cstring>

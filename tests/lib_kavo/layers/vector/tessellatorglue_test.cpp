@@ -1,6 +1,6 @@
 // The tessellator's glue: triangles become 3D faces of the model being built (both caps when
 // extruding), and crossing edges are joined through combined vertices.
-#include "lib_kavo/mesh3d/tessellatorglue.h"
+#include "lib_kavo/layers/vector/tessellatorglue.h"
 
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/mesh3d/k_face3d.h"
