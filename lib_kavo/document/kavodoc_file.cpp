@@ -18,8 +18,8 @@
 #include "lib_kavo/layers/audio/audiolayer.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/styles/k_style.h"
-#include "platform/platform_file.h"
-#include "platform/platform_time.h"
+#include "platform/system/platform_file.h"
+#include "platform/system/platform_time.h"
 
 const KavoLegacyConverter* KavoLegacyConverter::Installed = nullptr;
 

@@ -13,7 +13,7 @@
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
 #include "lib_kavo/layers/layerkinds.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 const KavoLayerScriptHost* KavoLayerScriptHost::Installed = nullptr;
 void (*KavoLayerScriptHost::UnbindLayerScript)(const char* globalName) = nullptr;

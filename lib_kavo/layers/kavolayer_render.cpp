@@ -27,7 +27,7 @@
 #include "lib_kavo/draw/layerimagebounds.h"
 #include "lib_kavo/draw/rendersettings.h"
 #include "lib_kavo/draw/xgraphics.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

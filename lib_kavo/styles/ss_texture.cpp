@@ -19,7 +19,7 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/texturegrid.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

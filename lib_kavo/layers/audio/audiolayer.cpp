@@ -8,7 +8,7 @@
 #include "framework/core/text/localize.h"
 #include "framework/media/qv_soundfile.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 #include "platform/swf/swf_soundstream.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "framework/graphics/imagefiles/qv_psdfile.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_material3d.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "framework/core/streams/qv_filestream.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

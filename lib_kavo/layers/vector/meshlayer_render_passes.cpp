@@ -24,7 +24,7 @@
 #include "lib_kavo/styles/k_shapestyle.h"
 #include "lib_kavo/styles/k_style.h"
 #include "lib_kavo/styles/ss_crayon.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_style.h"
-#include "platform/platform_moviewriter.h"
+#include "platform/media/platform_moviewriter.h"
 #include "tests/lib_kavo/styles/texture_fixtures.h"
 #include "tests/lib_kavo/vector_fixtures.h"
 #include "tests/support/test_files.h"

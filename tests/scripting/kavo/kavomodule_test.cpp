@@ -4,7 +4,7 @@
 #include "tests/scripting/scripttestsupport.h"
 
 #include "framework/core/records/qv_message.h"
-#include "framework/gui/widgets/qv_textlist.h"
+#include "framework/gui/widgets/lists/qv_textlist.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/group/grouplayer.h"

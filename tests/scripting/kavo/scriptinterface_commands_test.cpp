@@ -7,7 +7,7 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_mesh.h"
-#include "platform/platform_sleep.h"
+#include "platform/system/platform_sleep.h"
 #include "scripting/kavo/clicksound.h"
 #include "tests/scripting/kavo/kavoshell_fixtures.h"
 #include "tests/support/test_files.h"

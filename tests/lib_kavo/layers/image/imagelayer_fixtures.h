@@ -10,7 +10,7 @@
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/images/pixelfill.h"
-#include "platform/platform_moviewriter.h"
+#include "platform/media/platform_moviewriter.h"
 #include "tests/support/test_images.h"
 
 namespace test {
