@@ -19,7 +19,7 @@
 #include "framework/gui/widgets/lists/qv_textlist.h"
 #include "framework/gui/widgets/widgetmetrics.h"
 #include "platform/media/platform_beep.h"
-#include "platform/windows/platform_desktop.h"
+#include "platform/system/platform_desktop.h"
 #include "platform/system/platform_file.h"
 #include "platform/system/platform_process.h"
 

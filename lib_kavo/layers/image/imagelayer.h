@@ -11,9 +11,7 @@
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/media/moviefiles/qv_movie.h"
 #include "lib_kavo/layers/audio/audiolayer.h"
-
-class K_Skeleton;
-class TrackingPoint;
+#include "lib_kavo/forward.h"
 
 // One stored flood fill: x, y in layer units of the picture's rectangle (origin at its centre,
 // y up); restore makes the region opaque again instead of clearing it.

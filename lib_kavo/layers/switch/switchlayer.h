@@ -4,8 +4,7 @@
 #include "framework/core/streams/qv_path.h"
 #include "lib_kavo/channels/animstring.h"
 #include "lib_kavo/layers/bone/bonelayer.h"
-
-class MeshLayer;
+#include "lib_kavo/forward.h"
 
 // The switch keys name the child to show; every other child is hidden. The keys can be filled
 // from a lip-sync data file ("KavoSwitch1", then lines of a frame number and a child name), and

@@ -1,7 +1,7 @@
 // The system's browser host: the page opens in the user's own web browser.
-#include "platform/system/platform_browserhost.h"
+#include "platform/windows/platform_browserhost.h"
 
-#include "platform/windows/platform_desktop.h"
+#include "platform/system/platform_desktop.h"
 
 #include <strings.h>
 

@@ -1,5 +1,5 @@
 // The desktop opener through xdg-open, started from an argument vector.
-#include "platform/windows/platform_desktop.h"
+#include "platform/system/platform_desktop.h"
 
 #include "platform/system/platform_program.h"
 

@@ -1,6 +1,6 @@
 // Browser hosts: the desktop host opens the page once through the opener (a script here), and an
 // installed factory takes the place of the system's host.
-#include "platform/system/platform_browserhost.h"
+#include "platform/windows/platform_browserhost.h"
 
 #include <gtest/gtest.h>
 #include "tests/support/test_files.h"

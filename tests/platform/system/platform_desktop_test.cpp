@@ -1,5 +1,5 @@
 // Resolving paths and handing targets to the desktop's opener, replaced here by a script.
-#include "platform/windows/platform_desktop.h"
+#include "platform/system/platform_desktop.h"
 
 #include <gtest/gtest.h>
 #include "tests/support/test_files.h"
