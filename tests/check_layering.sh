@@ -66,20 +66,30 @@ lib_kavo/geometry/k_curve.cpp lib_kavo/layers/kavolayer.h
 lib_kavo/geometry/k_curve.cpp lib_kavo/layers/vector/meshlayer.h
 lib_kavo/geometry/k_shape.cpp lib_kavo/styles/k_shapestyle.h
 lib_kavo/geometry/k_shape.h lib_kavo/styles/k_style.h
-"
-for file in k_shapestyle shadeplacement texturegrid ss_angledpen ss_crayon ss_gradient ss_gradient2 ss_halo \
-            ss_shaded ss_shadow ss_sketchy ss_soft ss_splotchy ss_spots ss_texture ss_texture2; do
-  kavo_exceptions+="lib_kavo/styles/$file.cpp lib_kavo/document/kavodoc.h
-"
-done
-kavo_exceptions+="lib_kavo/styles/ss_crayon.cpp lib_kavo/layers/vector/meshlayer.h
+lib_kavo/styles/k_shapestyle.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/shadeplacement.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/shadeplacement.cpp lib_kavo/layers/kavolayer.h
+lib_kavo/styles/ss_angledpen.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/ss_crayon.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/ss_crayon.cpp lib_kavo/layers/vector/meshlayer.h
+lib_kavo/styles/ss_gradient.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/ss_gradient2.cpp lib_kavo/document/kavodoc.h
 lib_kavo/styles/ss_gradient2.cpp lib_kavo/layers/bone/bonelayer.h
+lib_kavo/styles/ss_gradient2.cpp lib_kavo/layers/kavolayer.h
+lib_kavo/styles/ss_halo.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/ss_halo.cpp lib_kavo/layers/kavolayer.h
+lib_kavo/styles/ss_sketchy.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/ss_soft.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/ss_soft.cpp lib_kavo/layers/kavolayer.h
+lib_kavo/styles/ss_splotchy.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/ss_spots.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/ss_texture.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/ss_texture2.cpp lib_kavo/document/kavodoc.h
+lib_kavo/styles/ss_texture2.cpp lib_kavo/layers/kavolayer.h
+lib_kavo/styles/texturegrid.cpp lib_kavo/document/kavodoc.h
 lib_kavo/styles/texturegrid.cpp lib_kavo/layers/bone/bonelayer.h
+lib_kavo/styles/texturegrid.cpp lib_kavo/layers/kavolayer.h
 "
-for file in shadeplacement texturegrid ss_gradient2 ss_halo ss_shaded ss_shadow ss_soft ss_texture2; do
-  kavo_exceptions+="lib_kavo/styles/$file.cpp lib_kavo/layers/kavolayer.h
-"
-done
 
 # The sub-folder of lib_kavo a path lies in, or nothing for the root.
 kavo_folder() {
@@ -130,4 +140,12 @@ for dir in $libraries; do
     fi
   fi
 done
+# An exception whose file no longer has its include is struck from the list, so the list stays the
+# work left.
+while read -r file inc; do
+  [ -n "$file" ] && [ -f "$file" ] || continue
+  if ! grep -qE "^\s*#\s*include\s*\"$inc\"" "$file"; then
+    echo "$file no longer includes $inc: strike it from the exceptions"; status=1
+  fi
+done <<< "$kavo_exceptions"
 exit $status

@@ -46,6 +46,8 @@ expect pass lib_kavo/layers/vector/x.cpp '#include "lib_kavo/channels/animval.h"
 expect pass lib_kavo/document/x.cpp '#include "lib_kavo/layers/kavolayer.h"'
 expect pass lib_kavo/layers/x.cpp '#include "lib_kavo/document/kavodoc.h"'
 expect pass lib_kavo/geometry/x.cpp '#include "lib_kavo/kavoglobals.h"'
-expect pass lib_kavo/styles/ss_shadow.cpp '#include "lib_kavo/layers/kavolayer.h"'
+expect pass lib_kavo/styles/ss_sketchy.cpp '#include "lib_kavo/document/kavodoc.h"'
+expect fail lib_kavo/styles/ss_sketchy.cpp '#include "lib_kavo/styles/ss_sketchy.h"'
+expect fail lib_kavo/styles/ss_shadow.cpp '#include "lib_kavo/layers/kavolayer.h"'
 expect pass lib_kavo/geometry/k_shape.h '#include "lib_kavo/styles/k_style.h"'
 exit $((failures > 0))
