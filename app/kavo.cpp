@@ -6,7 +6,7 @@
 #include "framework/core/application/runapplication.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/resourceimages.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "scripting/layerscripthost.h"

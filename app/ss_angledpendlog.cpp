@@ -5,8 +5,8 @@
 
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
-#include "framework/gui/widgets/qv_anglewidget.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/fields/qv_anglewidget.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 
 SS_AngledPenDlog::SS_AngledPenDlog(SS_AngledPen* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                                    QV_Wnd* parentWnd, KavoDoc* document)

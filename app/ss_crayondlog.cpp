@@ -3,8 +3,8 @@
 
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
-#include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/buttons/qv_checkbox.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 
 SS_CrayonDlog::SS_CrayonDlog(SS_Crayon* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                              QV_Wnd* parentWnd, KavoDoc* document)

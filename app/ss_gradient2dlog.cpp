@@ -16,8 +16,8 @@
 #include "framework/gui/layout/qv_padview.h"
 #include "framework/gui/menus/qv_menu.h"
 #include "framework/gui/menus/qv_popupmenu.h"
-#include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_colorswatch.h"
+#include "framework/gui/widgets/buttons/qv_checkbox.h"
+#include "framework/gui/widgets/fields/qv_colorswatch.h"
 #include "lib_kavo/document/kavodoc.h"
 
 namespace {

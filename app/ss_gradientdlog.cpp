@@ -3,9 +3,9 @@
 
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
-#include "framework/gui/widgets/qv_anglewidget.h"
-#include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_colorswatch.h"
+#include "framework/gui/widgets/fields/qv_anglewidget.h"
+#include "framework/gui/widgets/buttons/qv_checkbox.h"
+#include "framework/gui/widgets/fields/qv_colorswatch.h"
 #include "lib_kavo/document/kavodoc.h"
 
 namespace {

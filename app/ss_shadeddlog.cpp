@@ -5,10 +5,10 @@
 
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
-#include "framework/gui/widgets/qv_anglewidget.h"
-#include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_colorswatch.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/fields/qv_anglewidget.h"
+#include "framework/gui/widgets/buttons/qv_checkbox.h"
+#include "framework/gui/widgets/fields/qv_colorswatch.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 
 SS_ShadedDlog::SS_ShadedDlog(SS_Shaded* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                              QV_Wnd* parentWnd, KavoDoc* document)

@@ -5,8 +5,8 @@
 
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
-#include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/buttons/qv_checkbox.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "lib_kavo/document/kavodoc.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/localize.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
-#include "framework/gui/widgets/qv_radiobutton.h"
+#include "framework/gui/widgets/buttons/qv_radiobutton.h"
 
 namespace {
 

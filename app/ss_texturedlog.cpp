@@ -6,9 +6,9 @@
 #include "framework/core/text/localize.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/gui/layout/qv_layoutview.h"
-#include "framework/gui/widgets/qv_button.h"
-#include "framework/gui/widgets/qv_radiobutton.h"
-#include "framework/gui/widgets/qv_statictext.h"
+#include "framework/gui/widgets/buttons/qv_button.h"
+#include "framework/gui/widgets/buttons/qv_radiobutton.h"
+#include "framework/gui/widgets/labels/qv_statictext.h"
 #include "lib_kavo/styles/ss_texture2.h"
 
 template <typename Effect>

@@ -16,13 +16,13 @@
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/layout/qv_padview.h"
 #include "framework/gui/qv_view.h"
-#include "framework/gui/widgets/qv_button.h"
-#include "framework/gui/widgets/qv_statictext.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/buttons/qv_button.h"
+#include "framework/gui/widgets/labels/qv_statictext.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "lib_kavo/channels/animchannel.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_shape.h"
-#include "lib_kavo/layers/bonelayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/render/rendermanager.h"
-#include "lib_kavo/render/rendersettings.h"
+#include "lib_kavo/draw/rendersettings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input_file.h"
-#include "lib_kavo/layers/switchlayer.h"
+#include "lib_kavo/layers/switch/switchlayer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,7 +6,7 @@
 
 #include "framework/core/application/scriptmutex.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
 #include "scripting/qv_luacall.h"
 #include "scripting/modules/guiinterpreters.h"

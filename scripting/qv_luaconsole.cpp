@@ -7,8 +7,8 @@
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/screenquery.h"
 #include "framework/gui/shellstate.h"
-#include "framework/gui/widgets/qv_scrollbar.h"
-#include "framework/gui/widgets/qv_scrollingview.h"
+#include "framework/gui/widgets/lists/qv_scrollbar.h"
+#include "framework/gui/widgets/lists/qv_scrollingview.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "framework/core/text/localize.h"
 #include "framework/core/values/qv_arraylist.h"
 #include "framework/gui/interfacecolors.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 #include "scripting/luacollector.h"
 #include "scripting/scriptconsole.h"
 

@@ -11,7 +11,7 @@
 #include "framework/core/application/printscripterror.h"
 #include "framework/core/application/qv_handler.h"
 #include "framework/core/records/qv_message.h"
-#include "platform/platform_events.h"
+#include "platform/windows/platform_events.h"
 #include "scripting/qv_luaconsole.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <lua.hpp>
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "scripting/layerscripthost.h"
 #include "scripting/qv_luacall.h"
 #include "scripting/qv_luastate.h"

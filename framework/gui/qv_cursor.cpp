@@ -6,7 +6,7 @@
 
 #include "framework/core/application/qv_framework.h"
 #include "framework/graphics/images/qv_baseimage.h"
-#include "platform/platform_cursor.h"
+#include "platform/windows/platform_cursor.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/qv_wnd.h"
-#include "platform/platform_browserhost.h"
-#include "platform/platform_desktop.h"
+#include "platform/windows/platform_browserhost.h"
+#include "platform/system/platform_desktop.h"
 
 #include <cctype>
 #include <cstring>

@@ -12,10 +12,10 @@
 #include "framework/gui/qv_layer.h"
 #include "framework/gui/shellstate.h"
 #include "framework/gui/tabletcontext.h"
-#include "platform/platform_cursor.h"
-#include "platform/platform_events.h"
-#include "platform/platform_keyboard.h"
-#include "platform/platform_window.h"
+#include "platform/windows/platform_cursor.h"
+#include "platform/windows/platform_events.h"
+#include "platform/windows/platform_keyboard.h"
+#include "platform/windows/platform_window.h"
 
 float PenPressure = 0.0f;
 

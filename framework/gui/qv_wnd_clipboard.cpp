@@ -8,7 +8,7 @@
 
 #include "framework/graphics/imagefiles/pngwriter.h"
 #include "framework/graphics/images/qv_platformimage.h"
-#include "platform/platform_clipboard.h"
+#include "platform/windows/platform_clipboard.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "framework/gui/qv_view.h"
 #include "framework/gui/shellstate.h"
 #include "framework/gui/tabletcontext.h"
-#include "platform/platform_cursor.h"
-#include "platform/platform_events.h"
-#include "platform/platform_window.h"
+#include "platform/windows/platform_cursor.h"
+#include "platform/windows/platform_events.h"
+#include "platform/windows/platform_window.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "framework/core/application/qv_app.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/gui/screenquery.h"
-#include "platform/platform_window.h"
+#include "platform/windows/platform_window.h"
 
 namespace {
 

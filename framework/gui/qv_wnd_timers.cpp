@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/core/application/qv_stopwatch.h"
-#include "platform/platform_window.h"
+#include "platform/windows/platform_window.h"
 
 struct QV_Wnd::TimerRecord {
     int32_t id;

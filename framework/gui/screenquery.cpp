@@ -1,7 +1,7 @@
 // The screen queries that windows use to place themselves.
 #include "framework/gui/screenquery.h"
 
-#include "platform/platform_screen.h"
+#include "platform/windows/platform_screen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
 #include "framework/gui/qv_wnd.h"
-#include "platform/platform_tablet.h"
+#include "platform/windows/platform_tablet.h"
 
 namespace {
 

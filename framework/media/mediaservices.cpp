@@ -2,8 +2,8 @@
 #include "framework/media/mediaservices.h"
 
 #include "framework/core/application/qv_framework.h"
-#include "platform/platform_audio.h"
-#include "platform/platform_movielibrary.h"
+#include "platform/media/platform_audio.h"
+#include "platform/media/platform_movielibrary.h"
 
 bool StartMovieLibrary()
 {

@@ -3,7 +3,7 @@
 
 #include "framework/core/application/qv_framework.h"
 #include "framework/media/qv_soundfile.h"
-#include "platform/platform_audio.h"
+#include "platform/media/platform_audio.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 #include "framework/media/qv_soundfile.h"
 
 #include "framework/core/application/qv_framework.h"
-#include "platform/platform_file.h"
-#include "platform/platform_sounddecoder.h"
+#include "platform/system/platform_file.h"
+#include "platform/media/platform_sounddecoder.h"
 
 #include <sndfile.h>
 

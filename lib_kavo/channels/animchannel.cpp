@@ -7,7 +7,7 @@
 #include "framework/core/application/rangeerror.h"
 #include "framework/core/application/velmoassert.h"
 #include "lib_kavo/channels/animchannelfactory.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 InterpSetting DefaultInterpSetting()
 {

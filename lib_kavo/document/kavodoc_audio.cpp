@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "framework/media/qv_soundfile.h"
-#include "lib_kavo/layers/audiolayer.h"
+#include "lib_kavo/layers/audio/audiolayer.h"
 
 namespace {
 

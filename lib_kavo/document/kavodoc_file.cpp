@@ -15,11 +15,11 @@
 #include "framework/core/text/localize.h"
 #include "lib_kavo/document/kavolegacyconverter.h"
 #include "lib_kavo/kavorecordio.h"
-#include "lib_kavo/layers/audiolayer.h"
+#include "lib_kavo/layers/audio/audiolayer.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/styles/k_style.h"
-#include "platform/platform_file.h"
-#include "platform/platform_time.h"
+#include "platform/system/platform_file.h"
+#include "platform/system/platform_time.h"
 
 const KavoLegacyConverter* KavoLegacyConverter::Installed = nullptr;
 

@@ -8,13 +8,13 @@
 #include <algorithm>
 
 #include "framework/core/streams/qv_filestream.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/geometry/shapebuildoptions.h"
-#include "lib_kavo/layers/grouplayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "framework/core/application/rangeerror.h"
 #include "framework/core/values/qv_matrix.h"
-#include "lib_kavo/layers/grouplayer.h"
-#include "lib_kavo/layers/imagelayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/image/imagelayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 namespace {
 

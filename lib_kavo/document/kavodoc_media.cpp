@@ -9,7 +9,7 @@
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 #include "lib_kavo/styles/k_style.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

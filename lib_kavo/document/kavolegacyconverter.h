@@ -2,9 +2,10 @@
 #pragma once
 
 #include "framework/core/forward.h"
+#include "lib_kavo/forward.h"
 
-// A document of format 8 to 10 as the converter holds it; only the converter knows its parts.
-struct KavoLegacyDocument;
+// A KavoLegacyDocument is a document of format 8 to 10 as the converter holds it; only the
+// converter knows its parts.
 
 // The converter lies above the document model, so it installs this record once it exists.
 // Without it, documents of format 8 to 10 cannot be opened from files.

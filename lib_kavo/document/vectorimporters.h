@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "framework/core/forward.h"
-
-struct ShapeBuildOptions;
+#include "lib_kavo/forward.h"
 
 // Reports how far a long operation is (fraction 0 to 1); done closes the report.
 using ProgressCallback = void (*)(bool done, float fraction);

@@ -12,7 +12,7 @@
 #include "lib_kavo/geometry/flexibinding.h"
 #include "lib_kavo/geometry/iksolver.h"
 #include "lib_kavo/geometry/k_bone.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 

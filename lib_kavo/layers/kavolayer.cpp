@@ -9,11 +9,11 @@
 #include "framework/core/application/scriptmutex.h"
 #include "framework/core/values/qv_crandom.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/audiolayer.h"
-#include "lib_kavo/layers/bonelayer.h"
+#include "lib_kavo/layers/audio/audiolayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
 #include "lib_kavo/layers/layerkinds.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 const KavoLayerScriptHost* KavoLayerScriptHost::Installed = nullptr;
 void (*KavoLayerScriptHost::UnbindLayerScript)(const char* globalName) = nullptr;

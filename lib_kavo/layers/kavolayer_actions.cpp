@@ -12,8 +12,8 @@
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/channels/animvec2.h"
 #include "lib_kavo/channels/animvec3.h"
-#include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 
 namespace {

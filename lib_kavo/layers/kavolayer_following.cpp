@@ -14,7 +14,7 @@
 #include "framework/core/values/qv_vector3.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_curve.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 namespace {
 

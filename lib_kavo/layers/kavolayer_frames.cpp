@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "platform/physics/physicsbody.h"
 #include "platform/physics/physicsrevolutejoint.h"

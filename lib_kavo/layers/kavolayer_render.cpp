@@ -22,12 +22,12 @@
 #include "framework/graphics/imagefiles/qv_imagecache.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/document/kavorenderstyle.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/layereffects.h"
-#include "lib_kavo/render/layerimagebounds.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
-#include "platform/platform_file.h"
+#include "lib_kavo/draw/layerimagebounds.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_bone.h"
 #include "lib_kavo/geometry/k_skeleton.h"
-#include "lib_kavo/layers/bonelayer.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "platform/physics/physicsbody.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "lib_kavo/layers/kavolayer.h"
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/layers/switchlayer.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/switch/switchlayer.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The layer kinds, one line each.
 #include "lib_kavo/layers/layerkinds.h"
 
-#include "lib_kavo/layers/audiolayer.h"
-#include "lib_kavo/layers/bonelayer.h"
-#include "lib_kavo/layers/grouplayer.h"
-#include "lib_kavo/layers/imagelayer.h"
-#include "lib_kavo/layers/mesh3dlayer.h"
-#include "lib_kavo/layers/meshlayer.h"
-#include "lib_kavo/layers/notelayer.h"
-#include "lib_kavo/layers/particlelayer.h"
-#include "lib_kavo/layers/patchlayer.h"
-#include "lib_kavo/layers/switchlayer.h"
+#include "lib_kavo/layers/audio/audiolayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/image/imagelayer.h"
+#include "lib_kavo/layers/mesh3d/mesh3dlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
+#include "lib_kavo/layers/note/notelayer.h"
+#include "lib_kavo/layers/particle/particlelayer.h"
+#include "lib_kavo/layers/patch/patchlayer.h"
+#include "lib_kavo/layers/switch/switchlayer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/imagefiles/qv_imagecache.h"
 #include "framework/graphics/images/pixelfill.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/styles/k_style.h"
 #include "lib_kavo/styles/kavostylepalette.h"

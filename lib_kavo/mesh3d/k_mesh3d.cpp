@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "framework/core/application/rangeerror.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/mesh3d/k_edge3d.h"
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_material3d.h"

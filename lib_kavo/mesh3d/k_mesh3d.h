@@ -8,10 +8,7 @@
 #include "framework/core/values/qv_vector2.h"
 #include "framework/core/values/qv_vector3.h"
 #include "framework/core/values/rgb_color.h"
-
-struct K_Edge3D;
-class K_Face3D;
-class K_Material3D;
+#include "lib_kavo/forward.h"
 
 // Faces refer to points, normals, texture points and materials by index; a negative index is
 // absent. Faces may name indices past the lists (scripts set them freely), so every operation

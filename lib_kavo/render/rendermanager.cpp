@@ -16,9 +16,9 @@
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/raster/qv_raster3d.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/render/rendersettings.h"
+#include "lib_kavo/draw/rendersettings.h"
 
 namespace {
 

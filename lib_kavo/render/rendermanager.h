@@ -9,7 +9,7 @@
 #include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/forward.h"
 #include "lib_kavo/render/rendermanagerbase.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 class QV_PsdWriter;
 

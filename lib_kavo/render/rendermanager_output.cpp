@@ -16,7 +16,7 @@
 #include "framework/media/moviefiles/qv_qtwriter.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/render/rendersettings.h"
+#include "lib_kavo/draw/rendersettings.h"
 #include "platform/swf/swf_movie.h"
 
 namespace {

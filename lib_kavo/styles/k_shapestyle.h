@@ -10,7 +10,6 @@
 
 class QV_Dialog;
 class QV_Wnd;
-class XGraphics;
 
 // Effect type numbers: the number a style record stores for each effect class.
 enum {

@@ -6,7 +6,7 @@
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/styles/k_shapestyle.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/styles/ss_halo.h"
 #include "lib_kavo/styles/ss_shaded.h"

@@ -8,7 +8,7 @@
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/forward.h"
 
-class XGraphics;
-
 struct ShadePlacement {
     // The shape's rectangle cut to the target, and the window of scratch over it.
     QV_Rect rect;

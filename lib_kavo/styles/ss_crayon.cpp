@@ -21,8 +21,8 @@
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_shape.h"
-#include "lib_kavo/layers/meshlayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_brush.h"
 
 namespace {

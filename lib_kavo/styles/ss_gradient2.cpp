@@ -27,9 +27,9 @@
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/geometry/k_skeleton.h"
 #include "lib_kavo/kavorecordio.h"
-#include "lib_kavo/layers/bonelayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

@@ -13,9 +13,7 @@
 #include "framework/graphics/filters/imagecomposite.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-#include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/shadeplacement.h"
 
 namespace {

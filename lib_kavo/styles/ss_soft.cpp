@@ -10,7 +10,7 @@
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

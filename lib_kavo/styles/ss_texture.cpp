@@ -17,9 +17,9 @@
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "framework/graphics/raster/qv_raster.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/texturegrid.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

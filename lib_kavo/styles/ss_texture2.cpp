@@ -20,7 +20,7 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/ss_texture.h"
 #include "lib_kavo/styles/texturegrid.h"
 

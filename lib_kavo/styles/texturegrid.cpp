@@ -16,9 +16,9 @@
 #include "framework/core/values/qv_vector2.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_skeleton.h"
-#include "lib_kavo/layers/bonelayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 // One grid point: its place on the raster's target in normalised units and its texture
 // coordinates, or not placed when it projects behind the eye.

@@ -9,8 +9,6 @@
 #include "framework/graphics/raster/qv_raster.h"
 #include "lib_kavo/forward.h"
 
-class XGraphics;
-
 // The grid spans a rectangle of the layer's coordinates, (left, top) down to (left + width,
 // top - height), in columns x rows cells of equal parameter steps; the grid parameter (s, t)
 // runs from (0, 0) at the top left to (1, 1). Each cell is two triangles sharing the diagonal

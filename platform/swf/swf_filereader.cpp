@@ -1,7 +1,7 @@
 // Whole-file reads for the SWF writer.
 #include "platform/swf/swf_filereader.h"
 
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 #include <sys/stat.h>
 

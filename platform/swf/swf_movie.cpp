@@ -2,8 +2,8 @@
 // frame closes; saving only adds the header, the padding frames and the end tag.
 #include "platform/swf/swf_movie.h"
 
-#include "platform/platform_file.h"
-#include "platform/platform_tempfile.h"
+#include "platform/system/platform_file.h"
+#include "platform/system/platform_tempfile.h"
 #include "platform/swf/swf_bitwriter.h"
 #include "platform/swf/swf_character.h"
 #include "platform/swf/swf_movieclip.h"

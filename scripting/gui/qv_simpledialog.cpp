@@ -7,7 +7,7 @@
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/shellstate.h"
-#include "framework/gui/widgets/qv_button.h"
+#include "framework/gui/widgets/buttons/qv_button.h"
 #include "scripting/qv_luacall.h"
 #include "scripting/modules/guiinterpreters.h"
 #include "scripting/qv_luastate.h"

@@ -3,7 +3,7 @@
 
 #include "framework/core/application/qv_app.h"
 #include "framework/media/qv_audioplayer.h"
-#include "platform/platform_sleep.h"
+#include "platform/system/platform_sleep.h"
 
 void ClickSound::Play(QV_AudioPlayer* player)
 {

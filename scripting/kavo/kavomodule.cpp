@@ -9,7 +9,7 @@
 
 #include "framework/core/values/qv_vector3.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "scripting/gui/scriptcollectors.h"
 #include "scripting/kavo/kavoevents.h"
 #include "scripting/kavo/scriptinterface.h"

@@ -8,15 +8,15 @@
 #include "framework/core/values/qv_vector2.h"
 #include "framework/core/values/valuenoise.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_bone.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/geometry/k_skeleton.h"
-#include "lib_kavo/layers/bonelayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 namespace {
 

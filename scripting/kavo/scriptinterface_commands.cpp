@@ -11,9 +11,9 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/core/streams/qv_filestream.h"
 #include "framework/core/streams/qv_path.h"
-#include "framework/gui/widgets/qv_textlist.h"
+#include "framework/gui/widgets/lists/qv_textlist.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "scripting/kavo/clicksound.h"
 #include "scripting/kavo/kavoshell.h"
 

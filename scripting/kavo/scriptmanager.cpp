@@ -10,7 +10,7 @@
 #include "framework/core/application/scriptmutex.h"
 #include "framework/core/streams/qv_path.h"
 #include "framework/core/text/localize.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "scripting/gui/qv_simpledialog.h"
 #include "scripting/kavo/kavomodule.h"
 #include "scripting/kavo/kavoscript.h"

@@ -12,7 +12,7 @@
 #include "framework/core/text/localize.h"
 #include "framework/core/values/qv_colorvector.h"
 #include "framework/gui/interfacecolors.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 #include "scripting/kavo/kavoscript.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/platform_beep.h"
-#include "platform/platform_sleep.h"
+#include "platform/media/platform_beep.h"
+#include "platform/system/platform_sleep.h"
 #include "scripting/modules/scriptnumber.h"
 
 void QvBeep()

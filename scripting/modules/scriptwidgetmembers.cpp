@@ -2,7 +2,7 @@
 #include "scripting/modules/scriptwidgetmembers.h"
 
 #include "framework/core/text/qv_string.h"
-#include "framework/gui/widgets/qv_textlist.h"
+#include "framework/gui/widgets/lists/qv_textlist.h"
 
 namespace TextListMembers {
 

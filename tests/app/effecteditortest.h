@@ -5,7 +5,7 @@
 #include "tests/framework/gui/dialogs/dialogtestsupport.h"
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 #include <functional>
 #include <utility>

@@ -9,11 +9,11 @@
 #include "framework/core/application/printscripterror.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/resourceimages.h"
-#include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "scripting/qv_luaconsole.h"
 
 // Export workers walk channel tables (durations) while the interface thread lists them.

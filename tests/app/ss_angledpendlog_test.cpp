@@ -6,9 +6,9 @@
 
 #include "app/styleeditors.h"
 #include "framework/core/records/qv_message.h"
-#include "framework/gui/widgets/qv_angleknob.h"
-#include "framework/gui/widgets/qv_anglewidget.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/fields/qv_angleknob.h"
+#include "framework/gui/widgets/fields/qv_anglewidget.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "lib_kavo/styles/ss_sketchy.h"
 
 #include <cstring>

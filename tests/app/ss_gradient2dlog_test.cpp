@@ -12,12 +12,12 @@
 #include "framework/gui/layout/qv_padview.h"
 #include "framework/gui/menus/qv_menu.h"
 #include "framework/gui/menus/qv_popupmenu.h"
-#include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_colorswatch.h"
-#include "framework/gui/widgets/qv_statictext.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/buttons/qv_checkbox.h"
+#include "framework/gui/widgets/fields/qv_colorswatch.h"
+#include "framework/gui/widgets/labels/qv_statictext.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,12 +5,12 @@
 #include "tests/framework/gui/dialogs/dialogtestsupport.h"
 
 #include "app/styleeditors.h"
-#include "framework/gui/widgets/qv_anglewidget.h"
-#include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_colorswatch.h"
-#include "framework/gui/widgets/qv_statictext.h"
+#include "framework/gui/widgets/fields/qv_anglewidget.h"
+#include "framework/gui/widgets/buttons/qv_checkbox.h"
+#include "framework/gui/widgets/fields/qv_colorswatch.h"
+#include "framework/gui/widgets/labels/qv_statictext.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 #include <algorithm>
 #include <functional>

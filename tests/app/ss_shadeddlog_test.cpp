@@ -7,12 +7,12 @@
 #include "app/ss_halodlog.h"
 #include "app/styleeditors.h"
 #include "framework/core/records/qv_message.h"
-#include "framework/gui/widgets/qv_anglewidget.h"
-#include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_colorswatch.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/fields/qv_anglewidget.h"
+#include "framework/gui/widgets/buttons/qv_checkbox.h"
+#include "framework/gui/widgets/fields/qv_colorswatch.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 #include <functional>
 #include <string>

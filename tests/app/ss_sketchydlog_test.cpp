@@ -5,7 +5,7 @@
 #include "tests/app/effecteditortest.h"
 
 #include "app/styleeditors.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "lib_kavo/styles/ss_angledpen.h"
 
 #include <string>

@@ -5,8 +5,8 @@
 #include "tests/framework/gui/dialogs/dialogtestsupport.h"
 
 #include "app/styleeditors.h"
-#include "framework/gui/widgets/qv_checkbox.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/buttons/qv_checkbox.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/styles/ss_spots.h"
 

@@ -5,10 +5,10 @@
 #include "tests/framework/gui/dialogs/dialogtestsupport.h"
 
 #include "app/styleeditors.h"
-#include "framework/gui/widgets/qv_angleknob.h"
-#include "framework/gui/widgets/qv_anglewidget.h"
-#include "framework/gui/widgets/qv_colorswatch.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/fields/qv_angleknob.h"
+#include "framework/gui/widgets/fields/qv_anglewidget.h"
+#include "framework/gui/widgets/fields/qv_colorswatch.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "lib_kavo/document/kavodoc.h"
 
 #include <functional>

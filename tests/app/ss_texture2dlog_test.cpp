@@ -6,12 +6,12 @@
 
 #include "app/styleeditors.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
-#include "framework/gui/widgets/qv_button.h"
-#include "framework/gui/widgets/qv_radiobutton.h"
-#include "framework/gui/widgets/qv_statictext.h"
+#include "framework/gui/widgets/buttons/qv_button.h"
+#include "framework/gui/widgets/buttons/qv_radiobutton.h"
+#include "framework/gui/widgets/labels/qv_statictext.h"
 #include "lib_kavo/styles/ss_texture.h"
-#include "platform/platform_filedialog.h"
-#include "tests/lib_kavo/layers/imagelayer_fixtures.h"
+#include "platform/windows/platform_filedialog.h"
+#include "tests/lib_kavo/layers/image/imagelayer_fixtures.h"
 #include "tests/support/test_files.h"
 
 #include <memory>

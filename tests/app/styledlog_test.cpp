@@ -15,8 +15,8 @@
 #include "framework/gui/layout/qv_padview.h"
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/meshlayer.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 
 #include <cmath>

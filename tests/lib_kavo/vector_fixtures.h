@@ -4,7 +4,7 @@
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_shape.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 
 #include <initializer_list>

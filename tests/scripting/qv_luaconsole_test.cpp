@@ -5,8 +5,8 @@
 #include "framework/graphics/fonts/qv_font.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/screenquery.h"
-#include "framework/gui/widgets/qv_scrollbar.h"
-#include "framework/gui/widgets/qv_scrollingview.h"
+#include "framework/gui/widgets/lists/qv_scrollbar.h"
+#include "framework/gui/widgets/lists/qv_scrollingview.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "framework/core/application/qv_framework.h"
-#include "platform/platform_audio.h"
+#include "platform/media/platform_audio.h"
 
 #include <vector>
 

@@ -11,8 +11,8 @@
 #include "framework/core/values/qv_vector2.h"
 #include "framework/core/values/qv_vector3.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/grouplayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/render/rendermanager.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

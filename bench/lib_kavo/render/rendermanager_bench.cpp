@@ -16,10 +16,10 @@
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/render/rendermanager.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 
 namespace {
 

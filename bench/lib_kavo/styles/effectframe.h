@@ -10,7 +10,7 @@
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 
 namespace bench {

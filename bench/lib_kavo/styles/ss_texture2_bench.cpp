@@ -6,7 +6,7 @@
 
 #include "bench/lib_kavo/styles/effectframe.h"
 #include "lib_kavo/styles/ss_texture2.h"
-#include "platform/platform_moviewriter.h"
+#include "platform/media/platform_moviewriter.h"
 
 namespace {
 

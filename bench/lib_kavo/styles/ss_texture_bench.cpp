@@ -7,8 +7,8 @@
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "lib_kavo/geometry/k_bone.h"
-#include "lib_kavo/layers/bonelayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/styles/ss_texture.h"
 
 namespace {

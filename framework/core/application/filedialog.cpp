@@ -3,7 +3,7 @@
 
 #include "framework/core/application/qv_handler.h"
 #include "framework/core/records/qv_message.h"
-#include "platform/platform_filedialog.h"
+#include "platform/windows/platform_filedialog.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // GetModifierKeys: the platform's keyboard state, whose bits are the framework's.
 #include "framework/core/application/modifierkeys.h"
 
-#include "platform/platform_keyboard.h"
+#include "platform/windows/platform_keyboard.h"
 
 static_assert(Platform::MODIFIER_SHIFT == 1 && Platform::MODIFIER_CONTROL == 2 && Platform::MODIFIER_ALT == 4,
               "the framework's modifier bits");

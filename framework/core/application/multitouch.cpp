@@ -12,7 +12,7 @@
 #include "framework/core/values/qv_arraylist.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/application/threadtrampoline.h"
-#include "platform/platform_events.h"
+#include "platform/windows/platform_events.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "framework/core/forward.h"
-#include "platform/platform_touch.h"
+#include "platform/windows/platform_touch.h"
 
 // The window that receives the events; the main window sets itself while it exists. Without a
 // target no event is made and the worker waits.

@@ -2,7 +2,7 @@
 // while the driver is loaded.
 #pragma once
 
-#include "platform/platform_touch.h"
+#include "platform/windows/platform_touch.h"
 
 // One pointer per entry point, named as the driver exports them.
 struct MultiTouchDriver {

@@ -7,10 +7,10 @@
 #include "framework/core/application/qv_framework.h"
 #include "framework/core/application/tempfilepath.h"
 #include "framework/core/records/deletemessage.h"
-#include "platform/platform_events.h"
-#include "platform/platform_file.h"
-#include "platform/platform_process.h"
-#include "platform/platform_tempfile.h"
+#include "platform/windows/platform_events.h"
+#include "platform/system/platform_file.h"
+#include "platform/system/platform_process.h"
+#include "platform/system/platform_tempfile.h"
 
 #include <cstdio>
 #include <mutex>

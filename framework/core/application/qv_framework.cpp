@@ -4,9 +4,9 @@
 #include "framework/core/application/multitouch.h"
 #include "framework/core/values/qv_crandom.h"
 #include "framework/core/text/qv_string.h"
-#include "platform/platform_log.h"
-#include "platform/platform_process.h"
-#include "platform/platform_tablet.h"
+#include "platform/system/platform_log.h"
+#include "platform/system/platform_process.h"
+#include "platform/windows/platform_tablet.h"
 
 #include <ctime>
 #include <string>

@@ -5,7 +5,7 @@
 #include "framework/core/application/alert.h"
 #include "framework/core/text/localize.h"
 #include "framework/core/streams/qv_path.h"
-#include "platform/platform_desktop.h"
+#include "platform/system/platform_desktop.h"
 
 #include <cctype>
 #include <string>

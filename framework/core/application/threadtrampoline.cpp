@@ -3,7 +3,7 @@
 // the thread's work.
 #include "framework/core/application/threadtrampoline.h"
 
-#include "platform/platform_thread.h"
+#include "platform/system/platform_thread.h"
 
 #include <system_error>
 #include <thread>

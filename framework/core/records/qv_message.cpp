@@ -11,7 +11,7 @@
 #include "framework/core/streams/qv_filestream.h"
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/streams/qv_memstream.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

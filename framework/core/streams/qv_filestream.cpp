@@ -5,7 +5,7 @@
 #include "framework/core/application/alert.h"
 #include "framework/core/text/localize.h"
 #include "framework/core/text/utf_conversion.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 #include "framework/core/streams/qv_path.h"
 
 #include "framework/core/text/utf_conversion.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 #include <cstdio>
 #include <cstring>

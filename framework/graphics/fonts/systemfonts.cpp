@@ -12,7 +12,7 @@
 #include "framework/core/text/qv_string.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
-#include "platform/platform_process.h"
+#include "platform/system/platform_process.h"
 
 namespace {
 

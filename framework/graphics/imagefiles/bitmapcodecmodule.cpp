@@ -13,7 +13,7 @@
 #include "framework/graphics/imagefiles/jpegwriter.h"
 #include "framework/graphics/imagefiles/tgareader.h"
 #include "framework/graphics/imagefiles/tgawriter.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // An image file being written: a temporary file beside the target that replaces it only when whole.
 #include "framework/graphics/imagefiles/imagefileoutput.h"
 
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 ImageFileOutput::~ImageFileOutput()
 {

@@ -6,7 +6,7 @@
 
 #include "framework/graphics/imagefiles/imagecodecmodule.h"
 #include "framework/graphics/imagefiles/jpegerrormanager.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <png.h>
 
 #include "framework/graphics/imagefiles/imagecodecmodule.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/graphics/imagefiles/psdinput.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_baseimage.h"
-#include "platform/platform_file.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 

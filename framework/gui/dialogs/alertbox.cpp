@@ -4,7 +4,7 @@
 #include "framework/core/text/qv_string.h"
 #include "framework/gui/dialogs/alertlayer.h"
 #include "framework/gui/dialogs/alertwnd.h"
-#include "platform/platform_beep.h"
+#include "platform/media/platform_beep.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/qv_string.h"
 #include "framework/gui/dialogs/alertlayer.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/layout/qv_padview.h"
-#include "framework/gui/widgets/qv_button.h"
-#include "framework/gui/widgets/qv_statictext.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/buttons/qv_button.h"
+#include "framework/gui/widgets/labels/qv_statictext.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/stylepainter.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/qv_view.h"
 #include "framework/gui/qv_wnd.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/stylepainter.h"
-#include "platform/platform_sleep.h"
+#include "platform/system/platform_sleep.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/gui/dialogs/qv_dialog.h"
 #include "framework/gui/eventcodes.h"
-#include "platform/platform_beep.h"
+#include "platform/media/platform_beep.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/gui/dialogs/qv_dialog.h"
-#include "platform/platform_filedialog.h"
+#include "platform/windows/platform_filedialog.h"
 
 class QV_PopupMenu;
 class QV_ShortButton;

@@ -5,7 +5,7 @@
 #include "framework/gui/docking/qv_dockingview.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/qv_layer.h"
-#include "platform/platform_window.h"
+#include "platform/windows/platform_window.h"
 
 QV_DockingWnd::QV_DockingWnd(int32_t kind, const char* title, bool resizable, QV_Wnd* owner, QV_DockingView* panel,
                              const QV_Rect& clientRect)

@@ -7,8 +7,8 @@
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/context/qv_graphics.h"
 #include "framework/gui/interfacecolors.h"
-#include "framework/gui/widgets/qv_scrollbar.h"
-#include "framework/gui/widgets/qv_slider.h"
+#include "framework/gui/widgets/lists/qv_scrollbar.h"
+#include "framework/gui/widgets/fields/qv_slider.h"
 #include "framework/gui/widgets/widgetmetrics.h"
 
 namespace {

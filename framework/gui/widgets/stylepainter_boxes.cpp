@@ -1,9 +1,9 @@
 // StylePainter: the look of boxes, dividers and dynamic texts in the interface colours.
 #include "framework/graphics/context/qv_graphics.h"
 #include "framework/gui/interfacecolors.h"
-#include "framework/gui/widgets/qv_box.h"
-#include "framework/gui/widgets/qv_divider.h"
-#include "framework/gui/widgets/qv_dynamictext.h"
+#include "framework/gui/widgets/labels/qv_box.h"
+#include "framework/gui/widgets/labels/qv_divider.h"
+#include "framework/gui/widgets/labels/qv_dynamictext.h"
 #include "framework/gui/widgets/stylepainter.h"
 #include "framework/gui/widgets/widgetmetrics.h"
 

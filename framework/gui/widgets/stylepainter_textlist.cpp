@@ -4,8 +4,8 @@
 #include "framework/graphics/context/qv_graphics.h"
 #include "framework/graphics/fonts/qv_font.h"
 #include "framework/gui/interfacecolors.h"
-#include "framework/gui/widgets/qv_scrollbar.h"
-#include "framework/gui/widgets/qv_textlist.h"
+#include "framework/gui/widgets/lists/qv_scrollbar.h"
+#include "framework/gui/widgets/lists/qv_textlist.h"
 #include "framework/gui/widgets/stylepainter.h"
 #include "framework/gui/widgets/widgetmetrics.h"
 

@@ -1,7 +1,7 @@
 // The table of AVI compressors and the remembered choice.
 #include "framework/media/moviefiles/avicompressor.h"
 
-#include "platform/platform_moviewriter.h"
+#include "platform/media/platform_moviewriter.h"
 
 #include <cstring>
 #include <vector>

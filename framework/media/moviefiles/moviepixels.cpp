@@ -1,7 +1,7 @@
 // Descriptors over decoded movie frames and the one conversion the image routines do not offer.
 #include "framework/media/moviefiles/moviepixels.h"
 
-#include "platform/platform_moviereader.h"
+#include "platform/media/platform_moviereader.h"
 
 #include <algorithm>
 

@@ -7,10 +7,10 @@
 #include "framework/media/moviefiles/avicompressor.h"
 #include "framework/media/moviefiles/moviepixels.h"
 #include "framework/graphics/images/qv_palette.h"
-#include "platform/platform_file.h"
-#include "platform/platform_moviewriter.h"
-#include "platform/platform_process.h"
-#include "platform/platform_soundtrack.h"
+#include "platform/system/platform_file.h"
+#include "platform/media/platform_moviewriter.h"
+#include "platform/system/platform_process.h"
+#include "platform/media/platform_soundtrack.h"
 
 #include <cstring>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/media/moviefiles/moviepixels.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-#include "platform/platform_moviereader.h"
+#include "platform/media/platform_moviereader.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,9 +4,9 @@
 #include "framework/core/application/qv_framework.h"
 #include "framework/media/moviefiles/qtcompression.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
-#include "platform/platform_moviewriter.h"
-#include "platform/platform_sounddecoder.h"
-#include "platform/platform_soundtrack.h"
+#include "platform/media/platform_moviewriter.h"
+#include "platform/media/platform_sounddecoder.h"
+#include "platform/media/platform_soundtrack.h"
 
 #include <cmath>
 

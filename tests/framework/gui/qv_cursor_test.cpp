@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/graphics/images/qv_baseimage.h"
-#include "platform/platform_cursor.h"
+#include "platform/windows/platform_cursor.h"
 #include "tests/framework/graphics/imagetestsupport.h"
 
 using test::Bgra;

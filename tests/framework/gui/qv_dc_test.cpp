@@ -4,7 +4,7 @@
 
 #include "framework/graphics/images/qv_platformimage.h"
 #include "framework/gui/qv_dc.h"
-#include "platform/platform_window.h"
+#include "platform/windows/platform_window.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/qv_cursor.h"
 #include "framework/gui/shellstate.h"
-#include "platform/platform_cursor.h"
+#include "platform/windows/platform_cursor.h"
 
 using namespace windowtest;
 using namespace viewtest;

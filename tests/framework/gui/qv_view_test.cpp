@@ -7,7 +7,7 @@
 #include "framework/gui/qv_cursor.h"
 #include "framework/gui/shellstate.h"
 #include "framework/gui/tabbinglayer.h"
-#include "platform/platform_cursor.h"
+#include "platform/windows/platform_cursor.h"
 
 #include <vector>
 

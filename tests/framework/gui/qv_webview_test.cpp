@@ -12,7 +12,7 @@
 #include "framework/graphics/fonts/qv_font.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/interfacecolors.h"
-#include "platform/platform_browserhost.h"
+#include "platform/windows/platform_browserhost.h"
 
 #include <sys/stat.h>
 

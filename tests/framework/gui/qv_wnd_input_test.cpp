@@ -6,8 +6,8 @@
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/qv_cursor.h"
 #include "framework/gui/shellstate.h"
-#include "platform/platform_cursor.h"
-#include "platform/platform_keyboard.h"
+#include "platform/windows/platform_cursor.h"
+#include "platform/windows/platform_keyboard.h"
 
 using namespace windowtest;
 

@@ -3,7 +3,7 @@
 #include "tests/framework/gui/windowtestsupport.h"
 
 #include "framework/gui/eventcodes.h"
-#include "platform/platform_window.h"
+#include "platform/windows/platform_window.h"
 #include "tests/support/test_files.h"
 
 #include <atomic>

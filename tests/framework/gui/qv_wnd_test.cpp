@@ -8,8 +8,8 @@
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/screenquery.h"
-#include "platform/platform_clipboard.h"
-#include "platform/platform_window.h"
+#include "platform/windows/platform_clipboard.h"
+#include "platform/windows/platform_window.h"
 #include "tests/support/address_reuse.h"
 
 #include <atomic>

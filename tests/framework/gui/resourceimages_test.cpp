@@ -17,7 +17,7 @@
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/images/qv_baseimage.h"
-#include "platform/platform_events.h"
+#include "platform/windows/platform_events.h"
 #include "tests/support/test_files.h"
 #include "tests/support/worker_call.h"
 

@@ -5,7 +5,7 @@
 #include "tests/framework/gui/windowtestsupport.h"
 
 #include "framework/core/application/qv_framework.h"
-#include "platform/platform_tablet.h"
+#include "platform/windows/platform_tablet.h"
 
 using namespace windowtest;
 

@@ -8,7 +8,7 @@
 #include "framework/gui/qv_layer.h"
 #include "framework/gui/qv_view.h"
 #include "framework/gui/qv_wnd.h"
-#include "platform/platform_events.h"
+#include "platform/windows/platform_events.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "framework/media/qv_audiorecorder.h"
 #include "framework/core/application/qv_framework.h"
 #include "framework/media/qv_soundfile.h"
-#include "platform/platform_audio.h"
+#include "platform/media/platform_audio.h"
 #include "tests/support/fake_audio_backend.h"
 
 #include <gtest/gtest.h>

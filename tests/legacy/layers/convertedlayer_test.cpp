@@ -3,7 +3,7 @@
 #include "legacy/layers/kavolayer.h"
 
 #include "lib_kavo/channels/animchannel.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "tests/legacy/channels/channel_fixtures.h"
 #include "tests/legacy/layers/layer_fixtures.h"
 

@@ -2,7 +2,7 @@
 // version, and the checks every read of them must pass.
 #pragma once
 
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "tests/legacy/layers/layer_fixtures.h"
 #include "tests/lib_kavo/record_corruptions.h"
 

@@ -7,7 +7,7 @@
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_pointgroup.h"
 #include "lib_kavo/geometry/k_shape.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 #include "tests/legacy/layers/layer_fixtures.h"
 #include "tests/legacy/mesh/mesh_fixtures.h"

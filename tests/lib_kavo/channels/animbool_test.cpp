@@ -2,7 +2,7 @@
 #include "lib_kavo/channels/animbool.h"
 
 #include "framework/core/streams/qv_memstream.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 #include <gtest/gtest.h>
 

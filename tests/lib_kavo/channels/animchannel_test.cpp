@@ -3,7 +3,7 @@
 
 #include "framework/core/application/printscripterror.h"
 #include "lib_kavo/channels/animval.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 #include <gtest/gtest.h>
 

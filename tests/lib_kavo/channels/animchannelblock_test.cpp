@@ -10,7 +10,7 @@
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/channels/animvec2.h"
 #include "lib_kavo/channels/animvec3.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/support/test_files.h"
 

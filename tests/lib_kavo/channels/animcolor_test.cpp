@@ -3,7 +3,7 @@
 
 #include "framework/core/values/curvemath.h"
 #include "framework/core/values/valuenoise.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 #include <gtest/gtest.h>
 

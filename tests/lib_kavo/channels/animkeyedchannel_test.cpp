@@ -2,7 +2,7 @@
 #include "lib_kavo/channels/animkeyedchannel.h"
 
 #include "lib_kavo/channels/animval.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 #include <gtest/gtest.h>
 

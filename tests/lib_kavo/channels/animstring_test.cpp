@@ -1,7 +1,7 @@
 // Text channels: stepping texts, action texts and the parts a switch layer blends between.
 #include "lib_kavo/channels/animstring.h"
 
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "framework/core/values/curvemath.h"
 #include "framework/core/values/qv_vector2.h"
 #include "framework/core/values/valuenoise.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 #include <gtest/gtest.h>
 

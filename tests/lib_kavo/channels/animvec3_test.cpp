@@ -3,7 +3,7 @@
 
 #include "framework/core/streams/qv_memstream.h"
 #include "framework/core/values/valuenoise.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The default interpolation setting and the rounding of float parameters to whole numbers.
 #include "lib_kavo/channels/interpsetting.h"
 
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 #include <gtest/gtest.h>
 

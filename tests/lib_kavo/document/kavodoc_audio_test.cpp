@@ -11,7 +11,7 @@
 
 #include "framework/media/qv_soundfile.h"
 #include "lib_kavo/channels/interpsetting.h"
-#include "lib_kavo/layers/audiolayer.h"
+#include "lib_kavo/layers/audio/audiolayer.h"
 #include "tests/support/sound_fixtures.h"
 #include "tests/support/test_files.h"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "framework/core/values/qv_matrix.h"
-#include "lib_kavo/layers/bonelayer.h"
-#include "lib_kavo/layers/grouplayer.h"
-#include "lib_kavo/layers/meshlayer.h"
-#include "lib_kavo/layers/particlelayer.h"
-#include "lib_kavo/layers/switchlayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
+#include "lib_kavo/layers/particle/particlelayer.h"
+#include "lib_kavo/layers/switch/switchlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "lib_kavo/layers/grouplayer.h"
-#include "lib_kavo/layers/mesh3dlayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/mesh3d/mesh3dlayer.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/lib_kavo/layer_fixtures.h"
 #include "tests/lib_kavo/mesh3d/mesh3d_fixtures.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib_kavo/layers/audiolayer.h"
+#include "lib_kavo/layers/audio/audiolayer.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 #include "lib_kavo/styles/k_style.h"

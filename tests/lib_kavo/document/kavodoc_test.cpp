@@ -1,12 +1,12 @@
 // The document's layer tree: depth-first numbers, lookups by number and membership.
 #include "lib_kavo/document/kavodoc.h"
 
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 
 #include "framework/core/application/printscripterror.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 #include <gtest/gtest.h>
 

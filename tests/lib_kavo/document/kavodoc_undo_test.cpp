@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "framework/core/streams/qv_memstream.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_shape.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/styles/k_style.h"
 #include "tests/lib_kavo/layer_fixtures.h"
 #include "tests/support/address_reuse.h"

@@ -4,7 +4,7 @@
 #include "framework/core/values/qv_matrix.h"
 #include "lib_kavo/geometry/k_bone.h"
 #include "lib_kavo/geometry/k_skeleton.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "tests/lib_kavo/skeleton_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_pointgroup.h"
 #include "lib_kavo/geometry/k_shape.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "tests/lib_kavo/record_corruptions.h"
 
 #include <gtest/gtest.h>

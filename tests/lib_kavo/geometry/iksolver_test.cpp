@@ -3,7 +3,7 @@
 
 #include "lib_kavo/geometry/k_bone.h"
 #include "lib_kavo/geometry/k_skeleton.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "tests/lib_kavo/skeleton_fixtures.h"
 
 #include <gtest/gtest.h>

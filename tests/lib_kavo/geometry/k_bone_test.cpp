@@ -2,7 +2,7 @@
 #include "lib_kavo/geometry/k_bone.h"
 
 #include "framework/core/streams/qv_memstream.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 #include "framework/core/values/curvemath.h"
 #include "framework/core/application/printscripterror.h"
 #include "framework/core/streams/qv_memstream.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 
 #include <gtest/gtest.h>

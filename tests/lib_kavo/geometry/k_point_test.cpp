@@ -5,7 +5,7 @@
 #include "framework/core/streams/qv_memstream.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 
 #include <gtest/gtest.h>

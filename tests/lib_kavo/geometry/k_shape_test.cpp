@@ -12,7 +12,7 @@
 #include "framework/core/streams/qv_filestream.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/geometry/k_pointgroup.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/styles/ss_gradient2.h"
 #include "lib_kavo/styles/ss_soft.h"
 #include "tests/lib_kavo/geometry_fixtures.h"

@@ -5,7 +5,7 @@
 #include "framework/core/application/printscripterror.h"
 #include "framework/core/streams/qv_memstream.h"
 #include "lib_kavo/geometry/k_bone.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
 #include "tests/lib_kavo/skeleton_fixtures.h"
 

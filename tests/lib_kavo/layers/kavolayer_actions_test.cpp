@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "lib_kavo/channels/interpsetting.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 #include <gtest/gtest.h>
 

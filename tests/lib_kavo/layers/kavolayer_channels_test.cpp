@@ -8,10 +8,10 @@
 #include "framework/core/text/localize.h"
 #include "framework/core/text/qv_stringtable.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/bonelayer.h"
-#include "lib_kavo/layers/grouplayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // A layer's body at frame changes: nudges, motors, respawns, and letting go outside a physics group.
 #include "lib_kavo/layers/kavolayer.h"
 
-#include "lib_kavo/layers/bonelayer.h"
-#include "lib_kavo/layers/grouplayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "platform/physics/physicsbody.h"
 #include "platform/physics/physicsrevolutejoint.h"
 #include "platform/physics/physicsworld.h"

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/layers/bonelayer.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/kavolayerscripthost.h"
-#include "lib_kavo/layers/meshlayer.h"
-#include "lib_kavo/layers/switchlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
+#include "lib_kavo/layers/switch/switchlayer.h"
 #include "tests/lib_kavo/skeleton_fixtures.h"
 #include "tests/support/test_files.h"
 

@@ -2,10 +2,10 @@
 #include "lib_kavo/layers/kavolayer.h"
 
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
-#include "lib_kavo/layers/grouplayer.h"
-#include "lib_kavo/layers/meshlayer.h"
-#include "lib_kavo/layers/switchlayer.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
+#include "lib_kavo/layers/switch/switchlayer.h"
 
 #include <gtest/gtest.h>
 

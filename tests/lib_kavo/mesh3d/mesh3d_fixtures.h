@@ -2,7 +2,7 @@
 #pragma once
 
 #include "framework/core/application/printscripterror.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/mesh3d/k_face3d.h"
 #include "lib_kavo/mesh3d/k_material3d.h"
 #include "lib_kavo/mesh3d/k_mesh3d.h"

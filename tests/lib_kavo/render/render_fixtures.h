@@ -13,11 +13,11 @@
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/render/rendermanager.h"
-#include "lib_kavo/render/rendersettings.h"
-#include "lib_kavo/render/xgraphics.h"
+#include "lib_kavo/draw/rendersettings.h"
+#include "lib_kavo/draw/xgraphics.h"
 #include "tests/support/test_files.h"
 
 namespace test {

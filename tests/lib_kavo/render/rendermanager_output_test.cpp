@@ -16,7 +16,7 @@
 #include "framework/media/moviefiles/avicompressor.h"
 #include "framework/media/moviefiles/qv_aviwriter.h"
 #include "framework/media/moviefiles/qv_movie.h"
-#include "lib_kavo/layers/audiolayer.h"
+#include "lib_kavo/layers/audio/audiolayer.h"
 #include "platform/swf/swf_soundstream.h"
 #include "tests/lib_kavo/render/render_fixtures.h"
 #include "tests/platform/swf/swf_test_handles.h"

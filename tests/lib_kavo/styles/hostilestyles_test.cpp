@@ -5,7 +5,7 @@
 #include "lib_kavo/styles/k_style.h"
 
 #include "lib_kavo/styles/k_shapestyle.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/styles/ss_angledpen.h"
 #include "lib_kavo/styles/ss_crayon.h"
 #include "lib_kavo/styles/ss_gradient.h"

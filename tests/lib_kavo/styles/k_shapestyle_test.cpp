@@ -14,7 +14,7 @@
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/styles/ss_angledpen.h"
 #include "lib_kavo/styles/ss_crayon.h"
 #include "lib_kavo/styles/ss_gradient.h"

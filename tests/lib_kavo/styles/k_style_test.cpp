@@ -7,7 +7,7 @@
 
 #include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/styles/k_shapestyle.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/styles/ss_halo.h"
 #include "lib_kavo/styles/ss_shaded.h"
 #include "lib_kavo/styles/ss_shadow.h"

@@ -14,7 +14,7 @@
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "tests/support/test_images.h"
 
 using test::ColorOf;

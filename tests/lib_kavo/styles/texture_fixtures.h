@@ -8,10 +8,10 @@
 
 #include "framework/graphics/images/pixelfill.h"
 #include "lib_kavo/geometry/k_bone.h"
-#include "lib_kavo/layers/bonelayer.h"
-#include "lib_kavo/layers/meshlayer.h"
+#include "lib_kavo/layers/bone/bonelayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "framework/graphics/images/qv_baseimage.h"
-#include "tests/lib_kavo/layers/imagelayer_fixtures.h"
+#include "tests/lib_kavo/layers/image/imagelayer_fixtures.h"
 #include "tests/lib_kavo/skeleton_fixtures.h"
 #include "tests/support/test_images.h"
 

@@ -7,8 +7,8 @@
 
 #include "framework/core/application/printscripterror.h"
 #include "framework/gui/layout/qv_layoutview.h"
-#include "framework/gui/widgets/qv_button.h"
-#include "framework/gui/widgets/qv_statictext.h"
+#include "framework/gui/widgets/buttons/qv_button.h"
+#include "framework/gui/widgets/labels/qv_statictext.h"
 #include "scripting/gui/widgetfactories.h"
 #include "scripting/modules/qvguimodule.h"
 #include "scripting/qv_luastate.h"

@@ -4,7 +4,7 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/gui/qv_wnd.h"
 #include "framework/gui/shellstate.h"
-#include "platform/platform_filedialog.h"
+#include "platform/windows/platform_filedialog.h"
 #include "tests/framework/gui/windowtestsupport.h"
 #include "tests/support/test_files.h"
 

@@ -13,7 +13,7 @@
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/qv_cursor.h"
-#include "lib_kavo/document/kavoglobals.h"
+#include "lib_kavo/kavoglobals.h"
 #include "scripting/kavo/kavoscript.h"
 #include "tests/scripting/scripttestsupport.h"
 #include "tests/support/test_files.h"

@@ -4,8 +4,8 @@
 #include "tests/scripting/scripttestsupport.h"
 
 #include "framework/core/values/qv_vector2.h"
-#include "platform/platform_beep.h"
-#include "platform/platform_sleep.h"
+#include "platform/media/platform_beep.h"
+#include "platform/system/platform_sleep.h"
 #include "scripting/modules/qvmodule.h"
 #include "scripting/modules/scriptvaluerelease.h"
 #include <tolua++.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/core/application/qv_app.h"
-#include "platform/platform_events.h"
+#include "platform/windows/platform_events.h"
 #include "tests/support/worker_call.h"
 
 namespace {

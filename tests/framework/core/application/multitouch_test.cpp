@@ -8,7 +8,7 @@
 #include "framework/core/application/qv_handler.h"
 #include "framework/core/streams/qv_memstream.h"
 #include "framework/core/records/qv_message.h"
-#include "platform/platform_events.h"
+#include "platform/windows/platform_events.h"
 
 #include <gtest/gtest.h>
 #include "tests/support/test_files.h"

@@ -5,8 +5,8 @@
 #include "framework/core/application/qv_framework.h"
 #include "framework/core/application/tempfilepath.h"
 #include "framework/core/records/qv_message.h"
-#include "platform/platform_events.h"
-#include "platform/platform_process.h"
+#include "platform/windows/platform_events.h"
+#include "platform/system/platform_process.h"
 
 #include <gtest/gtest.h>
 #include "tests/support/address_reuse.h"

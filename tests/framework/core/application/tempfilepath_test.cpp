@@ -2,7 +2,7 @@
 #include "framework/core/application/tempfilepath.h"
 
 #include "framework/core/application/qv_app.h"
-#include "platform/platform_tempfile.h"
+#include "platform/system/platform_tempfile.h"
 
 #include <gtest/gtest.h>
 #include "tests/support/test_files.h"

@@ -1,7 +1,7 @@
 // Worker threads start through the trampoline, at their priority, and can be waited for.
 #include "framework/core/application/threadtrampoline.h"
 
-#include "platform/platform_thread.h"
+#include "platform/system/platform_thread.h"
 
 #include <gtest/gtest.h>
 

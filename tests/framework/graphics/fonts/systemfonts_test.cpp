@@ -13,7 +13,7 @@
 #include "framework/core/text/qv_stringtable.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
-#include "platform/platform_process.h"
+#include "platform/system/platform_process.h"
 #include "tests/support/test_files.h"
 
 namespace {

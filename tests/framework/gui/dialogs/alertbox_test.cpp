@@ -10,8 +10,8 @@
 #include "framework/gui/dialogs/alertwnd.h"
 #include "framework/gui/resourceimages.h"
 #include "framework/gui/screenquery.h"
-#include "framework/gui/widgets/qv_staticpicture.h"
-#include "framework/gui/widgets/qv_statictext.h"
+#include "framework/gui/widgets/labels/qv_staticpicture.h"
+#include "framework/gui/widgets/labels/qv_statictext.h"
 #include "tests/support/test_files.h"
 #include "tests/support/worker_call.h"
 

@@ -7,7 +7,7 @@
 
 #include "framework/gui/dialogs/colorpickerareas.h"
 #include "framework/gui/dialogs/qv_colorpicker.h"
-#include "framework/gui/widgets/qv_colorswatch.h"
+#include "framework/gui/widgets/fields/qv_colorswatch.h"
 
 #include <functional>
 #include <string>

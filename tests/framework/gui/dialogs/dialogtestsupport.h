@@ -3,18 +3,18 @@
 // and hooks that count beeps and note sleeps instead of making them.
 #pragma once
 
-#include "tests/framework/gui/widgets/clickwidgettestsupport.h"
+#include "tests/framework/gui/widgets/buttons/clickwidgettestsupport.h"
 
 #include "framework/core/application/qv_app.h"
 #include "framework/gui/dialogs/qv_dialog.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/layout/qv_layoutview.h"
-#include "framework/gui/widgets/qv_button.h"
-#include "framework/gui/widgets/qv_textcontrol.h"
-#include "platform/platform_beep.h"
-#include "platform/platform_keyboard.h"
-#include "platform/platform_sleep.h"
-#include "platform/platform_window.h"
+#include "framework/gui/widgets/buttons/qv_button.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
+#include "platform/media/platform_beep.h"
+#include "platform/windows/platform_keyboard.h"
+#include "platform/system/platform_sleep.h"
+#include "platform/windows/platform_window.h"
 
 #include <functional>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "framework/gui/dialogs/qv_dialogwnd.h"
 #include "framework/gui/dialogs/qv_modelessdialogwnd.h"
 #include "framework/gui/screenquery.h"
-#include "platform/platform_window.h"
+#include "platform/windows/platform_window.h"
 
 using namespace dialogtest;
 

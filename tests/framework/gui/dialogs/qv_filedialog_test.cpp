@@ -5,10 +5,10 @@
 #include "framework/core/application/alert.h"
 #include "framework/core/application/filedialog.h"
 #include "framework/gui/dialogs/qv_filedialog.h"
-#include "framework/gui/widgets/qv_shortbutton.h"
-#include "framework/gui/widgets/qv_statictext.h"
-#include "framework/gui/widgets/qv_textlist.h"
-#include "platform/platform_filedialog.h"
+#include "framework/gui/widgets/buttons/qv_shortbutton.h"
+#include "framework/gui/widgets/labels/qv_statictext.h"
+#include "framework/gui/widgets/lists/qv_textlist.h"
+#include "platform/windows/platform_filedialog.h"
 
 #include <cstdlib>
 #include <filesystem>

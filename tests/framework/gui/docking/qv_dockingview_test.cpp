@@ -5,7 +5,7 @@
 #include "framework/gui/docking/qv_dockingwnd.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/tabbinglayer.h"
-#include "platform/platform_window.h"
+#include "platform/windows/platform_window.h"
 #include "tests/framework/gui/viewtestsupport.h"
 #include "tests/framework/gui/windowtestsupport.h"
 

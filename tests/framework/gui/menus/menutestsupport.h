@@ -3,7 +3,7 @@
 // and helpers that read the menus' pixels and drive input in window coordinates.
 #pragma once
 
-#include "tests/framework/gui/widgets/clickwidgettestsupport.h"
+#include "tests/framework/gui/widgets/buttons/clickwidgettestsupport.h"
 
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/menus/qv_menu.h"

@@ -3,7 +3,7 @@
 
 #include "framework/core/application/qv_framework.h"
 #include "framework/graphics/images/qv_platformimage.h"
-#include "platform/platform_moviewriter.h"
+#include "platform/media/platform_moviewriter.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

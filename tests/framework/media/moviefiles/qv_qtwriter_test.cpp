@@ -5,7 +5,7 @@
 #include "framework/media/moviefiles/qv_movie.h"
 #include "framework/media/moviefiles/qv_moviewriter.h"
 #include "framework/media/moviefiles/qv_qtreader.h"
-#include "platform/platform_sounddecoder.h"
+#include "platform/media/platform_sounddecoder.h"
 #include "tests/framework/media/moviefiles/movietestsupport.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/sound_fixtures.h"

@@ -1,0 +1,53 @@
+// RenderSettings: the record of one render job, which the render manager hands to every layer.
+#include "lib_kavo/draw/rendersettings.h"
+
+#include "framework/graphics/raster/qv_raster3d.h"
+#include "lib_kavo/draw/xgraphics.h"
+
+RenderSettings::RenderSettings()
+{
+    fRenderStyle = nullptr;
+    Reset();
+}
+
+RenderSettings::~RenderSettings() = default;
+
+void RenderSettings::Reset()
+{
+    fDocument = nullptr;
+    fTarget = nullptr;
+    fAuxGraphics.reset();
+    fSpareImage = nullptr;
+    fRaster3D.reset();
+    fEditorDraw = false;
+    fAntialias = true;
+    fShapeEffects = true;
+    fLayerEffects = true;
+    fVariableLineWidths = false;
+    fHalfSize = false;
+    fHalfFrameRate = false;
+    fReducedParticles = false;
+    fExtraSmoothImages = true;
+    fNtscSafe = false;
+    fNonPremultiplied = false;
+    fNoStrokes = false;
+    fSkipPatches = false;
+    fStartFrame = 0;
+    fEndFrame = 0;
+    fFrameStep = 1;
+    fFirstFrame = 0;
+    fOutputPath = "";
+    fFormat = 0;
+    fMargin = 0;
+    fPsdWriter = nullptr;
+    fMovieWriters = nullptr;
+    fSwfMovie = nullptr;
+    fKeepBackground = false;
+}
+
+XGraphics* RenderSettings::AuxGraphicsFor(const XGraphics* graphics) const
+{
+    if (graphics && graphics->fDrawing.fAuxHidden)
+        return nullptr;
+    return fAuxGraphics.get();
+}

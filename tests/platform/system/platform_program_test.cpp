@@ -1,0 +1,98 @@
+// Child programs: arguments reach the program untouched, exit codes, waiting with a time limit.
+#include "platform/system/platform_program.h"
+
+#include <gtest/gtest.h>
+#include "tests/support/test_files.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using test::ReadFile;
+using test::ScopedEnv;
+using test::TempFolder;
+using test::WriteFile;
+
+void WriteScript(const std::string& path, const std::string& body)
+{
+    WriteFile(path, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), 0755);
+}
+
+class ChildPrograms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The script writes each argument on a line of its own.
+        WriteScript(fBin.Join("echo-arguments"),
+                    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + fBin.Join("arguments") + "\"\n");
+        fPath.reset(new ScopedEnv("PATH", (fBin.Path() + ":/usr/bin:/bin").c_str()));
+    }
+
+    int RunToEnd(const std::vector<std::string>& arguments)
+    {
+        Platform::ChildProgram* program = Platform::StartProgram(arguments);
+        EXPECT_NE(program, nullptr);
+        int exitCode = -1;
+        EXPECT_EQ(Platform::WaitForProgram(program, -1, &exitCode), 1);
+        Platform::ReleaseProgram(program);
+        return exitCode;
+    }
+
+    TempFolder fBin { "velmo_bin" };
+    std::unique_ptr<ScopedEnv> fPath;
+};
+
+} // namespace
+
+TEST_F(ChildPrograms, ArgumentsReachTheProgramExactlyAsGivenWithNoShellReadingThem)
+{
+    const std::vector<std::string> tricky = {
+        "two words", "$(touch " + fBin.Join("pwned") + ")", "; rm -rf /", "`id`", "\"quoted\"", "*", "",
+    };
+    std::vector<std::string> arguments = { "echo-arguments" };
+    arguments.insert(arguments.end(), tricky.begin(), tricky.end());
+    EXPECT_EQ(RunToEnd(arguments), 0);
+
+    std::string expected;
+    for (const std::string& argument : tricky)
+        expected += argument + "\n";
+    EXPECT_EQ(ReadFile(fBin.Join("arguments")), expected);
+    EXPECT_FALSE(std::filesystem::exists(fBin.Join("pwned")));
+}
+
+TEST_F(ChildPrograms, TheExitCodeOrTheEndingSignalIsReported)
+{
+    WriteScript(fBin.Join("fail"), "exit 3\n");
+    WriteScript(fBin.Join("killed"), "kill -TERM $$\n");
+    EXPECT_EQ(RunToEnd({ "fail" }), 3);
+    EXPECT_EQ(RunToEnd({ "killed" }), 128 + 15);
+}
+
+TEST_F(ChildPrograms, AMissingProgramOrAnEmptyArgumentListStartsNothing)
+{
+    EXPECT_EQ(Platform::StartProgram({ "no-such-program-here" }), nullptr);
+    EXPECT_EQ(Platform::StartProgram({}), nullptr);
+    EXPECT_EQ(Platform::StartProgram({ "" }), nullptr);
+}
+
+TEST_F(ChildPrograms, AWaitWithATimeLimitAnswersStillRunningAndAReleasedProgramIsCollectedLater)
+{
+    WriteScript(fBin.Join("slow"), "read line\nsleep 1\n");
+    Platform::ChildProgram* program = Platform::StartProgram({ "slow" });
+    ASSERT_NE(program, nullptr);
+    int exitCode = -1;
+    EXPECT_EQ(Platform::WaitForProgram(program, 20, &exitCode), 0);
+    EXPECT_EQ(exitCode, -1);
+    Platform::ReleaseProgram(program);
+}
+
+TEST_F(ChildPrograms, StandardInputReadsNothing)
+{
+    // read fails at once on /dev/null, so the script ends with read's failure.
+    WriteScript(fBin.Join("reader"), "read line\n");
+    EXPECT_EQ(RunToEnd({ "reader" }), 1);
+}
