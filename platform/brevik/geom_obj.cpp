@@ -266,7 +266,9 @@ bool ObjReader::BuildTexCoords(GEOM& geom) const
         || !geomblocks::Resize(tex->pairs, 2 * std::size_t(geom.numElements)))
         return false;
     tex->coordCount = static_cast<int32_t>(fCoords.size());
-    std::memcpy(tex->coords, fCoords.data(), fCoords.size() * sizeof(T_VERTEX));
+    // Texture indices may come without a single "vt" line, and then there is nothing to copy.
+    if (!fCoords.empty())
+        std::memcpy(tex->coords, fCoords.data(), fCoords.size() * sizeof(T_VERTEX));
     int32_t p = 0;
     for (const ObjPolygon& polygon : fPolygons) {
         if (!PolygonIsKept(polygon))

@@ -167,6 +167,14 @@ TEST(GeomObj, SmallTextsFillTheRecord)
              EXPECT_EQ(std::vector<int32_t>(geom.normalIndices, geom.normalIndices + 3),
                        (std::vector<int32_t>{0, -1, -1}));
          }},
+        {"texture indices without coordinates", kTriangle + "f 1/1 2/2 3/3\n",
+         [](const GEOM& geom) {
+             ASSERT_EQ(geom.numElements, 1);
+             ASSERT_NE(geom.texCoords, nullptr);
+             EXPECT_EQ(geom.texCoords->coordCount, 0);
+             EXPECT_EQ(std::vector<int32_t>(geom.texCoords->uvIndices, geom.texCoords->uvIndices + 3),
+                       (std::vector<int32_t>{-1, -1, -1}));
+         }},
         {"relative indices", kTriangle + "v 5 5 5\nf -3 -2 -1\n",
          [](const GEOM& geom) { EXPECT_EQ(test::Corners(geom, 0), (std::vector<int32_t>{1, 2, 3})); }},
         {"line and point set", kTriangle + "v 1 1 1\nl 1 2 3\np 4\n",
