@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/lib_kavo/render/framerender.h"
 #include "framework/core/values/qv_crandom.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelfill.h"
@@ -128,26 +129,7 @@ void BM_StarLayers(benchmark::State& state)
         doc.AddLayer(layer);
         layer->SetCurFrame(0);
     }
-    QV_BaseImage target;
-    target.Allocate(kWidth, kHeight, 32);
-    QV_PixelBuffer frame;
-    target.GetPixelBuffer(frame);
-    RenderSettings settings;
-    KavoRenderMgr manager;
-    for (auto _ : state) {
-        settings.Reset();
-        settings.fDocument = &doc;
-        settings.fTarget = &target;
-        settings.fAntialias = true;
-        // The manager drops the auxiliary context once the frame is done.
-        settings.fAuxGraphics = std::make_unique<XGraphics>();
-        settings.fAuxGraphics->SetTarget(&frame);
-        settings.fAuxGraphics->SetAntialiasedShapes(true);
-        manager.SetSettings(&settings);
-        while (manager.RenderFrame()) {
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+    bench::RenderFramesWhileRunning(state, doc);
 }
 BENCHMARK(BM_StarLayers)->Args({58, 0})->Args({58, 1})->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/lib_kavo/render/framerender.h"
 #include "framework/core/values/qv_crandom.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -83,26 +84,7 @@ void BM_VectorFrame(benchmark::State& state)
     BuildAlphaTables();
     KavoDoc doc;
     BuildDocument(doc, state.range(0), state.range(1));
-    QV_BaseImage target;
-    target.Allocate(kWidth, kHeight, 32);
-    QV_PixelBuffer frame;
-    target.GetPixelBuffer(frame);
-    RenderSettings settings;
-    KavoRenderMgr manager;
-    for (auto _ : state) {
-        settings.Reset();
-        settings.fDocument = &doc;
-        settings.fTarget = &target;
-        settings.fAntialias = true;
-        // The manager drops the auxiliary context once the frame is done.
-        settings.fAuxGraphics = std::make_unique<XGraphics>();
-        settings.fAuxGraphics->SetTarget(&frame);
-        settings.fAuxGraphics->SetAntialiasedShapes(true);
-        manager.SetSettings(&settings);
-        while (manager.RenderFrame()) {
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+    bench::RenderFramesWhileRunning(state, doc);
 }
 // One layer of 1,000 and of 10,000 shapes: the work per shape should not grow with the shapes before it.
 BENCHMARK(BM_VectorFrame)
