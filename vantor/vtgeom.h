@@ -143,7 +143,8 @@ public:
     void ComputePolyCentroids(VERTEX* out) const;
     bool PolyIncludesVertex(long p, long v) const;
     bool ComputeAllNormals();
-    void BuildEdgeList();
+    // 0, or -1 without a GEOM.
+    int BuildEdgeList();
     // Vertex normals and crease vertices come with the crease classification; until then none.
     void MakeVertexNormals(EDGELIST* host);
     // Drops crease vertices and their lists (the host's lists are only forgotten).
@@ -206,6 +207,12 @@ private:
     bool Rebuild();
     void Reshaped();
     void AddGroupsOf(const VTGeom& source, int sourcePoly, int p);
+    void AddPolyEdges(int p);
+    void ComputeNewellNormals();
+    void ClassifyFacing(VTEdge& edge, const VERTEX& eye);
+    void ComputeCornerFrame(const int32_t* corners, const int32_t* uvs, int prev, int at, int next);
+    // Resizes (or makes, zeroed) a VERTEX block of count entries; false (block kept) on failure.
+    static bool SizeVertBlock(VERTEX*& block, int count);
 
     GEOM* fGeom = nullptr;
     ELEMENT* fCurPoly = nullptr;

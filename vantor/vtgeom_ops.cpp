@@ -32,6 +32,11 @@ bool SizeVerts(VERTEX*& block, int count)
 
 } // namespace
 
+bool VTGeom::SizeVertBlock(VERTEX*& block, int count)
+{
+    return SizeVerts(block, count);
+}
+
 int VTGeom::SetSizeFor(int vertexCount, int polygonCount, int indexCount)
 {
     if (!fGeom)
@@ -199,12 +204,6 @@ bool VTGeom::ComputeAllNormals()
         return false;
     MakeVertexNormals(nullptr);
     return true;
-}
-
-void VTGeom::BuildEdgeList()
-{
-    ClearEdgeSmoothing();
-    fEdgeList.Clear();
 }
 
 void VTGeom::MakeVertexNormals(EDGELIST* /*host*/) {}
