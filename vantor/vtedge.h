@@ -106,6 +106,9 @@ private:
     friend class VTEdgeList;
 
     void SetFlag(uint32_t bit, bool on) { fFlags = on ? (fFlags | bit) : (fFlags & ~bit); }
+    // True when a corner uses the edge's own vertex rather than the crease record's.
+    bool UsesOwnVertices(bool honourSmooth) const;
+    VTCreaseVertexData& EnsureCreaseData();
 
     int32_t fPolyIndex1 = -1;
     int32_t fPolyIndex2 = -1;

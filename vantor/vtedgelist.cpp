@@ -16,70 +16,65 @@ VTCreaseVertexData::VTCreaseVertexData(const VTEdge* edge)
     fP2V2 = shared ? edge->VertIndex2() : -1;
 }
 
+bool VTEdge::UsesOwnVertices(bool honourSmooth) const
+{
+    return !fCreaseData || (honourSmooth && IsCreaseEdge() && IsSmoothEdge());
+}
+
+VTCreaseVertexData& VTEdge::EnsureCreaseData()
+{
+    if (!fCreaseData)
+        fCreaseData = new VTCreaseVertexData(this);
+    return *fCreaseData;
+}
+
 int VTEdge::CreaseVertexP1V1(bool honourSmooth) const
 {
-    if (!fCreaseData || (honourSmooth && IsCreaseEdge() && IsSmoothEdge()))
-        return fVertIndex1;
-    return fCreaseData->fP1V1;
+    return UsesOwnVertices(honourSmooth) ? fVertIndex1 : fCreaseData->fP1V1;
 }
 
 int VTEdge::CreaseVertexP1V2(bool honourSmooth) const
 {
-    if (!fCreaseData || (honourSmooth && IsCreaseEdge() && IsSmoothEdge()))
-        return fVertIndex2;
-    return fCreaseData->fP1V2;
+    return UsesOwnVertices(honourSmooth) ? fVertIndex2 : fCreaseData->fP1V2;
 }
 
 int VTEdge::CreaseVertexP2V1(bool honourSmooth) const
 {
-    if (!fCreaseData || (honourSmooth && IsCreaseEdge() && IsSmoothEdge()))
-        return fVertIndex1;
-    return fCreaseData->fP2V1;
+    return UsesOwnVertices(honourSmooth) ? fVertIndex1 : fCreaseData->fP2V1;
 }
 
 int VTEdge::CreaseVertexP2V2(bool honourSmooth) const
 {
-    if (!fCreaseData || (honourSmooth && IsCreaseEdge() && IsSmoothEdge()))
-        return fVertIndex2;
-    return fCreaseData->fP2V2;
+    return UsesOwnVertices(honourSmooth) ? fVertIndex2 : fCreaseData->fP2V2;
 }
 
 void VTEdge::CreateCreaseData(int p1v1, int p1v2, int p2v1, int p2v2)
 {
-    if (!fCreaseData)
-        fCreaseData = new VTCreaseVertexData(this);
-    fCreaseData->fP1V1 = p1v1;
-    fCreaseData->fP1V2 = p1v2;
-    fCreaseData->fP2V1 = p2v1;
-    fCreaseData->fP2V2 = p2v2;
+    VTCreaseVertexData& data = EnsureCreaseData();
+    data.fP1V1 = p1v1;
+    data.fP1V2 = p1v2;
+    data.fP2V1 = p2v1;
+    data.fP2V2 = p2v2;
 }
 
 void VTEdge::SetCreaseDataP1V1(int vertex)
 {
-    if (!fCreaseData)
-        fCreaseData = new VTCreaseVertexData(this);
-    fCreaseData->fP1V1 = vertex;
+    EnsureCreaseData().fP1V1 = vertex;
 }
 
 void VTEdge::SetCreaseDataP1V2(int vertex)
 {
-    if (!fCreaseData)
-        fCreaseData = new VTCreaseVertexData(this);
-    fCreaseData->fP1V2 = vertex;
+    EnsureCreaseData().fP1V2 = vertex;
 }
 
 void VTEdge::SetCreaseDataP2V1(int vertex)
 {
-    if (!fCreaseData)
-        fCreaseData = new VTCreaseVertexData(this);
-    fCreaseData->fP2V1 = vertex;
+    EnsureCreaseData().fP2V1 = vertex;
 }
 
 void VTEdge::SetCreaseDataP2V2(int vertex)
 {
-    if (!fCreaseData)
-        fCreaseData = new VTCreaseVertexData(this);
-    fCreaseData->fP2V2 = vertex;
+    EnsureCreaseData().fP2V2 = vertex;
 }
 
 bool VTEdgeList::Begin(unsigned vertexCount)

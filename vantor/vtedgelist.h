@@ -37,6 +37,7 @@ public:
     void GetNeighborVerts(unsigned v, BArray<unsigned>& out) const;
 
     VTEdge& GetEdge(unsigned i) { return fEdges[static_cast<int>(i)]; }
+    const VTEdge& GetEdge(unsigned i) const { return fEdges[static_cast<int>(i)]; }
     int GetEdgeCount() const { return fEdges.GetCount(); }
     int GetFirstVertexLink(unsigned v) const { return fFirstLinks[static_cast<int>(v)]; }
     int GetNextVertexLink(int link) const { return fLinks[link].fNext; }

@@ -82,7 +82,7 @@ bool VTGeom::EdgeIncludesVertex(long edge, long v) const
 {
     if (edge < 0 || edge >= fEdgeList.GetEdgeCount())
         return false;
-    VTEdge& e = const_cast<VTEdgeList&>(fEdgeList).GetEdge(static_cast<unsigned>(edge));
+    const VTEdge& e = fEdgeList.GetEdge(static_cast<unsigned>(edge));
     return e.VertIndex1() == v || e.VertIndex2() == v;
 }
 
@@ -90,7 +90,7 @@ int VTGeom::FindClosestUnflaggedEdge(VERTEX* point) const
 {
     if (!point)
         return -1;
-    VTEdgeList& list = const_cast<VTEdgeList&>(fEdgeList);
+    const VTEdgeList& list = fEdgeList;
     float best = 1.1111111e12f;
     int found = -1;
     for (int i = 0; i < list.GetEdgeCount(); ++i) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,20 @@ TEST(VTGeomTangentsTest, SharedVertexKeepsTheLastFrameWritten)
         ExpectNear(geom.VertTangents()[v], VERTEX{1, 0, 0}, "second quad, vertex " + std::to_string(v));
         ExpectNear(geom.VertBinormals()[v], VERTEX{0, -1, 0}, "second quad, vertex " + std::to_string(v));
     }
+}
+
+TEST(VTGeomTangentsTest, CornerZeroIsComputedAfterTheInnerCorners)
+{
+    // Vertex 1 is corner 0 and the inner corner 2: corner 0's frame (+x, +y) must be the one kept,
+    // not the inner corner's (-x-y diagonal).
+    VTGeom geom;
+    test::ReadObjText(geom, "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0.5 0.5\nvt 0 1\n"
+                            "f 1/1 2/2 1/3 3/4\n");
+    ASSERT_EQ(test::Corners(*geom.Geom(), 0), (std::vector<int32_t>{0, 1, 0, 2}));
+    geom.ComputeTangents();
+    ExpectNear(geom.VertTangents()[0], VERTEX{1, 0, 0}, "tangent of the repeated vertex");
+    ExpectNear(geom.VertBinormals()[0], VERTEX{0, 1, 0}, "binormal of the repeated vertex");
+    EXPECT_FALSE(test::SameVertex(geom.VertTangents() + 1, VERTEX{1, 0, 0})); // the polygon was computed
 }
 
 TEST(VTGeomTangentsTest, MismatchedPairsAndLinesKeepTheDefaults)
