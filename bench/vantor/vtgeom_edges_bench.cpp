@@ -61,15 +61,25 @@ GEOM* TexturedQuadGrid(int side)
     return geom;
 }
 
-void BM_BuildEdgeList(benchmark::State& state)
+// The geometry borrows a grid of range(0) x range(0) quads; null (the benchmark skipped) without
+// memory for it.
+GEOM* LendGrid(benchmark::State& state, VTGeom& geom)
 {
     GEOM* source = TexturedQuadGrid(static_cast<int>(state.range(0)));
-    VTGeom geom;
     if (!source || geom.SetGeom(source, false) != 0) {
         GEOM_Free(source);
         state.SkipWithError("no memory for the grid");
-        return;
+        return nullptr;
     }
+    return source;
+}
+
+void BM_BuildEdgeList(benchmark::State& state)
+{
+    VTGeom geom;
+    GEOM* source = LendGrid(state, geom);
+    if (!source)
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(geom.BuildEdgeList());
     state.counters["quads"] = double(geom.NumPolys());
@@ -81,13 +91,10 @@ BENCHMARK(BM_BuildEdgeList)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeTangents(benchmark::State& state)
 {
-    GEOM* source = TexturedQuadGrid(static_cast<int>(state.range(0)));
     VTGeom geom;
-    if (!source || geom.SetGeom(source, false) != 0) {
-        GEOM_Free(source);
-        state.SkipWithError("no memory for the grid");
+    GEOM* source = LendGrid(state, geom);
+    if (!source)
         return;
-    }
     for (auto _ : state) {
         geom.ComputeTangents();
         benchmark::DoNotOptimize(geom.VertTangents());

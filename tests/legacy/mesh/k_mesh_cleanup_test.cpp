@@ -13,35 +13,35 @@
 
 namespace {
 
-struct ShapeSpec {
+struct ShapeLayout {
     bool fill;
     // Curve and segment per edge.
     std::vector<std::pair<int32_t, int32_t>> edges;
 };
 
-struct MeshSpec {
+struct MeshLayout {
     int32_t points;
     // The points of each curve, and whether it is closed.
     std::vector<std::pair<std::vector<int32_t>, bool>> curves;
-    std::vector<ShapeSpec> shapes;
+    std::vector<ShapeLayout> shapes;
     std::vector<std::vector<int32_t>> groups;
 };
 
-// The mesh as the spec gives it, its memberships made from the curves, not cleaned.
-void Build(kavo_v4::K_Mesh& mesh, const MeshSpec& spec)
+// The mesh the layout describes, its memberships made from the curves, not cleaned.
+void Build(kavo_v4::K_Mesh& mesh, const MeshLayout& layout)
 {
     mesh.Empty();
-    mesh.fPoints.resize(static_cast<size_t>(spec.points) + 1);
-    for (int32_t p = 0; p < spec.points; ++p) {
+    mesh.fPoints.resize(static_cast<size_t>(layout.points) + 1);
+    for (int32_t p = 0; p < layout.points; ++p) {
         mesh.fPoints[static_cast<size_t>(p)] = std::make_unique<kavo_v4::K_Point>(&mesh);
         mesh.fPoints[static_cast<size_t>(p)]->fAnimPos.SetValue(0, QV_Vector2(static_cast<float>(p), 0.0f));
     }
-    mesh.fNumPoints = spec.points;
-    mesh.fCurves.resize(spec.curves.size() + 1);
-    for (size_t c = 0; c < spec.curves.size(); ++c) {
+    mesh.fNumPoints = layout.points;
+    mesh.fCurves.resize(layout.curves.size() + 1);
+    for (size_t c = 0; c < layout.curves.size(); ++c) {
         auto curve = std::make_unique<kavo_v4::K_Curve>(&mesh);
-        curve->fClosed = spec.curves[c].second;
-        for (int32_t id : spec.curves[c].first) {
+        curve->fClosed = layout.curves[c].second;
+        for (int32_t id : layout.curves[c].first) {
             mesh.fPoints[static_cast<size_t>(id)]->fCurveIDs.push_back(static_cast<int32_t>(c));
             mesh.fPoints[static_cast<size_t>(id)]->fCurvePositions.push_back(curve->NumPoints());
             curve->fPointIDs.push_back(id);
@@ -51,26 +51,26 @@ void Build(kavo_v4::K_Mesh& mesh, const MeshSpec& spec)
         }
         mesh.fCurves[c] = std::move(curve);
     }
-    mesh.fNumCurves = static_cast<int32_t>(spec.curves.size());
-    mesh.fShapes.resize(spec.shapes.size() + 1);
-    for (size_t s = 0; s < spec.shapes.size(); ++s) {
+    mesh.fNumCurves = static_cast<int32_t>(layout.curves.size());
+    mesh.fShapes.resize(layout.shapes.size() + 1);
+    for (size_t s = 0; s < layout.shapes.size(); ++s) {
         auto shape = std::make_unique<kavo_v4::K_Shape>(&mesh);
         shape->fName.Set(("S" + std::to_string(s)).c_str());
-        shape->fHasFill = spec.shapes[s].fill;
-        for (const auto& edge : spec.shapes[s].edges) {
+        shape->fHasFill = layout.shapes[s].fill;
+        for (const auto& edge : layout.shapes[s].edges) {
             shape->fEdgeCurves.push_back(edge.first);
             shape->fEdgeSegments.push_back(edge.second);
         }
         mesh.fShapes[s] = std::move(shape);
     }
-    mesh.fNumShapes = static_cast<int32_t>(spec.shapes.size());
-    mesh.fGroups.resize(spec.groups.size() + 1);
-    for (size_t g = 0; g < spec.groups.size(); ++g) {
+    mesh.fNumShapes = static_cast<int32_t>(layout.shapes.size());
+    mesh.fGroups.resize(layout.groups.size() + 1);
+    for (size_t g = 0; g < layout.groups.size(); ++g) {
         mesh.fGroups[g] = std::make_unique<kavo_v4::K_PointGroup>();
         mesh.fGroups[g]->fName.Set(("G" + std::to_string(g)).c_str());
-        mesh.fGroups[g]->fPointIDs = spec.groups[g];
+        mesh.fGroups[g]->fPointIDs = layout.groups[g];
     }
-    mesh.fNumGroups = static_cast<int32_t>(spec.groups.size());
+    mesh.fNumGroups = static_cast<int32_t>(layout.groups.size());
 }
 
 void CleanedAsWhenRead(kavo_v4::K_Mesh& mesh)
@@ -122,7 +122,7 @@ void CleanOneByOne(kavo_v4::K_Mesh& mesh)
 
 struct CleanupCase {
     const char* what;
-    MeshSpec mesh;
+    MeshLayout mesh;
     int32_t points;
     int32_t curves;
     std::vector<int32_t> shapeEdges;
@@ -189,32 +189,32 @@ TEST(LegacyMeshCleanUp, PassesMatchTheOneByOneRule)
     std::mt19937 random(155);
     auto below = [&random](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
     for (int32_t round = 0; round < 400; ++round) {
-        MeshSpec spec{1 + below(7), {}, {}, {}};
+        MeshLayout layout{1 + below(7), {}, {}, {}};
         for (int32_t c = below(5); c > 0; --c) {
             std::vector<int32_t> ids;
             for (int32_t k = below(5); k > 0; --k)
-                ids.push_back(below(spec.points));
-            spec.curves.push_back({ids, below(2) == 0});
+                ids.push_back(below(layout.points));
+            layout.curves.push_back({ids, below(2) == 0});
         }
         for (int32_t s = below(5); s > 0; --s) {
-            ShapeSpec shape{below(2) == 0, {}};
+            ShapeLayout shape{below(2) == 0, {}};
             for (int32_t e = below(4); e > 0; --e)
-                shape.edges.push_back({below(static_cast<int32_t>(spec.curves.size()) + 2) - 1, below(5) - 1});
-            spec.shapes.push_back(shape);
+                shape.edges.push_back({below(static_cast<int32_t>(layout.curves.size()) + 2) - 1, below(5) - 1});
+            layout.shapes.push_back(shape);
         }
         for (int32_t g = below(4); g > 0; --g) {
             std::vector<int32_t> ids;
-            for (int32_t k = 0; k < spec.points + 2; ++k) {
+            for (int32_t k = 0; k < layout.points + 2; ++k) {
                 if (below(3) == 0)
                     ids.push_back(k - 1);
             }
-            spec.groups.push_back(ids);
+            layout.groups.push_back(ids);
         }
         kavo_v4::K_Mesh passes;
-        Build(passes, spec);
+        Build(passes, layout);
         CleanedAsWhenRead(passes);
         kavo_v4::K_Mesh oneByOne;
-        Build(oneByOne, spec);
+        Build(oneByOne, layout);
         CleanOneByOne(oneByOne);
         ASSERT_EQ(test::WrittenMesh(passes), test::WrittenMesh(oneByOne)) << "round " << round;
     }
