@@ -95,6 +95,7 @@ bool VTGeom::RebuildLists()
 void VTGeom::Empty()
 {
     ClearCursor();
+    ClearEdgeSmoothing();
     if (fGeom)
         fGeom->Empty();
     MEM_Empty(fSavedVerts);

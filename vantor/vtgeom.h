@@ -145,8 +145,10 @@ public:
     bool ComputeAllNormals();
     // 0, or -1 without a GEOM.
     int BuildEdgeList();
-    // Vertex normals and crease vertices come with the crease classification; until then none.
-    void MakeVertexNormals(EDGELIST* host);
+    // The vertex normals, after classifying the edges and splitting the crease vertices when
+    // crease generation is on and the edges are not classified yet. 0, or -1 without a GEOM;
+    // nothing happens with external normals. The argument is not used.
+    int MakeVertexNormals(EDGELIST* unused);
     // Drops crease vertices and their lists (the host's lists are only forgotten).
     void ClearEdgeSmoothing();
     void SetUseExternalNormals(bool on);
@@ -156,11 +158,20 @@ public:
     int FindClosestUnflaggedEdge(VERTEX* point) const;
     void ComputeBackfacingToVertex(const VERTEX* eye);
 
-    // Creases and vertex normals.
+    // Creases and vertex normals. GenerateCreaseData classifies the edges into smooth edges,
+    // hard creases and texture seams and splits the crease vertices into target's vertex array
+    // (null: the GEOM's); false when done, true when the crease lists could not be had.
     bool GenerateCreaseData(EDGELIST* target);
+    // Normals per vertex, crease vertices included, into this geometry's normal array, which is
+    // returned (null when it cannot be had); with tangents, they are computed meanwhile on a
+    // worker thread. The array arguments are not used.
     VERTEX* ComputeCreasedNormals(VERTEX* unused1, VERTEX* unused2, bool withTangents);
     VERTEX* ComputeNonCreasedNormals();
+    // Copies each crease vertex's source position into it, after the host moved the vertices.
     void UpdateCreaseVerts();
+    // Grows a host's per-vertex block to cover the crease vertices, each a copy of its source's
+    // entry; the possibly moved block, a unchanged without crease vertices, null for null or
+    // when a cannot be resized.
     VERTEX* UpdateArbVertArrayForCreases(VERTEX* a);
     int OrigVertIndex(int i) const;
 
@@ -211,6 +222,27 @@ private:
     void ComputeNewellNormals();
     void ClassifyFacing(VTEdge& edge, const VERTEX& eye);
     void ComputeCornerFrame(const int32_t* corners, const int32_t* uvs, int prev, int at, int next);
+    // Crease generation, in its steps.
+    int ClassifyEdges();
+    bool IsHardCrease(const VTEdge& edge, bool obeyNormals, int angleNormals) const;
+    bool StoredNormalsDiffer(const VTEdge& edge) const;
+    bool IsTextureSeam(const VTEdge& edge) const;
+    bool StoreCreaseLists(EDGELIST* target, int creaseEdges, VERTEX*& receiving);
+    void SplitCreaseEdges(VERTEX* receiving, int limit);
+    void SplitCreaseSide(VTEdge& edge, bool firstVertex, VERTEX* receiving, int limit);
+    void UseCreaseVertex(VTEdge& edge, bool secondPolygon, bool atFirstVertex, int vertex);
+    void StoreUvsPerVertex();
+    void StoreCornerUv(int p, int position, int vertex);
+    int CornerUvIndex(int p, int position) const;
+    T_VERTEX CornerTexCoord(int p, int position) const;
+    // Vertex normals: sizing, the edge and polygon sums and the final scaling.
+    bool SizeVertNormals(int count);
+    void DropVertNormals();
+    int UsablePolyNormals() const;
+    void AddCreasedEdgeNormals(int32_t* counters, int count);
+    void AddLineNormals(const int32_t* corners, int length, const VERTEX& polyNormal, int32_t* counters);
+    void NormaliseVertNormals(const int32_t* counters, int count);
+    void CopySeamNormals(int count);
     // Resizes (or makes, zeroed) a VERTEX block of count entries; false (block kept) on failure.
     static bool SizeVertBlock(VERTEX*& block, int count);
 
