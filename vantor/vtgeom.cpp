@@ -37,6 +37,7 @@ VTGeom::~VTGeom()
     MEM_Free(fTransformedVerts);
     MEM_Free(fVertTangents);
     MEM_Free(fVertBinormals);
+    ClearBatches();
 }
 
 VTGeom* VTGeom::Clone(bool copy)

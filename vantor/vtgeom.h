@@ -12,11 +12,14 @@
 // would free them. Clone makes a second geometry.
 #pragma once
 
+#include "platform/brevik/barray.h"
 #include "platform/brevik/geom.h"
 #include "vantor/vantor_export.h"
 #include "vantor/vtedgelist.h"
 
 #include <cstdint>
+
+struct VTElemRec;
 
 class VANTOR_EXPORT VTGeom {
 public:
@@ -39,6 +42,9 @@ public:
         int32_t fMaterialKey = 0;
         int32_t fSortKey = 0;
     };
+
+    // The drawing batches SortGeomData fills, in the order of their fields.
+    enum BatchKind { kQuadBatch, kTriangleBatch, kPolygonBatch, kLineBatch, kPointBatch, kBatchKinds };
 
     VTGeom();
     // A copy of geom (owned), checked, with its edge list and normals; null gives an empty one.
@@ -178,7 +184,17 @@ public:
     // Subdivision, tangents and drawing batches.
     void SubdivideCatmullClark(VTGeom* target);
     void ComputeTangents();
+    // Sorts the polygons into the five batches by drawing state and cuts each into runs of equal
+    // state; sets data-sorted when every batch could be had. Uses storage of its own, so two
+    // geometries may be sorted at the same time.
     void SortGeomData();
+    int BatchCount(BatchKind kind) const { return fBatchCounts[kind]; }
+    const BArray<SetState>& BatchRuns(BatchKind kind) const { return fBatchRuns[kind]; }
+    // The batch's polygon indices in sorted order.
+    const int32_t* BatchPolygons(BatchKind kind) const;
+    // Quads: 4 vertex indices per polygon, triangles 3 (crease vertices where they exist); null
+    // for the other kinds.
+    const int32_t* BatchVertexIndices(BatchKind kind) const;
 
     int CopyGroupsAndMaterials(VTGeom* source);
     int CreateGroupsByProximity(VTGeom* source);
@@ -245,6 +261,10 @@ private:
     void CopySeamNormals(int count);
     // Resizes (or makes, zeroed) a VERTEX block of count entries; false (block kept) on failure.
     static bool SizeVertBlock(VERTEX*& block, int count);
+    // Drawing batches.
+    int BatchKindOf(int p) const;
+    void ClearBatches();
+    bool BuildBatch(BatchKind kind, const VTElemRec* records, int count);
 
     GEOM* fGeom = nullptr;
     ELEMENT* fCurPoly = nullptr;
@@ -267,6 +287,15 @@ private:
     int fCursor = 0;
     int fCurPolyLength = 0;
     bool fBorrowed = false;
+    int32_t* fQuadIndices = nullptr;
+    int32_t* fTriangleIndices = nullptr;
+    int32_t* fPolygonList = nullptr;
+    int32_t* fLineList = nullptr;
+    int32_t* fPointList = nullptr;
+    int32_t* fQuadPolygons = nullptr;
+    int32_t* fTrianglePolygons = nullptr;
+    int32_t fBatchCounts[kBatchKinds] = {};
+    BArray<SetState> fBatchRuns[kBatchKinds];
     T_VERTEX* fUvsPerVertex = nullptr;
     int32_t* fCreaseSets = nullptr;
     int32_t* fCreaseSources = nullptr;
