@@ -182,6 +182,8 @@ public:
     int OrigVertIndex(int i) const;
 
     // Subdivision, tangents and drawing batches.
+    // One Catmull-Clark step into target, whose GEOM is replaced by the result (nothing for a
+    // null target, this geometry itself, or without a GEOM).
     void SubdivideCatmullClark(VTGeom* target);
     void ComputeTangents();
     // Sorts the polygons into the five batches by drawing state and cuts each into runs of equal
@@ -261,6 +263,11 @@ private:
     void CopySeamNormals(int count);
     // Resizes (or makes, zeroed) a VERTEX block of count entries; false (block kept) on failure.
     static bool SizeVertBlock(VERTEX*& block, int count);
+    // Subdivision, in its steps.
+    void AddEdgePoints(VERTEX* out, int sourceVerts) const;
+    void MoveVertexPoints(VERTEX* out, int sourceVerts) const;
+    int WriteSubdividedQuads(GEOM& out, int sourceVerts);
+    void FinishSubdivision();
     // Drawing batches.
     int BatchKindOf(int p) const;
     void ClearBatches();
