@@ -77,6 +77,12 @@ public:
     void SetCreaseDataP1V2(int vertex);
     void SetCreaseDataP2V1(int vertex);
     void SetCreaseDataP2V2(int vertex);
+    // Drops the crease record, so the corners use the edge's own vertices again.
+    void ClearCreaseData()
+    {
+        delete fCreaseData;
+        fCreaseData = nullptr;
+    }
 
     bool IsOpenEdge() const { return fFlags & kOpenEdge; }
     // One setter and one query per classification bit.

@@ -37,6 +37,7 @@ VTGeom::~VTGeom()
     MEM_Free(fTransformedVerts);
     MEM_Free(fVertTangents);
     MEM_Free(fVertBinormals);
+    ClearBatches();
 }
 
 VTGeom* VTGeom::Clone(bool copy)
@@ -95,6 +96,7 @@ bool VTGeom::RebuildLists()
 void VTGeom::Empty()
 {
     ClearCursor();
+    ClearEdgeSmoothing();
     if (fGeom)
         fGeom->Empty();
     MEM_Empty(fSavedVerts);

@@ -12,11 +12,14 @@
 // would free them. Clone makes a second geometry.
 #pragma once
 
+#include "platform/brevik/barray.h"
 #include "platform/brevik/geom.h"
 #include "vantor/vantor_export.h"
 #include "vantor/vtedgelist.h"
 
 #include <cstdint>
+
+struct VTElemRec;
 
 class VANTOR_EXPORT VTGeom {
 public:
@@ -39,6 +42,9 @@ public:
         int32_t fMaterialKey = 0;
         int32_t fSortKey = 0;
     };
+
+    // The drawing batches SortGeomData fills, in the order of their fields.
+    enum BatchKind { kQuadBatch, kTriangleBatch, kPolygonBatch, kLineBatch, kPointBatch, kBatchKinds };
 
     VTGeom();
     // A copy of geom (owned), checked, with its edge list and normals; null gives an empty one.
@@ -145,8 +151,10 @@ public:
     bool ComputeAllNormals();
     // 0, or -1 without a GEOM.
     int BuildEdgeList();
-    // Vertex normals and crease vertices come with the crease classification; until then none.
-    void MakeVertexNormals(EDGELIST* host);
+    // The vertex normals, after classifying the edges and splitting the crease vertices when
+    // crease generation is on and the edges are not classified yet. 0, or -1 without a GEOM;
+    // nothing happens with external normals. The argument is not used.
+    int MakeVertexNormals(EDGELIST* unused);
     // Drops crease vertices and their lists (the host's lists are only forgotten).
     void ClearEdgeSmoothing();
     void SetUseExternalNormals(bool on);
@@ -156,18 +164,39 @@ public:
     int FindClosestUnflaggedEdge(VERTEX* point) const;
     void ComputeBackfacingToVertex(const VERTEX* eye);
 
-    // Creases and vertex normals.
+    // Creases and vertex normals. GenerateCreaseData classifies the edges into smooth edges,
+    // hard creases and texture seams and splits the crease vertices into target's vertex array
+    // (null: the GEOM's); false when done, true when the crease lists could not be had.
     bool GenerateCreaseData(EDGELIST* target);
+    // Normals per vertex, crease vertices included, into this geometry's normal array, which is
+    // returned (null when it cannot be had); with tangents, they are computed meanwhile on a
+    // worker thread. The array arguments are not used.
     VERTEX* ComputeCreasedNormals(VERTEX* unused1, VERTEX* unused2, bool withTangents);
     VERTEX* ComputeNonCreasedNormals();
+    // Copies each crease vertex's source position into it, after the host moved the vertices.
     void UpdateCreaseVerts();
+    // Grows a host's per-vertex block to cover the crease vertices, each a copy of its source's
+    // entry; the possibly moved block, a unchanged without crease vertices, null for null or
+    // when a cannot be resized.
     VERTEX* UpdateArbVertArrayForCreases(VERTEX* a);
     int OrigVertIndex(int i) const;
 
     // Subdivision, tangents and drawing batches.
+    // One Catmull-Clark step into target, whose GEOM is replaced by the result (nothing for a
+    // null target, this geometry itself, or without a GEOM).
     void SubdivideCatmullClark(VTGeom* target);
     void ComputeTangents();
+    // Sorts the polygons into the five batches by drawing state and cuts each into runs of equal
+    // state; sets data-sorted when every batch could be had. Uses storage of its own, so two
+    // geometries may be sorted at the same time.
     void SortGeomData();
+    int BatchCount(BatchKind kind) const { return fBatchCounts[kind]; }
+    const BArray<SetState>& BatchRuns(BatchKind kind) const { return fBatchRuns[kind]; }
+    // The batch's polygon indices in sorted order.
+    const int32_t* BatchPolygons(BatchKind kind) const;
+    // Quads: 4 vertex indices per polygon, triangles 3 (crease vertices where they exist); null
+    // for the other kinds.
+    const int32_t* BatchVertexIndices(BatchKind kind) const;
 
     int CopyGroupsAndMaterials(VTGeom* source);
     int CreateGroupsByProximity(VTGeom* source);
@@ -211,8 +240,38 @@ private:
     void ComputeNewellNormals();
     void ClassifyFacing(VTEdge& edge, const VERTEX& eye);
     void ComputeCornerFrame(const int32_t* corners, const int32_t* uvs, int prev, int at, int next);
+    // Crease generation, in its steps.
+    int ClassifyEdges();
+    bool IsHardCrease(const VTEdge& edge, bool obeyNormals, int angleNormals) const;
+    bool StoredNormalsDiffer(const VTEdge& edge) const;
+    bool IsTextureSeam(const VTEdge& edge) const;
+    bool StoreCreaseLists(EDGELIST* target, int creaseEdges, VERTEX*& receiving);
+    void SplitCreaseEdges(VERTEX* receiving, int limit);
+    void SplitCreaseSide(VTEdge& edge, bool firstVertex, VERTEX* receiving, int limit);
+    void UseCreaseVertex(VTEdge& edge, bool secondPolygon, bool atFirstVertex, int vertex);
+    void StoreUvsPerVertex();
+    void StoreCornerUv(int p, int position, int vertex);
+    int CornerUvIndex(int p, int position) const;
+    T_VERTEX CornerTexCoord(int p, int position) const;
+    // Vertex normals: sizing, the edge and polygon sums and the final scaling.
+    bool SizeVertNormals(int count);
+    void DropVertNormals();
+    int UsablePolyNormals() const;
+    void AddCreasedEdgeNormals(int32_t* counters, int count);
+    void AddLineNormals(const int32_t* corners, int length, const VERTEX& polyNormal, int32_t* counters);
+    void NormaliseVertNormals(const int32_t* counters, int count);
+    void CopySeamNormals(int count);
     // Resizes (or makes, zeroed) a VERTEX block of count entries; false (block kept) on failure.
     static bool SizeVertBlock(VERTEX*& block, int count);
+    // Subdivision, in its steps.
+    void AddEdgePoints(VERTEX* out, int sourceVerts) const;
+    void MoveVertexPoints(VERTEX* out, int sourceVerts) const;
+    int WriteSubdividedQuads(GEOM& out, int sourceVerts);
+    void FinishSubdivision();
+    // Drawing batches.
+    int BatchKindOf(int p) const;
+    void ClearBatches();
+    bool BuildBatch(BatchKind kind, const VTElemRec* records, int count);
 
     GEOM* fGeom = nullptr;
     ELEMENT* fCurPoly = nullptr;
@@ -235,6 +294,15 @@ private:
     int fCursor = 0;
     int fCurPolyLength = 0;
     bool fBorrowed = false;
+    int32_t* fQuadIndices = nullptr;
+    int32_t* fTriangleIndices = nullptr;
+    int32_t* fPolygonList = nullptr;
+    int32_t* fLineList = nullptr;
+    int32_t* fPointList = nullptr;
+    int32_t* fQuadPolygons = nullptr;
+    int32_t* fTrianglePolygons = nullptr;
+    int32_t fBatchCounts[kBatchKinds] = {};
+    BArray<SetState> fBatchRuns[kBatchKinds];
     T_VERTEX* fUvsPerVertex = nullptr;
     int32_t* fCreaseSets = nullptr;
     int32_t* fCreaseSources = nullptr;

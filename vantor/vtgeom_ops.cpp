@@ -3,38 +3,14 @@
 
 #include "platform/brevik/bfile.h"
 #include "platform/brevik/bmem.h"
+#include "vantor/vtmemblock.h"
 #include "vantor/vtscene.h"
 
-#include <cstring>
 #include <initializer_list>
-
-namespace {
-
-// Resizes (or makes, zeroed) a VERTEX block of count entries; false (block kept) on failure.
-bool SizeVerts(VERTEX*& block, int count)
-{
-    std::size_t size = static_cast<std::size_t>(count > 0 ? count : 0) * sizeof(VERTEX);
-    if (!block) {
-        block = static_cast<VERTEX*>(MEM_Calloc(size ? size : 1, 1));
-        if (block && !size)
-            MEM_Empty(block);
-        return block != nullptr;
-    }
-    std::size_t oldSize = MEM_Size(block);
-    void* grown = MEM_TotalSize(block, size);
-    if (!grown)
-        return false;
-    if (size > oldSize)
-        std::memset(static_cast<char*>(grown) + oldSize, 0, size - oldSize);
-    block = static_cast<VERTEX*>(grown);
-    return true;
-}
-
-} // namespace
 
 bool VTGeom::SizeVertBlock(VERTEX*& block, int count)
 {
-    return SizeVerts(block, count);
+    return vtmem::Resize(block, count);
 }
 
 int VTGeom::SetSizeFor(int vertexCount, int polygonCount, int indexCount)
@@ -42,14 +18,16 @@ int VTGeom::SetSizeFor(int vertexCount, int polygonCount, int indexCount)
     if (!fGeom)
         return -1;
     ClearCursor();
+    // Crease vertices and the crease sets describe the old shape and would be read beyond it.
+    ClearEdgeSmoothing();
     if (GEOM_ReallocMembers(fGeom, polygonCount, vertexCount, indexCount, 0) != 0)
         return -1;
     GEOM_TexFree(fGeom);
-    if (!SizeVerts(fTransformedVerts, vertexCount))
+    if (!SizeVertBlock(fTransformedVerts, vertexCount))
         return -1;
     if (UseExternalNormals())
         return 0;
-    if (!SizeVerts(fVertNormals, vertexCount) || !SizeVerts(fPolyNormals, vertexCount))
+    if (!SizeVertBlock(fVertNormals, vertexCount) || !SizeVertBlock(fPolyNormals, vertexCount))
         return -1;
     return 0;
 }
@@ -113,7 +91,7 @@ void VTGeom::Center()
 
 int VTGeom::AllocTransformedVerts()
 {
-    return SizeVerts(fTransformedVerts, TotalVerts()) ? 0 : -1;
+    return SizeVertBlock(fTransformedVerts, TotalVerts()) ? 0 : -1;
 }
 
 void VTGeom::Transform(const float m[4][4])
@@ -198,28 +176,12 @@ bool VTGeom::ComputeAllNormals()
 {
     if (!fGeom || fGeom->numElements == 0 || UseExternalNormals())
         return true;
-    if (!SizeVerts(fPolyNormals, fGeom->numElements))
+    if (!SizeVertBlock(fPolyNormals, fGeom->numElements))
         return false;
     if (GEOM_CalcPolyNormals(fGeom, fPolyNormals) == -1)
         return false;
     MakeVertexNormals(nullptr);
     return true;
-}
-
-void VTGeom::MakeVertexNormals(EDGELIST* /*host*/) {}
-
-void VTGeom::ClearEdgeSmoothing()
-{
-    if (!UseExternalCreaseInfo()) {
-        MEM_Free(fUvsPerVertex);
-        MEM_Free(fCreaseSets);
-        MEM_Free(fCreaseSources);
-    }
-    fUvsPerVertex = nullptr;
-    fCreaseSets = nullptr;
-    fCreaseSources = nullptr;
-    fNumCreaseVerts = 0;
-    SetEdgesClassified(false);
 }
 
 void VTGeom::SetUseExternalNormals(bool on)

@@ -105,8 +105,8 @@ private:
     void SetFlag(uint32_t bit, bool on) { fFlags = on ? (fFlags | bit) : (fFlags & ~bit); }
 
     float fTransform[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    float fLightView[4][4] = {};
-    uint32_t fHostWords[3] = {};
+    float fLightView[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    [[maybe_unused]] uint32_t fHostWords[3] = {};  // the host's
     BString fInternalName;
     BString fExternalName;
     VTBBox fBoundingBox;

@@ -3,9 +3,12 @@
 // names and uuid, the host's shader node graph and a one-step undo of the diffuse and specular
 // colours. A material is the dependent of its supervisor and forgets it when it goes.
 //
-// Copies are deep: a copy gets buffers of its own, so the two never free the same block.
+// A material knows the scenes whose lists hold it and leaves all of them when it is destroyed;
+// a scene that goes first tells its materials. Copies are deep: a copy gets buffers of its own,
+// so the two never free the same block, and it is listed in no scene.
 #pragma once
 
+#include "platform/brevik/barray.h"
 #include "platform/brevik/bdependentprovider.h"
 #include "platform/brevik/bstring.h"
 #include "vantor/vantor_export.h"
@@ -14,6 +17,7 @@
 #include <cstdint>
 
 class BShaderNodeTree;
+class VTScene;
 
 class VANTOR_EXPORT VTMaterial : public BDependentProvider {
 public:
@@ -162,7 +166,18 @@ public:
 #undef VT_MATERIAL_FLAG
 
 private:
+    friend class VTScene;
+
+    // How a display mode colours the silhouette and the lines.
+    enum ColorRule { kPlainColorRule, kBlackLineRule, kWireColorRule };
+
     void SetFlag(uint32_t bit, bool on) { fFlags = on ? (fFlags | bit) : (fFlags & ~bit); }
+    void CopyFrom(const VTMaterial& other);
+    void ReleaseBuffers();
+    void ApplyMode(ColorRule rule, uint32_t bitsOn, bool clearsBackCull = false);
+    // The scene lists keep the links both ways.
+    void ListedIn(VTScene* scene);
+    void UnlistedFrom(VTScene* scene);
 
     int32_t fReserved = 0;
     void* fBuffers[4] = {};  // owned
@@ -196,6 +211,7 @@ private:
     int32_t fBumpIndex = -1;
     BString fShaderTexts[4];
     BDependentProvider* fSupervisor = nullptr;
+    BArray<VTScene*> fScenes;  // the scenes whose lists hold this material, not owned
 };
 
 // An undo record that swaps a material's diffuse and specular colours with its saved ones.

@@ -2,6 +2,7 @@
 
 #include "vantor/vtengine.h"
 #include "vantor/vtlight.h"
+#include "vantor/vtmaterial.h"
 
 #include <new>
 
@@ -14,6 +15,7 @@ VTScene::VTScene()
 
 VTScene::~VTScene()
 {
+    ReleaseMaterials();
     ClearLights();
     if (mCurrentScene == this)
         mCurrentScene = nullptr;
@@ -33,6 +35,54 @@ void VTScene::ClearLights()
         delete fLights[i];
     fLights.RemoveAll();
     SetChanged(true);
+}
+
+int VTScene::AddMaterial(VTMaterial* material)
+{
+    if (!material || !fMaterials.Append(material))
+        return -1;
+    material->ListedIn(this);
+    return 0;
+}
+
+void VTScene::RemoveMaterial(VTMaterial* material)
+{
+    int first = -1;
+    bool again = false;
+    for (int i = 0; i < fMaterials.GetCount(); ++i) {
+        if (fMaterials[i] != material)
+            continue;
+        again = first >= 0;
+        if (first < 0)
+            first = i;
+    }
+    if (first < 0)
+        return;
+    fMaterials.RemoveAt(first);
+    if (!again)
+        material->UnlistedFrom(this);
+    SetChanged(true);
+}
+
+void VTScene::ClearMaterials()
+{
+    ReleaseMaterials();
+    SetChanged(true);
+}
+
+void VTScene::ReleaseMaterials()
+{
+    for (int i = 0; i < fMaterials.GetCount(); ++i)
+        if (fMaterials[i])
+            fMaterials[i]->UnlistedFrom(this);
+    fMaterials.RemoveAll();
+}
+
+void VTScene::ForgetMaterial(VTMaterial* material)
+{
+    for (int i = fMaterials.GetCount() - 1; i >= 0; --i)
+        if (fMaterials[i] == material)
+            fMaterials.RemoveAt(i);
 }
 
 void VTScene::SetChanged(bool on)
@@ -67,8 +117,6 @@ void VTMarkCurrentSceneChanged()
     if (VTScene::mCurrentScene)
         VTScene::mCurrentScene->SetChanged(true);
 }
-
-VTLight::~VTLight() = default;
 
 VTEngine::VTEngine() = default;
 

@@ -8,13 +8,13 @@
 
 #include "platform/brevik/barray.h"
 #include "vantor/vantor_export.h"
+#include "vantor/vtmaterialcolor4.h"
 
 #include <cstdint>
 
 class VTCamera;
 class VTLight;
 class VTMaterial;
-class VTMaterialColor4;
 class VTObject;
 class VTSceneDelegate;
 class VTSceneDrawEngine;
@@ -73,11 +73,16 @@ public:
     int NumCameras() const;
     VTCamera* Camera(int index) const;
     int AddCamera(VTCamera* camera);
-    int NumMaterials() const;
-    VTMaterial* Material(int index) const;
-    BArray<VTMaterial*>& Materials();
+    int NumMaterials() const { return fMaterials.GetCount(); }
+    VTMaterial* Material(int index) const { return fMaterials[index]; }
+    // The list itself; a material put in through it is not told, so it cannot leave the list
+    // when it is destroyed unless this scene is the current one.
+    BArray<VTMaterial*>& Materials() { return fMaterials; }
+    // -1 for a null material; a material already listed is appended again.
     int AddMaterial(VTMaterial* material);
+    // The first occurrence, with the changed step; nothing when absent.
     void RemoveMaterial(VTMaterial* material);
+    // Empties the list (the materials are not deleted) and performs the changed step.
     void ClearMaterials();
     VTMaterial* FindMaterial(const char* name, bool create);
     void AttachAllMaterials();
@@ -133,12 +138,21 @@ public:
     uint32_t Flags() const { return fFlags; }
 
     // Values kept for the host and the draw engine.
-    VTMaterialColor4& BackgroundColor();
-    void SetBackgroundColor(float red, float green, float blue, float brightness);
-    VTMaterialColor4& WireframeColor();
-    void SetWireframeColor(float red, float green, float blue, float brightness);
-    VTMaterialColor4& DropShadowColor();
-    void SetDropShadowColor(float red, float green, float blue, float brightness);
+    VTMaterialColor4& BackgroundColor() { return fBackgroundColor; }
+    void SetBackgroundColor(float red, float green, float blue, float brightness)
+    {
+        fBackgroundColor.Set(red, green, blue, brightness);
+    }
+    VTMaterialColor4& WireframeColor() { return fWireframeColor; }
+    void SetWireframeColor(float red, float green, float blue, float brightness)
+    {
+        fWireframeColor.Set(red, green, blue, brightness);
+    }
+    VTMaterialColor4& DropShadowColor() { return fDropShadowColor; }
+    void SetDropShadowColor(float red, float green, float blue, float brightness)
+    {
+        fDropShadowColor.Set(red, green, blue, brightness);
+    }
     void SetDepthCueRange(float start, float end);
     float DepthCueStart() const;
     float DepthCueEnd() const;
@@ -161,8 +175,8 @@ public:
     VTMaterial& ControlMeshMaterial();
 
     // Host hooks.
-    void SetDrawEngine(VTSceneDrawEngine* engine);
-    VTSceneDrawEngine* DrawEngine() const;
+    void SetDrawEngine(VTSceneDrawEngine* engine) { fDrawEngine = engine; }
+    VTSceneDrawEngine* DrawEngine() const { return fDrawEngine; }
     void SetSceneDelegate(VTSceneDelegate* delegate);
     VTSceneDelegate* SceneDelegate() const;
     void SetPrepareProc(PrepareProc proc, void* data);
@@ -203,10 +217,21 @@ public:
     static VTScene* mCurrentScene;
 
 private:
+    friend class VTMaterial;
+
     void SetFlag(uint32_t bit, bool on) { fFlags = on ? (fFlags | bit) : (fFlags & ~bit); }
     void MarkLightShadowsDirty();
+    // Every occurrence of a material that is going away, telling it nothing.
+    void ForgetMaterial(VTMaterial* material);
+    // Empties the material list, each material told it is no longer listed here.
+    void ReleaseMaterials();
 
+    BArray<VTMaterial*> fMaterials;  // not owned
     BArray<VTLight*> fLights;
+    VTSceneDrawEngine* fDrawEngine = nullptr;  // the host's
+    VTMaterialColor4 fBackgroundColor{0.8f, 0.3f, 0.3f, 1.0f};
+    VTMaterialColor4 fWireframeColor{1.0f, 1.0f, 1.0f, 1.0f};
+    VTMaterialColor4 fDropShadowColor{0.6f, 0.6f, 0.6f, 1.0f};
     uint32_t fFlags = kPickObject | kControlMeshVisible | kSurfaceVisible;
 };
 

@@ -23,7 +23,7 @@ public:
     int ContainsEdge(int e) const;
 
 private:
-    int32_t fValue = 0;  // copied with the set, read by nothing
+    [[maybe_unused]] int32_t fValue = 0;  // copied with the set, read by nothing
     BString fName{"Nameless"};
     BBitArray fVerts{0};
     BBitArray fPolys{0};

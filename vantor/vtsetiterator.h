@@ -24,6 +24,10 @@ public:
     VTSortedSet* Next();
 
 private:
+    int32_t& Cursor(int kind);
+    // Makes run `run` of that kind the current one.
+    VTSortedSet* Become(int kind, int run);
+
     VTSortedSet fCurrent;
     VTGeom* fGeom = nullptr;  // not owned
     int32_t fQuadCursor = -1;

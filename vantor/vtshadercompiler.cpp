@@ -1,5 +1,6 @@
 #include "vantor/vtshadercompiler.h"
 
+#include "vantor/vtmaterial.h"
 #include "vantor/vtshaderprogram.h"
 
 VTShaderCompiler::VTShaderCompiler(VTShaderEngine* shaderEngine, VTSceneDrawEngine* drawEngine)
@@ -43,4 +44,25 @@ BString VTShaderCompiler::CodeAdd(const BString& a, const BString& b)
 {
     BString text(a);
     return text.Append(" + ").Append(b);
+}
+
+bool VTShaderCompiler::HasShader(VTMaterial* material)
+{
+    if (!material)
+        return false;
+    auto entry = fPrograms.find(material->Uuid().c_str());
+    return entry != fPrograms.end() && entry->second;
+}
+
+// A uuid without a program has no source.
+BString VTShaderCompiler::GetVertexShaderSource(const BString& uuid)
+{
+    auto entry = fPrograms.find(uuid.c_str());
+    return entry != fPrograms.end() && entry->second ? entry->second->GetVertexShaderSource() : BString("");
+}
+
+BString VTShaderCompiler::GetFragmentShaderSource(const BString& uuid)
+{
+    auto entry = fPrograms.find(uuid.c_str());
+    return entry != fPrograms.end() && entry->second ? entry->second->GetFragmentShaderSource() : BString("");
 }

@@ -258,6 +258,7 @@ TEST(VTEdgeListTest, CreaseVerticesHonourSeams)
     EXPECT_EQ(edge.CreaseVertexP2V1(false), 9);
     edge.CreateCreaseData(10, 11, 12, 13);
     edge.SetCreaseEdge(true);
+    edge.SetSmoothEdge(false); // the classification made the shared edge of the flat squares smooth
     EXPECT_EQ(edge.CreaseVertexP1V1(true), 10); // a crease that is not smooth
     edge.SetSmoothEdge(true);
     EXPECT_EQ(edge.CreaseVertexP1V1(true), 1);
