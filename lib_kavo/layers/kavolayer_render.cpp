@@ -17,6 +17,7 @@
 #include "framework/graphics/filters/imageadjust.h"
 #include "framework/graphics/filters/imageblendmodes.h"
 #include "framework/graphics/filters/imageblur.h"
+#include "framework/graphics/filters/imagefinish.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/raster/qv_raster3d.h"
 #include "framework/graphics/imagefiles/qv_imagecache.h"
@@ -465,45 +466,54 @@ void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffe
     LayerImageBounds& bounds = graphics->fDrawing.fLayerBounds;
     QV_Rect box;
     const bool drawn = bounds.Box(this, buffer, box);
-    QV_Rect rect;
-    bool hasRect = drawn && AlphaBoundsWithin(buffer, box, rect);
     const float height = static_cast<float>(doc->fHeight);
     const float k = EffectScale(doc, graphics);
-
     const float occlusion = ambientOcclusion.Value() * k;
-    if (hasRect && scratchFits && occlusion >= 1e-6f)
-        ApplyAmbientOcclusion(buffer, scratch, rect, Round(occlusion * height));
     float blur = fBlur.Value() * k + DepthOfFieldBlur(doc);
-
     const bool plain = DrawsPlain(*this, graphics);
     EffectValues effects = ReadEffects(*this, k, height, plain);
-    if (!hasRect) {
-        effects.shading = effects.outline = effects.shadow = false;
-        blur = 0.0f;
-    } else if (TakesGlobalLayerStyle(settings)) {
-        ApplyGlobalLayerStyle(doc, *settings->fRenderStyle, randomNum, effects);
-    }
+    const bool perspective = !plain && fPerspectiveShadow.Value();
+    const bool styled = TakesGlobalLayerStyle(settings)
+        && (settings->fRenderStyle->fLayerStyle == RS_LAYER_HEAVY_OUTLINE
+            || settings->fRenderStyle->fLayerStyle == RS_LAYER_CUTOUT);
+    const bool anyEffect = occlusion >= 1e-6f || blur > 1e-6f || effects.shading || effects.outline || effects.shadow
+        || styled || perspective || LoadHsvImage();
 
-    // Ambient occlusion, shading, outline, shadow and the perspective shadow's pass work in the
-    // scratch buffer.
-    if (occlusion >= 1e-6f || effects.shading || effects.outline || effects.shadow
-        || (!plain && fPerspectiveShadow.Value()))
-        graphics->fDrawing.fScratchBounds.Forget();
-    if (hasRect && LoadHsvImage()) {
-        QV_PixelBuffer picture;
-        if (hsvImageCache.GetPixelBuffer(picture) == 0)
-            ApplyHsvImage(buffer, rect, picture);
+    // Without effects nothing moves or grows, and the last step leaves transparent pixels as
+    // they are, so it can take the box as it is instead of the alpha bounds found in it.
+    QV_Rect rect = box;
+    bool hasRect = drawn;
+    if (anyEffect) {
+        hasRect = drawn && AlphaBoundsWithin(buffer, box, rect);
+        if (hasRect && scratchFits && occlusion >= 1e-6f)
+            ApplyAmbientOcclusion(buffer, scratch, rect, Round(occlusion * height));
+        if (!hasRect) {
+            effects.shading = effects.outline = effects.shadow = false;
+            blur = 0.0f;
+        } else if (TakesGlobalLayerStyle(settings)) {
+            ApplyGlobalLayerStyle(doc, *settings->fRenderStyle, randomNum, effects);
+        }
+
+        // Ambient occlusion, shading, outline, shadow and the perspective shadow's pass work in
+        // the scratch buffer.
+        if (occlusion >= 1e-6f || effects.shading || effects.outline || effects.shadow || perspective)
+            graphics->fDrawing.fScratchBounds.Forget();
+        if (hasRect && LoadHsvImage()) {
+            QV_PixelBuffer picture;
+            if (hsvImageCache.GetPixelBuffer(picture) == 0)
+                ApplyHsvImage(buffer, rect, picture);
+        }
+        if (effects.shading && scratchFits)
+            ApplyShading(buffer, scratch, rect, effects.shade);
+        if (effects.outline && scratchFits)
+            ApplyOutline(buffer, scratch, rect, effects.outlineWidth, effects.outlineColor);
+        if (effects.shadow && scratchFits)
+            ApplyShadow(buffer, scratch, rect, effects.shadowShade);
+        if (blur > 1e-6f)
+            ApplyLayerBlur(buffer, rect, blur * height);
+        if (perspective)
+            DrawPerspectiveShadow(doc, graphics, buffer, scratch, *settings, rect, hasRect);
     }
-    if (effects.shading && scratchFits)
-        ApplyShading(buffer, scratch, rect, effects.shade);
-    if (effects.outline && scratchFits)
-        ApplyOutline(buffer, scratch, rect, effects.outlineWidth, effects.outlineColor);
-    if (effects.shadow && scratchFits)
-        ApplyShadow(buffer, scratch, rect, effects.shadowShade);
-    if (blur > 1e-6f)
-        ApplyLayerBlur(buffer, rect, blur * height);
-    if (!plain && fPerspectiveShadow.Value())
-        DrawPerspectiveShadow(doc, graphics, buffer, scratch, *settings, rect, hasRect);
     // The effects wrote inside the rectangle they grew; what lies outside it is as drawn.
     if (hasRect && drawn)
         box.Union(rect);
@@ -511,12 +521,14 @@ void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffe
     if (!hasRect)
         return;
 
-    QV_PixelBuffer used;
-    if (PixelBufferRect(rect.left, rect.top, rect.right, rect.bottom, true, buffer, used) != 0)
-        return;
-    UnpremultiplyImage(used);
     // A top-level layer of a layered file keeps its opacity for the file's layer instead.
-    const uint8_t opacity = OpacityByte(fAlpha.Value());
-    if (opacity < 255 && (parent || !settings->fPsdWriter))
-        RemapImageAlpha(used, 0, 255, opacity);
+    uint8_t opacity = OpacityByte(fAlpha.Value());
+    if (!parent && settings->fPsdWriter)
+        opacity = 255;
+    // The render manager divides and fades the image it tracks as it blends it onto the frame.
+    if (bounds.OweFinish(this, buffer, opacity))
+        return;
+    QV_PixelBuffer used;
+    if (PixelBufferRect(rect.left, rect.top, rect.right, rect.bottom, true, buffer, used) == 0)
+        UnpremultiplyAndFadeImage(used, opacity);
 }

@@ -49,8 +49,12 @@ void CompositeCoverage(const QV_PixelBuffer& coverage, const QV_PixelBuffer& des
         static_cast<uint32_t>(color.b) | static_cast<uint32_t>(color.g) << 8 | static_cast<uint32_t>(color.r) << 16;
     const auto row = ActiveFinishRows().coverageOver;
     const uint32_t alpha = color.a;
-    OverlapThenEmpty(coverage, destination, x, y,
-                     [row, colorValue, alpha](uint8_t* s, uint8_t* d, int32_t count) { row(s, d, count, colorValue, alpha); });
+    if (coverage.depth != 32 || destination.depth != 32)
+        return;
+    ForEachOverlapRow(CompletedBuffer(coverage), CompletedBuffer(destination), x, y,
+                      [row, colorValue, alpha](const uint8_t* s, uint8_t* d, int32_t count) {
+                          row(s, d, count, colorValue, alpha);
+                      });
 }
 
 void CompositeFinished(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,

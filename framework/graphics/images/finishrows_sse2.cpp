@@ -77,23 +77,17 @@ inline __m128i Finish4(__m128i pixels, __m128 top)
     return _mm_or_si128(colour, _mm_slli_epi32(faded, 24));
 }
 
-void CoverageOverSse2(uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue, uint32_t alpha)
+void CoverageOverSse2(const uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue, uint32_t alpha)
 {
     const Lanes k;
     const __m128i redBytes = _mm_set1_epi32(0x00FF0000);
-    const __m128i everything = _mm_set1_epi32(-1);
     const __m128i colour = _mm_set1_epi32(static_cast<int>(colorValue & 0x00FFFFFFu));
     const __m128i weight = _mm_set1_epi32(static_cast<int>(alpha));
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        uint8_t* in = coverage + 4 * i;
-        const __m128i p = Load(in);
-        if (None(p, redBytes)) {
-            if (!None(p, everything))
-                Store(in, k.zero);
+        const __m128i p = Load(coverage + 4 * i);
+        if (None(p, redBytes))
             continue;
-        }
-        Store(in, k.zero);
         __m128i a = _mm_srli_epi32(_mm_and_si128(p, redBytes), 16);
         if (alpha < 255) {
             // (a * alpha + 127) / 255 in the low 16 bits of each lane; the high ones stay 0.

@@ -1,6 +1,6 @@
 // Tests for the one-pass finishing placements: each gives the bytes of the separate steps it
-// replaces, at every kernel level, with the source hanging over the destination's edges, and
-// leaves the whole source transparent black.
+// replaces, at every kernel level, with the source hanging over the destination's edges; a
+// finished layer image ends transparent black, coverage as it was.
 #include "framework/graphics/filters/imagefinish.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +93,8 @@ TEST_F(ImageFinish, CompositeCoverageGivesTheStepsItReplacesAtEveryLevel)
             for (KernelLevel level : { KERNEL_SCALAR, KERNEL_SSE2, BestKernelLevel() }) {
                 Case c(place, ++seed, false);
                 TestImage &coverage = c.source, &expected = c.expected, &actual = c.actual, &steps = c.steps;
+                TestImage untouched(place.width, place.height);
+                CopyPixels(coverage, untouched);
                 {
                     test::KernelLevelScope scalar(KERNEL_SCALAR);
                     CoverageFromRed(steps.Buffer(), colour);
@@ -113,7 +115,7 @@ TEST_F(ImageFinish, CompositeCoverageGivesTheStepsItReplacesAtEveryLevel)
                 }
                 ASSERT_TRUE(test::SameBytes(expected, actual))
                     << test::LevelName(level) << " at " << place.x << ", " << place.y << " alpha " << int(colour.a);
-                ASSERT_TRUE(AllClear(coverage));
+                ASSERT_TRUE(test::SameBytes(untouched, coverage));
             }
         }
     }

@@ -1,5 +1,5 @@
 // Tests for the finishing rows: every vector level gives the scalar rows' bytes, in both the
-// row written and the row emptied, at every length and for every byte the tables can meet.
+// row written and the row read, at every length and for every byte the tables can meet.
 #include "framework/graphics/images/finishrows.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +117,7 @@ TEST(FinishRowsTest, ScalarCoverageOverIsCoverageFromRedScaledAndComposited)
     EXPECT_EQ(dest[1], in[20] + keep[100]);
     EXPECT_EQ(dest[2], in[10] + keep[100]);
     EXPECT_EQ(dest[3], 128 + AlphaMulTable[a][255 - 128]);
-    EXPECT_EQ(coverage[0] | coverage[1] | coverage[2] | coverage[3], 0);
+    EXPECT_EQ(coverage[2], 200);
 }
 
 TEST(FinishRowsTest, FinishAndFinishOverMatchTheScalarRowsAtEveryLength)
