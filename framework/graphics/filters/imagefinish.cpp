@@ -13,15 +13,19 @@ void ClearRow(uint8_t* pixels, int32_t count)
         std::memset(pixels, 0, 4 * static_cast<size_t>(count));
 }
 
-// Runs rowRule(source row, destination row, count) over the overlap of two 32-bit buffers, then
-// clears whatever of the source lies outside it.
+// Runs rowRule(source row, destination row, count) over the overlap of two 32-bit buffers; with
+// empty it then clears whatever of the source lies outside it.
 template <typename RowRule>
-void OverlapThenEmpty(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
-                      RowRule rowRule)
+void OverlapRows(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y, bool empty,
+                 RowRule rowRule)
 {
     if (source.depth != 32 || destination.depth != 32 || !HasPixels(source))
         return;
     const QV_PixelBuffer from = CompletedBuffer(source), onto = CompletedBuffer(destination);
+    if (!empty) {
+        ForEachOverlapRow(from, onto, x, y, rowRule);
+        return;
+    }
     ImageOverlap overlap;
     if (!FindImageOverlap(from, onto, x, y, overlap)) {
         for (int32_t row = 0; row < from.height; ++row)
@@ -43,25 +47,22 @@ void OverlapThenEmpty(const QV_PixelBuffer& source, const QV_PixelBuffer& destin
 } // namespace
 
 void CompositeCoverage(const QV_PixelBuffer& coverage, const QV_PixelBuffer& destination, int32_t x, int32_t y,
-                       const rgb_color& color)
+                       const rgb_color& color, bool empty)
 {
     const uint32_t colorValue =
         static_cast<uint32_t>(color.b) | static_cast<uint32_t>(color.g) << 8 | static_cast<uint32_t>(color.r) << 16;
     const auto row = ActiveFinishRows().coverageOver;
     const uint32_t alpha = color.a;
-    if (coverage.depth != 32 || destination.depth != 32)
-        return;
-    ForEachOverlapRow(CompletedBuffer(coverage), CompletedBuffer(destination), x, y,
-                      [row, colorValue, alpha](const uint8_t* s, uint8_t* d, int32_t count) {
-                          row(s, d, count, colorValue, alpha);
-                      });
+    OverlapRows(coverage, destination, x, y, empty, [row, colorValue, alpha, empty](uint8_t* s, uint8_t* d, int32_t count) {
+        row(s, d, count, colorValue, alpha, empty);
+    });
 }
 
 void CompositeFinished(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                        const PixelFinish& finish)
 {
     const auto row = ActiveFinishRows().finishOver;
-    OverlapThenEmpty(source, destination, x, y,
+    OverlapRows(source, destination, x, y, true,
                      [row, &finish](uint8_t* s, uint8_t* d, int32_t count) { row(s, d, count, finish); });
 }
 

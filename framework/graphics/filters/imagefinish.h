@@ -1,5 +1,6 @@
 // The last steps of a drawing made in an image of its own, each in one pass: a shape's coverage
-// coloured and placed, a layer image finished and placed (and emptied). Row kernels: finishrows.h.
+// coloured and placed, a layer image finished and placed, each emptied on the way (coverage
+// when asked). Row kernels: finishrows.h.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,10 @@
 
 // What CoverageFromRed(coverage, color), then (when color's alpha is below 255) each alpha a
 // becoming (a * alpha + 127) / 255, then CompositeImage(coverage, destination, x, y, true) would
-// leave in the destination, in one pass that leaves the coverage (32 bits, as the destination)
-// as it is.
+// leave in the destination, in one pass. With empty the whole coverage buffer (32 bits, as the
+// destination) ends transparent black, also where it misses the destination; else it stays.
 void CompositeCoverage(const QV_PixelBuffer& coverage, const QV_PixelBuffer& destination, int32_t x, int32_t y,
-                       const rgb_color& color);
+                       const rgb_color& color, bool empty);
 // A premultiplied source finished as finish says (see PixelFinish) and composited with coverage
 // kept, in one pass; the whole source ends transparent black, also where it misses the
 // destination.

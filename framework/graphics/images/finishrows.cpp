@@ -26,7 +26,8 @@ void DivideAndFade(uint8_t* pixel, const PixelFinish& finish)
         pixel[3] = finish.ramp[alpha];
 }
 
-void CoverageOverScalar(const uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue, uint32_t alpha)
+void CoverageOverScalar(uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue, uint32_t alpha,
+                        bool empty)
 {
     const auto composite = PixelKernelsAt(KERNEL_SCALAR)->compositeRow;
     uint32_t staged[kBlock];
@@ -41,6 +42,8 @@ void CoverageOverScalar(const uint8_t* coverage, uint8_t* dest, int32_t count, u
             staged[i] = word;
         }
         composite(reinterpret_cast<const uint8_t*>(staged), dest + 4 * done, n, true);
+        if (empty)
+            std::memset(coverage + 4 * done, 0, 4 * static_cast<size_t>(n));
     }
 }
 

@@ -1,6 +1,7 @@
 // Row kernels for the last steps of a drawing that went through an image of its own, each done
 // in one pass: a shape's coverage coloured and composited, and a layer image divided by its
-// alpha, faded and composited onto the frame (emptying the layer image as it goes).
+// alpha, faded and composited onto the frame, each emptying what it read as it goes (coverage
+// when asked).
 //
 // The level follows the row kernels' (pixelkernels.h). The scalar rows run the steps one after
 // the other, as the separate image operations do, and are the reference the vector rows match
@@ -29,8 +30,10 @@ void BuildRemapRamp(int32_t low, int32_t high, int32_t top, uint8_t ramp[256]);
 struct FinishRows {
     // Coverage pixel i's red byte r becomes colorValue (0x00RRGGBB) at alpha r, or at
     // (r * alpha + 127) / 255 when alpha is below 255, composited over dest as CompositeImage
-    // does with coverage kept. The coverage stays as it is.
-    void (*coverageOver)(const uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue, uint32_t alpha);
+    // does with coverage kept. With empty the coverage pixel becomes transparent black, else it
+    // stays.
+    void (*coverageOver)(uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue, uint32_t alpha,
+                         bool empty);
     // The finish applied in place.
     void (*finish)(uint8_t* pixels, int32_t count, const PixelFinish& finish);
     // Each source pixel finished and composited over dest with coverage kept; the source

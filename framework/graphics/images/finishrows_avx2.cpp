@@ -70,18 +70,26 @@ VELMO_AVX2 __m256i Finish8(__m256i pixels, __m256 top)
     return _mm256_or_si256(colour, _mm256_slli_epi32(faded, 24));
 }
 
-VELMO_AVX2_ENTRY void CoverageOverAvx2(const uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue,
-                                       uint32_t alpha)
+template <bool Empty>
+VELMO_AVX2 int32_t CoverageOverRow(uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue,
+                                   uint32_t alpha)
 {
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i redBytes = _mm256_set1_epi32(0x00FF0000);
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i colour = _mm256_set1_epi32(static_cast<int>(colorValue & 0x00FFFFFFu));
     const __m256i weight = _mm256_set1_epi32(static_cast<int>(alpha));
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i p = Load(coverage + 4 * i);
-        if (_mm256_testz_si256(p, redBytes))
+        uint8_t* in = coverage + 4 * i;
+        const __m256i p = Load(in);
+        if (_mm256_testz_si256(p, redBytes)) {
+            if (Empty && !_mm256_testz_si256(p, p))
+                Store(in, zero);
             continue;
+        }
+        if (Empty)
+            Store(in, zero);
         __m256i a = _mm256_srli_epi32(_mm256_and_si256(p, redBytes), 16);
         if (alpha < 255) {
             // (a * alpha + 127) / 255 in the low 16 bits of each lane; the high ones stay 0.
@@ -92,7 +100,15 @@ VELMO_AVX2_ENTRY void CoverageOverAvx2(const uint8_t* coverage, uint8_t* dest, i
         uint8_t* out = dest + 4 * i;
         Store(out, _mm256_testc_si256(s, alphaBytes) ? s : Over8(s, Load(out)));
     }
-    gNarrow.coverageOver(coverage + 4 * i, dest + 4 * i, count - i, colorValue, alpha);
+    return i;
+}
+
+VELMO_AVX2_ENTRY void CoverageOverAvx2(uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue,
+                                       uint32_t alpha, bool empty)
+{
+    const int32_t done = empty ? CoverageOverRow<true>(coverage, dest, count, colorValue, alpha)
+                               : CoverageOverRow<false>(coverage, dest, count, colorValue, alpha);
+    gNarrow.coverageOver(coverage + 4 * done, dest + 4 * done, count - done, colorValue, alpha, empty);
 }
 
 template <bool Divide, bool Fade>

@@ -77,17 +77,25 @@ inline __m128i Finish4(__m128i pixels, __m128 top)
     return _mm_or_si128(colour, _mm_slli_epi32(faded, 24));
 }
 
-void CoverageOverSse2(const uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue, uint32_t alpha)
+template <bool Empty>
+int32_t CoverageOverRow(uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue, uint32_t alpha)
 {
     const Lanes k;
     const __m128i redBytes = _mm_set1_epi32(0x00FF0000);
+    const __m128i everything = _mm_set1_epi32(-1);
     const __m128i colour = _mm_set1_epi32(static_cast<int>(colorValue & 0x00FFFFFFu));
     const __m128i weight = _mm_set1_epi32(static_cast<int>(alpha));
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i p = Load(coverage + 4 * i);
-        if (None(p, redBytes))
+        uint8_t* in = coverage + 4 * i;
+        const __m128i p = Load(in);
+        if (None(p, redBytes)) {
+            if (Empty && !None(p, everything))
+                Store(in, k.zero);
             continue;
+        }
+        if (Empty)
+            Store(in, k.zero);
         __m128i a = _mm_srli_epi32(_mm_and_si128(p, redBytes), 16);
         if (alpha < 255) {
             // (a * alpha + 127) / 255 in the low 16 bits of each lane; the high ones stay 0.
@@ -98,7 +106,14 @@ void CoverageOverSse2(const uint8_t* coverage, uint8_t* dest, int32_t count, uin
         uint8_t* out = dest + 4 * i;
         Store(out, All(s, k.alphaBytes) ? s : Over4(s, Load(out), k));
     }
-    gScalar.coverageOver(coverage + 4 * i, dest + 4 * i, count - i, colorValue, alpha);
+    return i;
+}
+
+void CoverageOverSse2(uint8_t* coverage, uint8_t* dest, int32_t count, uint32_t colorValue, uint32_t alpha, bool empty)
+{
+    const int32_t done = empty ? CoverageOverRow<true>(coverage, dest, count, colorValue, alpha)
+                               : CoverageOverRow<false>(coverage, dest, count, colorValue, alpha);
+    gScalar.coverageOver(coverage + 4 * done, dest + 4 * done, count - done, colorValue, alpha, empty);
 }
 
 template <bool Divide, bool Fade>

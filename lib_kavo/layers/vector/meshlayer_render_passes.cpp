@@ -502,8 +502,13 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     graphics->fDrawing.fLayerBounds.Add(this, pixels, QV_Rect(rect.left + offset, rect.top + offset,
                                                                rect.right + offset, rect.bottom + offset));
     if (!ownColours && !runEffects && !textured && !subtract && pixels.depth == 32) {
-        // Most passes: colouring, the colour's alpha and compositing in one go.
-        CompositeCoverage(area, pixels, rect.left + offset, rect.top + offset, color);
+        // Most passes: colouring, the colour's alpha and compositing in one go. Under the render
+        // manager the scratch box is known, and emptied on the way it needs no clearing before
+        // the next pass; elsewhere the buffer is left as drawn.
+        const bool empty = graphics->fDrawing.Vouched(this);
+        CompositeCoverage(area, pixels, rect.left + offset, rect.top + offset, color, empty);
+        if (empty)
+            written.Wrote(scratch, nowhere);
         return;
     }
     if (!ownColours)

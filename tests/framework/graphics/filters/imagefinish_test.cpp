@@ -90,32 +90,34 @@ TEST_F(ImageFinish, CompositeCoverageGivesTheStepsItReplacesAtEveryLevel)
     uint32_t seed = 7;
     for (const Placement& place : kPlacements) {
         for (const rgb_color& colour : colours) {
-            for (KernelLevel level : { KERNEL_SCALAR, KERNEL_SSE2, BestKernelLevel() }) {
-                Case c(place, ++seed, false);
-                TestImage &coverage = c.source, &expected = c.expected, &actual = c.actual, &steps = c.steps;
-                TestImage untouched(place.width, place.height);
-                CopyPixels(coverage, untouched);
-                {
-                    test::KernelLevelScope scalar(KERNEL_SCALAR);
-                    CoverageFromRed(steps.Buffer(), colour);
-                    if (colour.a < 255) {
-                        for (int32_t y = 0; y < steps.Height(); ++y) {
-                            for (int32_t x = 0; x < steps.Width(); ++x) {
-                                test::Pixel p = steps.Get(x, y);
-                                p.a = static_cast<uint8_t>((p.a * colour.a + 127) / 255);
-                                steps.Set(x, y, p);
+            for (bool empty : { false, true }) {
+                for (KernelLevel level : { KERNEL_SCALAR, KERNEL_SSE2, BestKernelLevel() }) {
+                    Case c(place, ++seed, false);
+                    TestImage &coverage = c.source, &expected = c.expected, &actual = c.actual, &steps = c.steps;
+                    TestImage untouched(place.width, place.height);
+                    CopyPixels(coverage, untouched);
+                    {
+                        test::KernelLevelScope scalar(KERNEL_SCALAR);
+                        CoverageFromRed(steps.Buffer(), colour);
+                        if (colour.a < 255) {
+                            for (int32_t y = 0; y < steps.Height(); ++y) {
+                                for (int32_t x = 0; x < steps.Width(); ++x) {
+                                    test::Pixel p = steps.Get(x, y);
+                                    p.a = static_cast<uint8_t>((p.a * colour.a + 127) / 255);
+                                    steps.Set(x, y, p);
+                                }
                             }
                         }
+                        CompositeImage(steps.Buffer(), expected.Buffer(), place.x, place.y, true);
                     }
-                    CompositeImage(steps.Buffer(), expected.Buffer(), place.x, place.y, true);
+                    {
+                        test::KernelLevelScope vector(level);
+                        CompositeCoverage(coverage.Buffer(), actual.Buffer(), place.x, place.y, colour, empty);
+                    }
+                    ASSERT_TRUE(test::SameBytes(expected, actual))
+                        << test::LevelName(level) << " at " << place.x << ", " << place.y << " alpha " << int(colour.a);
+                    ASSERT_TRUE(empty ? AllClear(coverage) : test::SameBytes(untouched, coverage));
                 }
-                {
-                    test::KernelLevelScope vector(level);
-                    CompositeCoverage(coverage.Buffer(), actual.Buffer(), place.x, place.y, colour);
-                }
-                ASSERT_TRUE(test::SameBytes(expected, actual))
-                    << test::LevelName(level) << " at " << place.x << ", " << place.y << " alpha " << int(colour.a);
-                ASSERT_TRUE(test::SameBytes(untouched, coverage));
             }
         }
     }

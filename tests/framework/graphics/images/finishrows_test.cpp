@@ -68,15 +68,18 @@ TEST(FinishRowsTest, CoverageOverMatchesTheScalarRowAtEveryLengthAndAlpha)
             for (uint32_t alpha : kAlphas) {
                 // White drawn over transparent black leaves the coverage in every byte; the rows
                 // read red alone, so the others are left random.
-                Row coverage(count, random, true);
-                const uint32_t color = random() & 0xFFFFFFu;
-                Row expectedDest(count, random, false);
-                Row actualDest = expectedDest;
-                Row actualCoverage = coverage;
-                levels.scalar->coverageOver(coverage.Pixels(), expectedDest.Pixels(), count, color, alpha);
-                rows->coverageOver(actualCoverage.Pixels(), actualDest.Pixels(), count, color, alpha);
-                ASSERT_EQ(expectedDest.memory, actualDest.memory) << LevelName(level) << " count " << count << " alpha " << alpha;
-                ASSERT_EQ(coverage.memory, actualCoverage.memory) << LevelName(level) << " count " << count;
+                for (bool empty : { false, true }) {
+                    Row coverage(count, random, true);
+                    const uint32_t color = random() & 0xFFFFFFu;
+                    Row expectedDest(count, random, false);
+                    Row actualDest = expectedDest;
+                    Row actualCoverage = coverage;
+                    levels.scalar->coverageOver(coverage.Pixels(), expectedDest.Pixels(), count, color, alpha, empty);
+                    rows->coverageOver(actualCoverage.Pixels(), actualDest.Pixels(), count, color, alpha, empty);
+                    ASSERT_EQ(expectedDest.memory, actualDest.memory)
+                        << LevelName(level) << " count " << count << " alpha " << alpha << " empty " << empty;
+                    ASSERT_EQ(coverage.memory, actualCoverage.memory) << LevelName(level) << " count " << count;
+                }
             }
         }
     }
@@ -95,8 +98,8 @@ TEST(FinishRowsTest, CoverageOverMatchesTheScalarRowForEveryCoverageAndAlpha)
             Row expected(256, random, false);
             Row actual = expected;
             const uint32_t color = random() & 0xFFFFFFu;
-            levels.scalar->coverageOver(coverage.data(), expected.Pixels(), 256, color, alpha);
-            rows->coverageOver(actualCoverage.data(), actual.Pixels(), 256, color, alpha);
+            levels.scalar->coverageOver(coverage.data(), expected.Pixels(), 256, color, alpha, true);
+            rows->coverageOver(actualCoverage.data(), actual.Pixels(), 256, color, alpha, true);
             ASSERT_EQ(expected.memory, actual.memory) << LevelName(level) << " alpha " << alpha;
             ASSERT_EQ(coverage, actualCoverage);
         }
@@ -109,7 +112,7 @@ TEST(FinishRowsTest, ScalarCoverageOverIsCoverageFromRedScaledAndComposited)
     // Coverage 200 of colour (r 10, g 20, b 30) at alpha 128 over a half-covered grey pixel.
     uint8_t coverage[4] = { 200, 200, 200, 200 };
     uint8_t dest[4] = { 100, 100, 100, 128 };
-    FinishRowsAt(KERNEL_SCALAR)->coverageOver(coverage, dest, 1, 0x0A141Eu, 128);
+    FinishRowsAt(KERNEL_SCALAR)->coverageOver(coverage, dest, 1, 0x0A141Eu, 128, false);
     const uint32_t a = (200 * 128 + 127) / 255;
     const uint8_t* in = AlphaMulTable[a];
     const uint8_t* keep = AlphaMulTable[255 - a];
