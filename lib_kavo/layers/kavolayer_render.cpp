@@ -328,6 +328,10 @@ void KavoLayer::DrawMotionBlurGhosts(KavoDoc* doc, XGraphics* graphics, const QV
     const int32_t docFrame = doc->fCurFrame;
     const float endAlpha = fMotionBlurAlphaEnd.GetValue(layerFrame);
     const int64_t first = int64_t(layerFrame) - int64_t(skip) * frames;
+    // Each ghost empties what it drew, so only an image lent with pixels in it is cleared whole.
+    QV_PixelBuffer lent;
+    if (PixelsOf(layerImage, lent))
+        FillImage(lent, kClear);
     // Ghost frames before frame 1 are not drawn but still count in the index; the first index
     // worth visiting is worked out rather than stepped to, since frames comes from the file.
     const int64_t start = first >= 1 ? 0 : (1 - first + skip - 1) / skip;
@@ -361,18 +365,25 @@ void KavoLayer::DrawMotionBlurGhost(KavoDoc* doc, XGraphics& pass, const QV_Pixe
     const bool tookImage = BeginRender(doc, &pass, target, scratch, layerImage, &settings);
     if (!tookImage)
         AllocateLayerImage(layerImage, &pass);
+    // The image is transparent here: new, cleared before the first ghost, or emptied by the ghost
+    // before.
     QV_PixelBuffer image;
     const bool ownImage = PixelsOf(layerImage, image);
+    LayerImageBounds& bounds = pass.fDrawing.fLayerBounds;
     if (ownImage)
-        FillImage(image, kClear);
+        bounds.Start(this, image);
     pass.BeginDraw();
     pass.Push();
     QV_Matrix placement;
     GetParentTransform(LocalFrame(), placement, doc);
     pass.ApplyMatrix(placement);
     pass.ApplyMatrix(extraMatrix);
-    for (int32_t item = 0; item < CountRenderItems(); ++item)
+    for (int32_t item = 0; item < CountRenderItems(); ++item) {
+        // As under the render manager: items that vouch for their writes keep the box small.
+        pass.fDrawing.BeginItem(this);
         RenderItem(doc, &pass, ownImage ? image : target, scratch, item, &settings);
+        pass.fDrawing.EndItem();
+    }
     pass.Pop();
     if (!ownImage)
         return;
@@ -382,22 +393,33 @@ void KavoLayer::DrawMotionBlurGhost(KavoDoc* doc, XGraphics& pass, const QV_Pixe
         EndRender(doc, &pass, target, layerImage, scratch, &settings);
         settings.fPsdWriter = writer;
     }
-    // Only the ghost's alpha bounds, grown by the blur, take part: the rest is transparent.
-    QV_Rect used;
-    if (!ImageAlphaBounds(&used, image))
-        return;
+    QV_Rect box;
+    const bool drawn = bounds.Box(this, image, box);
+    uint8_t owedOpacity = 255;
+    const bool owed = bounds.TakeOwedFinish(owedOpacity);
+    bounds.Stop();
     QV_PixelBuffer window;
-    if (!tookImage && PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) == 0)
-        UnpremultiplyImage(window);
-    if (radius > 0)
-        GrowEffectRect(used, radius + 1, image);
-    if (PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) != 0)
+    if (!drawn || PixelBufferRect(box.left, box.top, box.right, box.bottom, false, image, window) != 0)
         return;
-    if (radius > 0)
-        BoxBlurImage(window, radius);
-    RemapImageAlpha(window, 0, 255, opacity);
-    const int32_t offset = (image.width > target.width || image.height > target.height) ? -settings.fMargin : 0;
-    BlendImageByMode(blendMode, window, target, offset + used.left, offset + used.top, true);
+    // The ghost's alpha bounds, grown by the blur, take part; the rest is transparent.
+    QV_Rect used;
+    if (owed || !tookImage)
+        UnpremultiplyAndFadeImage(window, owed ? owedOpacity : 255);
+    if (AlphaBoundsWithin(image, box, used)) {
+        if (radius > 0)
+            GrowEffectRect(used, radius + 1, image);
+        QV_PixelBuffer ghost;
+        if (PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, ghost) == 0) {
+            if (radius > 0)
+                BoxBlurImage(ghost, radius);
+            RemapImageAlpha(ghost, 0, 255, opacity);
+            const int32_t offset = (image.width > target.width || image.height > target.height) ? -settings.fMargin : 0;
+            BlendImageByMode(blendMode, ghost, target, offset + used.left, offset + used.top, true);
+            box.Union(used);
+        }
+    }
+    // Emptied for the next ghost, and the work image the manager lends.
+    FillImageRect(image, kClear, box.left, box.top, box.right, box.bottom);
 }
 
 void KavoLayer::DrawPerspectiveShadow(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& buffer,

@@ -137,7 +137,7 @@ void GroupsAndModes(KavoDoc& doc)
     doc.AddLayer(screened);
 }
 
-// A translucent star leaving motion-blur ghosts as it moves, over an opaque one.
+// A translucent and an opaque star leaving motion-blur ghosts as they move, over a still one.
 void MotionGhosts(KavoDoc& doc)
 {
     doc.AddLayer(NewStar(0.0f, 0.0f, 0.7f, kBlue, kInk, 0.02f));
@@ -150,6 +150,14 @@ void MotionGhosts(KavoDoc& doc)
     moving->fTranslation.SetValue(1, QV_Vector3(0.0f, 0.0f, 0.0f));
     moving->fTranslation.SetValue(6, QV_Vector3(1.0f, 0.0f, 0.0f));
     doc.AddLayer(moving);
+    // Opaque and without effects: its ghosts alone go through an image.
+    MeshLayer* solid = NewStar(0.8f, -0.4f, 0.3f, kGreen, kInk, 0.03f);
+    solid->fMotionBlur.SetValue(0, true);
+    solid->fMotionBlurFrames.SetValue(0, 2.0f);
+    solid->fMotionBlurSkip.SetValue(0, 2.0f);
+    solid->fTranslation.SetValue(1, QV_Vector3(0.0f, 0.0f, 0.0f));
+    solid->fTranslation.SetValue(6, QV_Vector3(0.0f, 0.8f, 0.0f));
+    doc.AddLayer(solid);
 }
 
 struct Scene {
@@ -210,7 +218,7 @@ uint64_t RenderScene(const Scene& scene)
 TEST(RenderedFrames, EveryWayThroughALayerImageGivesTheFramesOfTheSeparateSteps)
 {
     const uint64_t expected[] = { 0xab521b8b79f6396dull, 0x30b8b39df1eaad1dull, 0x1deaa646878d9c71ull,
-                                  0xc7bf9c76ad07db1dull };
+                                  0xc99f34368f210c39ull };
     for (KernelLevel level : { KERNEL_SCALAR, KERNEL_SSE2, BestKernelLevel() }) {
         test::KernelLevelScope scope(level);
         for (size_t i = 0; i < std::size(kScenes); ++i)
