@@ -13,8 +13,18 @@ void ClearRow(uint8_t* pixels, int32_t count)
         std::memset(pixels, 0, 4 * static_cast<size_t>(count));
 }
 
+// Rows ahead whose pixels are asked for while a row is worked: the rows lie a whole image row
+// apart, which the processor does not foresee, and each waits on memory otherwise.
+constexpr int32_t kRowsAhead = 4;
+
+void Prefetch(const uint8_t* pixels, int32_t count)
+{
+    for (int32_t offset = 0; offset < 4 * count; offset += 64)
+        __builtin_prefetch(pixels + offset, 1);
+}
+
 // Runs rowRule(source row, destination row, count) over the overlap of two 32-bit buffers; with
-// empty it then clears whatever of the source lies outside it.
+// empty it also clears whatever of the source lies outside it.
 template <typename RowRule>
 void OverlapRows(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y, bool empty,
                  RowRule rowRule)
@@ -22,25 +32,25 @@ void OverlapRows(const QV_PixelBuffer& source, const QV_PixelBuffer& destination
     if (source.depth != 32 || destination.depth != 32 || !HasPixels(source))
         return;
     const QV_PixelBuffer from = CompletedBuffer(source), onto = CompletedBuffer(destination);
-    if (!empty) {
-        ForEachOverlapRow(from, onto, x, y, rowRule);
-        return;
-    }
     ImageOverlap overlap;
-    if (!FindImageOverlap(from, onto, x, y, overlap)) {
-        for (int32_t row = 0; row < from.height; ++row)
-            ClearRow(from.Row(row), from.width);
-        return;
-    }
+    if (!FindImageOverlap(from, onto, x, y, overlap))
+        overlap.height = overlap.sourceY = 0;
     for (int32_t row = 0; row < from.height; ++row) {
         const int32_t inside = row - overlap.sourceY;
         if (inside < 0 || inside >= overlap.height) {
-            ClearRow(from.Row(row), from.width);
+            if (empty)
+                ClearRow(from.Row(row), from.width);
             continue;
         }
+        if (inside + kRowsAhead < overlap.height) {
+            Prefetch(from.PixelAt(overlap.sourceX, row + kRowsAhead), overlap.width);
+            Prefetch(onto.PixelAt(overlap.destX, overlap.destY + inside + kRowsAhead), overlap.width);
+        }
         rowRule(from.PixelAt(overlap.sourceX, row), onto.PixelAt(overlap.destX, overlap.destY + inside), overlap.width);
-        ClearRow(from.Row(row), overlap.sourceX);
-        ClearRow(from.PixelAt(overlap.sourceX + overlap.width, row), from.width - overlap.sourceX - overlap.width);
+        if (empty) {
+            ClearRow(from.Row(row), overlap.sourceX);
+            ClearRow(from.PixelAt(overlap.sourceX + overlap.width, row), from.width - overlap.sourceX - overlap.width);
+        }
     }
 }
 
