@@ -50,6 +50,8 @@ struct DrawingState {
     void EndItem();
     // True, and the item vouched for, only for the layer whose item the manager runs.
     bool Vouch(const KavoLayer* layer);
+    // Whether the manager runs an item of layer that the layer vouched for.
+    bool Vouched(const KavoLayer* layer) const { return fItemVouched && layer && layer == fItemLayer; }
 
     // Where the layer the render manager composites wrote into its own image.
     LayerImageBounds fLayerBounds;

@@ -11,12 +11,14 @@ void LayerImageBounds::Start(const KavoLayer* layer, const QV_PixelBuffer& image
     fHeight = image.height;
     fAny = false;
     fBox = QV_Rect();
+    fOwesFinish = false;
 }
 
 void LayerImageBounds::Stop()
 {
     fLayer = nullptr;
     fPixels = nullptr;
+    fOwesFinish = false;
 }
 
 bool LayerImageBounds::Tracks(const KavoLayer* layer, const QV_PixelBuffer& pixels) const
@@ -69,4 +71,21 @@ void LayerImageBounds::SetBox(const KavoLayer* layer, const QV_PixelBuffer& imag
     fAny = false;
     if (any)
         Include(box);
+}
+
+bool LayerImageBounds::OweFinish(const KavoLayer* layer, const QV_PixelBuffer& image, uint8_t opacity)
+{
+    if (!Tracks(layer, image))
+        return false;
+    fOwesFinish = true;
+    fOwedOpacity = opacity;
+    return true;
+}
+
+bool LayerImageBounds::TakeOwedFinish(uint8_t& opacity)
+{
+    const bool owed = fLayer && fOwesFinish;
+    fOwesFinish = false;
+    opacity = fOwedOpacity;
+    return owed;
 }

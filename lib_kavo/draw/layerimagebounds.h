@@ -31,6 +31,14 @@ public:
     // The layer's effects left its pixels inside box (false: nowhere); ignored unless tracked.
     void SetBox(const KavoLayer* layer, const QV_PixelBuffer& image, bool any, const QV_Rect& box);
 
+    // A layer without effects leaves the last step of its image, dividing the colours by alpha
+    // and fading alpha to opacity, to the render manager, which does it as it blends the image
+    // onto the frame, in the same pass. False (nothing owed, the layer does the step itself)
+    // unless tracked.
+    bool OweFinish(const KavoLayer* layer, const QV_PixelBuffer& image, uint8_t opacity);
+    // Whether the tracked image still owes that step, and the opacity; the asking settles it.
+    bool TakeOwedFinish(uint8_t& opacity);
+
 private:
     bool Tracks(const KavoLayer* layer, const QV_PixelBuffer& pixels) const;
     void Include(const QV_Rect& rect);
@@ -42,4 +50,6 @@ private:
     // Whether anything was written, and where; fBox means nothing while fAny is false.
     bool fAny = false;
     QV_Rect fBox;
+    bool fOwesFinish = false;
+    uint8_t fOwedOpacity = 255;
 };

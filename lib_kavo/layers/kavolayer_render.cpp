@@ -17,6 +17,7 @@
 #include "framework/graphics/filters/imageadjust.h"
 #include "framework/graphics/filters/imageblendmodes.h"
 #include "framework/graphics/filters/imageblur.h"
+#include "framework/graphics/filters/imagefinish.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/raster/qv_raster3d.h"
 #include "framework/graphics/imagefiles/qv_imagecache.h"
@@ -327,6 +328,10 @@ void KavoLayer::DrawMotionBlurGhosts(KavoDoc* doc, XGraphics* graphics, const QV
     const int32_t docFrame = doc->fCurFrame;
     const float endAlpha = fMotionBlurAlphaEnd.GetValue(layerFrame);
     const int64_t first = int64_t(layerFrame) - int64_t(skip) * frames;
+    // Each ghost empties what it drew, so only an image lent with pixels in it is cleared whole.
+    QV_PixelBuffer lent;
+    if (PixelsOf(layerImage, lent))
+        FillImage(lent, kClear);
     // Ghost frames before frame 1 are not drawn but still count in the index; the first index
     // worth visiting is worked out rather than stepped to, since frames comes from the file.
     const int64_t start = first >= 1 ? 0 : (1 - first + skip - 1) / skip;
@@ -360,18 +365,25 @@ void KavoLayer::DrawMotionBlurGhost(KavoDoc* doc, XGraphics& pass, const QV_Pixe
     const bool tookImage = BeginRender(doc, &pass, target, scratch, layerImage, &settings);
     if (!tookImage)
         AllocateLayerImage(layerImage, &pass);
+    // The image is transparent here: new, cleared before the first ghost, or emptied by the ghost
+    // before.
     QV_PixelBuffer image;
     const bool ownImage = PixelsOf(layerImage, image);
+    LayerImageBounds& bounds = pass.fDrawing.fLayerBounds;
     if (ownImage)
-        FillImage(image, kClear);
+        bounds.Start(this, image);
     pass.BeginDraw();
     pass.Push();
     QV_Matrix placement;
     GetParentTransform(LocalFrame(), placement, doc);
     pass.ApplyMatrix(placement);
     pass.ApplyMatrix(extraMatrix);
-    for (int32_t item = 0; item < CountRenderItems(); ++item)
+    for (int32_t item = 0; item < CountRenderItems(); ++item) {
+        // As under the render manager: items that vouch for their writes keep the box small.
+        pass.fDrawing.BeginItem(this);
         RenderItem(doc, &pass, ownImage ? image : target, scratch, item, &settings);
+        pass.fDrawing.EndItem();
+    }
     pass.Pop();
     if (!ownImage)
         return;
@@ -381,22 +393,33 @@ void KavoLayer::DrawMotionBlurGhost(KavoDoc* doc, XGraphics& pass, const QV_Pixe
         EndRender(doc, &pass, target, layerImage, scratch, &settings);
         settings.fPsdWriter = writer;
     }
-    // Only the ghost's alpha bounds, grown by the blur, take part: the rest is transparent.
-    QV_Rect used;
-    if (!ImageAlphaBounds(&used, image))
-        return;
+    QV_Rect box;
+    const bool drawn = bounds.Box(this, image, box);
+    uint8_t owedOpacity = 255;
+    const bool owed = bounds.TakeOwedFinish(owedOpacity);
+    bounds.Stop();
     QV_PixelBuffer window;
-    if (!tookImage && PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) == 0)
-        UnpremultiplyImage(window);
-    if (radius > 0)
-        GrowEffectRect(used, radius + 1, image);
-    if (PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, window) != 0)
+    if (!drawn || PixelBufferRect(box.left, box.top, box.right, box.bottom, false, image, window) != 0)
         return;
-    if (radius > 0)
-        BoxBlurImage(window, radius);
-    RemapImageAlpha(window, 0, 255, opacity);
-    const int32_t offset = (image.width > target.width || image.height > target.height) ? -settings.fMargin : 0;
-    BlendImageByMode(blendMode, window, target, offset + used.left, offset + used.top, true);
+    // The ghost's alpha bounds, grown by the blur, take part; the rest is transparent.
+    QV_Rect used;
+    if (owed || !tookImage)
+        UnpremultiplyAndFadeImage(window, owed ? owedOpacity : 255);
+    if (AlphaBoundsWithin(image, box, used)) {
+        if (radius > 0)
+            GrowEffectRect(used, radius + 1, image);
+        QV_PixelBuffer ghost;
+        if (PixelBufferRect(used.left, used.top, used.right, used.bottom, false, image, ghost) == 0) {
+            if (radius > 0)
+                BoxBlurImage(ghost, radius);
+            RemapImageAlpha(ghost, 0, 255, opacity);
+            const int32_t offset = (image.width > target.width || image.height > target.height) ? -settings.fMargin : 0;
+            BlendImageByMode(blendMode, ghost, target, offset + used.left, offset + used.top, true);
+            box.Union(used);
+        }
+    }
+    // Emptied for the next ghost, and the work image the manager lends.
+    FillImageRect(image, kClear, box.left, box.top, box.right, box.bottom);
 }
 
 void KavoLayer::DrawPerspectiveShadow(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& buffer,
@@ -465,45 +488,54 @@ void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffe
     LayerImageBounds& bounds = graphics->fDrawing.fLayerBounds;
     QV_Rect box;
     const bool drawn = bounds.Box(this, buffer, box);
-    QV_Rect rect;
-    bool hasRect = drawn && AlphaBoundsWithin(buffer, box, rect);
     const float height = static_cast<float>(doc->fHeight);
     const float k = EffectScale(doc, graphics);
-
     const float occlusion = ambientOcclusion.Value() * k;
-    if (hasRect && scratchFits && occlusion >= 1e-6f)
-        ApplyAmbientOcclusion(buffer, scratch, rect, Round(occlusion * height));
     float blur = fBlur.Value() * k + DepthOfFieldBlur(doc);
-
     const bool plain = DrawsPlain(*this, graphics);
     EffectValues effects = ReadEffects(*this, k, height, plain);
-    if (!hasRect) {
-        effects.shading = effects.outline = effects.shadow = false;
-        blur = 0.0f;
-    } else if (TakesGlobalLayerStyle(settings)) {
-        ApplyGlobalLayerStyle(doc, *settings->fRenderStyle, randomNum, effects);
-    }
+    const bool perspective = !plain && fPerspectiveShadow.Value();
+    const bool styled = TakesGlobalLayerStyle(settings)
+        && (settings->fRenderStyle->fLayerStyle == RS_LAYER_HEAVY_OUTLINE
+            || settings->fRenderStyle->fLayerStyle == RS_LAYER_CUTOUT);
+    const bool anyEffect = occlusion >= 1e-6f || blur > 1e-6f || effects.shading || effects.outline || effects.shadow
+        || styled || perspective || LoadHsvImage();
 
-    // Ambient occlusion, shading, outline, shadow and the perspective shadow's pass work in the
-    // scratch buffer.
-    if (occlusion >= 1e-6f || effects.shading || effects.outline || effects.shadow
-        || (!plain && fPerspectiveShadow.Value()))
-        graphics->fDrawing.fScratchBounds.Forget();
-    if (hasRect && LoadHsvImage()) {
-        QV_PixelBuffer picture;
-        if (hsvImageCache.GetPixelBuffer(picture) == 0)
-            ApplyHsvImage(buffer, rect, picture);
+    // Without effects nothing moves or grows, and the last step leaves transparent pixels as
+    // they are, so it can take the box as it is instead of the alpha bounds found in it.
+    QV_Rect rect = box;
+    bool hasRect = drawn;
+    if (anyEffect) {
+        hasRect = drawn && AlphaBoundsWithin(buffer, box, rect);
+        if (hasRect && scratchFits && occlusion >= 1e-6f)
+            ApplyAmbientOcclusion(buffer, scratch, rect, Round(occlusion * height));
+        if (!hasRect) {
+            effects.shading = effects.outline = effects.shadow = false;
+            blur = 0.0f;
+        } else if (TakesGlobalLayerStyle(settings)) {
+            ApplyGlobalLayerStyle(doc, *settings->fRenderStyle, randomNum, effects);
+        }
+
+        // Ambient occlusion, shading, outline, shadow and the perspective shadow's pass work in
+        // the scratch buffer.
+        if (occlusion >= 1e-6f || effects.shading || effects.outline || effects.shadow || perspective)
+            graphics->fDrawing.fScratchBounds.Forget();
+        if (hasRect && LoadHsvImage()) {
+            QV_PixelBuffer picture;
+            if (hsvImageCache.GetPixelBuffer(picture) == 0)
+                ApplyHsvImage(buffer, rect, picture);
+        }
+        if (effects.shading && scratchFits)
+            ApplyShading(buffer, scratch, rect, effects.shade);
+        if (effects.outline && scratchFits)
+            ApplyOutline(buffer, scratch, rect, effects.outlineWidth, effects.outlineColor);
+        if (effects.shadow && scratchFits)
+            ApplyShadow(buffer, scratch, rect, effects.shadowShade);
+        if (blur > 1e-6f)
+            ApplyLayerBlur(buffer, rect, blur * height);
+        if (perspective)
+            DrawPerspectiveShadow(doc, graphics, buffer, scratch, *settings, rect, hasRect);
     }
-    if (effects.shading && scratchFits)
-        ApplyShading(buffer, scratch, rect, effects.shade);
-    if (effects.outline && scratchFits)
-        ApplyOutline(buffer, scratch, rect, effects.outlineWidth, effects.outlineColor);
-    if (effects.shadow && scratchFits)
-        ApplyShadow(buffer, scratch, rect, effects.shadowShade);
-    if (blur > 1e-6f)
-        ApplyLayerBlur(buffer, rect, blur * height);
-    if (!plain && fPerspectiveShadow.Value())
-        DrawPerspectiveShadow(doc, graphics, buffer, scratch, *settings, rect, hasRect);
     // The effects wrote inside the rectangle they grew; what lies outside it is as drawn.
     if (hasRect && drawn)
         box.Union(rect);
@@ -511,12 +543,14 @@ void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffe
     if (!hasRect)
         return;
 
-    QV_PixelBuffer used;
-    if (PixelBufferRect(rect.left, rect.top, rect.right, rect.bottom, true, buffer, used) != 0)
-        return;
-    UnpremultiplyImage(used);
     // A top-level layer of a layered file keeps its opacity for the file's layer instead.
-    const uint8_t opacity = OpacityByte(fAlpha.Value());
-    if (opacity < 255 && (parent || !settings->fPsdWriter))
-        RemapImageAlpha(used, 0, 255, opacity);
+    uint8_t opacity = OpacityByte(fAlpha.Value());
+    if (!parent && settings->fPsdWriter)
+        opacity = 255;
+    // The render manager divides and fades the image it tracks as it blends it onto the frame.
+    if (bounds.OweFinish(this, buffer, opacity))
+        return;
+    QV_PixelBuffer used;
+    if (PixelBufferRect(rect.left, rect.top, rect.right, rect.bottom, true, buffer, used) == 0)
+        UnpremultiplyAndFadeImage(used, opacity);
 }

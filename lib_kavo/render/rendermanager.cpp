@@ -10,6 +10,7 @@
 #include "framework/graphics/filters/imageblendmodes.h"
 #include "framework/graphics/filters/imagecomposite.h"
 #include "framework/graphics/filters/imageeffects.h"
+#include "framework/graphics/filters/imagefinish.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/imagefiles/qv_psdwriter.h"
 #include "framework/graphics/images/pixelblend.h"
@@ -507,8 +508,26 @@ void KavoRenderMgr::CompositeLayer(KavoLayer* layer)
     if (psdLayer)
         fPsdNext++;
     QV_PixelBuffer image;
+    LayerImageBounds& bounds = fGraphics.fDrawing.fLayerBounds;
+    uint8_t opacity = 255;
+    const bool owed = bounds.TakeOwedFinish(opacity);
     if (fLayerImage.GetPixelBuffer(image) == 0) {
         const int32_t offset = LayerImageOffset();
+        // Outside the box the layer's drawing and effects left the image is transparent black.
+        QV_Rect box;
+        QV_PixelBuffer window;
+        const bool drawn = image.depth == 32 && bounds.Box(layer, image, box)
+            && PixelBufferRect(box.left, box.top, box.right, box.bottom, false, image, window) == 0;
+        // The plain blend divides and fades as it goes; the layered file and the other modes
+        // need the finished pixels first.
+        const bool plainBlend = layer->blendMode < BM_MULTIPLY || layer->blendMode > BM_LUMINOSITY;
+        PixelFinish finish = MakePixelFinish(false, 255);
+        if (drawn && owed) {
+            if (psdLayer || !plainBlend)
+                UnpremultiplyAndFadeImage(window, opacity);
+            else
+                finish = MakePixelFinish(true, opacity);
+        }
         if (psdLayer) {
             // A window of the wrong size makes the writer fail, which Finish reports.
             QV_PixelBuffer inner;
@@ -516,14 +535,15 @@ void KavoRenderMgr::CompositeLayer(KavoLayer* layer)
                                 inner) == 0)
                 fPsdWriter->WriteLayerPixels(inner);
         }
-        // Outside the box the layer's drawing and effects left the image is transparent black.
-        QV_Rect box;
         QV_Rect used;
-        QV_PixelBuffer window;
-        if (image.depth == 32 && fGraphics.fDrawing.fLayerBounds.Box(layer, image, box)
-            && UsedWindow(image, box, used, window)) {
-            BlendImageByMode(layer->blendMode, window, target, offset + used.left, offset + used.top, true);
-            FillImage(window, kTransparent);
+        QV_PixelBuffer usedWindow;
+        // Transparent pixels leave the frame as it is under every mode; the plain blend skips
+        // them as fast as a search would, the others look for the used part first.
+        if (drawn && plainBlend) {
+            CompositeFinished(window, target, offset + box.left, offset + box.top, finish);
+        } else if (drawn && UsedWindow(image, box, used, usedWindow)) {
+            BlendImageByMode(layer->blendMode, usedWindow, target, offset + used.left, offset + used.top, true);
+            FillImage(usedWindow, kTransparent);
         }
         fLayerImageClear = image.depth == 32;
     }

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "framework/core/values/qv_rect.h"
+#include "framework/graphics/filters/imagefinish.h"
+#include "framework/graphics/images/finishrows.h"
 #include "framework/graphics/images/imageoverlap.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelformat.h"
@@ -68,21 +70,6 @@ void BlendColorOver16(const QV_PixelBuffer& buffer, PackedColor color, uint16_t 
     ForEachPixel16(buffer, [&share](uint16_t* pixel) { Blend(pixel, share); });
 }
 
-// The 256 alpha replacements of RemapImageAlpha.
-void BuildAlphaRamp(int32_t low, int32_t high, int32_t top, uint8_t ramp[256])
-{
-    top = std::clamp(top, 0, 255);
-    for (int32_t alpha = 0; alpha < 256; ++alpha) {
-        if (high == low) {
-            ramp[alpha] = static_cast<uint8_t>(alpha < low ? 0 : top);
-            continue;
-        }
-        const float value = static_cast<float>(alpha - low) / static_cast<float>(high - low) * top;
-        const float clamped = std::clamp(value, 0.0f, static_cast<float>(top));
-        ramp[alpha] = static_cast<uint8_t>(std::lround(clamped));
-    }
-}
-
 } // namespace
 
 void InvertImageColors(const QV_PixelBuffer& buffer)
@@ -139,22 +126,13 @@ void TintImageInvertAlpha(const QV_PixelBuffer& buffer, rgb_color color)
 void RemapImageAlpha(const QV_PixelBuffer& buffer, int32_t low, int32_t high, int32_t top)
 {
     uint8_t ramp[256];
-    BuildAlphaRamp(low, high, top, ramp);
+    BuildRemapRamp(low, high, top, ramp);
     ForEachPixel32(buffer, [&ramp](uint8_t* pixel) { pixel[3] = ramp[pixel[3]]; });
 }
 
 void UnpremultiplyImage(const QV_PixelBuffer& buffer)
 {
-    ForEachPixel32(buffer, [](uint8_t* pixel) {
-        // The tables give every colour back unchanged at alpha 0 and 255, which is most pixels of
-        // a layer image: its empty surroundings and its solid inside.
-        if (pixel[3] == 0 || pixel[3] == 255)
-            return;
-        const uint8_t* divideRow = AlphaDivideTable[pixel[3]];
-        pixel[0] = divideRow[pixel[0]];
-        pixel[1] = divideRow[pixel[1]];
-        pixel[2] = divideRow[pixel[2]];
-    });
+    UnpremultiplyAndFadeImage(buffer, 255);
 }
 
 bool ImageAlphaBounds(QV_Rect* rect, const QV_PixelBuffer& buffer)

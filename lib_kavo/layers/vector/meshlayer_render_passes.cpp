@@ -11,6 +11,7 @@
 #include "framework/core/values/valuenoise.h"
 #include "framework/graphics/filters/imagealpha.h"
 #include "framework/graphics/filters/imagecomposite.h"
+#include "framework/graphics/filters/imagefinish.h"
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -489,14 +490,30 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
 
     const rgb_color& color = fillPass ? drawing.fillColor : drawing.lineColor;
     const bool ownColours = !fillPass && drawing.brush && drawing.brushIsColor && !drawing.brushRecolour;
-    if (!ownColours)
-        CoverageFromRed(area, color);
-
     const KavoRenderStyle* style = settings.fRenderStyle;
     const bool styledFill = fillPass && style && style->fFillStyle != RS_FILL_NORMAL && !drawing.crayon;
     const bool styledLine = !fillPass && style && style->fLineStyle != RS_LINE_NORMAL;
     const bool runCrayon = fillPass && drawing.crayon;
-    if (settings.fShapeEffects && !styledFill && !styledLine && (runCrayon || effectCount > 0)) {
+    const bool runEffects = settings.fShapeEffects && !styledFill && !styledLine && (runCrayon || effectCount > 0);
+    const bool textured = settings.fShapeEffects && (fillPass ? fFillTexture : fLineTexture).Length() > 0;
+    const bool subtract = !fillPass && settings.fNoStrokes;
+    const bool inset = graphics->Width() != pixels.width || graphics->Height() != pixels.height;
+    const int32_t offset = inset ? -settings.fMargin : 0;
+    graphics->fDrawing.fLayerBounds.Add(this, pixels, QV_Rect(rect.left + offset, rect.top + offset,
+                                                               rect.right + offset, rect.bottom + offset));
+    if (!ownColours && !runEffects && !textured && !subtract && pixels.depth == 32) {
+        // Most passes: colouring, the colour's alpha and compositing in one go. Under the render
+        // manager the scratch box is known, and emptied on the way it needs no clearing before
+        // the next pass; elsewhere the buffer is left as drawn.
+        const bool empty = graphics->fDrawing.Vouched(this);
+        CompositeCoverage(area, pixels, rect.left + offset, rect.top + offset, color, empty);
+        if (empty)
+            written.Wrote(scratch, nowhere);
+        return;
+    }
+    if (!ownColours)
+        CoverageFromRed(area, color);
+    if (runEffects) {
         if (fEffectScratch.Width() != scratch.width || fEffectScratch.Height() != scratch.height)
             fEffectScratch.Allocate(scratch.width, scratch.height, 32);
         QV_PixelBuffer effectScratch = BufferOf(fEffectScratch);
@@ -535,11 +552,7 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         }
     }
 
-    const bool inset = graphics->Width() != pixels.width || graphics->Height() != pixels.height;
-    const int32_t offset = inset ? -settings.fMargin : 0;
-    graphics->fDrawing.fLayerBounds.Add(this, pixels, QV_Rect(rect.left + offset, rect.top + offset,
-                                                               rect.right + offset, rect.bottom + offset));
-    if (!fillPass && settings.fNoStrokes)
+    if (subtract)
         SubtractImageAlpha(area, pixels, rect.left + offset, rect.top + offset);
     else
         CompositeImage(area, pixels, rect.left + offset, rect.top + offset, true);

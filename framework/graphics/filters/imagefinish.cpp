@@ -1,0 +1,87 @@
+// Coverage and finished layer images composited in one pass that empties them.
+#include "framework/graphics/filters/imagefinish.h"
+
+#include <cstring>
+
+#include "framework/graphics/images/imageoverlap.h"
+
+namespace {
+
+void ClearRow(uint8_t* pixels, int32_t count)
+{
+    if (count > 0)
+        std::memset(pixels, 0, 4 * static_cast<size_t>(count));
+}
+
+// Rows ahead whose pixels are asked for while a row is worked: the rows lie a whole image row
+// apart, which the processor does not foresee, and each waits on memory otherwise.
+constexpr int32_t kRowsAhead = 4;
+
+void Prefetch(const uint8_t* pixels, int32_t count)
+{
+    for (int32_t offset = 0; offset < 4 * count; offset += 64)
+        __builtin_prefetch(pixels + offset, 1);
+}
+
+// Runs rowRule(source row, destination row, count) over the overlap of two 32-bit buffers; with
+// empty it also clears whatever of the source lies outside it.
+template <typename RowRule>
+void OverlapRows(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y, bool empty,
+                 RowRule rowRule)
+{
+    if (source.depth != 32 || destination.depth != 32 || !HasPixels(source))
+        return;
+    const QV_PixelBuffer from = CompletedBuffer(source), onto = CompletedBuffer(destination);
+    ImageOverlap overlap;
+    if (!FindImageOverlap(from, onto, x, y, overlap))
+        overlap.height = overlap.sourceY = 0;
+    for (int32_t row = 0; row < from.height; ++row) {
+        const int32_t inside = row - overlap.sourceY;
+        if (inside < 0 || inside >= overlap.height) {
+            if (empty)
+                ClearRow(from.Row(row), from.width);
+            continue;
+        }
+        if (inside + kRowsAhead < overlap.height) {
+            Prefetch(from.PixelAt(overlap.sourceX, row + kRowsAhead), overlap.width);
+            Prefetch(onto.PixelAt(overlap.destX, overlap.destY + inside + kRowsAhead), overlap.width);
+        }
+        rowRule(from.PixelAt(overlap.sourceX, row), onto.PixelAt(overlap.destX, overlap.destY + inside), overlap.width);
+        if (empty) {
+            ClearRow(from.Row(row), overlap.sourceX);
+            ClearRow(from.PixelAt(overlap.sourceX + overlap.width, row), from.width - overlap.sourceX - overlap.width);
+        }
+    }
+}
+
+} // namespace
+
+void CompositeCoverage(const QV_PixelBuffer& coverage, const QV_PixelBuffer& destination, int32_t x, int32_t y,
+                       const rgb_color& color, bool empty)
+{
+    const uint32_t colorValue =
+        static_cast<uint32_t>(color.b) | static_cast<uint32_t>(color.g) << 8 | static_cast<uint32_t>(color.r) << 16;
+    const auto row = ActiveFinishRows().coverageOver;
+    const uint32_t alpha = color.a;
+    OverlapRows(coverage, destination, x, y, empty, [row, colorValue, alpha, empty](uint8_t* s, uint8_t* d, int32_t count) {
+        row(s, d, count, colorValue, alpha, empty);
+    });
+}
+
+void CompositeFinished(const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x, int32_t y,
+                       const PixelFinish& finish)
+{
+    const auto row = ActiveFinishRows().finishOver;
+    OverlapRows(source, destination, x, y, true,
+                     [row, &finish](uint8_t* s, uint8_t* d, int32_t count) { row(s, d, count, finish); });
+}
+
+void UnpremultiplyAndFadeImage(const QV_PixelBuffer& buffer, int32_t opacity)
+{
+    if (buffer.depth != 32 || !HasPixels(buffer))
+        return;
+    const PixelFinish finish = MakePixelFinish(true, opacity);
+    const auto row = ActiveFinishRows().finish;
+    for (int32_t y = 0; y < buffer.height; ++y)
+        row(buffer.Row(y), buffer.width, finish);
+}
