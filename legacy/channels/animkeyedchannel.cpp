@@ -10,6 +10,7 @@
 #include "framework/core/values/qv_vector2.h"
 #include "framework/core/values/qv_vector3.h"
 #include "framework/core/values/rgb_color.h"
+#include "legacy/legacyname.h"
 #include "lib_kavo/channels/interpsetting.h"
 #include "lib_kavo/kavorecordio.h"
 
@@ -17,23 +18,16 @@ namespace kavo_v4 {
 
 namespace {
 
-// A text key holds at most 255 characters; the quoted reader refuses a text that fills its
-// buffer but one byte.
-constexpr int32_t kTextBufferSize = 257;
-
 bool ReadKeyValue(QV_IoStream& stream, float& value) { return stream.ReadFloat(value); }
 bool ReadKeyValue(QV_IoStream& stream, QV_Vector2& value) { return stream.ReadVector2(value); }
 bool ReadKeyValue(QV_IoStream& stream, QV_Vector3& value) { return stream.ReadVector3(value); }
 bool ReadKeyValue(QV_IoStream& stream, rgb_color& value) { return stream.ReadColor(value); }
 bool ReadKeyValue(QV_IoStream& stream, bool& value) { return stream.ReadBool(value); }
 
+// A text key holds at most 255 characters, as a name does.
 bool ReadKeyValue(QV_IoStream& stream, QV_String& value)
 {
-    char text[kTextBufferSize];
-    if (!stream.ReadQuoted(kTextBufferSize, text))
-        return false;
-    value.Set(text);
-    return true;
+    return ReadLegacyName(stream, value);
 }
 
 void WriteKeyValue(QV_IoStream& stream, float value) { stream.WriteFloat(value); }

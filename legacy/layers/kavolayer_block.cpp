@@ -9,6 +9,7 @@
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/values/qv_vector3.h"
 #include "legacy/channels/animvec3.h"
+#include "legacy/legacyname.h"
 #include "legacy/legacypath.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
@@ -17,8 +18,6 @@ namespace kavo_v4 {
 
 namespace {
 
-// 255 characters at most; the quoted reader refuses a text that fills its buffer but one byte.
-constexpr int32_t kNameBufferSize = 257;
 // Shadows and shadings gained their expansion and contraction in format 10; depth turned its
 // sign in format 9.
 constexpr int32_t kExpansionVersion = 10;
@@ -45,11 +44,7 @@ bool ReadChannel(KavoLayer& layer, QV_IoStream& stream)
 
 bool ReadName(KavoLayer& layer, QV_IoStream& stream)
 {
-    char text[kNameBufferSize];
-    if (!stream.ReadQuoted(kNameBufferSize, text))
-        return false;
-    layer.fName.Set(text);
-    return true;
+    return ReadLegacyName(stream, layer.fName);
 }
 
 bool ReadOrigin(KavoLayer& layer, QV_IoStream& stream)
