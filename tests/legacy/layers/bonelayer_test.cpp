@@ -209,6 +209,14 @@ TEST(LegacyBoneLayer, RenumbersTheBonesOfBoundLayersAndPointsAfterADeletion)
     EXPECT_EQ(drawing.fMesh.fPoints[1]->fBoneIndex, 0);
     EXPECT_EQ(drawing.fMesh.fPoints[2]->fBoneIndex, -2);
     EXPECT_EQ(layer.fLayers[2]->fParentBone, -1);
+    // Its bone gone with every ancestor, a layer is bound to none; bound below the deleted bone,
+    // it keeps its bone.
+    layer.fLayers[0]->fParentBone = 2;
+    layer.fLayers[0]->DeleteParentBone(0);
+    EXPECT_EQ(layer.fLayers[0]->fParentBone, -1);
+    layer.fLayers[0]->fParentBone = 1;
+    layer.fLayers[0]->DeleteParentBone(3);
+    EXPECT_EQ(layer.fLayers[0]->fParentBone, 1);
 
     // Under a parent that is no bone layer nothing changes.
     kavo_v4::GroupLayer group;
