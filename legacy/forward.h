@@ -14,6 +14,7 @@ class AnimVec2;
 class AnimVec3;
 class BoneLayer;
 class GroupLayer;
+class ImageLayer;
 class K_Bone;
 class K_Curve;
 class K_Mesh;

@@ -9,6 +9,7 @@
 #include "framework/core/values/qv_matrix.h"
 #include "framework/core/values/qv_vector3.h"
 #include "legacy/layers/bonelayer.h"
+#include "legacy/layers/imagelayer.h"
 #include "legacy/layers/meshlayer.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
@@ -19,6 +20,7 @@ namespace {
 
 // The kinds' type numbers, the current LT_ numbers.
 constexpr int32_t kMeshLayerType = 1;
+constexpr int32_t kImageLayerType = 2;
 constexpr int32_t kGroupLayerType = 3;
 constexpr int32_t kBoneLayerType = 4;
 // The current group masks, and the masking modes they give the first child.
@@ -94,6 +96,8 @@ std::unique_ptr<KavoLayer> CreateLayerOfType(int32_t type)
     switch (type) {
     case kMeshLayerType:
         return std::make_unique<MeshLayer>();
+    case kImageLayerType:
+        return std::make_unique<ImageLayer>();
     case kGroupLayerType:
         return std::make_unique<GroupLayer>();
     case kBoneLayerType:
