@@ -1,8 +1,8 @@
-// The converter's readers of older group and bone layers (the group block with its children's
-// blocks, the "cSkeleton" blocks and their bone records). The first byte picks the format version
-// (8 to 10) and whether a group or a bone layer reads; a layer that reads is written as a current
-// block, which the current group or bone layer must then read, unless it holds a plain layer,
-// which writes no block of its own.
+// The converter's readers of older group, bone, switch and image layers (the group block with its
+// children's blocks, the "cSkeleton" blocks and their bone records, the switch keys, the image's
+// path and shape). The first byte picks the format version (8 to 10) and the kind that reads; a
+// layer that reads is written as a current block, which the current layer of its kind must then
+// read, unless it holds a plain layer, which writes no block of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +11,12 @@
 #include "framework/core/streams/qv_memstream.h"
 #include "fuzz/fuzz_memory_input.h"
 #include "legacy/layers/bonelayer.h"
+#include "legacy/layers/imagelayer.h"
+#include "legacy/layers/switchlayer.h"
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/image/imagelayer.h"
+#include "lib_kavo/layers/switch/switchlayer.h"
 
 namespace {
 
@@ -28,20 +32,40 @@ bool HoldsPlainLayer(const kavo_v4::KavoLayer& layer)
     return false;
 }
 
+// The older and the current layer of the kind the number picks.
+void MakeKind(int32_t kind, std::unique_ptr<kavo_v4::KavoLayer>& legacy, std::unique_ptr<KavoLayer>& current)
+{
+    switch (kind) {
+    case 0:
+        legacy = std::make_unique<kavo_v4::GroupLayer>();
+        current = std::make_unique<GroupLayer>();
+        break;
+    case 1:
+        legacy = std::make_unique<kavo_v4::BoneLayer>();
+        current = std::make_unique<BoneLayer>();
+        break;
+    case 2:
+        legacy = std::make_unique<kavo_v4::SwitchLayer>();
+        current = std::make_unique<SwitchLayer>();
+        break;
+    default:
+        legacy = std::make_unique<kavo_v4::ImageLayer>();
+        current = std::make_unique<ImageLayer>();
+        break;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > (1u << 20))
         return 0;
-    const bool bones = (data[0] / 3) % 2 == 1;
+    std::unique_ptr<kavo_v4::KavoLayer> legacy;
+    std::unique_ptr<KavoLayer> current;
+    MakeKind((data[0] / 3) % 4, legacy, current);
     QV_MemStream input;
     fuzz::FillMemoryStream(input, data + 1, size - 1, 8 + data[0] % 3);
-    std::unique_ptr<kavo_v4::GroupLayer> legacy;
-    if (bones)
-        legacy = std::make_unique<kavo_v4::BoneLayer>();
-    else
-        legacy = std::make_unique<kavo_v4::GroupLayer>();
     if (!legacy->Load(input))
         return 0;
     legacy->AnimDuration();
@@ -52,11 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (HoldsPlainLayer(*legacy))
         return 0;
     converted.Rewind();
-    std::unique_ptr<GroupLayer> current;
-    if (bones)
-        current = std::make_unique<BoneLayer>();
-    else
-        current = std::make_unique<GroupLayer>();
     if (!current->Load(converted))
         std::abort();
     return 0;

@@ -34,5 +34,6 @@ class SS_Soft;
 class SS_Splotchy;
 class SS_Spots;
 class SS_Texture;
+class SwitchLayer;
 
 } // namespace kavo_v4

@@ -129,6 +129,12 @@ AnimKeyedChannel<T>::~AnimKeyedChannel() = default;
 template <typename T>
 bool AnimKeyedChannel<T>::Load(QV_IoStream& stream)
 {
+    return LoadKeys(stream, false);
+}
+
+template <typename T>
+bool AnimKeyedChannel<T>::LoadKeys(QV_IoStream& stream, bool repeatedStart)
+{
     // Keys are stored as they arrive, so a count that the text does not back allocates nothing.
     int32_t count = 0;
     if (!ReadListHead(stream, count))
@@ -137,8 +143,13 @@ bool AnimKeyedChannel<T>::Load(QV_IoStream& stream)
         int32_t frame = 0;
         int32_t code = 0;
         T value = fEmpty;
-        if (!ReadKeyHead(stream, frame, code) || !ReadKeyValue(stream, value))
+        if (!ReadKeyHead(stream, frame, code, repeatedStart && i == 1) || !ReadKeyValue(stream, value))
             return false;
+        if (fNumKeys == 1 && frame == fKeyFrames[0]) {
+            fValues[0] = std::move(value);
+            fCodes[0] = code;
+            continue;
+        }
         if (fNumKeys == fCapacity)
             Grow();
         fValues[fNumKeys] = std::move(value);

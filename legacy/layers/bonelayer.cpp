@@ -46,7 +46,7 @@ bool BoneLayer::Load(QV_IoStream& stream)
     fSkeleton.Empty();
     return ReadGroupBlock(stream, [this, &stream](KavoBlockReader& word) {
         if (!word.Is("cSkeleton"))
-            return OwnKeyword::kNotMine;
+            return ReadGroupFlag(word, stream);
         return fSkeleton.LoadAfterKeyword(stream) ? OwnKeyword::kRead : OwnKeyword::kFailed;
     });
 }

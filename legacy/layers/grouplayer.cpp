@@ -11,6 +11,7 @@
 #include "legacy/layers/bonelayer.h"
 #include "legacy/layers/imagelayer.h"
 #include "legacy/layers/meshlayer.h"
+#include "legacy/layers/switchlayer.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
@@ -23,6 +24,7 @@ constexpr int32_t kMeshLayerType = 1;
 constexpr int32_t kImageLayerType = 2;
 constexpr int32_t kGroupLayerType = 3;
 constexpr int32_t kBoneLayerType = 4;
+constexpr int32_t kSwitchLayerType = 5;
 // The current group masks, and the masking modes they give the first child.
 constexpr int32_t kGroupMaskNone = 0;
 constexpr int32_t kGroupMaskShowAll = 1;
@@ -102,6 +104,8 @@ std::unique_ptr<KavoLayer> CreateLayerOfType(int32_t type)
         return std::make_unique<GroupLayer>();
     case kBoneLayerType:
         return std::make_unique<BoneLayer>();
+    case kSwitchLayerType:
+        return std::make_unique<SwitchLayer>();
     default:
         return std::make_unique<KavoLayer>();
     }
@@ -258,7 +262,15 @@ void GroupLayer::DepthSort()
 
 bool GroupLayer::Load(QV_IoStream& stream)
 {
-    return ReadGroupBlock(stream, nullptr);
+    return ReadGroupBlock(stream, [this, &stream](KavoBlockReader& word) { return ReadGroupFlag(word, stream); });
+}
+
+OwnKeyword GroupLayer::ReadGroupFlag(KavoBlockReader& word, QV_IoStream& stream)
+{
+    const GroupKeyword* entry = FindKeywordEntry(kKeywords, word.Keyword());
+    if (!entry)
+        return OwnKeyword::kNotMine;
+    return stream.ReadBool(this->*(entry->field)) ? OwnKeyword::kRead : OwnKeyword::kFailed;
 }
 
 bool GroupLayer::ReadGroupBlock(QV_IoStream& stream, const std::function<OwnKeyword(KavoBlockReader&)>& own)
@@ -269,11 +281,9 @@ bool GroupLayer::ReadGroupBlock(QV_IoStream& stream, const std::function<OwnKeyw
     DeleteChildren();
     fLoading = true;
     const bool read = ReadBlock(stream, [this, &stream, &own](KavoBlockReader& word) {
-        if (const GroupKeyword* entry = FindKeywordEntry(kKeywords, word.Keyword()))
-            return stream.ReadBool(this->*(entry->field)) ? OwnKeyword::kRead : OwnKeyword::kFailed;
         if (word.Is("layer"))
             return ReadChild(stream) ? OwnKeyword::kRead : OwnKeyword::kFailed;
-        return own ? own(word) : OwnKeyword::kNotMine;
+        return own(word);
     });
     fLoading = false;
     if (level.Outermost())

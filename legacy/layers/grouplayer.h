@@ -11,8 +11,8 @@
 
 namespace kavo_v4 {
 
-// A layer of the kind the type number names: 1 vector, 2 image, 3 group, 4 bone; a plain layer for
-// any other number.
+// A layer of the kind the type number names: 1 vector, 2 image, 3 group, 4 bone, 5 switch; a plain
+// layer for any other number.
 std::unique_ptr<KavoLayer> CreateLayerOfType(int32_t type);
 
 // The group owns its children, in the order read; the drawing order holds the same children,
@@ -59,10 +59,12 @@ public:
     bool fDistanceSort;
 
 protected:
-    // The group block: children deleted first, the group's keywords and "layer" blocks, then own
-    // for a kind's further keywords, every other word to the base. Blocks nested deeper than 256
-    // groups fail, so a hostile file cannot exhaust the stack.
+    // The block of a group kind: children deleted first, "layer" blocks, own for the kind's
+    // keywords, every other word to the base. Blocks nested deeper than 256 groups fail, so a
+    // hostile file cannot exhaust the stack.
     bool ReadGroupBlock(QV_IoStream& stream, const std::function<OwnKeyword(KavoBlockReader&)>& own);
+    // "expanded", the mask flags and the sort flags.
+    OwnKeyword ReadGroupFlag(KavoBlockReader& word, QV_IoStream& stream);
     // "expanded" to "distance_sort", the first child's masking set by the mask.
     void WriteGroupValues(QV_IoStream& stream);
     void WriteChildren(QV_IoStream& stream);

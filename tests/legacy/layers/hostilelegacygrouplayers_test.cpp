@@ -1,11 +1,16 @@
-// Older group and bone layers of each format version, read back cut, with hostile words in every
-// place and with random edits, from memory and from a file: each read ends with true or false and
-// stores no failure text; what reads is posed at a few frames and written, and the current group
-// or bone layer reads what was written.
+// Older group, bone, switch and image layers of each format version, and switch data files, read
+// back cut, with hostile words in every place and with random edits, from memory and from a file:
+// each read ends with true or false and stores no failure text; what reads is posed at a few
+// frames and written, and the current layer of its kind reads what was written.
 #include "legacy/layers/bonelayer.h"
+#include "legacy/layers/imagelayer.h"
+#include "legacy/layers/switchlayer.h"
 
+#include "framework/core/streams/qv_filestream.h"
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/image/imagelayer.h"
+#include "lib_kavo/layers/switch/switchlayer.h"
 #include "tests/legacy/layers/group_fixtures.h"
 #include "tests/legacy/layers/hostile_layer_fixtures.h"
 #include "tests/legacy/mesh/mesh_fixtures.h"
@@ -53,11 +58,26 @@ std::string BoneFixture(int32_t version)
            BoundMesh() + "end_layer\nlayer 0\nname \"Plainly\"\nend_layer\nend_layer\n";
 }
 
+// Two vector children morphed into each other, with keys that start twice at frame 0.
+std::string SwitchFixture(int32_t)
+{
+    return "name \"Mouth\"\nexpanded true\nswitch_interpolation true\n"
+           "switch_keys 3 0  0 3 \"\"  0 3 \"A\"  10 3 \"B\"\nswitch \"missing.dat\"\n"
+           "layer 1\nname \"A\"\n" + test::SquareMesh() + "end_layer\nlayer 1\nname \"B\"\n" + test::SquareMesh() +
+           "end_layer\nend_layer\n";
+}
+
+std::string ImageFixture(int32_t)
+{
+    return "name \"Backdrop\"\nimage \"C:\\art\\sky.png\"\n# the shape\nshape 0.5 -1\nrotation 1 0  0 1 0.2\nend_layer\n";
+}
+
 std::string GroupFixture(int32_t version)
 {
     return "name \"Scene\"\nmask true\nreversed_mask true\ninvisible_mask false\ndepth_sort true\n"
            "distance_sort false\n# the children\nlayer 1\nname \"Floor\"\ndepth 1 0  0 1 0.5\n" +
            test::SquareMesh() + "end_layer\nlayer 4\n" + BoneFixture(version) + "layer 3\nname \"Empty\"\nend_layer\n" +
+           "layer 5\n" + SwitchFixture(version) + "layer 2\nname \"Sky\"\nimage \"sky.png\"\nshape 1 2\nend_layer\n" +
            "end_layer\n";
 }
 
@@ -112,9 +132,31 @@ struct Kind {
         stream, [](kavo_v4::BoneLayer& layer) { return Converts<BoneLayer>(layer); });
 }
 
+::testing::AssertionResult SwitchReads(QV_IoStream& stream)
+{
+    return test::LayerReadsCleanly<kavo_v4::SwitchLayer>(
+        stream, [](kavo_v4::SwitchLayer& layer) { return Converts<SwitchLayer>(layer); });
+}
+
+::testing::AssertionResult ImageReads(QV_IoStream& stream)
+{
+    return test::LayerReadsCleanly<kavo_v4::ImageLayer>(stream, [](kavo_v4::ImageLayer& layer) {
+        EXPECT_GE(layer.AnimDuration(), 0);
+        const std::string written = test::WrittenLayer(layer);
+        ImageLayer current;
+        QV_MemStream again;
+        test::FillStream(again, written, 11);
+        if (!current.Load(again))
+            return ::testing::AssertionFailure() << "the current reader refuses\n" << written;
+        return ::testing::AssertionSuccess();
+    });
+}
+
 const Kind kKinds[] = {
     {"group", GroupFixture, GroupReads},
     {"bone layer", BoneFixture, BoneLayerReads},
+    {"switch layer", SwitchFixture, SwitchReads},
+    {"image layer", ImageFixture, ImageReads},
 };
 
 // A format version and a kind.
@@ -160,13 +202,45 @@ TEST(HostileLegacyGroupLayerFixtures, ReadWholeAtEachVersion)
         SCOPED_TRACE(version);
         kavo_v4::GroupLayer group;
         ASSERT_TRUE(test::LoadLayer(group, GroupFixture(version), version));
-        ASSERT_EQ(group.fNumLayers, 3);
+        ASSERT_EQ(group.fNumLayers, 5);
         const auto& bones = static_cast<const kavo_v4::BoneLayer&>(*group.fLayers[1]);
         EXPECT_EQ(bones.fSkeleton.CountBones(), 3);
         EXPECT_EQ(bones.fNumLayers, 2);
         EXPECT_EQ(bones.fSkeleton.GetBone(2)->fAnimScale.CountKeys(), version >= 9 ? 2 : 1);
+        const auto& mouth = static_cast<const kavo_v4::SwitchLayer&>(*group.fLayers[3]);
+        EXPECT_EQ(mouth.fSwitchKeys.CountKeys(), 2);
+        EXPECT_EQ(mouth.fNumLayers, 2);
+        EXPECT_EQ(group.fLayers[4]->LayerType(), 2);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(OfEachVersionAndKind, HostileLegacyGroupLayers,
-                         ::testing::Combine(::testing::Values(8, 9, 10), ::testing::Values(0, 1)));
+                         ::testing::Combine(::testing::Values(8, 9, 10), ::testing::Values(0, 1, 2, 3)));
+
+// Every corruption of a data file either keeps the document's keys or, with its header intact,
+// replaces those past frame 0 by its own.
+TEST(HostileSwitchDataFiles, LoadOrLeaveTheKeysCleanly)
+{
+    const std::string data = "KavoSwitch1\n1 Mouth_A\n   12   Mouth_B  \n5 rest\n12 Mouth_C\n-4 early\n"
+                             "9    \nMouth_E 3\n2147483647 last\n";
+    test::TempFolder folder;
+    const std::string document = folder.Join("scene.kavo");
+    test::WriteFile(document, "switch_keys 2 0  0 3 \"start\"  7 3 \"kept\"\nswitch \"lips.dat\"\nend_layer\n");
+    for (const test::Corruption& corruption : test::Corruptions(data, 1580)) {
+        test::WriteFile(folder.Join("lips.dat"), corruption.text);
+        QV_FileStream stream;
+        ASSERT_EQ(stream.Open(document.c_str(), true), 0);
+        stream.SetVersion(10);
+        kavo_v4::SwitchLayer layer;
+        ASSERT_TRUE(layer.Load(stream)) << corruption.what;
+        const kavo_v4::AnimString& keys = layer.fSwitchKeys;
+        const bool replaced = corruption.text.rfind("KavoSwitch1\n", 0) == 0 || corruption.text == "KavoSwitch1";
+        if (!replaced) {
+            ASSERT_EQ(keys.CountKeys(), 2) << corruption.what << ":\n" << test::Printable(corruption.text);
+            EXPECT_STREQ(keys.KeyValue(1).Buffer(), "kept") << corruption.what;
+        }
+        ASSERT_GE(keys.CountKeys(), 1) << corruption.what;
+        layer.SetCurFrame(8);
+        test::WrittenLayer(layer);
+    }
+}
