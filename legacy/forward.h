@@ -25,6 +25,7 @@ class K_ShapeStyle;
 class K_Skeleton;
 class KavoLayer;
 class MeshLayer;
+class ParticleLayer;
 class SS_AngledPen;
 class SS_Gradient;
 class SS_Halo;

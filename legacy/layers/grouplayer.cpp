@@ -10,7 +10,9 @@
 #include "framework/core/values/qv_vector3.h"
 #include "legacy/layers/bonelayer.h"
 #include "legacy/layers/imagelayer.h"
+#include "legacy/layers/layerlines.h"
 #include "legacy/layers/meshlayer.h"
+#include "legacy/layers/particlelayer.h"
 #include "legacy/layers/switchlayer.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
@@ -25,6 +27,7 @@ constexpr int32_t kImageLayerType = 2;
 constexpr int32_t kGroupLayerType = 3;
 constexpr int32_t kBoneLayerType = 4;
 constexpr int32_t kSwitchLayerType = 5;
+constexpr int32_t kParticleLayerType = 6;
 // The current group masks, and the masking modes they give the first child.
 constexpr int32_t kGroupMaskNone = 0;
 constexpr int32_t kGroupMaskShowAll = 1;
@@ -64,14 +67,6 @@ const GroupKeyword kKeywords[] = {
     {"distance_sort", &GroupLayer::fDistanceSort},
 };
 
-void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)
-{
-    stream.WriteString("\t");
-    stream.WriteString(keyword);
-    KavoRecordIO::WriteFlag(stream, flag);
-    stream.WriteNewline();
-}
-
 GroupLayer* SortedGroup(KavoLayer* layer)
 {
     const int32_t type = layer->LayerType();
@@ -106,6 +101,8 @@ std::unique_ptr<KavoLayer> CreateLayerOfType(int32_t type)
         return std::make_unique<BoneLayer>();
     case kSwitchLayerType:
         return std::make_unique<SwitchLayer>();
+    case kParticleLayerType:
+        return std::make_unique<ParticleLayer>();
     default:
         return std::make_unique<KavoLayer>();
     }
@@ -316,18 +313,16 @@ void GroupLayer::Save(QV_IoStream& stream)
 
 void GroupLayer::WriteGroupValues(QV_IoStream& stream)
 {
-    WriteFlagLine(stream, "expanded ", fExpanded);
+    LayerLines::WriteFlagLine(stream, "expanded", fExpanded);
     int32_t mask = kGroupMaskNone;
     if (fMask) {
         mask = fReversedMask ? kGroupMaskShowAll : kGroupMaskHideAll;
         if (fNumLayers > 0)
             fLayers[0]->fMaskingMode = (fReversedMask ? kSubMask : kAddMask) + (fInvisibleMask ? kInvisibleOffset : 0);
     }
-    stream.WriteString("\tgroup_mask ");
-    stream.WriteInt(mask);
-    stream.WriteNewline();
-    WriteFlagLine(stream, "depth_sort ", fDepthSort);
-    WriteFlagLine(stream, "distance_sort ", fDistanceSort);
+    LayerLines::WriteIntLine(stream, "group_mask", mask);
+    LayerLines::WriteFlagLine(stream, "depth_sort", fDepthSort);
+    LayerLines::WriteFlagLine(stream, "distance_sort", fDistanceSort);
 }
 
 void GroupLayer::WriteChildren(QV_IoStream& stream)

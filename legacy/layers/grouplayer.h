@@ -11,8 +11,8 @@
 
 namespace kavo_v4 {
 
-// A layer of the kind the type number names: 1 vector, 2 image, 3 group, 4 bone, 5 switch; a plain
-// layer for any other number.
+// A layer of the kind the type number names: 1 vector, 2 image, 3 group, 4 bone, 5 switch,
+// 6 particle; a plain layer for any other number.
 std::unique_ptr<KavoLayer> CreateLayerOfType(int32_t type);
 
 // The group owns its children, in the order read; the drawing order holds the same children,

@@ -9,6 +9,7 @@
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/values/qv_vector3.h"
 #include "legacy/channels/animvec3.h"
+#include "legacy/layers/layerlines.h"
 #include "legacy/legacyname.h"
 #include "legacy/legacypath.h"
 #include "lib_kavo/kavoblockreader.h"
@@ -17,6 +18,11 @@
 namespace kavo_v4 {
 
 namespace {
+
+using LayerLines::BeginLine;
+using LayerLines::WriteFlagLine;
+using LayerLines::WriteIntLine;
+using LayerLines::WriteQuotedLine;
 
 // Shadows and shadings gained their expansion and contraction in format 10; depth turned its
 // sign in format 9.
@@ -211,34 +217,6 @@ void ScaleAlpha(AnimVal& alpha)
         scaled.push_back(alpha.GetValue(alpha.KeyFrame(i)) / 255.0f);
     for (int32_t i = 0; i < alpha.CountKeys(); ++i)
         alpha.SetValue(alpha.KeyFrame(i), scaled[static_cast<size_t>(i)]);
-}
-
-void BeginLine(QV_IoStream& stream, const char* keyword)
-{
-    stream.WriteString("\t");
-    stream.WriteString(keyword);
-    stream.WriteSpace();
-}
-
-void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)
-{
-    BeginLine(stream, keyword);
-    KavoRecordIO::WriteFlag(stream, flag);
-    stream.WriteNewline();
-}
-
-void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteInt(value);
-    stream.WriteNewline();
-}
-
-void WriteQuotedLine(QV_IoStream& stream, const char* keyword, const char* text)
-{
-    BeginLine(stream, keyword);
-    stream.WriteQuoted(text);
-    stream.WriteNewline();
 }
 
 // The channel block ends the line itself.

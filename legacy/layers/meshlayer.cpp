@@ -6,6 +6,7 @@
 
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/values/qv_matrix.h"
+#include "legacy/layers/layerlines.h"
 #include "legacy/skeleton/k_skeleton.h"
 #include "lib_kavo/kavoblockreader.h"
 
@@ -48,12 +49,6 @@ const MeshKeyword kKeywords[] = {
     {"cMesh", ReadMesh},
 };
 
-void WriteLine(QV_IoStream& stream, const char* keyword)
-{
-    stream.WriteString("\t");
-    stream.WriteString(keyword);
-}
-
 } // namespace
 
 MeshLayer::MeshLayer()
@@ -87,25 +82,13 @@ void MeshLayer::Save(QV_IoStream& stream)
     stream.WriteString("{");
     stream.WriteNewline();
     WriteValues(stream);
-    WriteLine(stream, "noisy_shapes ");
-    KavoRecordIO::WriteFlag(stream, fNoisyShapes);
-    stream.WriteNewline();
-    WriteLine(stream, "noisy_lines ");
-    KavoRecordIO::WriteFlag(stream, fNoisyLines);
-    stream.WriteNewline();
-    WriteLine(stream, "animated_noise ");
-    KavoRecordIO::WriteFlag(stream, fAnimatedNoise);
-    stream.WriteNewline();
-    WriteLine(stream, "noise_amp ");
-    stream.WriteFloat(fNoiseAmp);
-    stream.WriteNewline();
-    WriteLine(stream, "noise_scale ");
-    stream.WriteFloat(fNoiseScale);
-    stream.WriteNewline();
-    WriteLine(stream, "extra_lines ");
-    stream.WriteInt(fExtraLines);
-    stream.WriteNewline();
-    WriteLine(stream, "mesh");
+    LayerLines::WriteFlagLine(stream, "noisy_shapes", fNoisyShapes);
+    LayerLines::WriteFlagLine(stream, "noisy_lines", fNoisyLines);
+    LayerLines::WriteFlagLine(stream, "animated_noise", fAnimatedNoise);
+    LayerLines::WriteFloatLine(stream, "noise_amp", fNoiseAmp);
+    LayerLines::WriteFloatLine(stream, "noise_scale", fNoiseScale);
+    LayerLines::WriteIntLine(stream, "extra_lines", fExtraLines);
+    stream.WriteString("\tmesh");
     stream.WriteNewline();
     if (!stream.HasWriteError())
         fMesh.Save(stream);

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "framework/core/streams/qv_filestream.h"
+#include "legacy/layers/layerlines.h"
 #include "legacy/layers/meshlayer.h"
 #include "legacy/legacypath.h"
 #include "lib_kavo/channels/animstring.h"
 #include "lib_kavo/kavoblockreader.h"
-#include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/layers/switch/switchlayer.h"
 #include "platform/system/platform_file.h"
 
@@ -39,13 +39,6 @@ MeshLayer* VectorChild(const GroupLayer& group, const QV_String& name)
             return dynamic_cast<MeshLayer*>(&child);
     }
     return nullptr;
-}
-
-void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)
-{
-    stream.WriteString(keyword);
-    KavoRecordIO::WriteFlag(stream, flag);
-    stream.WriteNewline();
 }
 
 } // namespace
@@ -141,12 +134,10 @@ void SwitchLayer::Save(QV_IoStream& stream)
     stream.WriteString("\t{");
     stream.WriteNewline();
     WriteValues(stream);
-    WriteFlagLine(stream, "\texpanded ", fExpanded);
-    stream.WriteString("\tswitch_data ");
-    stream.WriteQuoted(fSwitchPath.Buffer());
-    stream.WriteNewline();
-    WriteFlagLine(stream, "\tswitch_interpolation ", fInterpolation);
-    stream.WriteString("\tswitch_keys ");
+    LayerLines::WriteFlagLine(stream, "expanded", fExpanded);
+    LayerLines::WriteQuotedLine(stream, "switch_data", fSwitchPath.Buffer());
+    LayerLines::WriteFlagLine(stream, "switch_interpolation", fInterpolation);
+    LayerLines::BeginLine(stream, "switch_keys");
     fSwitchKeys.Save(stream);
     WriteChildren(stream);
     stream.WriteString("\t}");

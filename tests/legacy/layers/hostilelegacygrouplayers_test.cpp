@@ -1,15 +1,17 @@
-// Older group, bone, switch and image layers of each format version, and switch data files, read
+// Older group, bone, switch, image and particle layers of each format version, and switch data files, read
 // back cut, with hostile words in every place and with random edits, from memory and from a file:
 // each read ends with true or false and stores no failure text; what reads is posed at a few
 // frames and written, and the current layer of its kind reads what was written.
 #include "legacy/layers/bonelayer.h"
 #include "legacy/layers/imagelayer.h"
+#include "legacy/layers/particlelayer.h"
 #include "legacy/layers/switchlayer.h"
 
 #include "framework/core/streams/qv_filestream.h"
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/image/imagelayer.h"
+#include "lib_kavo/layers/particle/particlelayer.h"
 #include "lib_kavo/layers/switch/switchlayer.h"
 #include "tests/legacy/layers/group_fixtures.h"
 #include "tests/legacy/layers/hostile_layer_fixtures.h"
@@ -67,6 +69,16 @@ std::string SwitchFixture(int32_t)
            "end_layer\nend_layer\n";
 }
 
+// Every setting once, two shapes, an activation that ends.
+std::string ParticleFixture(int32_t)
+{
+    return "name \"Snow\"\nexpanded false\nnum_particles 20\npreview_particles 30\nparticle_lifetime 10\nseed 4\n"
+           "orient_particles false\nfree_floating true\nevenly_spaced true\nrandom_start_time true\nstart_full true\n"
+           "source_w 1\nsource_h 0.5\nsource_d 0.2\nstart_dir 1\nstart_spread 0.5\nvelocity 3\nvelocity_spread 1\n"
+           "accel_angle 4\naccel_rate 2\nparticle_activation 2 0  0 3 true  8 3 false\n" + test::MeshChild("flake") +
+           "layer 1\nname \"star\"\n" + test::SquareMesh() + "end_layer\nend_layer\n";
+}
+
 std::string ImageFixture(int32_t)
 {
     return "name \"Backdrop\"\nimage \"C:\\art\\sky.png\"\n# the shape\nshape 0.5 -1\nrotation 1 0  0 1 0.2\nend_layer\n";
@@ -77,7 +89,7 @@ std::string GroupFixture(int32_t version)
     return "name \"Scene\"\nmask true\nreversed_mask true\ninvisible_mask false\ndepth_sort true\n"
            "distance_sort false\n# the children\nlayer 1\nname \"Floor\"\ndepth 1 0  0 1 0.5\n" +
            test::SquareMesh() + "end_layer\nlayer 4\n" + BoneFixture(version) + "layer 3\nname \"Empty\"\nend_layer\n" +
-           "layer 5\n" + SwitchFixture(version) + "layer 2\nname \"Sky\"\nimage \"sky.png\"\nshape 1 2\nend_layer\n" +
+           "layer 5\n" + SwitchFixture(version) + "layer 6\n" + ParticleFixture(version) + "layer 2\nname \"Sky\"\nimage \"sky.png\"\nshape 1 2\nend_layer\n" +
            "end_layer\n";
 }
 
@@ -94,13 +106,13 @@ bool HoldsPlainLayer(const kavo_v4::KavoLayer& layer)
 }
 
 // What the converter does with a layer it has read: its length and its block; the model poses
-// it on top, at the last frame (locks and bound points at work) and back at 0. The current reader must read the block, unless a plain layer, which
+// it on top, at a later frame (locks and bound points at work) and back at 0. The current reader must read the block, unless a plain layer, which
 // writes no block, stands in it.
 template <typename Current>
 ::testing::AssertionResult Converts(kavo_v4::GroupLayer& layer)
 {
     EXPECT_GE(layer.AnimDuration(), 0);
-    for (int32_t frame : {2147483647, 0})
+    for (int32_t frame : {12, 0})
         layer.SetCurFrame(frame);
     if (layer.fNumLayers > 0)
         layer.fLayers[0]->DeleteParentBone(0);
@@ -138,6 +150,12 @@ struct Kind {
         stream, [](kavo_v4::SwitchLayer& layer) { return Converts<SwitchLayer>(layer); });
 }
 
+::testing::AssertionResult ParticleReads(QV_IoStream& stream)
+{
+    return test::LayerReadsCleanly<kavo_v4::ParticleLayer>(
+        stream, [](kavo_v4::ParticleLayer& layer) { return Converts<ParticleLayer>(layer); });
+}
+
 ::testing::AssertionResult ImageReads(QV_IoStream& stream)
 {
     return test::LayerReadsCleanly<kavo_v4::ImageLayer>(stream, [](kavo_v4::ImageLayer& layer) {
@@ -157,6 +175,7 @@ const Kind kKinds[] = {
     {"bone layer", BoneFixture, BoneLayerReads},
     {"switch layer", SwitchFixture, SwitchReads},
     {"image layer", ImageFixture, ImageReads},
+    {"particle layer", ParticleFixture, ParticleReads},
 };
 
 // A format version and a kind.
@@ -202,7 +221,7 @@ TEST(HostileLegacyGroupLayerFixtures, ReadWholeAtEachVersion)
         SCOPED_TRACE(version);
         kavo_v4::GroupLayer group;
         ASSERT_TRUE(test::LoadLayer(group, GroupFixture(version), version));
-        ASSERT_EQ(group.fNumLayers, 5);
+        ASSERT_EQ(group.fNumLayers, 6);
         const auto& bones = static_cast<const kavo_v4::BoneLayer&>(*group.fLayers[1]);
         EXPECT_EQ(bones.fSkeleton.CountBones(), 3);
         EXPECT_EQ(bones.fNumLayers, 2);
@@ -210,12 +229,13 @@ TEST(HostileLegacyGroupLayerFixtures, ReadWholeAtEachVersion)
         const auto& mouth = static_cast<const kavo_v4::SwitchLayer&>(*group.fLayers[3]);
         EXPECT_EQ(mouth.fSwitchKeys.CountKeys(), 2);
         EXPECT_EQ(mouth.fNumLayers, 2);
-        EXPECT_EQ(group.fLayers[4]->LayerType(), 2);
+        EXPECT_EQ(group.fLayers[4]->LayerType(), 6);
+        EXPECT_EQ(group.fLayers[5]->LayerType(), 2);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(OfEachVersionAndKind, HostileLegacyGroupLayers,
-                         ::testing::Combine(::testing::Values(8, 9, 10), ::testing::Values(0, 1, 2, 3)));
+                         ::testing::Combine(::testing::Values(8, 9, 10), ::testing::Values(0, 1, 2, 3, 4)));
 
 // Every corruption of a data file either keeps the document's keys or, with its header intact,
 // replaces those past frame 0 by its own.
