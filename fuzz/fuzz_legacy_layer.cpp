@@ -6,27 +6,16 @@
 #include <cstdlib>
 
 #include "framework/core/streams/qv_memstream.h"
+#include "fuzz/fuzz_memory_input.h"
 #include "legacy/layers/meshlayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
-
-namespace {
-
-void Fill(QV_MemStream& stream, const void* bytes, size_t size, int32_t version)
-{
-    stream.Open(0);
-    stream.Write(bytes, static_cast<int32_t>(size));
-    stream.Rewind();
-    stream.SetVersion(version);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > (1u << 20))
         return 0;
     QV_MemStream input;
-    Fill(input, data + 1, size - 1, 8 + data[0] % 3);
+    fuzz::FillMemoryStream(input, data + 1, size - 1, 8 + data[0] % 3);
     kavo_v4::MeshLayer legacy;
     if (!legacy.Load(input))
         return 0;

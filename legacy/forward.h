@@ -12,14 +12,20 @@ class AnimString;
 class AnimVal;
 class AnimVec2;
 class AnimVec3;
+class BoneLayer;
+class GroupLayer;
+class ImageLayer;
+class K_Bone;
 class K_Curve;
 class K_Mesh;
 class K_Point;
 class K_PointGroup;
 class K_Shape;
 class K_ShapeStyle;
+class K_Skeleton;
 class KavoLayer;
 class MeshLayer;
+class ParticleLayer;
 class SS_AngledPen;
 class SS_Gradient;
 class SS_Halo;
@@ -29,5 +35,6 @@ class SS_Soft;
 class SS_Splotchy;
 class SS_Spots;
 class SS_Texture;
+class SwitchLayer;
 
 } // namespace kavo_v4

@@ -202,10 +202,12 @@ bool AnimChannel::ReadListHead(QV_IoStream& stream, int32_t& count)
     return true;
 }
 
-bool AnimChannel::ReadKeyHead(QV_IoStream& stream, int32_t& frame, int32_t& code) const
+bool AnimChannel::ReadKeyHead(QV_IoStream& stream, int32_t& frame, int32_t& code, bool repeatedStart) const
 {
     if (!stream.ReadInt(frame) || !stream.ReadInt(code))
         return false;
+    if (repeatedStart && fNumKeys == 1 && frame == 0 && fKeyFrames[0] == 0)
+        return true;
     // Every evaluation relies on the order.
     return fNumKeys == 0 || frame > fKeyFrames[fNumKeys - 1];
 }

@@ -93,8 +93,9 @@ protected:
     // The count and the cycle length of a key list; the keys are then dropped. A negative
     // count, one the rest of the text cannot hold, and a cycle with no frame after it fail.
     bool ReadListHead(QV_IoStream& stream, int32_t& count);
-    // One key's frame and code, which must come after the last key's frame.
-    bool ReadKeyHead(QV_IoStream& stream, int32_t& frame, int32_t& code) const;
+    // One key's frame and code, which must come after the last key's frame; with repeatedStart
+    // the second key may stand at frame 0 beside a first one there.
+    bool ReadKeyHead(QV_IoStream& stream, int32_t& frame, int32_t& code, bool repeatedStart = false) const;
     // Appends the key read; the capacity must allow it.
     void AppendKeySlot(int32_t frame, int32_t code);
     void WriteBlockStart(QV_IoStream& stream) const;

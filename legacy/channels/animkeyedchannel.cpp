@@ -10,6 +10,7 @@
 #include "framework/core/values/qv_vector2.h"
 #include "framework/core/values/qv_vector3.h"
 #include "framework/core/values/rgb_color.h"
+#include "legacy/legacyname.h"
 #include "lib_kavo/channels/interpsetting.h"
 #include "lib_kavo/kavorecordio.h"
 
@@ -17,23 +18,16 @@ namespace kavo_v4 {
 
 namespace {
 
-// A text key holds at most 255 characters; the quoted reader refuses a text that fills its
-// buffer but one byte.
-constexpr int32_t kTextBufferSize = 257;
-
 bool ReadKeyValue(QV_IoStream& stream, float& value) { return stream.ReadFloat(value); }
 bool ReadKeyValue(QV_IoStream& stream, QV_Vector2& value) { return stream.ReadVector2(value); }
 bool ReadKeyValue(QV_IoStream& stream, QV_Vector3& value) { return stream.ReadVector3(value); }
 bool ReadKeyValue(QV_IoStream& stream, rgb_color& value) { return stream.ReadColor(value); }
 bool ReadKeyValue(QV_IoStream& stream, bool& value) { return stream.ReadBool(value); }
 
+// A text key holds at most 255 characters, as a name does.
 bool ReadKeyValue(QV_IoStream& stream, QV_String& value)
 {
-    char text[kTextBufferSize];
-    if (!stream.ReadQuoted(kTextBufferSize, text))
-        return false;
-    value.Set(text);
-    return true;
+    return ReadLegacyName(stream, value);
 }
 
 void WriteKeyValue(QV_IoStream& stream, float value) { stream.WriteFloat(value); }
@@ -135,6 +129,12 @@ AnimKeyedChannel<T>::~AnimKeyedChannel() = default;
 template <typename T>
 bool AnimKeyedChannel<T>::Load(QV_IoStream& stream)
 {
+    return LoadKeys(stream, false);
+}
+
+template <typename T>
+bool AnimKeyedChannel<T>::LoadKeys(QV_IoStream& stream, bool repeatedStart)
+{
     // Keys are stored as they arrive, so a count that the text does not back allocates nothing.
     int32_t count = 0;
     if (!ReadListHead(stream, count))
@@ -143,8 +143,13 @@ bool AnimKeyedChannel<T>::Load(QV_IoStream& stream)
         int32_t frame = 0;
         int32_t code = 0;
         T value = fEmpty;
-        if (!ReadKeyHead(stream, frame, code) || !ReadKeyValue(stream, value))
+        if (!ReadKeyHead(stream, frame, code, repeatedStart && i == 1) || !ReadKeyValue(stream, value))
             return false;
+        if (fNumKeys == 1 && frame == fKeyFrames[0]) {
+            fValues[0] = std::move(value);
+            fCodes[0] = code;
+            continue;
+        }
         if (fNumKeys == fCapacity)
             Grow();
         fValues[fNumKeys] = std::move(value);

@@ -34,6 +34,8 @@ public:
 protected:
     // One key at frame 0 with code 1 and the kind's default, which is also its empty value.
     explicit AnimKeyedChannel(const T& defaultValue);
+    // Load, and with repeatedStart a second key at frame 0 takes the place of a first one there.
+    bool LoadKeys(QV_IoStream& stream, bool repeatedStart);
 
 private:
     T fEmpty;

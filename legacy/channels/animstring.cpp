@@ -9,6 +9,8 @@ AnimString::AnimString() : AnimKeyedChannel<QV_String>(QV_String()) {}
 
 int32_t AnimString::ChannelType() const { return CHANNEL_STRING; }
 
+bool AnimString::LoadDroppingRepeatedStart(QV_IoStream& stream) { return LoadKeys(stream, true); }
+
 void AnimString::GetValueParts(int32_t frame, QV_String& before, QV_String& after, float& fraction) const
 {
     before.Set("");

@@ -11,6 +11,9 @@ public:
     AnimString();
 
     int32_t ChannelType() const override;
+    // Load for a key list whose first two keys may both stand at frame 0, as older switch keys
+    // do: the first of them is dropped.
+    bool LoadDroppingRepeatedStart(QV_IoStream& stream);
 
     // The texts of the keys around the (cycled) frame and how far it lies from the first to
     // the second: two empty texts and 0 with fewer than two keys and at or outside the outer

@@ -8,6 +8,7 @@
 
 #include "framework/core/values/qv_matrix.h"
 #include "framework/core/values/qv_vector3.h"
+#include "legacy/layers/bonelayer.h"
 
 namespace kavo_v4 {
 
@@ -107,12 +108,18 @@ int32_t KavoLayer::AnimDuration() const
     return duration;
 }
 
-void KavoLayer::DeleteParentBone(int32_t)
+void KavoLayer::DeleteParentBone(int32_t bone)
 {
-    if (!fParent || fParent->LayerType() != kBoneLayerType || fParentBone < 0)
-        return;
-    // FIXME: the index is re-mapped through the parent's skeleton, which this model gains with
-    // the bone layer; until then no parent is a bone layer.
+    if (const K_Skeleton* skeleton = ParentSkeleton(); skeleton && fParentBone >= 0)
+        fParentBone = skeleton->RemapBoneIndex(fParentBone, bone);
+}
+
+K_Skeleton* KavoLayer::ParentSkeleton() const
+{
+    if (!fParent || fParent->LayerType() != kBoneLayerType)
+        return nullptr;
+    BoneLayer* bones = dynamic_cast<BoneLayer*>(fParent);
+    return bones ? &bones->fSkeleton : nullptr;
 }
 
 bool KavoLayer::IsMyChild(const KavoLayer*) const { return false; }

@@ -109,6 +109,8 @@ public:
     int32_t fCurFrame;
 
 protected:
+    // The skeleton of the parent when that is a bone layer, else null.
+    K_Skeleton* ParentSkeleton() const;
     // The kinds' block: own answers for a kind's keywords, every other word goes to ReadValue.
     bool ReadBlock(QV_IoStream& stream, const std::function<OwnKeyword(KavoBlockReader&)>& own);
 

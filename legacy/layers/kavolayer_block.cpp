@@ -9,6 +9,8 @@
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/values/qv_vector3.h"
 #include "legacy/channels/animvec3.h"
+#include "legacy/layers/layerlines.h"
+#include "legacy/legacyname.h"
 #include "legacy/legacypath.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
@@ -17,8 +19,11 @@ namespace kavo_v4 {
 
 namespace {
 
-// 255 characters at most; the quoted reader refuses a text that fills its buffer but one byte.
-constexpr int32_t kNameBufferSize = 257;
+using LayerLines::BeginLine;
+using LayerLines::WriteFlagLine;
+using LayerLines::WriteIntLine;
+using LayerLines::WriteQuotedLine;
+
 // Shadows and shadings gained their expansion and contraction in format 10; depth turned its
 // sign in format 9.
 constexpr int32_t kExpansionVersion = 10;
@@ -45,11 +50,7 @@ bool ReadChannel(KavoLayer& layer, QV_IoStream& stream)
 
 bool ReadName(KavoLayer& layer, QV_IoStream& stream)
 {
-    char text[kNameBufferSize];
-    if (!stream.ReadQuoted(kNameBufferSize, text))
-        return false;
-    layer.fName.Set(text);
-    return true;
+    return ReadLegacyName(stream, layer.fName);
 }
 
 bool ReadOrigin(KavoLayer& layer, QV_IoStream& stream)
@@ -216,34 +217,6 @@ void ScaleAlpha(AnimVal& alpha)
         scaled.push_back(alpha.GetValue(alpha.KeyFrame(i)) / 255.0f);
     for (int32_t i = 0; i < alpha.CountKeys(); ++i)
         alpha.SetValue(alpha.KeyFrame(i), scaled[static_cast<size_t>(i)]);
-}
-
-void BeginLine(QV_IoStream& stream, const char* keyword)
-{
-    stream.WriteString("\t");
-    stream.WriteString(keyword);
-    stream.WriteSpace();
-}
-
-void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)
-{
-    BeginLine(stream, keyword);
-    KavoRecordIO::WriteFlag(stream, flag);
-    stream.WriteNewline();
-}
-
-void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteInt(value);
-    stream.WriteNewline();
-}
-
-void WriteQuotedLine(QV_IoStream& stream, const char* keyword, const char* text)
-{
-    BeginLine(stream, keyword);
-    stream.WriteQuoted(text);
-    stream.WriteNewline();
 }
 
 // The channel block ends the line itself.

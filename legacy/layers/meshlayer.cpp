@@ -2,8 +2,12 @@
 #include "legacy/layers/meshlayer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "framework/core/streams/qv_iostream.h"
+#include "framework/core/values/qv_matrix.h"
+#include "legacy/layers/layerlines.h"
+#include "legacy/skeleton/k_skeleton.h"
 #include "lib_kavo/kavoblockreader.h"
 
 namespace kavo_v4 {
@@ -12,6 +16,8 @@ namespace {
 
 // The current vector layer's type number.
 constexpr int32_t kMeshLayerType = 1;
+// A point's bone index for the flexible binding to the whole skeleton.
+constexpr int32_t kFlexibleBone = -2;
 
 struct MeshKeyword {
     const char* keyword;
@@ -42,12 +48,6 @@ const MeshKeyword kKeywords[] = {
     {"extra_lines", ReadField<&MeshLayer::fExtraLines>},
     {"cMesh", ReadMesh},
 };
-
-void WriteLine(QV_IoStream& stream, const char* keyword)
-{
-    stream.WriteString("\t");
-    stream.WriteString(keyword);
-}
 
 } // namespace
 
@@ -82,25 +82,13 @@ void MeshLayer::Save(QV_IoStream& stream)
     stream.WriteString("{");
     stream.WriteNewline();
     WriteValues(stream);
-    WriteLine(stream, "noisy_shapes ");
-    KavoRecordIO::WriteFlag(stream, fNoisyShapes);
-    stream.WriteNewline();
-    WriteLine(stream, "noisy_lines ");
-    KavoRecordIO::WriteFlag(stream, fNoisyLines);
-    stream.WriteNewline();
-    WriteLine(stream, "animated_noise ");
-    KavoRecordIO::WriteFlag(stream, fAnimatedNoise);
-    stream.WriteNewline();
-    WriteLine(stream, "noise_amp ");
-    stream.WriteFloat(fNoiseAmp);
-    stream.WriteNewline();
-    WriteLine(stream, "noise_scale ");
-    stream.WriteFloat(fNoiseScale);
-    stream.WriteNewline();
-    WriteLine(stream, "extra_lines ");
-    stream.WriteInt(fExtraLines);
-    stream.WriteNewline();
-    WriteLine(stream, "mesh");
+    LayerLines::WriteFlagLine(stream, "noisy_shapes", fNoisyShapes);
+    LayerLines::WriteFlagLine(stream, "noisy_lines", fNoisyLines);
+    LayerLines::WriteFlagLine(stream, "animated_noise", fAnimatedNoise);
+    LayerLines::WriteFloatLine(stream, "noise_amp", fNoiseAmp);
+    LayerLines::WriteFloatLine(stream, "noise_scale", fNoiseScale);
+    LayerLines::WriteIntLine(stream, "extra_lines", fExtraLines);
+    stream.WriteString("\tmesh");
     stream.WriteNewline();
     if (!stream.HasWriteError())
         fMesh.Save(stream);
@@ -113,7 +101,56 @@ void MeshLayer::SetCurFrame(int32_t frame)
     if (frame == fCurFrame)
         return;
     fMesh.SetFrame(frame);
+    if (K_Skeleton* skeleton = ParentSkeleton(); skeleton && frame != 0)
+        FollowBones(*skeleton, frame);
     fCurFrame = frame;
+}
+
+// The bones move points in the bone layer's space: into it by the layer's own transform, and
+// back out by its inverse. A layer flattened to nothing cannot be left again, and its points
+// stay where their channels put them.
+void MeshLayer::FollowBones(K_Skeleton& skeleton, int32_t frame)
+{
+    QV_Matrix toBones;
+    GetLayerTransform(frame, toBones);
+    QV_Matrix fromBones = toBones;
+    if (!fromBones.Invert())
+        return;
+    for (int32_t p = 0; p < fMesh.fNumPoints; ++p) {
+        K_Point& point = *fMesh.fPoints[static_cast<size_t>(p)];
+        QV_Matrix moved;
+        if (point.fBoneIndex >= 0) {
+            if (const K_Bone* bone = skeleton.GetBone(point.fBoneIndex))
+                moved = bone->fDeformMatrix;
+        } else if (point.fBoneIndex == kFlexibleBone) {
+            QV_Vector2 rest = point.fAnimPos.GetValue(0);
+            toBones.Transform(rest);
+            moved = skeleton.FlexibleMatrix(rest.x, rest.y);
+        } else {
+            continue;
+        }
+        toBones.Transform(point.fPos);
+        moved.Transform(point.fPos);
+        fromBones.Transform(point.fPos);
+    }
+}
+
+void MeshLayer::DeleteParentBone(int32_t bone)
+{
+    const K_Skeleton* skeleton = ParentSkeleton();
+    if (!skeleton)
+        return;
+    const std::vector<int32_t> renumbered = skeleton->RemapTable(bone);
+    auto remap = [&renumbered](int32_t index) {
+        return index < static_cast<int32_t>(renumbered.size()) ? renumbered[static_cast<size_t>(index)] : -1;
+    };
+    if (fParentBone >= 0)
+        fParentBone = remap(fParentBone);
+    for (int32_t p = 0; p < fMesh.fNumPoints; ++p) {
+        K_Point& point = *fMesh.fPoints[static_cast<size_t>(p)];
+        if (point.fBoneIndex >= 0)
+            point.fBoneIndex = remap(point.fBoneIndex);
+    }
 }
 
 int32_t MeshLayer::AnimDuration() const

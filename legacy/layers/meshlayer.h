@@ -17,9 +17,12 @@ public:
     int32_t LayerType() const override;
     void Save(QV_IoStream& stream) override;
     bool Load(QV_IoStream& stream) override;
-    // Points follow their channels; binding to bones comes with a bone layer above.
+    // Points follow their channels; under a bone layer, away from frame 0, points bound to a
+    // bone follow it and those bound to the whole skeleton follow its flexible binding.
     void SetCurFrame(int32_t frame) override;
     int32_t AnimDuration() const override;
+    // The points' bones are renumbered with the layer's own.
+    void DeleteParentBone(int32_t bone) override;
 
     K_Mesh fMesh;
     bool fNoisyShapes;
@@ -28,6 +31,9 @@ public:
     float fNoiseAmp;
     float fNoiseScale;
     int32_t fExtraLines;
+
+private:
+    void FollowBones(K_Skeleton& skeleton, int32_t frame);
 };
 
 } // namespace kavo_v4

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "framework/core/streams/qv_iostream.h"
+#include "legacy/legacyname.h"
 #include "legacy/mesh/k_mesh.h"
 #include "lib_kavo/kavorecordio.h"
 
@@ -11,20 +12,9 @@ namespace kavo_v4 {
 
 namespace {
 
-// 255 characters at most; the quoted reader refuses a text that fills its buffer but one byte.
-constexpr int32_t kNameBufferSize = 257;
 // Line widths at or below this draw no outline.
 constexpr float kNoOutline = 0.000001f;
 constexpr float kTwoPi = 6.2831855f;
-
-bool ReadName(QV_IoStream& stream, QV_String& name)
-{
-    char text[kNameBufferSize];
-    if (!stream.ReadQuoted(kNameBufferSize, text))
-        return false;
-    name.Set(text);
-    return true;
-}
 
 void Tabs(QV_IoStream& stream, int32_t n)
 {
@@ -175,7 +165,7 @@ K_Shape::K_Shape(K_Mesh* mesh) : fSelected(false), fHasFill(true), fLineWidth(0.
 bool K_Shape::Load(QV_IoStream& stream, bool withSelection, int32_t curveOffset)
 {
     int32_t edges = 0;
-    if (!ReadName(stream, fName) || !stream.ReadInt(edges) || edges < 0)
+    if (!ReadLegacyName(stream, fName) || !stream.ReadInt(edges) || edges < 0)
         return false;
     if (withSelection && !stream.ReadBool(fSelected))
         return false;
@@ -345,7 +335,7 @@ int32_t K_Shape::AnimDuration() const
 bool K_PointGroup::Load(QV_IoStream& stream, int32_t pointOffset)
 {
     int32_t count = 0;
-    if (!ReadName(stream, fName) || !KavoRecordIO::ReadCount(stream, count))
+    if (!ReadLegacyName(stream, fName) || !KavoRecordIO::ReadCount(stream, count))
         return false;
     fPointIDs.clear();
     for (int32_t i = 0; i < count; ++i) {

@@ -6,6 +6,10 @@
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/forward.h"
 
+// The frame and name pairs of a switch data file, read after its header line up to the file's
+// end and keyed into the channel at the frames as written; names are trimmed, empty ones skipped.
+void ReadSwitchPairs(QV_FileStream& file, AnimString& keys);
+
 // The switch keys name the child to show; every other child is hidden. The keys can be filled
 // from a lip-sync data file ("KavoSwitch1", then lines of a frame number and a child name), and
 // the layer knows the lip-sync vocabulary: ten viseme names, the viseme of each phoneme

@@ -27,10 +27,11 @@ char* Trimmed(char* text)
     return text;
 }
 
-// The frame and name pairs after the header, keyed as written. A line whose number cannot be
-// read is skipped; a name longer than the line buffer is cut there and the rest of its line
-// skipped, so the rest is never taken for a line of its own.
-void ReadPairs(QV_FileStream& file, AnimString& keys)
+} // namespace
+
+// A line whose number cannot be read is skipped; a name longer than the line buffer is cut there
+// and the rest of its line skipped, so the rest is never taken for a line of its own.
+void ReadSwitchPairs(QV_FileStream& file, AnimString& keys)
 {
     char line[kLineBytes];
     for (;;) {
@@ -52,8 +53,6 @@ void ReadPairs(QV_FileStream& file, AnimString& keys)
     }
 }
 
-} // namespace
-
 bool SwitchLayer::SetSourceFile(const char* path)
 {
     fSourceFile = path ? path : "";
@@ -74,7 +73,7 @@ bool SwitchLayer::LoadSourceFile()
         return false;
     // Only a file that is ours replaces the keys, so a wrong or missing file loses none.
     fSwitchKeys.Clear(TotalTimingOffset());
-    ReadPairs(file, fSwitchKeys);
+    ReadSwitchPairs(file, fSwitchKeys);
     file.Close();
     SetCurFrame(LocalFrame());
     return true;
