@@ -6,6 +6,7 @@
 #include "framework/core/application/runapplication.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/resourceimages.h"
+#include "legacy/document/legacydocument.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/styles/k_brush.h"
@@ -35,6 +36,7 @@ void InstallModelHooks()
     KavoLayerChannel::LookupIcon = ChannelIcon;
     KavoGlobals::LookupInterfaceColor = NamedInterfaceColor;
     InstallStyleEditors();
+    InstallLegacyConverter();
 }
 
 Kavo::Kavo() = default;

@@ -2,7 +2,7 @@
 // with its children's blocks, the "cSkeleton" blocks and their bone records, the switch keys, the
 // image's path and shape, the particle settings). The first byte picks the format version (8 to 10) and the kind that reads; a
 // layer that reads is written as a current block, which the current layer of its kind must then
-// read, unless it holds a plain layer, which writes no block of its own.
+// read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,18 +21,6 @@
 #include "lib_kavo/layers/switch/switchlayer.h"
 
 namespace {
-
-bool HoldsPlainLayer(const kavo_v4::KavoLayer& layer)
-{
-    if (layer.LayerType() == 0)
-        return true;
-    const auto* group = dynamic_cast<const kavo_v4::GroupLayer*>(&layer);
-    for (int32_t i = 0; group && i < group->fNumLayers; ++i) {
-        if (HoldsPlainLayer(*group->fLayers[i]))
-            return true;
-    }
-    return false;
-}
 
 // The older and the current layer of the kind the number picks.
 void MakeKind(int32_t kind, std::unique_ptr<kavo_v4::KavoLayer>& legacy, std::unique_ptr<KavoLayer>& current)
@@ -79,8 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     converted.Open(0);
     converted.SetVersion(11);
     legacy->Save(converted);
-    if (HoldsPlainLayer(*legacy))
-        return 0;
     converted.Rewind();
     if (!current->Load(converted))
         std::abort();

@@ -25,6 +25,7 @@ data_seeds() {
     fuzz_image_*) ls "$root"/tests/data/images/*."${1#fuzz_image_}" 2>/dev/null || true ;;
     fuzz_psd) ls "$root"/tests/data/images/*.psd ;;
     fuzz_stringtable) ls "$root"/tests/data/strings/* ;;
+    fuzz_legacy_document) ls "$root"/tests/data/legacy/*.kavo ;;
   esac
 }
 

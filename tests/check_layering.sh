@@ -17,7 +17,9 @@ allowed() {
     scripting) echo "platform platform/brevik framework/core framework/graphics framework/media framework/gui lib_kavo" ;;
     library)
       echo "platform platform/brevik framework/core framework/graphics framework/media framework/gui lib_kavo scripting" ;;
-    app|legacy)
+    app)
+      echo "platform platform/brevik framework/core framework/graphics framework/media framework/gui lib_kavo scripting legacy" ;;
+    legacy)
       echo "platform platform/brevik framework/core framework/graphics framework/media framework/gui lib_kavo scripting" ;;
     vantor) echo "platform platform/brevik" ;;
   esac

@@ -6,9 +6,11 @@
 #include <climits>
 #include <cmath>
 
+#include "framework/core/streams/qv_iostream.h"
 #include "framework/core/values/qv_matrix.h"
 #include "framework/core/values/qv_vector3.h"
 #include "legacy/layers/bonelayer.h"
+#include "legacy/layers/meshlayer.h"
 
 namespace kavo_v4 {
 
@@ -86,7 +88,17 @@ void KavoLayer::SetDocument(LegacyDocument* document) { fDocument = document; }
 
 int32_t KavoLayer::LayerType() const { return 0; }
 
-void KavoLayer::Save(QV_IoStream&) {}
+// The current reader takes type 0 for a vector layer, so a plain layer is written as an empty one
+// and keeps its name and transform; without a block the reader would fail on the next word.
+void KavoLayer::Save(QV_IoStream& stream)
+{
+    stream.WriteString("{");
+    stream.WriteNewline();
+    WriteValues(stream);
+    MeshLayer().WriteVectorLines(stream);
+    stream.WriteString("}");
+    stream.WriteNewline();
+}
 
 bool KavoLayer::Load(QV_IoStream& stream) { return ReadBlock(stream, nullptr); }
 

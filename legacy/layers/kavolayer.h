@@ -31,8 +31,8 @@ public:
     virtual void SetDocument(LegacyDocument* document);
     // 0 for a plain layer; the kinds give the current LT_ numbers.
     virtual int32_t LayerType() const;
-    // A plain layer writes nothing; each kind writes its block, calling WriteValues right after
-    // its opening line.
+    // A plain layer writes the block of an empty vector layer; each kind writes its block,
+    // calling WriteValues right after its opening line.
     virtual void Save(QV_IoStream& stream);
     // Reads the block up to "end_layer", or to the end of the text.
     virtual bool Load(QV_IoStream& stream);

@@ -82,6 +82,13 @@ void MeshLayer::Save(QV_IoStream& stream)
     stream.WriteString("{");
     stream.WriteNewline();
     WriteValues(stream);
+    WriteVectorLines(stream);
+    stream.WriteString("}");
+    stream.WriteNewline();
+}
+
+void MeshLayer::WriteVectorLines(QV_IoStream& stream)
+{
     LayerLines::WriteFlagLine(stream, "noisy_shapes", fNoisyShapes);
     LayerLines::WriteFlagLine(stream, "noisy_lines", fNoisyLines);
     LayerLines::WriteFlagLine(stream, "animated_noise", fAnimatedNoise);
@@ -92,8 +99,6 @@ void MeshLayer::Save(QV_IoStream& stream)
     stream.WriteNewline();
     if (!stream.HasWriteError())
         fMesh.Save(stream);
-    stream.WriteString("}");
-    stream.WriteNewline();
 }
 
 void MeshLayer::SetCurFrame(int32_t frame)

@@ -16,6 +16,8 @@ public:
 
     int32_t LayerType() const override;
     void Save(QV_IoStream& stream) override;
+    // The lines after the common ones: the noise settings and the mesh block.
+    void WriteVectorLines(QV_IoStream& stream);
     bool Load(QV_IoStream& stream) override;
     // Points follow their channels; under a bone layer, away from frame 0, points bound to a
     // bone follow it and those bound to the whole skeleton follow its flexible binding.

@@ -338,6 +338,8 @@ DocumentReader::Step DocumentReader::ReadFromConverter()
     fDoc.ReadDocument(converted);
     if (!converted.ErrorText().IsEmpty())
         fStream.SetErrorText(converted.ErrorText().Buffer());
+    else if (fDoc.fReadError)
+        fStream.SetErrorText(couldNotOpen);
     return fDoc.fReadError ? Step::kFailed : Step::kFinished;
 }
 

@@ -93,21 +93,9 @@ std::string GroupFixture(int32_t version)
            "end_layer\n";
 }
 
-bool HoldsPlainLayer(const kavo_v4::KavoLayer& layer)
-{
-    if (layer.LayerType() == 0)
-        return true;
-    const auto* group = dynamic_cast<const kavo_v4::GroupLayer*>(&layer);
-    for (int32_t i = 0; group && i < group->fNumLayers; ++i) {
-        if (HoldsPlainLayer(*group->fLayers[i]))
-            return true;
-    }
-    return false;
-}
-
 // What the converter does with a layer it has read: its length and its block; the model poses
-// it on top, at a later frame (locks and bound points at work) and back at 0. The current reader must read the block, unless a plain layer, which
-// writes no block, stands in it.
+// it on top, at a later frame (locks and bound points at work) and back at 0. The current reader
+// must read the block, plain layers in it included.
 template <typename Current>
 ::testing::AssertionResult Converts(kavo_v4::GroupLayer& layer)
 {
@@ -117,8 +105,6 @@ template <typename Current>
     if (layer.fNumLayers > 0)
         layer.fLayers[0]->DeleteParentBone(0);
     const std::string written = test::WrittenLayer(layer);
-    if (HoldsPlainLayer(layer))
-        return ::testing::AssertionSuccess();
     Current current;
     QV_MemStream stream;
     test::FillStream(stream, written, 11);

@@ -1,6 +1,7 @@
 // The older layer's animation length, its own transform checked on points, its full transform
 // through its parents, and the plain layer's operations.
 #include "legacy/layers/kavolayer.h"
+#include "legacy/layers/meshlayer.h"
 
 #include "framework/core/values/qv_matrix.h"
 #include "framework/core/values/qv_vector3.h"
@@ -163,11 +164,16 @@ TEST(LegacyLayer, FullTransformIsTheParentsTimesItsOwn)
     ExpectSameMatrix(top, own);
 }
 
-TEST(LegacyLayer, AsAPlainLayerWritesNothingOfItsOwn)
+TEST(LegacyLayer, AsAPlainLayerWritesTheBlockOfAnEmptyVectorLayer)
 {
     LegacyLayer layer;
     EXPECT_EQ(layer.LayerType(), 0);
-    EXPECT_EQ(test::WrittenText([&layer](QV_IoStream& stream) { layer.Save(stream); }), "");
+    // The current reader makes a vector layer of type 0, so the block must be one it reads.
+    layer.fName = "Odd";
+    kavo_v4::MeshLayer empty;
+    empty.fName = "Odd";
+    EXPECT_EQ(test::WrittenText([&layer](QV_IoStream& stream) { layer.Save(stream); }),
+              test::WrittenText([&empty](QV_IoStream& stream) { empty.Save(stream); }));
     EXPECT_FALSE(layer.IsMyChild(&layer));
     layer.SetCurFrame(12);
     EXPECT_EQ(layer.fCurFrame, 12);
