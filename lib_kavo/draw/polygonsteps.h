@@ -150,9 +150,10 @@ struct VertexBounds {
 // left chain walks to lower vertex numbers, the right chain to higher ones; between them they
 // take at most count edges, and an edge is current while the row is above its end. span(left,
 // right, row) gets every row from 0 down to the last above height, left the edge further left.
-template <class Span>
+// setup(edge, a, b, row) starts each edge as EdgeStepper::Setup does.
+template <class Span, class Setup>
 inline void SweepPolygon(const MeshVertex* vertices, int32_t count, const VertexBounds& bounds, int32_t height,
-                         Span span)
+                         Span span, Setup setup)
 {
     int32_t row = RowOf(bounds.minY - 0.5f) + 1;
     EdgeStepper left{}, right{};
@@ -162,13 +163,13 @@ inline void SweepPolygon(const MeshVertex* vertices, int32_t count, const Vertex
     for (;;) {
         while (left.endRow <= row && remaining > 0) {
             const int32_t next = leftVertex == 0 ? count - 1 : leftVertex - 1;
-            left.Setup(vertices[leftVertex], vertices[next], row);
+            setup(left, vertices[leftVertex], vertices[next], row);
             leftVertex = next;
             --remaining;
         }
         while (right.endRow <= row && remaining > 0) {
             const int32_t next = rightVertex == count - 1 ? 0 : rightVertex + 1;
-            right.Setup(vertices[rightVertex], vertices[next], row);
+            setup(right, vertices[rightVertex], vertices[next], row);
             rightVertex = next;
             --remaining;
         }

@@ -147,7 +147,8 @@ void TexturedPolygonFiller::Fill(MeshPolygon& polygon) const
     SweepPolygon(polygon.vertices, count, bounds, target.height,
                  [this, kind](const EdgeStepper& left, const EdgeStepper& right, int32_t row) {
                      DispatchSpan(left, right, row, kind);
-                 });
+                 },
+                 [](EdgeStepper& edge, const MeshVertex& a, const MeshVertex& b, int32_t row) { edge.Setup(a, b, row); });
 }
 
 void TexturedPolygonFiller::DispatchSpan(const EdgeStepper& left, const EdgeStepper& right, int32_t row,
