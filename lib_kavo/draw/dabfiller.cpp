@@ -30,9 +30,14 @@ bool EvenRows(const QV_PixelBuffer& texture, uint8_t* const* rows, int32_t& stri
 
 // EdgeStepper::Setup for an edge of a dab, along which u or v stays: each of the two ends at
 // one corner's texel. With a finite inverse the steady coordinate steps by 0 times it and starts
-// at its end's value plus 0 times the sub-row, which is that value; the rest is the same.
+// at its end's value plus 0 times the sub-row, which is that value; the rest is the same. An
+// edge that ends above the row is passed over before any of its rows is drawn, so only its end
+// is set; most edges of a dab a pixel or two across pass between two pixel centres.
 void SetupEdge(EdgeStepper& edge, const MeshVertex& a, const MeshVertex& b, int32_t row)
 {
+    edge.endRow = RowOf(b.y + 0.5f);
+    if (edge.endRow <= row)
+        return;
     float dy = b.y - a.y;
     if (dy == 0.0f)
         dy = 1.0f;
@@ -57,7 +62,6 @@ void SetupEdge(EdgeStepper& edge, const MeshVertex& a, const MeshVertex& b, int3
     };
     texel(a.u, b.u, edge.u, edge.stepU);
     texel(a.v, b.v, edge.v, edge.stepV);
-    edge.endRow = RowOf(b.y + 0.5f);
 }
 
 } // namespace
