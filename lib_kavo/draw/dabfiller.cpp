@@ -12,6 +12,8 @@ using namespace polygonsteps;
 
 // Spans up to this long blend texel by texel; longer ones go through the span kernel.
 constexpr int32_t kShortSpan = 4;
+// A dab's rows handed to the span kernel at once.
+constexpr int32_t kWaitingSpans = 32;
 
 // Whether every row starts one stride after the last and every texel's offset fits in 31 bits.
 bool EvenRows(const QV_PixelBuffer& texture, uint8_t* const* rows, int32_t& stride)
@@ -129,18 +131,36 @@ void DabFiller::Fill(const float x[4], const float y[4]) const
     }
     if (bounds.Misses(target.width, target.height))
         return;
-    SweepPolygon(vertices, 4, bounds, target.height,
-                 [this](const EdgeStepper& left, const EdgeStepper& right, int32_t row) { Span(left, right, row); },
-                 SetupEdge);
+    // Longer rows wait for one call of the span kernel; the rows of a dab never share a pixel.
+    DabSpan waiting[kWaitingSpans];
+    int32_t count = 0;
+    SweepPolygon(
+        vertices, 4, bounds, target.height,
+        [this, &waiting, &count](const EdgeStepper& left, const EdgeStepper& right, int32_t row) {
+            DabSpan& span = waiting[count];
+            if (!Span(left, right, row, span))
+                return;
+            if (span.count <= kShortSpan) {
+                BlendDabSpanScalar(fTexels, span);
+                return;
+            }
+            if (++count == kWaitingSpans) {
+                fKernels.blendSpans(fTexels, waiting, count);
+                count = 0;
+            }
+        },
+        SetupEdge);
+    if (count > 0)
+        fKernels.blendSpans(fTexels, waiting, count);
 }
 
-void DabFiller::Span(const EdgeStepper& left, const EdgeStepper& right, int32_t row) const
+bool DabFiller::Span(const EdgeStepper& left, const EdgeStepper& right, int32_t row, DabSpan& span) const
 {
     const int32_t width = fState.target.width;
     const int64_t first = ((static_cast<int64_t>(left.x) - kFixedHalf) >> 16) + 1;
     const int64_t last = (static_cast<int64_t>(right.x) - kFixedHalf) >> 16;
     if (first > last || first >= width || last < 0)
-        return;
+        return false;
     // Both ends lie in 0 .. max, and the pixels between the edges in 0 .. 65535.
     const int32_t leftU = std::clamp(left.u, 0, fMaxU), rightU = std::clamp(right.u, 0, fMaxU);
     const int32_t leftV = std::clamp(left.v, 0, fMaxV), rightV = std::clamp(right.v, 0, fMaxV);
@@ -150,21 +170,13 @@ void DabFiller::Span(const EdgeStepper& left, const EdgeStepper& right, int32_t 
     const int64_t skipped = first < 0 ? -first : 0;
     const int32_t firstPixel = static_cast<int32_t>(first + skipped);
     const int32_t lastPixel = static_cast<int32_t>(std::min<int64_t>(last, width - 1));
-    const int32_t u = static_cast<int32_t>(leftU + static_cast<int64_t>(du) * skipped);
-    const int32_t v = static_cast<int32_t>(leftV + static_cast<int64_t>(dv) * skipped);
-    uint8_t* pixel = fState.target.PixelAt(firstPixel, row);
-    const int32_t count = lastPixel - firstPixel + 1;
-    if (count > kShortSpan) {
-        fKernels.blendSpan(fTexels, pixel, count, static_cast<uint32_t>(u), static_cast<uint32_t>(v),
-                           static_cast<uint32_t>(du), static_cast<uint32_t>(dv));
-        return;
-    }
     // The coordinates run in unsigned words, as the filler's: a last step may pass the texture
     // without being read.
-    uint32_t textureU = static_cast<uint32_t>(u), textureV = static_cast<uint32_t>(v);
-    for (int32_t i = 0; i < count; ++i, pixel += 4) {
-        BlendNearestTexel(pixel, Load32(fTexels.rows[textureV >> 16] + (textureU >> 16) * 4));
-        textureU += static_cast<uint32_t>(du);
-        textureV += static_cast<uint32_t>(dv);
-    }
+    span.pixel = fState.target.PixelAt(firstPixel, row);
+    span.count = lastPixel - firstPixel + 1;
+    span.u = static_cast<uint32_t>(static_cast<int32_t>(leftU + static_cast<int64_t>(du) * skipped));
+    span.v = static_cast<uint32_t>(static_cast<int32_t>(leftV + static_cast<int64_t>(dv) * skipped));
+    span.du = static_cast<uint32_t>(du);
+    span.dv = static_cast<uint32_t>(dv);
+    return true;
 }

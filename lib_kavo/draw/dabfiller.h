@@ -13,9 +13,10 @@
 // mode 1 and no bilinear sampling, the case every crayon and brush stroke draws in. Its path
 // takes the vertices, edges, rows and spans of TexturedPolygonFiller::Fill step for step (the
 // same single-precision and 16.16 arithmetic, the span's texture step divided in 32 bits, where
-// it always fits), so the bytes are the same; spans of a few pixels blend texel by texel, longer
-// ones through the span kernel chosen for the processor. Any other state fills the dab through
-// TexturedPolygonFiller.
+// it always fits; an edge that ends above its first row sets only its end, which is all the walk
+// reads of it), so the bytes are the same. Spans of a few pixels blend texel by texel, longer
+// ones are handed, all of a dab at once, to the span kernel chosen for the processor. Any other
+// state fills the dab through TexturedPolygonFiller.
 class DabFiller {
 public:
     // The state is copied; its target, texture and rows must outlive the filler.
@@ -35,7 +36,8 @@ public:
     static constexpr float kCornerV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
 private:
-    void Span(const EdgeStepper& left, const EdgeStepper& right, int32_t row) const;
+    // The row's pixels between the edges, cut to the target; false when there are none.
+    bool Span(const EdgeStepper& left, const EdgeStepper& right, int32_t row, DabSpan& span) const;
 
     TexturedFillState fState;
     const DabSpanKernels& fKernels;

@@ -1,20 +1,18 @@
 // The dab span's scalar reference: the textured polygon filler's texel by texel blend.
 #include "lib_kavo/draw/dabspans.h"
 
-#include "lib_kavo/draw/polygonsteps.h"
 
 namespace {
 
-const DabSpanKernels kScalar = {BlendDabSpanScalar};
-const DabSpanKernels kAvx2 = {BlendDabSpanAvx2};
+const DabSpanKernels kScalar = {BlendDabSpansScalar};
+const DabSpanKernels kAvx2 = {BlendDabSpansAvx2};
 
 } // namespace
 
-void BlendDabSpanScalar(const DabTexels& texels, uint8_t* pixel, int32_t count, uint32_t u, uint32_t v, uint32_t du,
-                        uint32_t dv)
+void BlendDabSpansScalar(const DabTexels& texels, const DabSpan* spans, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i, pixel += 4, u += du, v += dv)
-        polygonsteps::BlendNearestTexel(pixel, polygonsteps::Load32(texels.rows[v >> 16] + (u >> 16) * 4));
+    for (int32_t i = 0; i < count; ++i)
+        BlendDabSpanScalar(texels, spans[i]);
 }
 
 const DabSpanKernels* DabSpanKernelsAt(KernelLevel level)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/graphics/images/pixelkernels.h"
+#include "lib_kavo/draw/polygonsteps.h"
 
 // The texels a span reads: rows of the texture, and for the vector form the first row and the
 // step between rows (the form applies only when every row lies at that step and every texel's
@@ -15,12 +16,19 @@ struct DabTexels {
     bool evenRows;
 };
 
+// One row of a dab: count pixels from pixel, each with the texel at (u >> 16, v >> 16), u and v
+// stepping by du and dv in unsigned words.
+struct DabSpan {
+    uint8_t* pixel;
+    int32_t count;
+    uint32_t u, v, du, dv;
+};
+
 struct DabSpanKernels {
-    // count pixels from pixel, each with the texel at (u >> 16, v >> 16), u and v stepping by du
-    // and dv in unsigned words: alpha 128 halves and sums each byte (alpha min(255, A + 128)),
-    // any other alpha blends, colour T[a][texel] + T[255 - a][pixel], alpha min(255, A + a).
-    void (*blendSpan)(const DabTexels& texels, uint8_t* pixel, int32_t count, uint32_t u, uint32_t v, uint32_t du,
-                      uint32_t dv);
+    // The rows of one dab, which never share a pixel: alpha 128 halves and sums each byte (alpha
+    // min(255, A + 128)), any other alpha blends, colour T[a][texel] + T[255 - a][pixel], alpha
+    // min(255, A + a).
+    void (*blendSpans)(const DabTexels& texels, const DabSpan* spans, int32_t count);
 };
 
 // The spans of one kernel level (pixelkernels.h), null when the processor lacks it; the SSE2
@@ -28,7 +36,13 @@ struct DabSpanKernels {
 const DabSpanKernels* DabSpanKernelsAt(KernelLevel level);
 const DabSpanKernels& ActiveDabSpanKernels();
 
-void BlendDabSpanScalar(const DabTexels& texels, uint8_t* pixel, int32_t count, uint32_t u, uint32_t v, uint32_t du,
-                        uint32_t dv);
-void BlendDabSpanAvx2(const DabTexels& texels, uint8_t* pixel, int32_t count, uint32_t u, uint32_t v, uint32_t du,
-                      uint32_t dv);
+// One span texel by texel: the reference, and the form of spans of a few pixels.
+inline void BlendDabSpanScalar(const DabTexels& texels, const DabSpan& span)
+{
+    uint8_t* pixel = span.pixel;
+    uint32_t u = span.u, v = span.v;
+    for (int32_t i = 0; i < span.count; ++i, pixel += 4, u += span.du, v += span.dv)
+        polygonsteps::BlendNearestTexel(pixel, polygonsteps::Load32(texels.rows[v >> 16] + (u >> 16) * 4));
+}
+void BlendDabSpansScalar(const DabTexels& texels, const DabSpan* spans, int32_t count);
+void BlendDabSpansAvx2(const DabTexels& texels, const DabSpan* spans, int32_t count);

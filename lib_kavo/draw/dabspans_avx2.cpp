@@ -1,6 +1,7 @@
-// The dab span, eight pixels per step: texels gathered by their offsets, blended in 16-bit lanes
-// with the exact division by 255 of the row kernels (which equals the alpha table), averaged
-// where alpha is 128; the last pixels of a span are read and written through a lane mask.
+// The dab spans, eight pixels per step: texels read by offsets worked out in a register, blended
+// in 16-bit lanes with the exact division by 255 of the row kernels (which equals the alpha
+// table), averaged where alpha is 128; spans shorter than a register go through a lane mask.
+// Opaque texels are stored without reading the pixels.
 #include <immintrin.h>
 
 #include "lib_kavo/draw/dabspans.h"
@@ -47,20 +48,25 @@ struct LaneSteps {
     __m256i du, dv, stride;
 };
 
-// Eight texels of the span from (u, v) on. Their offsets are worked out in a register, the
+// The texels at eight lanes' coordinates. Their offsets are worked out in a register, the
 // texels read one by one: the gather instruction is slower than eight loads on many processors.
-VELMO_AVX2 __m256i Texels(const DabTexels& texels, const LaneSteps& steps, uint32_t u, uint32_t v)
+VELMO_AVX2 __m256i Texels(const DabTexels& texels, __m256i stride, __m256i laneU, __m256i laneV)
 {
-    const __m256i laneU = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)), steps.du);
-    const __m256i laneV = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)), steps.dv);
     alignas(32) int32_t offsets[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
-                       _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(laneV, 16), steps.stride),
+                       _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(laneV, 16), stride),
                                         _mm256_slli_epi32(_mm256_srli_epi32(laneU, 16), 2)));
     int32_t texel[8];
     for (int32_t k = 0; k < 8; ++k)
         __builtin_memcpy(&texel[k], texels.first + offsets[k], 4);
     return _mm256_setr_epi32(texel[0], texel[1], texel[2], texel[3], texel[4], texel[5], texel[6], texel[7]);
+}
+
+// Eight texels of a span from (u, v) on.
+VELMO_AVX2 __m256i Texels(const DabTexels& texels, const LaneSteps& steps, uint32_t u, uint32_t v)
+{
+    return Texels(texels, steps.stride, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)), steps.du),
+                  _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)), steps.dv));
 }
 
 VELMO_AVX2 __m256i Blend8(__m256i texels, const __m256i* out)
@@ -70,28 +76,58 @@ VELMO_AVX2 __m256i Blend8(__m256i texels, const __m256i* out)
     return Texels8(texels, _mm256_loadu_si256(out));
 }
 
-} // namespace
-
-// Spans shorter than a register go texel by texel. A longer span's last eight pixels are
-// worked out from their first values before anything is stored, then stored last: where they
-// overlap the previous register they give the same bytes.
-VELMO_AVX2_ENTRY void BlendDabSpanAvx2(const DabTexels& texels, uint8_t* pixel, int32_t count, uint32_t u, uint32_t v,
-                                       uint32_t du, uint32_t dv)
+// The last pixels of a span shorter than a register, through a lane mask; the lanes past the
+// span read the first texel.
+VELMO_AVX2 void BlendShortSpan(const DabTexels& texels, const LaneSteps& steps, const DabSpan& span)
 {
-    if (!texels.evenRows || count < 8) {
-        BlendDabSpanScalar(texels, pixel, count, u, v, du, dv);
+    const __m256i active = _mm256_cmpgt_epi32(_mm256_set1_epi32(span.count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i laneU = _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(span.u)), steps.du), active);
+    const __m256i laneV = _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(span.v)), steps.dv), active);
+    const __m256i t = Texels(texels, steps.stride, laneU, laneV);
+    int* out = reinterpret_cast<int*>(span.pixel);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    if (_mm256_testc_si256(_mm256_or_si256(t, _mm256_andnot_si256(active, alphaBytes)), alphaBytes)) {
+        _mm256_maskstore_epi32(out, active, t);
         return;
     }
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const LaneSteps steps = {_mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(du))),
-                             _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(dv))),
-                             _mm256_set1_epi32(texels.stride)};
+    _mm256_maskstore_epi32(out, active, Texels8(t, _mm256_maskload_epi32(out, active)));
+}
+
+// A span of a register or more. Its last eight pixels are worked out from their first values
+// before anything is stored, then stored last: where they overlap the previous register they
+// give the same bytes.
+VELMO_AVX2 void BlendLongSpan(const DabTexels& texels, const LaneSteps& steps, const DabSpan& span)
+{
+    const int32_t count = span.count;
+    const uint32_t du = span.du, dv = span.dv;
     const uint32_t last = static_cast<uint32_t>(count - 8);
-    __m256i* lastOut = reinterpret_cast<__m256i*>(pixel + last * 4);
-    const __m256i lastPixels = Blend8(Texels(texels, steps, u + last * du, v + last * dv), lastOut);
+    __m256i* lastOut = reinterpret_cast<__m256i*>(span.pixel + last * 4);
+    const __m256i lastPixels = Blend8(Texels(texels, steps, span.u + last * du, span.v + last * dv), lastOut);
+    uint32_t u = span.u, v = span.v;
     for (int32_t i = 0; i + 8 < count; i += 8, u += 8 * du, v += 8 * dv) {
-        __m256i* out = reinterpret_cast<__m256i*>(pixel + i * 4);
+        __m256i* out = reinterpret_cast<__m256i*>(span.pixel + i * 4);
         _mm256_storeu_si256(out, Blend8(Texels(texels, steps, u, v), out));
     }
     _mm256_storeu_si256(lastOut, lastPixels);
+}
+
+} // namespace
+
+VELMO_AVX2_ENTRY void BlendDabSpansAvx2(const DabTexels& texels, const DabSpan* spans, int32_t count)
+{
+    if (!texels.evenRows) {
+        BlendDabSpansScalar(texels, spans, count);
+        return;
+    }
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stride = _mm256_set1_epi32(texels.stride);
+    for (int32_t i = 0; i < count; ++i) {
+        const DabSpan& span = spans[i];
+        const LaneSteps steps = {_mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(span.du))),
+                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(span.dv))), stride};
+        if (span.count < 8)
+            BlendShortSpan(texels, steps, span);
+        else
+            BlendLongSpan(texels, steps, span);
+    }
 }

@@ -81,29 +81,38 @@ TEST(DabSpanKernels, EveryLevelBlendsEverySpanAsTheScalarSpan)
         int32_t width, height, padding;
         bool flipped;
     } textures[] = {{1, 1, 0, false}, {32, 32, 0, false}, {5, 3, 3, false}, {7, 13, 1, true}, {64, 2, 0, true}};
+    const int32_t lengths[] = {1, 2, 3, 5, 7, 8, 9, 12, 15, 16, 17, 23, 31, 40, 100};
     for (const auto& kind : textures) {
         SteppedTexture texture(kind.width, kind.height, kind.padding, kind.flipped, random);
         const int32_t stride = static_cast<int32_t>(texture.rows.size() > 1 ? texture.rows[1] - texture.rows[0] : 0);
         for (const DabSpanKernels* kernels : Levels()) {
             for (bool even : {true, false}) {
                 const DabTexels texels = {texture.rows.data(), texture.rows[0], stride, even};
-                for (int32_t count : {1, 2, 5, 7, 8, 9, 12, 15, 16, 17, 23, 31, 40, 100}) {
-                    FilledImage expected(count, 1, 32), actual(count, 1, 32);
-                    FillRandom(expected, random);
-                    std::memcpy(actual.buffer.pixels, expected.buffer.pixels, static_cast<size_t>(count) * 4);
+                // Every length once, each span on a row of its own, handed over at once.
+                FilledImage expected(100, 15, 32), actual(100, 15, 32);
+                FillRandom(expected, random);
+                std::memcpy(actual.buffer.pixels, expected.buffer.pixels, 100 * 15 * 4);
+                std::vector<DabSpan> spans, reference;
+                for (int32_t row = 0; row < 15; ++row) {
+                    const int32_t count = lengths[row];
                     // From one texel to another, the step truncated as the spans' is.
                     const int64_t maxU = (kind.width - 1) * 65536LL, maxV = (kind.height - 1) * 65536LL;
                     const int64_t fromU = random() % (maxU + 1), toU = random() % (maxU + 1);
                     const int64_t fromV = random() % (maxV + 1), toV = random() % (maxV + 1);
-                    const uint32_t du = count > 1 ? static_cast<uint32_t>((toU - fromU) / (count - 1)) : 0;
-                    const uint32_t dv = count > 1 ? static_cast<uint32_t>((toV - fromV) / (count - 1)) : 0;
-                    BlendDabSpanScalar(texels, expected.buffer.pixels, count, static_cast<uint32_t>(fromU),
-                                       static_cast<uint32_t>(fromV), du, dv);
-                    kernels->blendSpan(texels, actual.buffer.pixels, count, static_cast<uint32_t>(fromU),
-                                       static_cast<uint32_t>(fromV), du, dv);
-                    ASSERT_TRUE(SameBytes(expected.buffer, actual.buffer))
-                        << kind.width << " x " << kind.height << ", " << count << " pixels";
+                    DabSpan span;
+                    span.pixel = actual.buffer.PixelAt(100 - count, row);
+                    span.count = count;
+                    span.u = static_cast<uint32_t>(fromU);
+                    span.v = static_cast<uint32_t>(fromV);
+                    span.du = count > 1 ? static_cast<uint32_t>((toU - fromU) / (count - 1)) : 0;
+                    span.dv = count > 1 ? static_cast<uint32_t>((toV - fromV) / (count - 1)) : 0;
+                    spans.push_back(span);
+                    span.pixel = expected.buffer.PixelAt(100 - count, row);
+                    reference.push_back(span);
                 }
+                BlendDabSpansScalar(texels, reference.data(), 15);
+                kernels->blendSpans(texels, spans.data(), 15);
+                ASSERT_TRUE(SameBytes(expected.buffer, actual.buffer)) << kind.width << " x " << kind.height;
             }
         }
     }
