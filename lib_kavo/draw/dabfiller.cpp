@@ -137,13 +137,8 @@ void DabFiller::Fill(const float x[4], const float y[4]) const
     SweepPolygon(
         vertices, 4, bounds, target.height,
         [this, &waiting, &count](const EdgeStepper& left, const EdgeStepper& right, int32_t row) {
-            DabSpan& span = waiting[count];
-            if (!Span(left, right, row, span))
+            if (!Span(left, right, row, waiting[count]))
                 return;
-            if (span.count <= kShortSpan) {
-                BlendDabSpanScalar(fTexels, span);
-                return;
-            }
             if (++count == kWaitingSpans) {
                 fKernels.blendSpans(fTexels, waiting, count);
                 count = 0;
@@ -172,11 +167,13 @@ bool DabFiller::Span(const EdgeStepper& left, const EdgeStepper& right, int32_t 
     const int32_t lastPixel = static_cast<int32_t>(std::min<int64_t>(last, width - 1));
     // The coordinates run in unsigned words, as the filler's: a last step may pass the texture
     // without being read.
-    span.pixel = fState.target.PixelAt(firstPixel, row);
-    span.count = lastPixel - firstPixel + 1;
-    span.u = static_cast<uint32_t>(static_cast<int32_t>(leftU + static_cast<int64_t>(du) * skipped));
-    span.v = static_cast<uint32_t>(static_cast<int32_t>(leftV + static_cast<int64_t>(dv) * skipped));
-    span.du = static_cast<uint32_t>(du);
-    span.dv = static_cast<uint32_t>(dv);
-    return true;
+    uint8_t* pixel = fState.target.PixelAt(firstPixel, row);
+    const int32_t count = lastPixel - firstPixel + 1;
+    const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(leftU + static_cast<int64_t>(du) * skipped));
+    const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(leftV + static_cast<int64_t>(dv) * skipped));
+    span = {pixel, count, u, v, static_cast<uint32_t>(du), static_cast<uint32_t>(dv)};
+    if (count > kShortSpan)
+        return true;
+    BlendDabSpanScalar(fTexels, span);
+    return false;
 }

@@ -36,7 +36,8 @@ public:
     static constexpr float kCornerV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
 private:
-    // The row's pixels between the edges, cut to the target; false when there are none.
+    // The row's pixels between the edges, cut to the target. A few are blended at once (false);
+    // more are described in span for the span kernel (true).
     bool Span(const EdgeStepper& left, const EdgeStepper& right, int32_t row, DabSpan& span) const;
 
     TexturedFillState fState;
