@@ -30,3 +30,10 @@ void VTSceneDrawEngine::DeletePastedImage()
     delete fPastedImage;
     fPastedImage = nullptr;
 }
+
+int VTSceneDrawEngine::DrawScene(VTScene* scene, float /*matrix*/[4][4])
+{
+    fScene = scene;
+    fCurrentMaterial = nullptr;
+    return scene ? 0 : -1;
+}

@@ -5,8 +5,8 @@
 //
 // Copying is not offered: the engine owns its tool info, images and toon buffer.
 //
-// FIXME: the frame itself (DrawScene, DrawScenePolys, DrawSortedElements, DrawSortedLines) is not
-// written yet; those virtual operations join the class with their bodies.
+// FIXME: DrawScene only stores the scene so far; the passes and stages (DrawScenePolys,
+// DrawSortedElements, DrawSortedLines) are not written yet.
 #pragma once
 
 #include "platform/brevik/bmatrix.h"
@@ -151,6 +151,9 @@ public:
     virtual void EnableAOPrepShader() {}
     virtual void EnableDPSMShader() {}
     virtual void InitShaderEngine() {}
+
+    // One frame of the scene: -1 for a null scene, the pick result in pick mode, else 0.
+    virtual int DrawScene(VTScene* scene, float matrix[4][4]);
 
     virtual bool ShaderRecompiled() { return fShaderRecompiled; }
     virtual void SetShaderRecompiled(bool on) { fShaderRecompiled = on; }

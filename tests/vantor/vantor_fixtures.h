@@ -33,6 +33,17 @@ inline std::string TexturedQuadsObj()
            "f 1/1 2/2 3/3 4/4\nf 2/5 5/6 6/7 3/8\n";
 }
 
+// A closed cube of six quads around (x, y, z), its faces wound outward, all of material "paint".
+inline std::string CubeObj(float x, float y, float z, float side)
+{
+    std::string text = "usemtl paint\n";
+    float h = side / 2;
+    for (int i = 0; i < 8; ++i)
+        text += "v " + std::to_string(x + (i & 1 ? h : -h)) + " " + std::to_string(y + (i & 2 ? h : -h)) + " " +
+                std::to_string(z + (i & 4 ? h : -h)) + "\n";
+    return text + "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+}
+
 inline bool SameVertex(const VERTEX* a, const VERTEX& b)
 {
     return a && a->x == b.x && a->y == b.y && a->z == b.z;
