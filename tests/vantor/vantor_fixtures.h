@@ -4,6 +4,7 @@
 #include "tests/platform/brevik/geom_fixtures.h"
 #include "tests/support/test_files.h"
 #include "vantor/vtgeom.h"
+#include "vantor/vtobject.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,21 @@ inline std::string CubeObj(float x, float y, float z, float side)
         text += "v " + std::to_string(x + (i & 1 ? h : -h)) + " " + std::to_string(y + (i & 2 ? h : -h)) + " " +
                 std::to_string(z + (i & 4 ? h : -h)) + "\n";
     return text + "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+}
+
+// An object whose control geometry (its own) is read from OBJ text.
+inline VTObject* ObjectFromObj(const std::string& text)
+{
+    VTGeom geom;
+    ReadObjText(geom, text);
+    auto* object = new VTObject;
+    object->SetGeom(&geom, true, false);
+    return object;
+}
+
+inline VTObject* CubeObject(float x, float y, float z, float side)
+{
+    return ObjectFromObj(CubeObj(x, y, z, side));
 }
 
 inline bool SameVertex(const VERTEX* a, const VERTEX& b)

@@ -26,6 +26,11 @@ static_assert(!std::is_copy_constructible<VTEngine>::value, "VTEngine is not cop
 
 float kView[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -5, 1}};
 
+// The scene's side of a frame only: DrawScene is recorded, the frame itself not run.
+struct FrameRecorder : test::TraceDrawEngine {
+    FrameRecorder() { runFrame = false; }
+};
+
 // An object that counts its deletions.
 struct CountedObject : VTObject {
     explicit CountedObject(int& deaths) : fDeaths(deaths) {}
@@ -39,16 +44,7 @@ struct CountedCamera : VTCamera {
     int& fDeaths;
 };
 
-// An object whose control geometry is a cube read from text.
-VTObject* CubeObject(float x, float y, float z, float side)
-{
-    auto* geom = new VTGeom;
-    test::ReadObjText(*geom, test::CubeObj(x, y, z, side));
-    auto* object = new VTObject;
-    object->SetGeom(geom, true, false);
-    delete geom;
-    return object;
-}
+using test::CubeObject;
 
 std::string Components(const VTMaterialColor4& c)
 {
@@ -245,7 +241,7 @@ TEST(VTSceneTest, ObjectAndCameraLists)
 
 TEST(VTSceneTest, LightList)
 {
-    test::TraceDrawEngine engine;
+    FrameRecorder engine;
     VTScene scene;
     auto* first = new VTLight;
     auto* second = new VTLight;
@@ -479,7 +475,7 @@ TEST(VTSceneTest, DrawRunsTheFrameInOrder)
         {"prepare refuses", true, true, true, 1, false},
     };
     for (const Case& c : cases) {
-        test::TraceDrawEngine engine;
+        FrameRecorder engine;
         VTScene scene;
         scene.SetDrawEngine(&engine);
         VTObject* object = CubeObject(0, 0, 0, 2);
@@ -549,7 +545,7 @@ TEST(VTSceneTest, DrawWithoutBackEndOrWithRedrawOffDoesNothing)
         return 1;
     };
     for (bool withEngine : {false, true}) {
-        test::TraceDrawEngine engine;
+        FrameRecorder engine;
         NoRedraw off;
         VTScene scene;
         if (withEngine) {
@@ -571,11 +567,11 @@ TEST(VTSceneTest, DrawWithoutBackEndOrWithRedrawOffDoesNothing)
 
 TEST(VTSceneTest, PickPolygonsAndMoreDrawsInPickStateAndRestores)
 {
-    struct PickEngine : test::TraceDrawEngine {
+    struct PickEngine : FrameRecorder {
         int DrawScene(VTScene* scene, float matrix[4][4]) override
         {
             seen = scene->SceneMaterial().Flags();
-            return test::TraceDrawEngine::DrawScene(scene, matrix);
+            return FrameRecorder::DrawScene(scene, matrix);
         }
         uint32_t seen = 0;
     };
@@ -614,7 +610,7 @@ TEST(VTSceneTest, SetPickModeBackCullRule)
         {false, true, false, false, 2, true}, {false, true, false, true, 3, false},
     };
     for (const Case& c : cases) {
-        test::TraceDrawEngine engine;
+        FrameRecorder engine;
         engine.withOptions = c.engine != 1;
         engine.options.fShowBackFaces = c.engine == 3;
         VTScene scene;
@@ -652,7 +648,7 @@ TEST(VTSceneTest, WantShader)
         {true, true, VTMaterial::kSmooth | VTMaterial::kTexture, true, false},
     };
     for (const Case& c : cases) {
-        test::TraceDrawEngine engine;
+        FrameRecorder engine;
         engine.options.fAllowHardwareShading = c.allow;
         engine.options.fShadeUntextured = c.untextured;
         VTScene scene;

@@ -7,6 +7,8 @@
 #include "vantor/vtshaderimplementation.h"
 #include "vantor/vtshaderprogram.h"
 
+#include "tests/vantor/quiet_compiler.h"
+
 #include <gtest/gtest.h>
 
 #include <type_traits>
@@ -25,15 +27,7 @@ static_assert(!std::is_copy_constructible<VTShaderProgram>::value, "programs do 
 static_assert(!std::is_copy_constructible<VTShaderImplementation>::value, "building blocks do not copy");
 static_assert(!std::is_copy_constructible<VTShaderEngine>::value, "shader engines do not copy");
 
-class TextCompiler : public VTShaderCompiler {
-public:
-    TextCompiler() : VTShaderCompiler(nullptr, nullptr) {}
-    void InitCompiler(int) override {}
-    void EnableProfiles() override {}
-    void DisableProfiles() override {}
-    void LoadImplementation(const BString&) override {}
-    VTShaderProgram* CreateProgram(VTMaterial*, float) override { return nullptr; }
-};
+using TextCompiler = test::QuietCompiler;
 
 TEST(VTShaderCompilerTest, CodeTextsAndNewState)
 {
