@@ -2,7 +2,7 @@
 #include "vantor/vtscenedrawengine.h"
 
 #include "tests/support/test_files.h"
-#include "tests/vantor/quiet_compiler.h"
+#include "tests/vantor/shader_fakes.h"
 #include "tests/vantor/trace_draw_engine.h"
 #include "tests/vantor/vantor_fixtures.h"
 #include "vantor/vtcamera.h"
@@ -359,7 +359,7 @@ TEST(VTSceneDrawEngineFrameTest, ShaderEngineStateEveryFrame)
     for (const Case& c : cases) {
         CubeScene s;
         VTShaderEngine shaders(&s.engine);
-        test::QuietCompiler compiler(&shaders, &s.engine);
+        test::FakeCompiler compiler(&shaders, &s.engine);
         shaders.SetShaderCompiler(&compiler);
         s.engine.SetShaderEngine(&shaders);
         s.engine.options.fAllowHardwareShading = c.allow;
@@ -376,9 +376,47 @@ TEST(VTSceneDrawEngineFrameTest, ShaderEngineStateEveryFrame)
         EXPECT_EQ(shaders.AppEnabled(), c.enabled);
         EXPECT_EQ(Count(trace, "InitShaderEngine"), 0u);
 
+        // A material with a program loses it to the reset, once.
+        test::FakeTree tree;
+        test::FakeNode noise("noise");
+        tree.root.Connect("Diffuse_Color", &noise);
+        VTMaterial shaded;
+        shaded.SetShaderNodeTree(&tree);
+        compiler.AddShader(&shaded);
+        ASSERT_TRUE(compiler.HasShader(&shaded));
         s.engine.RequestShaderReset();
         EXPECT_EQ(Count(s.Frame(), "FreeTextures"), 1u);
+        EXPECT_FALSE(compiler.HasShader(&shaded));
+        compiler.AddShader(&shaded);
         EXPECT_EQ(Count(s.Frame(), "FreeTextures"), 0u);
+        EXPECT_TRUE(compiler.HasShader(&shaded));
+    }
+}
+
+TEST(VTSceneDrawEngineFrameTest, ShadersInTheFrame)
+{
+    for (bool preShaderPass : {false, true}) {
+        CubeScene s;
+        s.scene.SetSmoothMode();
+        VTShaderEngine shaders(&s.engine);
+        test::FakeCompiler compiler(&shaders, &s.engine);
+        shaders.SetShaderCompiler(&compiler);
+        s.engine.SetShaderEngine(&shaders);
+        s.engine.SetShaderSupport(true);
+        s.engine.options.fAllowHardwareShading = true;
+        s.engine.options.fShadeUntextured = true;
+        s.engine.options.fPreShaderPass = preShaderPass;
+        test::FakeTree tree;
+        test::FakeNode noise("noise");
+        tree.root.Connect("Diffuse_Color", &noise);
+        s.paint->SetShaderNodeTree(&tree);
+        std::string trace = s.Frame();
+        EXPECT_EQ(Count(trace, preShaderPass ? "p0.0 s0 PreShaderPass\n" : "p0.0 s0 PreShaderPassOff\n"), 1u);
+        // The scene's materials got their programs, which the fill stage binds around the group.
+        EXPECT_TRUE(compiler.HasShader(s.paint));
+        EXPECT_EQ(compiler.trace, "CreateProgram paint 0.1\nEnableProfiles\nBind\nUnbind\nDisableProfiles\n");
+        EXPECT_FALSE(shaders.Enabled());
+        s.paint->SetShaderNodeTree(nullptr);
     }
 }
 
