@@ -1,0 +1,89 @@
+// KavoFieldTable: the reading and writing of a plain field by its kind.
+#include "lib_kavo/channels/kavofieldtable.h"
+
+namespace KavoFields {
+
+bool KeywordMatches(const char* keyword, const char* word)
+{
+    size_t length = std::strlen(keyword);
+    if (length > 0 && keyword[length - 1] == ' ')
+        --length;
+    return std::strncmp(keyword, word, length) == 0 && word[length] == '\0';
+}
+
+bool ReadValue(QV_IoStream& stream, const KavoFieldRef& field)
+{
+    switch (field.kind) {
+    case KavoFieldKind::kFlag:
+        return stream.ReadBool(*static_cast<bool*>(field.value));
+    case KavoFieldKind::kInt:
+        return stream.ReadInt(*static_cast<int32_t*>(field.value));
+    case KavoFieldKind::kFloat:
+        return stream.ReadFloat(*static_cast<float*>(field.value));
+    case KavoFieldKind::kVector2:
+        return stream.ReadVector2(*static_cast<QV_Vector2*>(field.value));
+    case KavoFieldKind::kVector3:
+        return stream.ReadVector3(*static_cast<QV_Vector3*>(field.value));
+    case KavoFieldKind::kPath:
+        return stream.ReadPath(*static_cast<QV_Path*>(field.value));
+    case KavoFieldKind::kText:
+        return stream.ReadString(*static_cast<QV_String*>(field.value));
+    case KavoFieldKind::kChannel:
+        return static_cast<AnimChannel*>(field.value)->Load(stream, true);
+    case KavoFieldKind::kNone:
+        break;
+    }
+    return false;
+}
+
+// A value line is the keyword, one blank and the value; a channel's keyword line holds the
+// keyword alone, its block follows.
+void WriteValue(QV_IoStream& stream, const char* keyword, const KavoFieldRef& field)
+{
+    KavoLines::BeginLine(stream, keyword);
+    if (field.kind == KavoFieldKind::kChannel) {
+        stream.WriteNewline();
+        static_cast<AnimChannel*>(field.value)->Save(stream, true);
+        return;
+    }
+    stream.WriteSpace();
+    switch (field.kind) {
+    case KavoFieldKind::kFlag:
+        KavoRecordIO::WriteFlag(stream, *static_cast<bool*>(field.value));
+        break;
+    case KavoFieldKind::kInt:
+        stream.WriteInt(*static_cast<int32_t*>(field.value));
+        break;
+    case KavoFieldKind::kFloat:
+        stream.WriteFloat(*static_cast<float*>(field.value));
+        break;
+    case KavoFieldKind::kVector2: {
+        const QV_Vector2& value = *static_cast<QV_Vector2*>(field.value);
+        stream.WriteFloat(value.x);
+        stream.WriteSpace();
+        stream.WriteFloat(value.y);
+        break;
+    }
+    case KavoFieldKind::kVector3: {
+        const QV_Vector3& value = *static_cast<QV_Vector3*>(field.value);
+        stream.WriteFloat(value.x);
+        stream.WriteSpace();
+        stream.WriteFloat(value.y);
+        stream.WriteSpace();
+        stream.WriteFloat(value.z);
+        break;
+    }
+    case KavoFieldKind::kPath:
+        stream.WritePath(static_cast<QV_Path*>(field.value)->Buffer());
+        break;
+    case KavoFieldKind::kText:
+        stream.WriteQuoted(static_cast<QV_String*>(field.value)->Buffer());
+        break;
+    case KavoFieldKind::kChannel:
+    case KavoFieldKind::kNone:
+        break;
+    }
+    stream.WriteNewline();
+}
+
+} // namespace KavoFields
