@@ -30,20 +30,28 @@ bool ReadValue(QV_IoStream& stream, const KavoFieldRef& field)
         return stream.ReadString(*static_cast<QV_String*>(field.value));
     case KavoFieldKind::kChannel:
         return static_cast<AnimChannel*>(field.value)->Load(stream, true);
+    case KavoFieldKind::kRecord:
+        return field.record->load(field.value, stream);
     case KavoFieldKind::kNone:
         break;
     }
     return false;
 }
 
-// A value line is the keyword, one blank and the value; a channel's keyword line holds the
-// keyword alone, its block follows.
+// A value line is the keyword, one blank and the value; the keyword line of a channel or a
+// record holds the keyword alone, its block follows.
 void WriteValue(QV_IoStream& stream, const char* keyword, const KavoFieldRef& field)
 {
     KavoLines::BeginLine(stream, keyword);
     if (field.kind == KavoFieldKind::kChannel) {
         stream.WriteNewline();
         static_cast<AnimChannel*>(field.value)->Save(stream, true);
+        return;
+    }
+    if (field.kind == KavoFieldKind::kRecord) {
+        stream.WriteNewline();
+        if (!stream.HasWriteError())
+            field.record->save(field.value, stream);
         return;
     }
     stream.WriteSpace();
@@ -80,6 +88,7 @@ void WriteValue(QV_IoStream& stream, const char* keyword, const KavoFieldRef& fi
         stream.WriteQuoted(static_cast<QV_String*>(field.value)->Buffer());
         break;
     case KavoFieldKind::kChannel:
+    case KavoFieldKind::kRecord:
     case KavoFieldKind::kNone:
         break;
     }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/streams/qv_path.h"
@@ -22,12 +23,26 @@
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
-enum class KavoFieldKind : int32_t { kNone, kFlag, kInt, kFloat, kVector2, kVector3, kPath, kText, kChannel };
+enum class KavoFieldKind : int32_t { kNone, kFlag, kInt, kFloat, kVector2, kVector3, kPath, kText, kChannel, kRecord };
+
+// How a record of its own (a mesh, a skeleton, a set of options) is read and written.
+struct KavoRecordOps {
+    bool (*load)(void* record, QV_IoStream& stream);
+    void (*save)(void* record, QV_IoStream& stream);
+};
+
+template <typename Record>
+constexpr KavoRecordOps kRecordOps = {
+    [](void* record, QV_IoStream& stream) { return static_cast<Record*>(record)->Load(stream); },
+    [](void* record, QV_IoStream& stream) { static_cast<Record*>(record)->Save(stream); },
+};
 
 // One field's storage as a row's accessor hands it out.
 struct KavoFieldRef {
     KavoFieldKind kind = KavoFieldKind::kNone;
     void* value = nullptr;
+    // For a record only.
+    const KavoRecordOps* record = nullptr;
 
     AnimChannel* Channel() const
     {
@@ -51,6 +66,15 @@ KavoFieldRef FieldAt(Owner& owner)
     return FieldRefOf(owner.*Member);
 }
 
+// A record the owner holds, read by its Load(stream) and written by its Save(stream) on the
+// lines after its keyword line.
+template <auto Member, typename Owner>
+KavoFieldRef RecordAt(Owner& owner)
+{
+    auto& record = owner.*Member;
+    return {KavoFieldKind::kRecord, &record, &kRecordOps<std::remove_reference_t<decltype(record)>>};
+}
+
 template <auto Outer, auto Inner, typename Owner>
 KavoFieldRef FieldWithin(Owner& owner)
 {
@@ -69,6 +93,9 @@ enum : uint32_t {
     FIELD_COLLAPSES = 1u << 0,
     // Read and written, but no channel of the owner's frame list (it moves with something else).
     FIELD_NOT_FRAMED = 1u << 1,
+    // A channel of the base class's entries, framed and looked up there; the owner only reads
+    // and writes it in its own block.
+    FIELD_IN_BASE = 1u << 2,
 };
 
 template <typename Owner>
@@ -146,9 +173,10 @@ public:
         return row.field && KavoFields::ReadValue(stream, row.field(owner));
     }
 
+    // Nothing more is written once a write has failed.
     static void WriteRow(const Row& row, Owner& owner, QV_IoStream& stream)
     {
-        if (row.written && !row.written(owner, stream))
+        if (stream.HasWriteError() || (row.written && !row.written(owner, stream)))
             return;
         if (row.write)
             row.write(owner, stream);
@@ -167,6 +195,17 @@ public:
             return OwnKeyword::kRead;
         KavoRecordIO::StoreReadError(stream, sourceName, site);
         return OwnKeyword::kFailed;
+    }
+
+    // Whether the word is one of the table's; its value is read, with the result in read and the
+    // site to report in site.
+    bool ReadWord(Owner& owner, QV_IoStream& stream, const char* word, bool& read, int32_t& site) const
+    {
+        const Row* row = Find(word);
+        if (!row)
+            return false;
+        read = ReadRow(*row, owner, stream, site);
+        return true;
     }
 
     // The rows of one section in table order, without its heading.
@@ -208,7 +247,7 @@ public:
     void SetChannelsFrame(Owner& owner, int32_t frame) const
     {
         ForEachChannel(owner, [frame](const Row& row, AnimChannel& channel) {
-            if (!(row.flags & FIELD_NOT_FRAMED))
+            if (!(row.flags & (FIELD_NOT_FRAMED | FIELD_IN_BASE)))
                 channel.SetCurFrame(frame);
         });
     }
@@ -236,7 +275,8 @@ public:
 
     // What the rows must hold for the lists derived from them to be complete: a keyword and an
     // accessor or reader on every row; every channel in an entry of the channel table unless it
-    // is marked as no framed channel, and no entry on a row that is no channel; and for each entry
+    // is marked as no framed channel or one of the base's, and no entry on a row that is no
+    // channel; and for each entry
     // below `entries` whose declared count is not negative, the sub-channels 0 .. count - 1 once
     // each. The index of the first row that breaks a rule, -2 - entry for an entry that is not
     // filled as declared, or -1 when the table is complete.
@@ -246,7 +286,7 @@ public:
             const Row& row = fRows[i];
             const bool channel = row.Channel(owner) != nullptr;
             const bool broken = !row.keyword[0] || (!row.field && !row.read)
-                                || (channel && row.slot.entry < 0 && !(row.flags & FIELD_NOT_FRAMED))
+                                || (channel && row.slot.entry < 0 && !(row.flags & (FIELD_NOT_FRAMED | FIELD_IN_BASE)))
                                 || (!channel && row.slot.entry >= 0) || row.slot.entry >= entries
                                 || (row.slot.entry >= 0 && row.slot.sub < 0);
             if (broken)

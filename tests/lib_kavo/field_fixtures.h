@@ -88,6 +88,8 @@ inline void MoveAwayFromStart(const KavoFieldRef& field, const char* keyword)
     case KavoFieldKind::kChannel:
         AnimateAwayFromStart(*static_cast<AnimChannel*>(field.value));
         break;
+    // A record's own tests fill it; here it goes through as it is.
+    case KavoFieldKind::kRecord:
     case KavoFieldKind::kNone:
         break;
     }
