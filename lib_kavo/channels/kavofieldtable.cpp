@@ -1,6 +1,31 @@
 // KavoFieldTable: the reading and writing of a plain field by its kind.
 #include "lib_kavo/channels/kavofieldtable.h"
 
+#include "lib_kavo/channels/animcolor.h"
+#include "lib_kavo/channels/animval.h"
+
+namespace {
+
+// The values whose text is the same in a keyword line and in a record.
+void WritePlain(QV_IoStream& stream, const KavoFieldRef& field)
+{
+    switch (field.kind) {
+    case KavoFieldKind::kColor:
+        stream.WriteColor(*static_cast<rgb_color*>(field.value));
+        break;
+    case KavoFieldKind::kPath:
+        stream.WritePath(static_cast<QV_Path*>(field.value)->Buffer());
+        break;
+    case KavoFieldKind::kText:
+        stream.WriteQuoted(static_cast<QV_String*>(field.value)->Buffer());
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 namespace KavoFields {
 
 bool KeywordMatches(const char* keyword, const char* word)
@@ -24,6 +49,8 @@ bool ReadValue(QV_IoStream& stream, const KavoFieldRef& field)
         return stream.ReadVector2(*static_cast<QV_Vector2*>(field.value));
     case KavoFieldKind::kVector3:
         return stream.ReadVector3(*static_cast<QV_Vector3*>(field.value));
+    case KavoFieldKind::kColor:
+        return stream.ReadColor(*static_cast<rgb_color*>(field.value));
     case KavoFieldKind::kPath:
         return stream.ReadPath(*static_cast<QV_Path*>(field.value));
     case KavoFieldKind::kText:
@@ -81,11 +108,10 @@ void WriteValue(QV_IoStream& stream, const char* keyword, const KavoFieldRef& fi
         stream.WriteFloat(value.z);
         break;
     }
+    case KavoFieldKind::kColor:
     case KavoFieldKind::kPath:
-        stream.WritePath(static_cast<QV_Path*>(field.value)->Buffer());
-        break;
     case KavoFieldKind::kText:
-        stream.WriteQuoted(static_cast<QV_String*>(field.value)->Buffer());
+        WritePlain(stream, field);
         break;
     case KavoFieldKind::kChannel:
     case KavoFieldKind::kRecord:
@@ -93,6 +119,58 @@ void WriteValue(QV_IoStream& stream, const char* keyword, const KavoFieldRef& fi
         break;
     }
     stream.WriteNewline();
+}
+
+void WriteRecordValue(QV_IoStream& stream, const KavoFieldRef& field)
+{
+    switch (field.kind) {
+    case KavoFieldKind::kChannel:
+        static_cast<AnimChannel*>(field.value)->Save(stream, true);
+        stream.WriteString("\t\t");
+        return;
+    case KavoFieldKind::kFlag:
+        KavoRecordIO::WriteFlag(stream, *static_cast<bool*>(field.value));
+        break;
+    case KavoFieldKind::kInt:
+        stream.WriteInt(*static_cast<int32_t*>(field.value));
+        break;
+    case KavoFieldKind::kFloat:
+        stream.WriteFloat(*static_cast<float*>(field.value));
+        break;
+    case KavoFieldKind::kColor:
+    case KavoFieldKind::kPath:
+    case KavoFieldKind::kText:
+        WritePlain(stream, field);
+        break;
+    case KavoFieldKind::kVector2:
+    case KavoFieldKind::kVector3:
+    case KavoFieldKind::kRecord:
+    case KavoFieldKind::kNone:
+        return;
+    }
+    stream.WriteSpace();
+}
+
+bool ReadRecordValue(QV_IoStream& stream, const KavoFieldRef& field, bool plainChannels)
+{
+    AnimChannel* channel = field.Channel();
+    if (!channel || !plainChannels)
+        return ReadValue(stream, field);
+    if (channel->ChannelType() == CHANNEL_VAL) {
+        float value = 0.0f;
+        if (!stream.ReadFloat(value))
+            return false;
+        static_cast<AnimVal*>(channel)->SetValue(0, value);
+        return true;
+    }
+    if (channel->ChannelType() == CHANNEL_COLOR) {
+        rgb_color color;
+        if (!stream.ReadColor(color))
+            return false;
+        static_cast<AnimColor*>(channel)->SetValue(0, color);
+        return true;
+    }
+    return ReadValue(stream, field);
 }
 
 } // namespace KavoFields

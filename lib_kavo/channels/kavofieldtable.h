@@ -19,11 +19,24 @@
 #include "framework/core/text/qv_string.h"
 #include "framework/core/values/qv_vector2.h"
 #include "framework/core/values/qv_vector3.h"
+#include "framework/core/values/rgb_color.h"
 #include "lib_kavo/channels/animchannel.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
-enum class KavoFieldKind : int32_t { kNone, kFlag, kInt, kFloat, kVector2, kVector3, kPath, kText, kChannel, kRecord };
+enum class KavoFieldKind : int32_t {
+    kNone,
+    kFlag,
+    kInt,
+    kFloat,
+    kVector2,
+    kVector3,
+    kColor,
+    kPath,
+    kText,
+    kChannel,
+    kRecord
+};
 
 // How a record of its own (a mesh, a skeleton, a set of options) is read and written.
 struct KavoRecordOps {
@@ -55,6 +68,7 @@ inline KavoFieldRef FieldRefOf(int32_t& value) { return {KavoFieldKind::kInt, &v
 inline KavoFieldRef FieldRefOf(float& value) { return {KavoFieldKind::kFloat, &value}; }
 inline KavoFieldRef FieldRefOf(QV_Vector2& value) { return {KavoFieldKind::kVector2, &value}; }
 inline KavoFieldRef FieldRefOf(QV_Vector3& value) { return {KavoFieldKind::kVector3, &value}; }
+inline KavoFieldRef FieldRefOf(rgb_color& value) { return {KavoFieldKind::kColor, &value}; }
 inline KavoFieldRef FieldRefOf(QV_Path& value) { return {KavoFieldKind::kPath, &value}; }
 inline KavoFieldRef FieldRefOf(QV_String& value) { return {KavoFieldKind::kText, &value}; }
 inline KavoFieldRef FieldRefOf(AnimChannel& value) { return {KavoFieldKind::kChannel, &value}; }
@@ -136,6 +150,13 @@ bool ReadValue(QV_IoStream& stream, const KavoFieldRef& field);
 // The line (or, for a channel, the keyword line and the block) of a plain field.
 void WriteValue(QV_IoStream& stream, const char* keyword, const KavoFieldRef& field);
 
+// A record without keywords, as the shape effects keep theirs: each channel's block followed by
+// two tabs, each plain value followed by one blank.
+void WriteRecordValue(QV_IoStream& stream, const KavoFieldRef& field);
+// With plainChannels (documents before channel blocks) a number or colour channel is read as one
+// value, which becomes its key at frame 0.
+bool ReadRecordValue(QV_IoStream& stream, const KavoFieldRef& field, bool plainChannels);
+
 } // namespace KavoFields
 
 // A class's table of fields, with what is derived from it. Made from the class's array of rows.
@@ -206,6 +227,39 @@ public:
             return false;
         read = ReadRow(*row, owner, stream, site);
         return true;
+    }
+
+    // A record without keywords, its values in table order (see KavoFields::ReadRecordValue);
+    // false at the first value that fails.
+    bool ReadValues(Owner& owner, QV_IoStream& stream, bool plainChannels = false) const
+    {
+        for (const Row& row : *this) {
+            int32_t site = row.site;
+            const bool read = row.read ? row.read(owner, stream, site)
+                                       : row.field && KavoFields::ReadRecordValue(stream, row.field(owner), plainChannels);
+            if (!read)
+                return false;
+        }
+        return true;
+    }
+
+    void WriteValues(Owner& owner, QV_IoStream& stream) const
+    {
+        for (const Row& row : *this) {
+            if (row.write)
+                row.write(owner, stream);
+            else if (row.field)
+                KavoFields::WriteRecordValue(stream, row.field(owner));
+        }
+    }
+
+    // The channels with an entry, one sub-channel each: the numbered channels of a record.
+    int32_t CountChannels() const
+    {
+        int32_t count = 0;
+        for (const Row& row : *this)
+            count += row.slot.entry >= 0 ? 1 : 0;
+        return count;
     }
 
     // The rows of one section in table order, without its heading.

@@ -24,9 +24,6 @@
 #include "lib_kavo/layers/kavophysicsoptions.h"
 #include "platform/physics/forward.h"
 
-template <typename Owner>
-class KavoFieldTable;
-
 // Layer type numbers.
 enum {
     LT_UNKNOWN = 0,

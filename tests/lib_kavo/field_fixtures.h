@@ -79,6 +79,11 @@ inline void MoveAwayFromStart(const KavoFieldRef& field, const char* keyword)
     case KavoFieldKind::kVector3:
         *static_cast<QV_Vector3*>(field.value) = QV_Vector3(1.25f, -2.5f, 0.75f);
         break;
+    case KavoFieldKind::kColor: {
+        rgb_color& color = *static_cast<rgb_color*>(field.value);
+        color = rgb_color{static_cast<uint8_t>(color.r + 40), 7, 200, 99};
+        break;
+    }
     case KavoFieldKind::kPath:
         static_cast<QV_Path*>(field.value)->Set((std::string("/media/") + keyword + ".dat").c_str());
         break;
