@@ -22,6 +22,28 @@ AnimVal* Numbers(const KavoFieldRef& field)
     return channel && channel->ChannelType() == CHANNEL_VAL ? static_cast<AnimVal*>(channel) : nullptr;
 }
 
+// A number field: a channel's current value, or the plain value.
+bool IsNumber(const KavoFieldRef& field)
+{
+    return Numbers(field) || field.kind == KavoFieldKind::kFloat;
+}
+
+float NumberOf(const KavoFieldRef& field)
+{
+    if (AnimVal* numbers = Numbers(field))
+        return numbers->Value();
+    return *static_cast<float*>(field.value);
+}
+
+// A channel is keyed at the frame.
+void SetNumber(const KavoFieldRef& field, int32_t frame, float value)
+{
+    if (AnimVal* numbers = Numbers(field))
+        numbers->SetValue(frame, value);
+    else
+        *static_cast<float*>(field.value) = value;
+}
+
 AnimColor* Colors(const KavoFieldRef& field)
 {
     AnimChannel* channel = field.Channel();
@@ -69,24 +91,24 @@ void EffectFieldEditors::Transfer(bool toValues, int32_t frame, const KavoDoc* d
 {
     for (Bound& bound : fRows) {
         const EffectFieldRow& row = *bound.row;
-        AnimVal* numbers = Numbers(bound.field);
+        const bool number = IsNumber(bound.field);
         AnimColor* colors = Colors(bound.field);
         bool* flag = Flag(bound.field);
         switch (row.widget) {
         case EFFECT_WIDGET_ANGLE:
-            if (auto* dial = static_cast<QV_AngleWidget*>(bound.widget); dial && numbers) {
+            if (auto* dial = static_cast<QV_AngleWidget*>(bound.widget); dial && number) {
                 if (toValues)
-                    numbers->SetValue(frame, dial->Value());
+                    SetNumber(bound.field, frame, dial->Value());
                 else
-                    dial->SetValue(numbers->Value());
+                    dial->SetValue(NumberOf(bound.field));
             }
             break;
         case EFFECT_WIDGET_PIXELS:
-            if (auto* field = static_cast<QV_TextControl*>(bound.widget); field && numbers) {
+            if (auto* field = static_cast<QV_TextControl*>(bound.widget); field && number) {
                 if (toValues) {
-                    numbers->SetValue(frame, StyleDlog::PixelsToLength(field->FloatValue(), document));
+                    SetNumber(bound.field, frame, StyleDlog::PixelsToLength(field->FloatValue(), document));
                 } else {
-                    const int32_t pixels = StyleDlog::LengthToPixels(numbers->Value(), document);
+                    const int32_t pixels = StyleDlog::LengthToPixels(NumberOf(bound.field), document);
                     field->SetValue(row.showsAtLeastMinimum ? std::max(row.minimum, pixels) : pixels);
                 }
             }

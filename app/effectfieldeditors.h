@@ -15,10 +15,10 @@ class QV_View;
 
 // How a row shows its field.
 enum EffectWidget : int32_t {
-    // A dial of radians (a number channel).
+    // A dial of radians (a number channel or a plain number).
     EFFECT_WIDGET_ANGLE,
     // A whole number of pixels of the document's frame for a length in frame-height units (a
-    // number channel), within minimum .. maximum.
+    // number channel or a plain number), within minimum .. maximum.
     EFFECT_WIDGET_PIXELS,
     // A swatch with alpha (a colour channel).
     EFFECT_WIDGET_COLOR,

@@ -2,9 +2,12 @@
 // of the table-driven editors finds its field, and one that names no field is caught.
 #include "app/effectfieldeditors.h"
 
+#include "app/ss_angledpendlog.h"
 #include "app/ss_halodlog.h"
 #include "app/ss_shadeddlog.h"
 #include "app/ss_shadowdlog.h"
+#include "app/ss_sketchydlog.h"
+#include "app/ss_softdlog.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/styles/ss_halo.h"
 #include "tests/framework/gui/dialogs/dialogtestsupport.h"
@@ -23,12 +26,18 @@ TEST_F(EffectFieldEditorsTest, EveryRowOfTheTableDrivenEditorsFindsAFieldOfItsEf
     SS_Shaded shaded;
     SS_Shadow shadow;
     SS_Halo halo;
+    SS_Soft soft;
+    SS_Sketchy sketchy;
+    SS_AngledPen pen;
     const rgb_color black{0, 0, 0, 255};
     const rgb_color white{255, 255, 255, 255};
     std::unique_ptr<StyleDlog> editors[] = {
         std::make_unique<SS_ShadedDlog>(&shaded, black, white, 0.0f, fWindow, &document),
         std::make_unique<SS_ShadowDlog>(&shadow, black, white, 0.0f, fWindow, &document),
         std::make_unique<SS_HaloDlog>(&halo, black, white, 0.0f, fWindow, &document),
+        std::make_unique<SS_SoftDlog>(&soft, black, white, 0.0f, fWindow, &document),
+        std::make_unique<SS_SketchyDlog>(&sketchy, black, white, 0.0f, fWindow, &document),
+        std::make_unique<SS_AngledPenDlog>(&pen, black, white, 0.0f, fWindow, &document),
     };
     for (const std::unique_ptr<StyleDlog>& editor : editors) {
         EXPECT_FALSE(editor->fFieldRows.IsEmpty()) << editor->fTitle.Buffer();
