@@ -24,18 +24,22 @@ AnimVal* Numbers(const KavoFieldRef& field)
     return channel && channel->ChannelType() == CHANNEL_VAL ? static_cast<AnimVal*>(channel) : nullptr;
 }
 
-// A number field: a channel, a plain number or a whole number.
+// A number field: a channel's current value, or the plain value.
 bool IsNumber(const KavoFieldRef& field)
 {
-    return Numbers(field) || field.kind == KavoFieldKind::kFloat || field.kind == KavoFieldKind::kInt;
+    return Numbers(field) || field.kind == KavoFieldKind::kFloat;
+}
+
+// Only a number row shows a whole number field.
+int32_t* Whole(const KavoFieldRef& field)
+{
+    return field.kind == KavoFieldKind::kInt ? static_cast<int32_t*>(field.value) : nullptr;
 }
 
 float NumberOf(const KavoFieldRef& field, EffectFieldFrame read, int32_t frame)
 {
     if (AnimVal* numbers = Numbers(field))
         return read == EffectFieldFrame::kAtFrame ? numbers->GetValue(frame) : numbers->Value();
-    if (field.kind == KavoFieldKind::kInt)
-        return static_cast<float>(*static_cast<int32_t*>(field.value));
     return *static_cast<float*>(field.value);
 }
 
@@ -131,8 +135,7 @@ void EffectFieldEditors::AddControls(QV_LayoutView* layout)
             break;
         case EFFECT_WIDGET_NUMBER: {
             StyleDlog::AddLabel(layout, row.textKey);
-            const bool whole = bound.field.kind == KavoFieldKind::kInt;
-            QV_TextControl* field = StyleDlog::AddNumberField(layout, whole ? FIELD_UINT : FIELD_UFLOAT);
+            QV_TextControl* field = StyleDlog::AddNumberField(layout, Whole(bound.field) ? FIELD_UINT : FIELD_UFLOAT);
             if (row.wheelStep > 0.0f)
                 field->SetWheelInc(row.wheelStep);
             bound.widget = field;
@@ -186,14 +189,14 @@ void EffectFieldEditors::Transfer(bool toValues, int32_t frame, const KavoDoc* d
             }
             break;
         case EFFECT_WIDGET_NUMBER:
-            if (auto* field = static_cast<QV_TextControl*>(bound.widget); field && number) {
-                const bool whole = bound.field.kind == KavoFieldKind::kInt;
-                if (toValues && whole)
-                    *static_cast<int32_t*>(bound.field.value) = field->IntValue();
-                else if (toValues)
+            if (auto* field = static_cast<QV_TextControl*>(bound.widget); field && Whole(bound.field)) {
+                if (toValues)
+                    *Whole(bound.field) = field->IntValue();
+                else
+                    field->SetValue(*Whole(bound.field));
+            } else if (field && number) {
+                if (toValues)
                     SetNumber(bound.field, frame, field->FloatValue());
-                else if (whole)
-                    field->SetValue(*static_cast<int32_t*>(bound.field.value));
                 else
                     field->SetValue(NumberOf(bound.field, read, frame));
             }

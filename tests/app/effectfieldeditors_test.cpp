@@ -134,6 +134,18 @@ TEST_F(EffectFieldEditorsTest, NumberRowsShowTheValueAsStoredAndKeepToTheirDecim
     EXPECT_FLOAT_EQ(magnitude->FloatValue(), 128.0f);
     EXPECT_FLOAT_EQ(density->FloatValue(), 1.0f);
     EXPECT_TRUE(rows.Validate());
+
+    // Only a number row takes a whole number: a pixel row never writes a length into it.
+    static const EffectFieldRow kPixelRows[] = {
+        {"magnitude", EFFECT_WIDGET_PIXELS, "/Dialogs/Styles/Splotchy/Magnitude=Magnitude", 1.0f, 128.0f},
+    };
+    QV_LayoutView column(0, QV_LayoutView::DIRECTION_COLUMN, 2, 0, 0);
+    EffectFieldEditors pixelRows;
+    pixelRows.Bind(SS_Splotchy::Fields(), splotchy, kPixelRows);
+    pixelRows.AddControls(&column);
+    TextField(pixelRows, "magnitude")->SetValue(int32_t(50));
+    pixelRows.Transfer(true, 0, nullptr);
+    EXPECT_EQ(splotchy.fMagnitude, 90);
 }
 
 // The nearest-pixel rounding of the spots and splotchy editors: a length without a document
