@@ -23,19 +23,39 @@ enum EffectWidget : int32_t {
     // A swatch with alpha (a colour channel).
     EFFECT_WIDGET_COLOR,
     // A check box carrying the label (a flag).
-    EFFECT_WIDGET_CHECK
+    EFFECT_WIDGET_CHECK,
+    // A number field showing the value as stored: whole numbers for an int, decimals for a
+    // number channel or a plain number; its decimal value is kept within minimum .. maximum.
+    EFFECT_WIDGET_NUMBER
 };
 
+// How a pixel row turns a length into whole pixels and checks the field.
+enum EffectPixels : int32_t {
+    // Half away from zero, with a new document's frame height when there is no document; the
+    // range is checked on the field's whole number.
+    EFFECT_PIXELS_ROUNDED,
+    // The nearest whole number, a length without a document shown as stored and one that is no
+    // finite pixel count as 0; the range is checked on the field's decimal value.
+    EFFECT_PIXELS_NEAREST
+};
+
+// Where the rows read and write channels: at their current value (the editor put them at its
+// frame), or at the frame given to the transfer, leaving the channels' own frames alone.
+enum class EffectFieldFrame : int32_t { kCurrent, kAtFrame };
+
 // One row of an editor: the field by its name in the effect's table, its widget, the text key of
-// its label, the range of a pixel field and whether the field never shows less than the minimum
-// (the render keeps to it whatever is stored).
+// its label, the range of a pixel or number field, whether the field never shows less than the
+// minimum (the render keeps to it whatever is stored), how a pixel field rounds and is checked,
+// and the mouse wheel's step of a number field (0: the field's own).
 struct EffectFieldRow {
     const char* field = "";
     EffectWidget widget = EFFECT_WIDGET_PIXELS;
     const char* textKey = "";
-    int32_t minimum = 0;
-    int32_t maximum = 0;
+    float minimum = 0.0f;
+    float maximum = 0.0f;
     bool showsAtLeastMinimum = false;
+    EffectPixels pixels = EFFECT_PIXELS_ROUNDED;
+    float wheelStep = 0.0f;
 };
 
 class EffectFieldEditors {
@@ -58,10 +78,11 @@ public:
     // Each row's label and widget, left-aligned, in the rows' order; the widgets belong to the
     // layout.
     void AddControls(QV_LayoutView* layout);
-    // The widgets' values into the fields (channels keyed at frame), or the fields' current
-    // values into the widgets.
-    void Transfer(bool toValues, int32_t frame, const KavoDoc* document);
-    // Every pixel field put back into its range; false when one was out of it.
+    // The widgets' values into the fields (channels keyed at frame), or the fields' values into
+    // the widgets: a channel's current one, or its value at frame.
+    void Transfer(bool toValues, int32_t frame, const KavoDoc* document,
+                  EffectFieldFrame read = EffectFieldFrame::kCurrent);
+    // Every pixel and number field put back into its range; false when one was out of it.
     bool Validate();
     bool IsEmpty() const { return fRows.empty(); }
     // The rows offered whose field none of the tables bound to held: a row naming a field its
