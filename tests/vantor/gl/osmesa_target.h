@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 class OSMesaTarget {
@@ -61,6 +62,19 @@ public:
             }
         }
         return count;
+    }
+
+    // The picture as a binary PPM, for looking at a frame.
+    bool WritePPM(const char* path)
+    {
+        glFinish();
+        std::FILE* file = std::fopen(path, "wb");
+        if (!file)
+            return false;
+        std::fprintf(file, "P6\n%d %d\n255\n", fWidth, fHeight);
+        for (std::size_t i = 0; i < fPixels.size(); i += 4)
+            std::fwrite(&fPixels[i], 1, 3, file);
+        return std::fclose(file) == 0;
     }
 
     const std::vector<uint8_t>& Pixels()
