@@ -156,6 +156,7 @@ void MeshLayer::RenderPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         }
         // Mostly only the box the last passes wrote needs clearing.
         graphics->fDrawing.fScratchBounds.Clear(scratch);
+        graphics->fDrawing.fScratchBlocks.Start(scratch);
         graphics->SetColor(rgb_color{255, 255, 255, 255});
     } else {
         graphics->SetColor(fillPass ? drawing.fillColor : drawing.lineColor);
@@ -165,11 +166,18 @@ void MeshLayer::RenderPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     graphics->fTrackBounds = true;
     drawing.bounds.Reset();
     drawing.profiledOrBrushed = false;
+    WrittenBlocks* const savedBlocks = graphics->fWrittenBlocks;
+    // A textured context stamps through writers that keep no marks.
+    if (drawing.buffered && graphics->Texture().pixels == nullptr)
+        graphics->fWrittenBlocks = &graphics->fDrawing.fScratchBlocks;
+    else
+        graphics->fDrawing.fScratchBlocks.Invalidate();
     // A patch layer drawing this layer asks for one of the two passes at a time.
     if (fillPass && drawing.patchPass != 1)
         FillShape(graphics, drawing, settings);
     else if (!fillPass && drawing.patchPass != 0 && drawing.lineWidth > 1e-6f)
         StrokeShape(graphics, drawing, settings);
+    graphics->fWrittenBlocks = savedBlocks;
     graphics->fTrackBounds = savedTracking;
     if (drawing.buffered) {
         graphics->SetTarget(&savedTarget);
@@ -253,6 +261,7 @@ void MeshLayer::StrokeSeams(XGraphics* graphics, MeshShapeDrawing& drawing)
         if (curve->fProfileCurve) {
             float s0 = 0.0f, s1 = 0.0f;
             curve->GetSegmentRange(segment, s0, s1);
+            drawing.profiledOrBrushed = true;
             graphics->SetPenWidth(2.0f);
             graphics->DrawProfiledCurve(curve, curve->fProfileCurve, curve->fProfileRepeat, s0, s1);
             graphics->SetPenWidth(1.0f);
@@ -506,7 +515,14 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         // manager the scratch box is known, and emptied on the way it needs no clearing before
         // the next pass; elsewhere the buffer is left as drawn.
         const bool empty = graphics->fDrawing.Vouched(this);
-        CompositeCoverage(area, pixels, rect.left + offset, rect.top + offset, color, empty);
+        // Shapes filled by the anti-aliased sweep alone say which blocks they wrote; profiles,
+        // brushes and textures draw through writers of their own.
+        const WrittenBlocks& blocks = graphics->fDrawing.fScratchBlocks;
+        if (empty && blocks.Valid() && blocks.Covers(scratch) && !drawing.profiledOrBrushed)
+            CompositeMarkedCoverage(area, pixels, rect.left + offset, rect.top + offset, color, blocks, rect.left,
+                                    rect.top);
+        else
+            CompositeCoverage(area, pixels, rect.left + offset, rect.top + offset, color, empty);
         if (empty)
             written.Wrote(scratch, nowhere);
         return;

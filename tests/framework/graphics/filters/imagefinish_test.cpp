@@ -179,3 +179,61 @@ TEST_F(ImageFinish, UnpremultiplyAndFadeIsUnpremultiplyThenRemapAtEveryLevel)
         }
     }
 }
+
+// Coverage that lies only in marked blocks of a wider image: the marked pass gives the bytes of
+// the pass over the whole window, at every level, and empties the window.
+TEST_F(ImageFinish, CompositeMarkedCoverageGivesTheWholeWindowsBytes)
+{
+    constexpr int32_t kScratchWidth = 300, kScratchHeight = 14;
+    struct Window {
+        int32_t left, top, width, height, x, y;
+    };
+    // Block edges inside and at the window's sides; over each destination edge; missing it.
+    const Window windows[] = { { 0, 0, 300, 14, 0, 0 },     { 60, 2, 140, 9, -70, 1 }, { 70, 1, 129, 12, 20, -3 },
+                               { 127, 3, 67, 5, 100, 4 },   { 5, 0, 250, 14, -10, -2 }, { 10, 4, 50, 3, 400, 0 } };
+    constexpr int32_t kDestW = 180, kDestH = 11;
+    const rgb_color colours[] = { { 200, 40, 90, 255 }, { 12, 250, 7, 160 } };
+    uint32_t seed = 40;
+    for (const Window& w : windows) {
+        for (const rgb_color& colour : colours) {
+            for (KernelLevel level : { KERNEL_SCALAR, KERNEL_SSE2, BestKernelLevel() }) {
+                std::mt19937 random(++seed);
+                TestImage scratch(kScratchWidth, kScratchHeight), copy(kScratchWidth, kScratchHeight);
+                scratch.Fill(Bgra(0, 0, 0, 0));
+                WrittenBlocks blocks;
+                blocks.Start(scratch.Buffer());
+                // Random runs of coverage, each marked; a few marks with nothing written.
+                for (int32_t run = 0; run < 30; ++run) {
+                    const int32_t y = static_cast<int32_t>(random() % kScratchHeight);
+                    const int32_t x0 = static_cast<int32_t>(random() % kScratchWidth);
+                    const int32_t x1 = std::min(kScratchWidth - 1, x0 + static_cast<int32_t>(random() % 90));
+                    blocks.Mark(y, x0, x1);
+                    if (run % 5 == 4)
+                        continue;
+                    for (int32_t x = x0; x <= x1; ++x)
+                        scratch.Set(x, y, Bgra(0, 0, static_cast<uint8_t>(random()), static_cast<uint8_t>(random())));
+                }
+                CopyPixels(scratch, copy);
+                TestImage expected(kDestW, kDestH), actual(kDestW, kDestH);
+                test::Randomise(expected, random);
+                CopyPixels(expected, actual);
+                QV_PixelBuffer marked, whole;
+                ASSERT_EQ(0, PixelBufferRect(w.left, w.top, w.left + w.width - 1, w.top + w.height - 1, false,
+                                             scratch.Buffer(), marked));
+                ASSERT_EQ(0, PixelBufferRect(w.left, w.top, w.left + w.width - 1, w.top + w.height - 1, false,
+                                             copy.Buffer(), whole));
+                {
+                    test::KernelLevelScope scalar(KERNEL_SCALAR);
+                    CompositeCoverage(whole, expected.Buffer(), w.x, w.y, colour, true);
+                }
+                {
+                    test::KernelLevelScope vector(level);
+                    CompositeMarkedCoverage(marked, actual.Buffer(), w.x, w.y, colour, blocks, w.left, w.top);
+                }
+                ASSERT_TRUE(test::SameBytes(expected, actual)) << test::LevelName(level) << " window at " << w.left;
+                // The window is emptied as the whole pass empties it; outside it nothing changes.
+                ASSERT_TRUE(test::SameBytes(copy, scratch)) << test::LevelName(level) << " window at " << w.left;
+            }
+        }
+    }
+}
