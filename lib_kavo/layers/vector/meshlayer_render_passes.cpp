@@ -508,25 +508,30 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     const bool subtract = !fillPass && settings.fNoStrokes;
     const bool inset = graphics->Width() != pixels.width || graphics->Height() != pixels.height;
     const int32_t offset = inset ? -settings.fMargin : 0;
-    graphics->fDrawing.fLayerBounds.Add(this, pixels, QV_Rect(rect.left + offset, rect.top + offset,
-                                                               rect.right + offset, rect.bottom + offset));
+    LayerImageBounds& layerBounds = graphics->fDrawing.fLayerBounds;
+    const QV_Rect placed(rect.left + offset, rect.top + offset, rect.right + offset, rect.bottom + offset);
     if (!ownColours && !runEffects && !textured && !subtract && pixels.depth == 32) {
         // Most passes: colouring, the colour's alpha and compositing in one go. Under the render
         // manager the scratch box is known, and emptied on the way it needs no clearing before
         // the next pass; elsewhere the buffer is left as drawn.
         const bool empty = graphics->fDrawing.Vouched(this);
-        // Shapes filled by the anti-aliased sweep alone say which blocks they wrote; profiles,
-        // brushes and textures draw through writers of their own.
+        // Shapes filled by the anti-aliased sweep alone say which blocks they wrote, and the
+        // blocks of the layer's image they reach are marked in turn; profiles, brushes and
+        // textures draw through writers of their own.
         const WrittenBlocks& blocks = graphics->fDrawing.fScratchBlocks;
-        if (empty && blocks.Valid() && blocks.Covers(scratch) && !drawing.profiledOrBrushed)
-            CompositeMarkedCoverage(area, pixels, rect.left + offset, rect.top + offset, color, blocks, rect.left,
-                                    rect.top);
-        else
-            CompositeCoverage(area, pixels, rect.left + offset, rect.top + offset, color, empty);
+        if (empty && blocks.Valid() && blocks.Covers(scratch) && !drawing.profiledOrBrushed) {
+            layerBounds.AddMarked(this, pixels, placed);
+            CompositeMarkedCoverage(area, pixels, placed.left, placed.top, color, blocks, rect.left, rect.top,
+                                    layerBounds.Marks(this, pixels));
+        } else {
+            layerBounds.Add(this, pixels, placed);
+            CompositeCoverage(area, pixels, placed.left, placed.top, color, empty);
+        }
         if (empty)
             written.Wrote(scratch, nowhere);
         return;
     }
+    layerBounds.Add(this, pixels, placed);
     if (!ownColours)
         CoverageFromRed(area, color);
     if (runEffects) {
@@ -569,7 +574,7 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     }
 
     if (subtract)
-        SubtractImageAlpha(area, pixels, rect.left + offset, rect.top + offset);
+        SubtractImageAlpha(area, pixels, placed.left, placed.top);
     else
-        CompositeImage(area, pixels, rect.left + offset, rect.top + offset, true);
+        CompositeImage(area, pixels, placed.left, placed.top, true);
 }
