@@ -77,6 +77,14 @@ void MarkedRows(const QV_PixelBuffer& source, const QV_PixelBuffer& destination,
         const int32_t inside = row - overlap.sourceY;
         const bool rowInside = inside >= 0 && inside < overlap.height;
         uint8_t* const pixels = from.Row(row);
+        // As OverlapRows: the marked pixels of a row ahead are asked for while this one is worked.
+        if (rowInside && inside + kRowsAhead < overlap.height) {
+            blocks.ForEachRun(top + row + kRowsAhead, left + inFirst, left + inLast, [&](int32_t x0, int32_t x1) {
+                Prefetch(from.PixelAt(x0 - left, row + kRowsAhead), x1 - x0 + 1);
+                Prefetch(onto.PixelAt(overlap.destX + x0 - left - overlap.sourceX, overlap.destY + inside + kRowsAhead),
+                         x1 - x0 + 1);
+            });
+        }
         blocks.ForEachRun(top + row, left, left + from.width - 1, [&](int32_t x0, int32_t x1) {
             // The run in window columns; what lies outside the destination is only emptied.
             const int32_t first = x0 - left, last = x1 - left;

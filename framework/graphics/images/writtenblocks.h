@@ -40,9 +40,11 @@ public:
         fTop = y < fTop ? y : fTop;
         fBottom = y > fBottom ? y : fBottom;
     }
-    void MarkInRow(int32_t y, int32_t x0, int32_t x1)
+    void MarkInRow(int32_t y, int32_t x0, int32_t x1) { MarkBits(RowBits(y), x0, x1); }
+    // The marks of row y, for a writer that marks through MarkBits after TouchRow.
+    uint64_t* RowBits(int32_t y) { return fBits.data() + static_cast<size_t>(y) * fWords; }
+    static void MarkBits(uint64_t* row, int32_t x0, int32_t x1)
     {
-        uint64_t* row = fBits.data() + static_cast<size_t>(y) * fWords;
         const int32_t first = x0 >> kBlockShift, last = x1 >> kBlockShift;
         if (first >> 6 == last >> 6) {
             row[first >> 6] |= (~uint64_t{0} >> (63 - (last & 63))) & (~uint64_t{0} << (first & 63));
@@ -54,6 +56,7 @@ public:
             row[word] |= (~uint64_t{0} >> (63 - to)) & (~uint64_t{0} << from);
         }
     }
+
     // Rows y0..y1, pixels x0..x1 (inclusive, inside the image) were written.
     void MarkRows(int32_t y0, int32_t y1, int32_t x0, int32_t x1)
     {

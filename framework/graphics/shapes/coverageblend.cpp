@@ -104,8 +104,8 @@ void CoverageRowBlender::Blend(int32_t x, int32_t length, const uint8_t* covers,
         return;
     if (covers != nullptr)
         covers += x0 - x;
-    if (fBlocks)
-        fBlocks->MarkInRow(fY, x0, x1);
+    if (fMarks)
+        WrittenBlocks::MarkBits(fMarks, x0, x1);
     BlendClipped(fRow + static_cast<ptrdiff_t>(x0) * fTarget.bytesPerPixel, x1 - x0 + 1, covers, cover);
 }
 

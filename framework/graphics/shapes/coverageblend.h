@@ -35,10 +35,12 @@ public:
     bool StartRow(int32_t y)
     {
         fRow = y >= fTop && y <= fBottom ? fTarget.Row(y) : nullptr;
-        fY = y;
         fPending = 0;
-        if (fBlocks && fRow)
+        fMarks = nullptr;
+        if (fBlocks && fRow) {
             fBlocks->TouchRow(y);
+            fMarks = fBlocks->RowBits(y);
+        }
         return fRow != nullptr;
     }
     // Inline: the sweep calls it for every edge pixel.
@@ -75,8 +77,8 @@ public:
         const int32_t x1 = x + length - 1 < fRight ? x + length - 1 : fRight;
         if (x0 > x1 || fRow == nullptr)
             return;
-        if (fBlocks)
-            fBlocks->MarkInRow(fY, x0, x1);
+        if (fMarks)
+            WrittenBlocks::MarkBits(fMarks, x0, x1);
         uint8_t* first = fRow + static_cast<ptrdiff_t>(x0) * 4;
         if (x1 - x0 >= 3)
             fCoverCells32(first, x1 - x0 + 1, covers + (x0 - x), fColor32, fColor.a);
@@ -113,8 +115,9 @@ private:
     void (*fCoverCells32)(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue,
                           int32_t alpha) = nullptr;
     uint8_t* fRow = nullptr;
-    int32_t fY = 0;
     WrittenBlocks* fBlocks = nullptr;
+    // The marks of the row, while it has any to keep.
+    uint64_t* fMarks = nullptr;
     int32_t fLeft = 0, fRight = -1, fTop = 0, fBottom = -1;
     uint32_t fColor32 = 0;
     uint32_t fColorNoAlpha = 0;

@@ -167,8 +167,11 @@ void MeshLayer::RenderPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     drawing.bounds.Reset();
     drawing.profiledOrBrushed = false;
     WrittenBlocks* const savedBlocks = graphics->fWrittenBlocks;
-    // A textured context stamps through writers that keep no marks.
-    if (drawing.buffered && graphics->Texture().pixels == nullptr)
+    // A textured context stamps through writers that keep no marks. The marks pay where the
+    // pass goes into the layer's own image, which keeps marks in turn for the blend onto the
+    // frame; onto the frame a shape's box is read as it comes.
+    if (drawing.buffered && graphics->Texture().pixels == nullptr
+        && graphics->fDrawing.fLayerBounds.Marks(this, pixels))
         graphics->fWrittenBlocks = &graphics->fDrawing.fScratchBlocks;
     else
         graphics->fDrawing.fScratchBlocks.Invalidate();
