@@ -18,9 +18,8 @@ public:
     SS_AngledPenDlog(SS_AngledPen* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                      QV_Wnd* parentWnd, KavoDoc* document);
 
+    // The rows of fFieldRows, then their widgets into the members.
     void AddControls(QV_LayoutView* layout) override;
-    void UpdateWidgets(bool toValues) override;
-    bool OnValidate() override;
     void ApplyToStyle() override;
 
     // Not owned.

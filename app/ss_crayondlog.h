@@ -20,10 +20,9 @@ public:
     SS_CrayonDlog(SS_Crayon* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth, QV_Wnd* parentWnd,
                   KavoDoc* document);
 
+    // The rows of fFieldRows, then their widgets into the members. A field outside its range is
+    // set to the bound.
     void AddControls(QV_LayoutView* layout) override;
-    void UpdateWidgets(bool toValues) override;
-    // A field outside its range is set to the bound.
-    bool OnValidate() override;
     void ApplyToStyle() override;
 
     // Not owned.

@@ -29,6 +29,12 @@ constexpr int32_t kChecker = 8;
 const rgb_color kWhite { 255, 255, 255, 255 };
 const rgb_color kGrey { 128, 128, 128, 255 };
 
+// The one plain value; the kind, the selected stops' colour and the bar are edited by the
+// dialog's own commands and mouse handling.
+const EffectFieldRow kRows[] = {
+    {"allow_transparency", EFFECT_WIDGET_CHECK, "/Dialogs/Styles/Gradient2/AllowTransparency=Allow transparency"},
+};
+
 const char* const kKindLabels[] = {
     "/Dialogs/Styles/Gradient2/Linear=Linear",
     "/Dialogs/Styles/Gradient2/Radial=Radial",
@@ -89,12 +95,14 @@ SS_Gradient2Dlog::SS_Gradient2Dlog(SS_Gradient2* effect, rgb_color shapeColor, r
     SetChannelsToCurrentFrame(fWorkCopy, document);
     // The bar and the colour lookup need the stops in order at that frame.
     fWorkCopy.SortStops();
+    fFieldRows.Bind(SS_Gradient2::Fields(), fWorkCopy, kRows);
 }
 
 void SS_Gradient2Dlog::AddControls(QV_LayoutView* layout)
 {
     const int32_t follow = QV_View::FOLLOW_LEFT | QV_View::FOLLOW_TOP;
     layout->PushV(QV_View::ALIGN_LEFT, 2);
+    // A menu of kinds whose commands the dialog handles itself, keeping a kind no item stands for.
     AddLabel(layout, "/Dialogs/Styles/Gradient2/Type=Type");
     fKindPopup = new QV_PopupMenu(kPopupWidth, true, follow);
     QV_Menu* menu = new QV_Menu(Localize("/Dialogs/Styles/Gradient2/Type=Type"));
@@ -102,9 +110,9 @@ void SS_Gradient2Dlog::AddControls(QV_LayoutView* layout)
         menu->AddItem(Localize(kKindLabels[kind]), 0, MSG_KIND_LINEAR + kind, 0);
     fKindPopup->SetMenu(menu);
     layout->AddChild(fKindPopup, QV_View::ALIGN_LEFT);
-    fTransparencyBox = new QV_CheckBox(Localize("/Dialogs/Styles/Gradient2/AllowTransparency=Allow transparency"),
-                                       MSG_STYLE_CHANGED, 0);
-    layout->AddChild(fTransparencyBox, QV_View::ALIGN_LEFT);
+    fFieldRows.AddControls(layout);
+    fTransparencyBox = static_cast<QV_CheckBox*>(fFieldRows.Widget("allow_transparency"));
+    // The colour of the selected stops, no field of the effect.
     AddLabel(layout, "/Dialogs/Styles/Gradient2/Color=Color ");
     fColorSwatch = new QV_ColorSwatch(true, kWhite, MSG_STOP_COLOR);
     layout->AddChild(fColorSwatch, QV_View::ALIGN_LEFT);
@@ -124,16 +132,14 @@ void SS_Gradient2Dlog::UpdateWidgets(bool toValues)
         const int32_t checked = menu->FirstCheckedMsg();
         if (checked >= MSG_KIND_LINEAR && checked <= MSG_KIND_ANGLE)
             fWorkCopy.fKind = checked - MSG_KIND_LINEAR;
-        fWorkCopy.fAllowTransparency = fTransparencyBox->Value();
+        StyleDlog::UpdateWidgets(true);
         return;
     }
     menu->UncheckAll();
     menu->SetChecked(MSG_KIND_LINEAR + fWorkCopy.fKind, true);
     fKindPopup->Redraw(true);
-    fTransparencyBox->SetValue(fWorkCopy.fAllowTransparency);
+    StyleDlog::UpdateWidgets(false);
 }
-
-bool SS_Gradient2Dlog::OnValidate() { return true; }
 
 void SS_Gradient2Dlog::ApplyToStyle() { CopyEffect(fWorkCopy, *fEffect); }
 

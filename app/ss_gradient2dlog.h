@@ -46,8 +46,8 @@ public:
     void KeyDown(int32_t key, int32_t modifiers) override;
 
     void AddControls(QV_LayoutView* layout) override;
+    // The kind, then the rows of fFieldRows.
     void UpdateWidgets(bool toValues) override;
-    bool OnValidate() override;
     void ApplyToStyle() override;
 
     // The bar in layer coordinates; empty before the views are built.

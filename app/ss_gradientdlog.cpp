@@ -2,7 +2,6 @@
 #include "app/ss_gradientdlog.h"
 
 #include "framework/core/text/localize.h"
-#include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/fields/qv_anglewidget.h"
 #include "framework/gui/widgets/buttons/qv_checkbox.h"
 #include "framework/gui/widgets/fields/qv_colorswatch.h"
@@ -10,12 +9,13 @@
 
 namespace {
 
-QV_ColorSwatch* AddSwatch(QV_LayoutView* layout)
-{
-    auto* swatch = new QV_ColorSwatch(true, rgb_color { 255, 255, 255, 255 }, MSG_STYLE_CHANGED);
-    layout->AddChild(swatch, QV_View::ALIGN_LEFT);
-    return swatch;
-}
+// By the fields' names in the effect's table.
+const EffectFieldRow kRows[] = {
+    {"angle", EFFECT_WIDGET_ANGLE, "/Dialogs/Styles/Gradient/Angle=Angle"},
+    {"color1", EFFECT_WIDGET_COLOR, "/Dialogs/Styles/Gradient/Color1=Color 1"},
+    {"color2", EFFECT_WIDGET_COLOR, "/Dialogs/Styles/Gradient/Color2=Color 2"},
+    {"radial", EFFECT_WIDGET_CHECK, "/Dialogs/Styles/Gradient/RadialGradient=Radial gradient"},
+};
 
 } // namespace
 
@@ -27,44 +27,23 @@ SS_GradientDlog::SS_GradientDlog(SS_Gradient* effect, rgb_color shapeColor, rgb_
       fEffect(effect)
 {
     CopyEffect(*effect, fWorkCopy);
+    fFieldRows.Bind(SS_Gradient::Fields(), fWorkCopy, kRows);
 }
 
 void SS_GradientDlog::AddControls(QV_LayoutView* layout)
 {
-    layout->PushV(QV_View::ALIGN_LEFT, 2);
-    AddLabel(layout, "/Dialogs/Styles/Gradient/Angle=Angle");
-    fAngleWidget = new QV_AngleWidget(MSG_STYLE_CHANGED);
-    layout->AddChild(fAngleWidget, QV_View::ALIGN_LEFT);
-    AddLabel(layout, "/Dialogs/Styles/Gradient/Color1=Color 1");
-    fColor1Swatch = AddSwatch(layout);
-    AddLabel(layout, "/Dialogs/Styles/Gradient/Color2=Color 2");
-    fColor2Swatch = AddSwatch(layout);
-    fRadialBox = new QV_CheckBox(Localize("/Dialogs/Styles/Gradient/RadialGradient=Radial gradient"),
-                                 MSG_STYLE_CHANGED, 0);
-    layout->AddChild(fRadialBox, QV_View::ALIGN_LEFT);
-    layout->Pop();
+    StyleDlog::AddControls(layout);
+    fAngleWidget = static_cast<QV_AngleWidget*>(fFieldRows.Widget("angle"));
+    fColor1Swatch = static_cast<QV_ColorSwatch*>(fFieldRows.Widget("color1"));
+    fColor2Swatch = static_cast<QV_ColorSwatch*>(fFieldRows.Widget("color2"));
+    fRadialBox = static_cast<QV_CheckBox*>(fFieldRows.Widget("radial"));
 }
 
 int32_t SS_GradientDlog::EditFrame() const { return fDoc ? fDoc->fCurFrame : 0; }
 
 void SS_GradientDlog::UpdateWidgets(bool toValues)
 {
-    if (!fAngleWidget || !fColor1Swatch || !fColor2Swatch || !fRadialBox)
-        return;
-    const int32_t frame = EditFrame();
-    if (toValues) {
-        fWorkCopy.fAngle.SetValue(frame, fAngleWidget->Value());
-        fWorkCopy.fColor1.SetValue(frame, fColor1Swatch->Value());
-        fWorkCopy.fColor2.SetValue(frame, fColor2Swatch->Value());
-        fWorkCopy.fRadial = fRadialBox->Value();
-        return;
-    }
-    fAngleWidget->SetValue(fWorkCopy.fAngle.GetValue(frame));
-    fColor1Swatch->SetValue(fWorkCopy.fColor1.GetValue(frame).AsColorStruct());
-    fColor2Swatch->SetValue(fWorkCopy.fColor2.GetValue(frame).AsColorStruct());
-    fRadialBox->SetValue(fWorkCopy.fRadial);
+    fFieldRows.Transfer(toValues, EditFrame(), fDoc, EffectFieldFrame::kAtFrame);
 }
-
-bool SS_GradientDlog::OnValidate() { return true; }
 
 void SS_GradientDlog::ApplyToStyle() { CopyEffect(fWorkCopy, *fEffect); }

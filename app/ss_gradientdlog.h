@@ -16,10 +16,10 @@ public:
     SS_GradientDlog(SS_Gradient* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                     QV_Wnd* parentWnd, KavoDoc* document);
 
+    // The rows of fFieldRows, then their widgets into the members; nothing is out of range.
     void AddControls(QV_LayoutView* layout) override;
+    // The rows at EditFrame, the channels' own frames left alone.
     void UpdateWidgets(bool toValues) override;
-    // Nothing is out of range.
-    bool OnValidate() override;
     void ApplyToStyle() override;
 
     // The frame the widgets work at: the document's own.

@@ -2,10 +2,23 @@
 #include "app/ss_halodlog.h"
 
 #include "framework/core/text/localize.h"
-#include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/buttons/qv_checkbox.h"
 #include "framework/gui/widgets/fields/qv_colorswatch.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
+
+namespace {
+
+// By the fields' names in the effect's table.
+const EffectFieldRow kRows[] = {
+    {"inset_radius", EFFECT_WIDGET_PIXELS, "/Dialogs/Styles/Halo/InsetRadius=Inset radius",
+     SS_HaloDlog::kMinInsetPixels, SS_HaloDlog::kMaxInsetPixels},
+    {"blur_radius", EFFECT_WIDGET_PIXELS, "/Dialogs/Styles/Halo/BlurRadius=Blur radius", 0,
+     SS_HaloDlog::kMaxBlurPixels},
+    {"halo_color", EFFECT_WIDGET_COLOR, "/Dialogs/Styles/Halo/HaloColor=Halo color"},
+    {"halo_only", EFFECT_WIDGET_CHECK, "/Dialogs/Styles/Halo/HaloOnly=Halo only"},
+};
+
+} // namespace
 
 SS_HaloDlog::SS_HaloDlog(SS_Halo* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                          QV_Wnd* parentWnd, KavoDoc* document)
@@ -15,46 +28,16 @@ SS_HaloDlog::SS_HaloDlog(SS_Halo* effect, rgb_color shapeColor, rgb_color backCo
 {
     CopyEffect(*effect, fWorkCopy);
     SetChannelsToCurrentFrame(fWorkCopy, document);
+    fFieldRows.Bind(SS_Halo::Fields(), fWorkCopy, kRows);
 }
 
 void SS_HaloDlog::AddControls(QV_LayoutView* layout)
 {
-    layout->PushV(QV_View::ALIGN_LEFT, 2);
-    AddLabel(layout, "/Dialogs/Styles/Halo/InsetRadius=Inset radius");
-    fInsetField = AddNumberField(layout, FIELD_UINT);
-    AddLabel(layout, "/Dialogs/Styles/Halo/BlurRadius=Blur radius");
-    fBlurField = AddNumberField(layout, FIELD_UINT);
-    AddLabel(layout, "/Dialogs/Styles/Halo/HaloColor=Halo color");
-    fColorSwatch = new QV_ColorSwatch(true, fWorkCopy.fHaloColor.Value(), MSG_STYLE_CHANGED);
-    layout->AddChild(fColorSwatch, QV_View::ALIGN_LEFT);
-    fHaloOnlyBox = new QV_CheckBox(Localize("/Dialogs/Styles/Halo/HaloOnly=Halo only"), MSG_STYLE_CHANGED, 0);
-    layout->AddChild(fHaloOnlyBox, QV_View::ALIGN_LEFT);
-    layout->Pop();
-}
-
-void SS_HaloDlog::UpdateWidgets(bool toValues)
-{
-    if (!fInsetField || !fBlurField || !fColorSwatch || !fHaloOnlyBox)
-        return;
-    if (toValues) {
-        const int32_t frame = EditFrame(fWorkCopy);
-        fWorkCopy.fInsetRadius.SetValue(frame, PixelsToLength(fInsetField->FloatValue(), fDoc));
-        fWorkCopy.fBlurRadius.SetValue(frame, PixelsToLength(fBlurField->FloatValue(), fDoc));
-        fWorkCopy.fHaloColor.SetValue(frame, fColorSwatch->Value());
-        fWorkCopy.fHaloOnly = fHaloOnlyBox->Value();
-        return;
-    }
-    fInsetField->SetValue(LengthToPixels(fWorkCopy.fInsetRadius.Value(), fDoc));
-    fBlurField->SetValue(LengthToPixels(fWorkCopy.fBlurRadius.Value(), fDoc));
-    fColorSwatch->SetValue(fWorkCopy.fHaloColor.Value());
-    fHaloOnlyBox->SetValue(fWorkCopy.fHaloOnly);
-}
-
-bool SS_HaloDlog::OnValidate()
-{
-    const bool insetInRange = ValidateInt(fInsetField, kMinInsetPixels, kMaxInsetPixels);
-    const bool blurInRange = ValidateInt(fBlurField, 0, kMaxBlurPixels);
-    return insetInRange && blurInRange;
+    StyleDlog::AddControls(layout);
+    fInsetField = static_cast<QV_TextControl*>(fFieldRows.Widget("inset_radius"));
+    fBlurField = static_cast<QV_TextControl*>(fFieldRows.Widget("blur_radius"));
+    fColorSwatch = static_cast<QV_ColorSwatch*>(fFieldRows.Widget("halo_color"));
+    fHaloOnlyBox = static_cast<QV_CheckBox*>(fFieldRows.Widget("halo_only"));
 }
 
 void SS_HaloDlog::ApplyToStyle() { CopyEffect(fWorkCopy, *fEffect); }

@@ -22,10 +22,8 @@ public:
     SS_HaloDlog(SS_Halo* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth, QV_Wnd* parentWnd,
                 KavoDoc* document);
 
+    // The rows of fFieldRows, then their widgets into the members.
     void AddControls(QV_LayoutView* layout) override;
-    void UpdateWidgets(bool toValues) override;
-    // Both radius fields are put back into range on every call.
-    bool OnValidate() override;
     void ApplyToStyle() override;
 
     // Not owned.

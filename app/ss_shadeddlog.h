@@ -3,17 +3,14 @@
 
 #include <cstdint>
 
-#include "app/styledlog.h"
+#include "app/ss_shadeeffectdlog.h"
 #include "lib_kavo/styles/ss_shaded.h"
 
-class QV_AngleWidget;
 class QV_CheckBox;
-class QV_ColorSwatch;
-class QV_TextControl;
 
-// The light angle on a dial, the offset (1 to 256) and blur (0 to 256) as whole pixels of the
-// document's frame, the shadow colour with its alpha and the shadow-only switch.
-class SS_ShadedDlog : public StyleDlog {
+// The shade's rows, the offset from 1 to 256 and the blur from 0 to 256 pixels, then the
+// shadow-only switch.
+class SS_ShadedDlog : public SS_ShadeEffectDlog {
 public:
     static constexpr int32_t kMinOffsetPixels = 1;
     static constexpr int32_t kMaxPixels = 256;
@@ -23,18 +20,11 @@ public:
                   KavoDoc* document);
 
     void AddControls(QV_LayoutView* layout) override;
-    void UpdateWidgets(bool toValues) override;
-    // Both length fields are put back into range on every call.
-    bool OnValidate() override;
     void ApplyToStyle() override;
 
     // Not owned.
     SS_Shaded* fEffect;
     SS_Shaded fWorkCopy;
     // Owned by the layout; null until the views are built.
-    QV_AngleWidget* fAngleWidget;
-    QV_TextControl* fOffsetField;
-    QV_TextControl* fBlurField;
-    QV_ColorSwatch* fColorSwatch;
     QV_CheckBox* fShadowOnlyBox;
 };

@@ -1,11 +1,18 @@
 // SS_SoftDlog: the editor of the soft edge.
 #include "app/ss_softdlog.h"
 
-#include <algorithm>
-
 #include "framework/core/text/localize.h"
-#include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
+
+namespace {
+
+// By the field's name in the effect's table. A negative radius blurs nothing, as 0 does.
+const EffectFieldRow kRows[] = {
+    {"blur_radius", EFFECT_WIDGET_PIXELS, "/Dialogs/Styles/SoftEdge/BlurRadius=Blur radius", 0,
+     SS_SoftDlog::kMaxPixels, true},
+};
+
+} // namespace
 
 SS_SoftDlog::SS_SoftDlog(SS_Soft* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                          QV_Wnd* parentWnd, KavoDoc* document)
@@ -15,28 +22,13 @@ SS_SoftDlog::SS_SoftDlog(SS_Soft* effect, rgb_color shapeColor, rgb_color backCo
 {
     CopyEffect(*effect, fWorkCopy);
     SetChannelsToCurrentFrame(fWorkCopy, document);
+    fFieldRows.Bind(SS_Soft::Fields(), fWorkCopy, kRows);
 }
 
 void SS_SoftDlog::AddControls(QV_LayoutView* layout)
 {
-    layout->PushV(QV_View::ALIGN_LEFT, 2);
-    AddLabel(layout, "/Dialogs/Styles/SoftEdge/BlurRadius=Blur radius");
-    fRadiusField = AddNumberField(layout, FIELD_UINT);
-    layout->Pop();
+    StyleDlog::AddControls(layout);
+    fRadiusField = static_cast<QV_TextControl*>(fFieldRows.Widget("blur_radius"));
 }
-
-void SS_SoftDlog::UpdateWidgets(bool toValues)
-{
-    if (!fRadiusField)
-        return;
-    if (toValues) {
-        fWorkCopy.fBlurRadius.SetValue(EditFrame(fWorkCopy), PixelsToLength(fRadiusField->FloatValue(), fDoc));
-        return;
-    }
-    // A negative radius blurs nothing, as 0 does.
-    fRadiusField->SetValue(std::max(LengthToPixels(fWorkCopy.fBlurRadius.Value(), fDoc), 0));
-}
-
-bool SS_SoftDlog::OnValidate() { return ValidateInt(fRadiusField, 0, kMaxPixels); }
 
 void SS_SoftDlog::ApplyToStyle() { CopyEffect(fWorkCopy, *fEffect); }

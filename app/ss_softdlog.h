@@ -17,9 +17,8 @@ public:
     SS_SoftDlog(SS_Soft* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth, QV_Wnd* parentWnd,
                 KavoDoc* document);
 
+    // The rows of fFieldRows, then the radius field among them.
     void AddControls(QV_LayoutView* layout) override;
-    void UpdateWidgets(bool toValues) override;
-    bool OnValidate() override;
     void ApplyToStyle() override;
 
     // Not owned.

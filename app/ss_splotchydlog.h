@@ -14,10 +14,9 @@ public:
     SS_SplotchyDlog(SS_Splotchy* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth,
                     QV_Wnd* parentWnd, KavoDoc* document);
 
+    // The rows of fFieldRows, then their widgets into the members. Magnitude 1 ... 128 and
+    // scale 1 ... 256 pixels; a field outside is set to the bound.
     void AddControls(QV_LayoutView* layout) override;
-    void UpdateWidgets(bool toValues) override;
-    // Magnitude 1 ... 128 and scale 1 ... 256 pixels; a field outside is set to the bound.
-    bool OnValidate() override;
     void ApplyToStyle() override;
 
     // Not owned.

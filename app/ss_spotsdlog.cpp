@@ -1,30 +1,26 @@
 // SS_SpotsDlog: spot size, spacing, angle and colour of a spots effect.
 #include "app/ss_spotsdlog.h"
 
-#include <cmath>
-
 #include "framework/core/text/localize.h"
-#include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/fields/qv_anglewidget.h"
 #include "framework/gui/widgets/fields/qv_colorswatch.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
-#include "lib_kavo/document/kavodoc.h"
 
 namespace {
 
-// Lengths show in frame pixels; without a document they show as stored.
-float FrameHeight(const KavoDoc* document)
-{
-    return document && document->Height() > 0 ? static_cast<float>(document->Height()) : 1.0f;
-}
-
-int32_t NearestPixels(float value, float frameHeight)
-{
-    const float pixels = value * frameHeight;
-    if (!std::isfinite(pixels) || std::fabs(pixels) > 1e9f)
-        return 0;
-    return static_cast<int32_t>(std::lround(pixels));
-}
+// By the fields' names in the effect's table.
+const EffectFieldRow kRows[] = {
+    {"spot_length", EFFECT_WIDGET_PIXELS, "/Dialogs/Styles/Spots/SpotLength=Spot length", 2.0f, 1024.0f, false,
+     EFFECT_PIXELS_NEAREST},
+    {"spot_width", EFFECT_WIDGET_PIXELS, "/Dialogs/Styles/Spots/SpotWidth=Spot width", 2.0f, 1024.0f, false,
+     EFFECT_PIXELS_NEAREST},
+    {"length_spacing", EFFECT_WIDGET_PIXELS, "/Dialogs/Styles/Spots/LengthSpacing=Length spacing", 4.0f, 1024.0f,
+     false, EFFECT_PIXELS_NEAREST},
+    {"width_spacing", EFFECT_WIDGET_PIXELS, "/Dialogs/Styles/Spots/WidthSpacing=Width spacing", 4.0f, 1024.0f,
+     false, EFFECT_PIXELS_NEAREST},
+    {"angle", EFFECT_WIDGET_ANGLE, "/Dialogs/Styles/Spots/Angle=Angle"},
+    {"spot_color", EFFECT_WIDGET_COLOR, "/Dialogs/Styles/Spots/SpotColor=Spot color"},
+};
 
 } // namespace
 
@@ -42,58 +38,18 @@ SS_SpotsDlog::SS_SpotsDlog(SS_Spots* effect, rgb_color shapeColor, rgb_color bac
         fWorkCopy.fAngle = fEffect->fAngle;
         fWorkCopy.fSpotColor = fEffect->fSpotColor;
     }
+    fFieldRows.Bind(SS_Spots::Fields(), fWorkCopy, kRows);
 }
 
 void SS_SpotsDlog::AddControls(QV_LayoutView* layout)
 {
-    layout->PushV(QV_View::ALIGN_LEFT, 2);
-    AddLabel(layout, "/Dialogs/Styles/Spots/SpotLength=Spot length");
-    fLengthField = AddNumberField(layout, FIELD_UINT);
-    AddLabel(layout, "/Dialogs/Styles/Spots/SpotWidth=Spot width");
-    fWidthField = AddNumberField(layout, FIELD_UINT);
-    AddLabel(layout, "/Dialogs/Styles/Spots/LengthSpacing=Length spacing");
-    fLengthSpacingField = AddNumberField(layout, FIELD_UINT);
-    AddLabel(layout, "/Dialogs/Styles/Spots/WidthSpacing=Width spacing");
-    fWidthSpacingField = AddNumberField(layout, FIELD_UINT);
-    AddLabel(layout, "/Dialogs/Styles/Spots/Angle=Angle");
-    fAngleWidget = new QV_AngleWidget(MSG_STYLE_CHANGED);
-    layout->AddChild(fAngleWidget, QV_View::ALIGN_LEFT);
-    AddLabel(layout, "/Dialogs/Styles/Spots/SpotColor=Spot color");
-    fColorSwatch = new QV_ColorSwatch(true, fWorkCopy.fSpotColor, MSG_STYLE_CHANGED);
-    layout->AddChild(fColorSwatch, QV_View::ALIGN_LEFT);
-    layout->Pop();
-}
-
-void SS_SpotsDlog::UpdateWidgets(bool toValues)
-{
-    if (!fLengthField || !fAngleWidget || !fColorSwatch)
-        return;
-    const float frameHeight = FrameHeight(fDoc);
-    if (toValues) {
-        fWorkCopy.fSpotLength = fLengthField->FloatValue() / frameHeight;
-        fWorkCopy.fSpotWidth = fWidthField->FloatValue() / frameHeight;
-        fWorkCopy.fLengthSpacing = fLengthSpacingField->FloatValue() / frameHeight;
-        fWorkCopy.fWidthSpacing = fWidthSpacingField->FloatValue() / frameHeight;
-        fWorkCopy.fAngle = fAngleWidget->Value();
-        fWorkCopy.fSpotColor = fColorSwatch->Value();
-        return;
-    }
-    fLengthField->SetValue(NearestPixels(fWorkCopy.fSpotLength, frameHeight));
-    fWidthField->SetValue(NearestPixels(fWorkCopy.fSpotWidth, frameHeight));
-    fLengthSpacingField->SetValue(NearestPixels(fWorkCopy.fLengthSpacing, frameHeight));
-    fWidthSpacingField->SetValue(NearestPixels(fWorkCopy.fWidthSpacing, frameHeight));
-    fAngleWidget->SetValue(fWorkCopy.fAngle);
-    fColorSwatch->SetValue(fWorkCopy.fSpotColor);
-}
-
-bool SS_SpotsDlog::OnValidate()
-{
-    // Every field is corrected on every call, so no short-circuit.
-    bool good = ValidateFloat(fLengthField, 2.0f, 1024.0f);
-    good = ValidateFloat(fWidthField, 2.0f, 1024.0f) && good;
-    good = ValidateFloat(fLengthSpacingField, 4.0f, 1024.0f) && good;
-    good = ValidateFloat(fWidthSpacingField, 4.0f, 1024.0f) && good;
-    return good;
+    StyleDlog::AddControls(layout);
+    fLengthField = static_cast<QV_TextControl*>(fFieldRows.Widget("spot_length"));
+    fWidthField = static_cast<QV_TextControl*>(fFieldRows.Widget("spot_width"));
+    fLengthSpacingField = static_cast<QV_TextControl*>(fFieldRows.Widget("length_spacing"));
+    fWidthSpacingField = static_cast<QV_TextControl*>(fFieldRows.Widget("width_spacing"));
+    fAngleWidget = static_cast<QV_AngleWidget*>(fFieldRows.Widget("angle"));
+    fColorSwatch = static_cast<QV_ColorSwatch*>(fFieldRows.Widget("spot_color"));
 }
 
 void SS_SpotsDlog::ApplyToStyle()

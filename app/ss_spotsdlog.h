@@ -14,11 +14,9 @@ public:
     SS_SpotsDlog(SS_Spots* effect, rgb_color shapeColor, rgb_color backColor, float lineWidth, QV_Wnd* parentWnd,
                  KavoDoc* document);
 
+    // The rows of fFieldRows, then their widgets into the members. Spot sizes 2 ... 1024 and
+    // spacings 4 ... 1024 pixels; every field outside is set to its bound.
     void AddControls(QV_LayoutView* layout) override;
-    void UpdateWidgets(bool toValues) override;
-    // Spot sizes 2 ... 1024 and spacings 4 ... 1024 pixels; every field outside is set to its
-    // bound.
-    bool OnValidate() override;
     void ApplyToStyle() override;
 
     // Not owned.

@@ -56,6 +56,8 @@ void TextureDlog<Effect>::HandleMessage(QV_Message* message)
     }
 }
 
+// Hand-written: the path is picked through a button and the fill mode is a pair of radio
+// buttons, neither a plain value with a label.
 template <typename Effect>
 void TextureDlog<Effect>::UpdateWidgets(bool toValues)
 {

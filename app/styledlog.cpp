@@ -134,7 +134,25 @@ void StyleDlog::OnClose(int32_t result)
         ApplyToStyle();
 }
 
-void StyleDlog::AddControls(QV_LayoutView*) {}
+void StyleDlog::AddControls(QV_LayoutView* layout)
+{
+    if (fFieldRows.IsEmpty())
+        return;
+    layout->PushV(QV_View::ALIGN_LEFT, 2);
+    fFieldRows.AddControls(layout);
+    layout->Pop();
+}
+
+void StyleDlog::UpdateWidgets(bool toValues)
+{
+    if (fStyle && !fFieldRows.IsEmpty())
+        fFieldRows.Transfer(toValues, EditFrame(*fStyle), fDoc);
+}
+
+bool StyleDlog::OnValidate()
+{
+    return fFieldRows.Validate();
+}
 
 void StyleDlog::ApplyToStyle() {}
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/effectfieldeditors.h"
 #include "framework/core/values/qv_rect.h"
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/qv_baseimage.h"
@@ -46,8 +47,13 @@ public:
     // OK writes the copy back.
     void OnClose(int32_t result) override;
 
-    // Adds the editor's widgets to the top layout, inside the row beside the preview.
+    // Adds the editor's widgets to the top layout, inside the row beside the preview: those of
+    // fFieldRows in a column, when an editor bound any.
     virtual void AddControls(QV_LayoutView* layout);
+    // The widgets of fFieldRows and the copy's fields, at the copy's edit frame.
+    void UpdateWidgets(bool toValues) override;
+    // The pixel fields of fFieldRows put back into range on every call.
+    bool OnValidate() override;
     // Writes the copy into the edited effect.
     virtual void ApplyToStyle();
 
@@ -93,6 +99,9 @@ public:
     QV_BaseImage fPreviewImage;
     // Handed to the effect to overwrite as it likes.
     QV_BaseImage fScratchImage;
+    // The rows of plain values an editor takes from its effect's tables; empty for the editors
+    // that build their own widgets.
+    EffectFieldEditors fFieldRows;
 
 private:
     // The sample's coverage, white on black, into the preview image.

@@ -74,3 +74,5 @@ struct KavoStylePalette;
 struct LayerKind;
 class KavoBlockReader;
 enum class OwnKeyword : int32_t;
+template <typename Owner>
+class KavoFieldTable;

@@ -79,7 +79,7 @@ void VTMaterial::CopyFrom(const VTMaterial& other)
     }
     fShaderNodeTree = other.fShaderNodeTree;
     fReserved2 = other.fReserved2;
-    fReservedByte = other.fReservedByte;
+    fShaderRebuild = other.fShaderRebuild;
     fReservedText = other.fReservedText;
     fUuid = other.fUuid;
     fInternalName = other.fInternalName;
@@ -176,6 +176,18 @@ void VTMaterial::SetExternalName(const BString& name)
 void VTMaterial::SetExternalName(const char* name)
 {
     fExternalName = name ? name : "";
+}
+
+void VTMaterial::SetTextureMapFile(const char* fileName)
+{
+    MEM_Free(fTextBuffers[0]);
+    fTextBuffers[0] = nullptr;
+    if (!fileName || !*fileName)
+        return;
+    std::size_t size = std::strlen(fileName) + 1;
+    fTextBuffers[0] = static_cast<char*>(MEM_Alloc(size));
+    if (fTextBuffers[0])
+        std::memcpy(fTextBuffers[0], fileName, size);
 }
 
 void VTMaterial::SetPickMode(bool on)

@@ -71,6 +71,8 @@ public:
     BShaderNodeTree* ShaderNodeTree() const { return fShaderNodeTree; }
     void SetShaderNodeTree(BShaderNodeTree* tree) { fShaderNodeTree = tree; }
     const char* TextureMapFile() const { return fTextBuffers[0]; }
+    // A copy of the name (null or empty: none).
+    void SetTextureMapFile(const char* fileName);
 
     uint32_t Flags() const { return fFlags; }
     uint32_t GetFlags() const { return fFlags; }
@@ -108,6 +110,10 @@ public:
     void SetTransparencyIndex(int index) { fTransparencyIndex = index; }
     int BumpIndex() const { return fBumpIndex; }
     void SetBumpIndex(int index) { fBumpIndex = index; }
+
+    // Set by construction: the shader compiler builds the material's program anew and clears it.
+    bool NeedsShaderRebuild() const { return fShaderRebuild; }
+    void SetNeedsShaderRebuild(bool on) { fShaderRebuild = on; }
 
     void SetPickMode(bool on);
     void RememberForUndo();
@@ -184,7 +190,7 @@ private:
     BShaderNodeTree* fShaderNodeTree = nullptr;  // the host's
     char* fTextBuffers[4] = {};  // owned; the first names the texture map
     int32_t fReserved2 = 0;
-    bool fReservedByte = true;
+    bool fShaderRebuild = true;
     BString fReservedText;
     BString fUuid;
     BString fInternalName;

@@ -117,7 +117,15 @@ protected:
     float fTransform[4][4];
 
 private:
+    friend class VTScene;
+
     void SetFlag(uint32_t bit, bool on) { fFlags = on ? (fFlags | bit) : (fFlags & ~bit); }
+    // Installs g as the object's own: the scene hands over geometry it read.
+    void AdoptGeom(VTGeom* g)
+    {
+        SetGeom(g, false, false);
+        fGeomBorrowed = false;
+    }
 
     bool fGeomBorrowed = false;
     bool fCollisionOn = false;

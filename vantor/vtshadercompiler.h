@@ -85,7 +85,12 @@ private:
     VTShaderEngine* fShaderEngine = nullptr;
     VTSceneDrawEngine* fDrawEngine = nullptr;
     ProgramMap fPrograms;
+
+protected:
+    // The derived compiler's own.
     uint32_t fCompilerWords[2] = {};
+
+private:
     bool fVerboseMode = false;
     ImplementationMap fImplementations;
     float fMinOpacity = 0.9f;

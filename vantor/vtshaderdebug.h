@@ -7,6 +7,7 @@
 
 class BPath;
 
+// An empty path goes back to the default file.
 VANTOR_EXPORT void VTShaderDebugSetLogFile(const BPath& path);
 // Starts a fresh log with its title line.
 VANTOR_EXPORT void VTShaderFileDebugReset();

@@ -2,6 +2,10 @@
 // shading, the forwarding of shader requests, and each program's texture bindings. The compiler
 // is the host's and not deleted here.
 //
+// Texture units: a program's 2D samplers take the unit of their position, except that position 1
+// uses unit 0, since unit 1 belongs to the 3D noise sampler; a host keeps its second 2D sampler
+// off position 1.
+//
 // Copying is not offered: both engines would free the one noise texture.
 #pragma once
 

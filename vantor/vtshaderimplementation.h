@@ -24,7 +24,9 @@ public:
     const BString& GetFragmentImpl() const { return fFragmentImpl; }
     const BString& GetUniversalImpl() const { return fUniversalImpl; }
 
-    // The whole file from the runtime shader folder; empty when it cannot be opened.
+    // The whole file from the runtime shader folder (the delegate's, else "Runtime/Cg/"; a
+    // relative folder lies beside this library, never in the current folder); empty when it
+    // cannot be opened or when the name holds '/', '\\' or "..".
     BString LoadShaderFile(const BString& fileName);
     void AddImplCode(const BString& code, bool first, bool second);
     void AddBodyCode(const BString& code, bool vertex, bool fragment);

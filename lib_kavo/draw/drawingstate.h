@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "framework/graphics/images/qv_baseimage.h"
+#include "framework/graphics/images/writtenblocks.h"
 #include "lib_kavo/forward.h"
 #include "lib_kavo/draw/layerimagebounds.h"
 #include "lib_kavo/draw/scratchbounds.h"
@@ -57,6 +58,8 @@ struct DrawingState {
     LayerImageBounds fLayerBounds;
     // Where buffered shape passes left pixels in the scratch buffer.
     ScratchBounds fScratchBounds;
+    // The blocks of the scratch buffer a shape pass wrote into.
+    WrittenBlocks fScratchBlocks;
 
 private:
     const KavoLayer* fItemLayer = nullptr;

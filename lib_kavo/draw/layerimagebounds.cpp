@@ -12,6 +12,7 @@ void LayerImageBounds::Start(const KavoLayer* layer, const QV_PixelBuffer& image
     fAny = false;
     fBox = QV_Rect();
     fOwesFinish = false;
+    fBlocks.Start(image);
 }
 
 void LayerImageBounds::Stop()
@@ -19,6 +20,7 @@ void LayerImageBounds::Stop()
     fLayer = nullptr;
     fPixels = nullptr;
     fOwesFinish = false;
+    fBlocks.Stop();
 }
 
 bool LayerImageBounds::Tracks(const KavoLayer* layer, const QV_PixelBuffer& pixels) const
@@ -31,6 +33,7 @@ void LayerImageBounds::EndItem(bool vouched)
 {
     if (!fLayer || vouched)
         return;
+    fBlocks.Invalidate();
     fAny = true;
     fBox = QV_Rect(0, 0, fWidth - 1, fHeight - 1);
 }
@@ -50,8 +53,24 @@ void LayerImageBounds::Include(const QV_Rect& rect)
 
 void LayerImageBounds::Add(const KavoLayer* layer, const QV_PixelBuffer& pixels, const QV_Rect& rect)
 {
+    if (!Tracks(layer, pixels))
+        return;
+    Include(rect);
+    const QV_Rect cut(std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, fWidth - 1),
+                      std::min(rect.bottom, fHeight - 1));
+    if (fBlocks.Valid() && cut.left <= cut.right && cut.top <= cut.bottom)
+        fBlocks.MarkRows(cut.top, cut.bottom, cut.left, cut.right);
+}
+
+void LayerImageBounds::AddMarked(const KavoLayer* layer, const QV_PixelBuffer& pixels, const QV_Rect& rect)
+{
     if (Tracks(layer, pixels))
         Include(rect);
+}
+
+WrittenBlocks* LayerImageBounds::Marks(const KavoLayer* layer, const QV_PixelBuffer& image)
+{
+    return Tracks(layer, image) && fBlocks.Valid() && fBlocks.Covers(image) ? &fBlocks : nullptr;
 }
 
 bool LayerImageBounds::Box(const KavoLayer* layer, const QV_PixelBuffer& image, QV_Rect& box) const
@@ -68,6 +87,8 @@ void LayerImageBounds::SetBox(const KavoLayer* layer, const QV_PixelBuffer& imag
 {
     if (!Tracks(layer, image))
         return;
+    if (!(any && fAny && box == fBox))
+        fBlocks.Invalidate();
     fAny = false;
     if (any)
         Include(box);

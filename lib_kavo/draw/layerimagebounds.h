@@ -5,6 +5,7 @@
 
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
+#include "framework/graphics/images/writtenblocks.h"
 #include "lib_kavo/forward.h"
 
 // The render manager hands a compositing layer an image that is transparent black; the alpha
@@ -24,6 +25,13 @@ public:
     void EndItem(bool vouched);
     // The layer wrote into rect (image pixels, inclusive; cut to the image).
     void Add(const KavoLayer* layer, const QV_PixelBuffer& pixels, const QV_Rect& rect);
+    // Add for a writer that marks the blocks it writes in Marks itself.
+    void AddMarked(const KavoLayer* layer, const QV_PixelBuffer& pixels, const QV_Rect& rect);
+    // The marks of the 64-pixel blocks the tracked layer wrote into the tracked image, while
+    // every write is known block by block; else null. Outside them the image is transparent.
+    WrittenBlocks* Marks(const KavoLayer* layer, const QV_PixelBuffer& image);
+    // Effects wrote anywhere in the box: only the box is known from here on.
+    void SpoilMarks() { fBlocks.Invalidate(); }
 
     // The box of image pixels that may not be transparent black: the tracked box for the tracked
     // layer and image, else the whole image. False when nothing can be there.
@@ -52,4 +60,5 @@ private:
     QV_Rect fBox;
     bool fOwesFinish = false;
     uint8_t fOwedOpacity = 255;
+    WrittenBlocks fBlocks;
 };

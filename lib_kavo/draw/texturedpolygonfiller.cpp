@@ -7,38 +7,11 @@
 #include <cstring>
 
 #include "framework/graphics/images/pixelblend.h"
+#include "lib_kavo/draw/polygonsteps.h"
 
 namespace {
 
-const float kFixedLimit = 32760.0f;
-const int32_t kFixedOne = 65536;
-const int32_t kFixedHalf = 0x8000;
-// Rows beyond this stay outside every target and keep the row arithmetic in range.
-const float kRowLimit = 65536.0f;
-
-int32_t RowOf(float value)
-{
-    return static_cast<int32_t>(std::clamp(std::floor(value), -kRowLimit, kRowLimit));
-}
-
-int32_t ToFixed(float value)
-{
-    return static_cast<int32_t>(std::clamp(value, -kFixedLimit, kFixedLimit) * kFixedOne);
-}
-
-// Edges may step past the fixed-point range below their last row; they stop at its ends.
-int32_t AddSaturating(int32_t value, int32_t step)
-{
-    const int64_t sum = static_cast<int64_t>(value) + step;
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
-void StepEdge(EdgeStepper& edge)
-{
-    edge.x = AddSaturating(edge.x, edge.stepX);
-    edge.u = AddSaturating(edge.u, edge.stepU);
-    edge.v = AddSaturating(edge.v, edge.stepV);
-}
+using namespace polygonsteps;
 
 // Spans keep their texels inside the texture, so the division is rarely needed.
 int32_t Wrap(int32_t value, int32_t size)
@@ -47,18 +20,6 @@ int32_t Wrap(int32_t value, int32_t size)
         return value;
     const int32_t rest = value % size;
     return rest < 0 ? rest + size : rest;
-}
-
-uint32_t Load32(const uint8_t* pixel)
-{
-    uint32_t value;
-    std::memcpy(&value, pixel, 4);
-    return value;
-}
-
-void Store32(uint8_t* pixel, uint32_t value)
-{
-    std::memcpy(pixel, &value, 4);
 }
 
 template <int32_t kBytes>
@@ -116,26 +77,6 @@ void ForEachTexel(const TexturedFillState& state, int32_t row, int32_t first, in
     }
 }
 
-// Alpha 0 leaves the pixel, alpha 255 replaces it; anything else blends, the pixel's alpha
-// growing by the texel's.
-void BlendTexel(uint8_t* pixel, uint32_t texel)
-{
-    const uint32_t alpha = texel >> 24;
-    if (alpha == 255)
-        Store32(pixel, texel);
-    else if (alpha != 0)
-        BlendPixel32(pixel, SwapRedBlue(texel));
-}
-
-// Half alpha is the common soft edge of a brush: each byte halved and summed.
-void AverageTexel(uint8_t* pixel, uint32_t texel)
-{
-    const uint32_t value = Load32(pixel);
-    const uint32_t colour = ((texel >> 1) & 0x007F7F7Fu) + ((value >> 1) & 0x007F7F7Fu);
-    const uint32_t alpha = std::min<uint32_t>(255, (value >> 24) + 128);
-    Store32(pixel, colour | (alpha << 24));
-}
-
 // The bilinear texel at (u, v) in 16.16 as a 0xAARRGGBB word, wrapping at the edges. Exact in
 // integers: the mix along a row is scaled by 2^16, the mix of the rows by 2^32, and the result
 // rounded once, half away from zero.
@@ -179,8 +120,6 @@ bool TexturedPolygonFiller::Usable() const
            (bytes == 1 || bytes == 2 || bytes == 4);
 }
 
-// One sweep from the top vertex down; it reads as one piece because the two edge walks share
-// the row counter and the count of edges still to take.
 void TexturedPolygonFiller::Fill(MeshPolygon& polygon) const
 {
     const int32_t kind = polygon.mode;
@@ -191,8 +130,7 @@ void TexturedPolygonFiller::Fill(MeshPolygon& polygon) const
     const QV_PixelBuffer& target = fState.target;
     const float textureWidth = static_cast<float>(fState.texture.width);
     const float textureHeight = static_cast<float>(fState.texture.height);
-    float minX = 0, maxX = 0, minY = 0, maxY = 0;
-    int32_t top = 0;
+    VertexBounds bounds;
     for (int32_t i = 0; i < count; ++i) {
         MeshVertex& vertex = polygon.vertices[i];
         vertex.x = fState.centerX + vertex.x * fState.centerY;
@@ -202,74 +140,15 @@ void TexturedPolygonFiller::Fill(MeshPolygon& polygon) const
         if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y) || !std::isfinite(vertex.u) ||
             !std::isfinite(vertex.v))
             return;
-        if (i == 0 || vertex.x < minX)
-            minX = vertex.x;
-        if (i == 0 || vertex.x > maxX)
-            maxX = vertex.x;
-        if (i == 0 || vertex.y < minY) {
-            minY = vertex.y;
-            top = i;
-        }
-        if (i == 0 || vertex.y > maxY)
-            maxY = vertex.y;
+        bounds.Include(vertex, i);
     }
-    if (maxX < 0.0f || maxY < 0.0f || minX >= target.width || minY >= target.height)
+    if (bounds.Misses(target.width, target.height))
         return;
-
-    // The left chain walks to lower vertex numbers, the right chain to higher ones; between
-    // them they take at most count edges. An edge is current while the row is above its end.
-    int32_t row = RowOf(minY - 0.5f) + 1;
-    EdgeStepper left{}, right{};
-    left.endRow = right.endRow = INT32_MIN;
-    int32_t leftVertex = top, rightVertex = top;
-    int32_t remaining = count;
-    for (;;) {
-        while (left.endRow <= row && remaining > 0) {
-            const int32_t next = leftVertex == 0 ? count - 1 : leftVertex - 1;
-            SetupEdge(left, polygon.vertices[leftVertex], polygon.vertices[next], row);
-            leftVertex = next;
-            --remaining;
-        }
-        while (right.endRow <= row && remaining > 0) {
-            const int32_t next = rightVertex == count - 1 ? 0 : rightVertex + 1;
-            SetupEdge(right, polygon.vertices[rightVertex], polygon.vertices[next], row);
-            rightVertex = next;
-            --remaining;
-        }
-        for (; row < left.endRow && row < right.endRow; ++row) {
-            if (row >= target.height)
-                return;
-            if (row >= 0) {
-                if (right.x < left.x)
-                    DispatchSpan(right, left, row, kind);
-                else
-                    DispatchSpan(left, right, row, kind);
-            }
-            StepEdge(left);
-            StepEdge(right);
-        }
-        if (row >= target.height || remaining == 0)
-            return;
-    }
-}
-
-void TexturedPolygonFiller::SetupEdge(EdgeStepper& edge, const MeshVertex& a, const MeshVertex& b, int32_t row)
-{
-    float dy = b.y - a.y;
-    if (dy == 0.0f)
-        dy = 1.0f;
-    const float inverse = 1.0f / dy;
-    const float sub = static_cast<float>(row) + 0.5f - a.y;
-    const float stepX = (b.x - a.x) * inverse;
-    const float stepU = (b.u - a.u) * inverse;
-    const float stepV = (b.v - a.v) * inverse;
-    edge.x = ToFixed(a.x + stepX * sub);
-    edge.u = ToFixed(a.u + stepU * sub);
-    edge.v = ToFixed(a.v + stepV * sub);
-    edge.stepX = ToFixed(stepX);
-    edge.stepU = ToFixed(stepU);
-    edge.stepV = ToFixed(stepV);
-    edge.endRow = RowOf(b.y + 0.5f);
+    SweepPolygon(polygon.vertices, count, bounds, target.height,
+                 [this, kind](const EdgeStepper& left, const EdgeStepper& right, int32_t row) {
+                     DispatchSpan(left, right, row, kind);
+                 },
+                 [](EdgeStepper& edge, const MeshVertex& a, const MeshVertex& b, int32_t row) { edge.Setup(a, b, row); });
 }
 
 void TexturedPolygonFiller::DispatchSpan(const EdgeStepper& left, const EdgeStepper& right, int32_t row,
@@ -365,12 +244,7 @@ void TexturedPolygonFiller::DrawTexturedSpan(const Span& span, int32_t kind) con
                         });
     } else {
         ForEachTexel<4>(state, span.row, span.first, span.last, span.u, span.v, span.du, span.dv,
-                        [](uint8_t* pixel, uint8_t*, int32_t, uint32_t texel) {
-                            if ((texel >> 24) == 128)
-                                AverageTexel(pixel, texel);
-                            else
-                                BlendTexel(pixel, texel);
-                        });
+                        [](uint8_t* pixel, uint8_t*, int32_t, uint32_t texel) { BlendNearestTexel(pixel, texel); });
     }
 }
 

@@ -6,6 +6,7 @@
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/draw/meshpolygon.h"
+#include "lib_kavo/draw/polygonsteps.h"
 
 // Design note. Vertices arrive in view units (origin at the centre, one unit half the target
 // height, y up) and are turned into target pixels in place. Rows and pixels are sampled at their
@@ -34,14 +35,6 @@ struct TexturedFillState {
     float centerY = 0.0f;
 };
 
-// One polygon edge while it is scanned: x, u and v with their change per row, in 16.16.
-struct EdgeStepper {
-    int32_t x, u, v;
-    int32_t stepX, stepU, stepV;
-    // The first row below the edge.
-    int32_t endRow;
-};
-
 class TexturedPolygonFiller {
 public:
     explicit TexturedPolygonFiller(const TexturedFillState& state) : fState(state) {}
@@ -66,8 +59,6 @@ private:
     };
 
     bool Usable() const;
-    // Starts the edge from vertex a to vertex b at a row.
-    static void SetupEdge(EdgeStepper& edge, const MeshVertex& a, const MeshVertex& b, int32_t row);
     void DispatchSpan(const EdgeStepper& left, const EdgeStepper& right, int32_t row, int32_t kind) const;
     void DrawTexturedSpan(const Span& span, int32_t kind) const;
     void DrawMaskedTexturedSpan(const Span& span, int32_t kind) const;

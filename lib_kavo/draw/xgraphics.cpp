@@ -223,6 +223,12 @@ void XGraphics::FillMeshPolygon(MeshPolygon& polygon, bool inViewUnits)
             vertex.y = view.y;
         }
     }
+    const TexturedFillState state = FillState();
+    TexturedPolygonFiller(state).Fill(polygon);
+}
+
+TexturedFillState XGraphics::FillState() const
+{
     TexturedFillState state;
     state.target = fTarget;
     state.texture = fTexture;
@@ -236,5 +242,5 @@ void XGraphics::FillMeshPolygon(MeshPolygon& polygon, bool inViewUnits)
     state.bilinear = fBilinearFilter;
     state.centerX = fCenterX;
     state.centerY = fCenterY;
-    TexturedPolygonFiller(state).Fill(polygon);
+    return state;
 }

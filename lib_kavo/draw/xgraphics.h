@@ -14,6 +14,9 @@
 #include "lib_kavo/forward.h"
 #include "lib_kavo/draw/drawingstate.h"
 #include "lib_kavo/draw/meshpolygon.h"
+#include "lib_kavo/draw/texturedpolygonfiller.h"
+
+class DabFiller;
 
 // The SWF writer's movie handle, declared as the writer declares it.
 typedef struct SWFMovie_s* SWFMovie;
@@ -127,8 +130,11 @@ public:
     bool fBilinearFilter = false;
 
 private:
-    // One dab of the texture centred on a pixel point, width pixels wide, turned by angle.
-    void StampDab(const QV_Vector2& center, float width, float angle);
+    // What the textured polygon filler reads of the context now.
+    TexturedFillState FillState() const;
+    // One dab of the texture centred on a pixel point, width pixels wide, turned by angle,
+    // through a filler made from FillState.
+    void StampDab(const DabFiller& filler, const QV_Vector2& center, float width, float angle) const;
     // The jitter of one dab position; draws from the generator.
     float JitterAngle(float jitter);
     // A pixel point moved by the edge noise when it is on.

@@ -7,6 +7,7 @@
 #include "framework/core/values/valuenoise.h"
 #include "framework/graphics/raster/eyeplane.h"
 #include "framework/graphics/shapes/bezierflattening.h"
+#include "lib_kavo/draw/dabfiller.h"
 #include "lib_kavo/geometry/k_curve.h"
 
 namespace {
@@ -67,7 +68,7 @@ float XGraphics::JitterAngle(float jitter)
 
 // The corner vector (h, h) turned by the angle, then by a quarter turn for each next corner:
 // at angle 0 the texture's top row lies at the top of the dab.
-void XGraphics::StampDab(const QV_Vector2& center, float width, float angle)
+void XGraphics::StampDab(const DabFiller& filler, const QV_Vector2& center, float width, float angle) const
 {
     if (!HasTarget() || !(fCenterY > 0.0f))
         return;
@@ -77,18 +78,12 @@ void XGraphics::StampDab(const QV_Vector2& center, float width, float angle)
     const QV_Vector2 view((center.x - fCenterX) / fCenterY, (fCenterY - center.y) / fCenterY);
     const QV_Vector2 corners[4] = {view + corner, view + QV_Vector2(-corner.y, corner.x), view - corner,
                                    view + QV_Vector2(corner.y, -corner.x)};
-    const float textureU[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-    const float textureV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    MeshPolygon dab;
-    dab.mode = MP_TEXTURE_BLEND;
-    dab.count = 4;
+    float x[4], y[4];
     for (int32_t i = 0; i < 4; ++i) {
-        dab.vertices[i].x = corners[i].x;
-        dab.vertices[i].y = corners[i].y;
-        dab.vertices[i].u = textureU[i];
-        dab.vertices[i].v = textureV[i];
+        x[i] = corners[i].x;
+        y[i] = corners[i].y;
     }
-    FillMeshPolygon(dab, true);
+    filler.Fill(x, y);
 }
 
 // Each dab position steps twice: half the spacing at its own width, then half at the width
@@ -111,20 +106,33 @@ void XGraphics::StampBrushScreenBezier(const QV_Vector2 points[4], float startWi
         return;
     const double length = ChordLength(points);
     const double least = 1.0 / std::max(fMaxCurveSegments, 1);
+    // A stroke of one width steps the same every time (the smoothstep between equal widths is
+    // that width), so its step is worked out once.
+    const bool evenWidth = startWidth == endWidth && std::isfinite(startWidth) && startWidth != 0.0f;
+    const double evenStep = evenWidth ? AtLeast(startWidth * spacing * 0.5 / length, least) : 0.0;
+    const DabFiller filler(FillState());
     QV_Vector2 previous = WithEdgeNoise(points[0]);
     bool first = true;
     for (double t = 0.0; t < 1.0;) {
         const QV_Vector2 point = WithEdgeNoise(BezierPoint(points, static_cast<float>(t)));
-        const float width = Smoothstep(startWidth, endWidth, static_cast<float>(t));
-        const double t1 = t + AtLeast(width * spacing * 0.5 / length, least);
-        const float width1 = Smoothstep(startWidth, endWidth, static_cast<float>(t1));
-        const double next = t1 + AtLeast(width1 * spacing * 0.5 / length, least);
+        double t1, next;
+        float width;
+        if (evenWidth) {
+            width = startWidth;
+            t1 = t + evenStep;
+            next = t1 + evenStep;
+        } else {
+            width = Smoothstep(startWidth, endWidth, static_cast<float>(t));
+            t1 = t + AtLeast(width * spacing * 0.5 / length, least);
+            const float width1 = Smoothstep(startWidth, endWidth, static_cast<float>(t1));
+            next = t1 + AtLeast(width1 * spacing * 0.5 / length, least);
+        }
         float angle = 0.0f;
         if (align)
             angle = AlongStroke(first ? points[1] - points[0] : point - previous);
         angle += JitterAngle(jitter);
         if (rangeFrom <= next && next <= rangeTo)
-            StampDab(point, width, angle);
+            StampDab(filler, point, width, angle);
         previous = point;
         first = false;
         t = next;
@@ -157,6 +165,7 @@ void XGraphics::StampBrush(const QV_Vector2 points[4], float startWidth, float e
         StampBrushScreenBezier(pixels, startWidth, endWidth, align, jitter, spacing, rangeFrom, rangeTo);
         return;
     }
+    const DabFiller filler(FillState());
     QV_Vector4 previous = projected[0];
     for (int32_t k = 1; k <= kWorldPieces; ++k) {
         const QV_Vector4 a = previous;
@@ -176,7 +185,7 @@ void XGraphics::StampBrush(const QV_Vector2 points[4], float startWidth, float e
             const float angle = (align ? AlongStroke(to - from) : 0.0f) + JitterAngle(jitter);
             const float at = static_cast<float>(k) / kWorldPieces;
             if (rangeFrom <= at && at <= rangeTo)
-                StampDab(from, width, angle);
+                StampDab(filler, from, width, angle);
         } else if (aInFront != bInFront) {
             // The visible end and the crossing still count for the drawn bounds.
             const QV_Vector4 cut = CutAtEyePlane(a, clipA, b, clipB);
@@ -198,6 +207,7 @@ void XGraphics::StampBrushAlongCurve(K_Curve* profile, K_Curve* path, int32_t re
     const double pixels = EstimateSegmentPixels(profile, path, repeat, startPercent, endPercent);
     const double least = span / std::max(fMaxCurveSegments, 1);
     double step = span / kFirstSteps;
+    const DabFiller filler(FillState());
     for (double t = startPercent; t < endPercent;) {
         const float percent = static_cast<float>(t);
         float direction = 0.0f;
@@ -218,6 +228,6 @@ void XGraphics::StampBrushAlongCurve(K_Curve* profile, K_Curve* path, int32_t re
             angle = static_cast<float>(direction + kPi / 2.0);
         angle += JitterAngle(jitter);
         if (rangeFrom <= t && t <= rangeTo)
-            StampDab(pixel, width, angle);
+            StampDab(filler, pixel, width, angle);
     }
 }

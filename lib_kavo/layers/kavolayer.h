@@ -154,6 +154,9 @@ public:
     // Forgets the body and the joint (the group's world owns them).
     virtual void ResetPhysics();
 
+    // The one table of the generic block's fields: the block's reader and writer, the frame
+    // lists and the channel lookup of the base's entries all go through it.
+    static const KavoFieldTable<KavoLayer>& Fields();
     // The values every layer's block starts with, at the stream's indentation. Each kind's Save
     // writes "{", raises the indentation, calls this, then writes its own section and "}".
     void WriteGenericValues(QV_IoStream& stream);

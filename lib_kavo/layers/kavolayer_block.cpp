@@ -1,24 +1,28 @@
-// KavoLayer: the generic part of every layer's block in the document text, and the base block loop.
+// KavoLayer: the generic part of every layer's block in the document text, and the base block
+// loop, through the one table of the block's fields from which the frame lists and the channel
+// lookup are derived too.
 //
 // Memory streams carry undo snapshots and export copies, so they hold a few values that files
 // leave out: the secondary selection and every effect channel, whatever its value. Files leave
 // out what a new layer holds anyway, which keeps saved documents short.
 #include "lib_kavo/layers/kavolayer.h"
 
-#include <cstring>
-
 #include "framework/core/streams/qv_iostream.h"
-#include "lib_kavo/channels/animchannel.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoblockreader.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/kavorecordio.h"
 
 namespace {
 
-using KavoLines::BeginLine;
+using L = KavoLayer;
 
 constexpr const char* kSourceName = "kavolayer";
 constexpr int32_t kNoWordSite = 418;
+using P = KavoPhysicsOptions;
+using Row = KavoField<KavoLayer>;
+using Section = KavoFieldSection<KavoLayer>;
+
 // Key codes are kept for the first 128 actions only.
 constexpr int32_t kKeyedActions = 128;
 
@@ -26,59 +30,54 @@ constexpr int32_t kKeyedActions = 128;
 constexpr float kUnusedAmount = 1e-6f;
 constexpr float kFullOpacity = 0.999999f;
 
-void WriteComment(QV_IoStream& stream, const char* comment)
+enum Sections {
+    S_GENERIC,
+    S_TRANSFORMS,
+    S_EFFECTS,
+    S_SHADOW,
+    S_SHADING,
+    S_PERSPECTIVE,
+    S_MOTION_BLUR,
+    S_OUTLINE,
+    S_PHYSICS,
+    S_ACTIONS
+};
+
+// The entries of the base's channel table (kavolayer_channels) that hold fields.
+enum Entries {
+    E_TRANSLATION,
+    E_SCALE,
+    E_ROTATION_Z,
+    E_ROTATION_Y,
+    E_ROTATION_X,
+    E_FLIP_H,
+    E_FLIP_V,
+    E_SHEAR,
+    E_FOLLOWING,
+    E_NUDGE,
+    E_MOTOR_SPEED,
+    E_FORCE_FIELD,
+    E_VISIBILITY,
+    E_BLUR,
+    E_ALPHA,
+    E_OCCLUSION,
+    E_SHADOW,
+    E_SHADING,
+    E_MOTION_BLUR,
+    E_PERSPECTIVE,
+    E_OUTLINE
+};
+
+template <auto Member>
+KavoFieldRef Field(KavoLayer& layer)
 {
-    BeginLine(stream, comment);
-    stream.WriteNewline();
+    return FieldAt<Member>(layer);
 }
 
-void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)
+template <auto Member>
+KavoFieldRef Physics(KavoLayer& layer)
 {
-    BeginLine(stream, keyword);
-    stream.WriteSpace();
-    KavoRecordIO::WriteFlag(stream, flag);
-    stream.WriteNewline();
-}
-
-void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteSpace();
-    stream.WriteInt(value);
-    stream.WriteNewline();
-}
-
-void WriteFloatLine(QV_IoStream& stream, const char* keyword, float value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteSpace();
-    stream.WriteFloat(value);
-    stream.WriteNewline();
-}
-
-void WriteVector2Line(QV_IoStream& stream, const char* keyword, const QV_Vector2& value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteSpace();
-    stream.WriteFloat(value.x);
-    stream.WriteSpace();
-    stream.WriteFloat(value.y);
-    stream.WriteNewline();
-}
-
-void WritePathLine(QV_IoStream& stream, const char* keyword, const QV_Path& path)
-{
-    BeginLine(stream, keyword);
-    stream.WriteSpace();
-    stream.WritePath(path.Buffer());
-    stream.WriteNewline();
-}
-
-// The keyword line of a channel holds the keyword alone; the channel block follows.
-void WriteChannel(QV_IoStream& stream, const char* keyword, AnimChannel& channel)
-{
-    WriteComment(stream, keyword);
-    channel.Save(stream, true);
+    return FieldWithin<&L::physicsOptions, Member>(layer);
 }
 
 bool IsKeyed(const AnimChannel& channel)
@@ -86,173 +85,68 @@ bool IsKeyed(const AnimChannel& channel)
     return channel.CountKeys() > 1;
 }
 
-void WriteShadowSection(KavoLayer& layer, QV_IoStream& stream)
+bool ToMemory(KavoLayer&, QV_IoStream& stream)
 {
-    stream.WriteNewline();
-    WriteComment(stream, "### layer shadow");
-    WriteChannel(stream, "layer_shadow_on", layer.fLayerShadow);
-    WriteChannel(stream, "layer_shadow_angle", layer.fShadowAngle);
-    WriteChannel(stream, "layer_shadow_offset", layer.fShadowOffset);
-    WriteChannel(stream, "layer_shadow_blur", layer.fShadowBlur);
-    WriteChannel(stream, "layer_shadow_expansion", layer.fShadowExpansion);
-    WriteChannel(stream, "layer_shadow_color", layer.fShadowColor);
-    if (IsKeyed(layer.fShadowNoiseAmp) || layer.fShadowNoiseAmp.Value() > kUnusedAmount) {
-        WriteChannel(stream, "layer_shadow_noise_amp", layer.fShadowNoiseAmp);
-        WriteChannel(stream, "layer_shadow_noise_scale", layer.fShadowNoiseScale);
-    }
+    return !stream.IsFileStream();
 }
 
-void WriteShadingSection(KavoLayer& layer, QV_IoStream& stream)
+bool Hidden(KavoLayer& layer, QV_IoStream& stream)
 {
-    stream.WriteNewline();
-    WriteComment(stream, "### layer shading");
-    WriteChannel(stream, "layer_shading_on", layer.fLayerShading);
-    WriteChannel(stream, "layer_shading_angle", layer.fShadingAngle);
-    WriteChannel(stream, "layer_shading_offset", layer.fShadingOffset);
-    WriteChannel(stream, "layer_shading_blur", layer.fShadingBlur);
-    WriteChannel(stream, "layer_shading_contraction", layer.fShadingContraction);
-    WriteChannel(stream, "layer_shading_color", layer.fShadingColor);
-    if (IsKeyed(layer.fShadingNoiseAmp) || layer.fShadingNoiseAmp.Value() > kUnusedAmount) {
-        WriteChannel(stream, "layer_shading_noise_amp", layer.fShadingNoiseAmp);
-        WriteChannel(stream, "layer_shading_noise_scale", layer.fShadingNoiseScale);
-    }
+    return IsKeyed(layer.fVisibility) || !layer.fVisibility.GetValue(0) || ToMemory(layer, stream);
 }
 
-void WritePerspectiveShadowSection(KavoLayer& layer, QV_IoStream& stream)
+// Blur and ambient occlusion.
+template <AnimVal KavoLayer::*Member>
+bool AboveNone(KavoLayer& layer, QV_IoStream& stream)
 {
-    stream.WriteNewline();
-    WriteComment(stream, "### perspective shadow");
-    WriteChannel(stream, "perspective_shadow_on", layer.fPerspectiveShadow);
-    WriteChannel(stream, "perspective_shadow_blur", layer.fPerspectiveBlur);
-    WriteChannel(stream, "perspective_shadow_scale", layer.fPerspectiveScale);
-    WriteChannel(stream, "perspective_shadow_shear", layer.fPerspectiveShear);
-    WriteChannel(stream, "perspective_shadow_color", layer.fPerspectiveColor);
+    AnimVal& channel = layer.*Member;
+    return IsKeyed(channel) || channel.GetValue(0) > kUnusedAmount || ToMemory(layer, stream);
 }
 
-void WriteMotionBlurSection(KavoLayer& layer, QV_IoStream& stream)
+bool Translucent(KavoLayer& layer, QV_IoStream& stream)
 {
-    stream.WriteNewline();
-    WriteComment(stream, "### motion blur");
-    WriteChannel(stream, "motion_blur_on", layer.fMotionBlur);
-    WriteChannel(stream, "motion_blur_frames", layer.fMotionBlurFrames);
-    WriteChannel(stream, "motion_blur_skip", layer.fMotionBlurSkip);
-    WriteChannel(stream, "motion_blur_alpha_start", layer.fMotionBlurAlphaStart);
-    WriteChannel(stream, "motion_blur_alpha_end", layer.fMotionBlurAlphaEnd);
-    WriteChannel(stream, "motion_blur_radius", layer.fMotionBlurRadius);
-}
-
-void WriteOutlineSection(KavoLayer& layer, QV_IoStream& stream)
-{
-    stream.WriteNewline();
-    WriteComment(stream, "### layer outline");
-    WriteChannel(stream, "layer_outline_on", layer.fLayerOutline);
-    WriteChannel(stream, "layer_outline_width", layer.fOutlineWidth);
-    WriteChannel(stream, "layer_outline_color", layer.fOutlineColor);
+    return IsKeyed(layer.fAlpha) || layer.fAlpha.GetValue(0) < kFullOpacity || ToMemory(layer, stream);
 }
 
 // A section is written when its switch is keyed or on, and always to memory.
-bool SectionInUse(AnimBool& onOff, bool toFile)
+template <AnimBool KavoLayer::*Switch>
+bool SectionInUse(KavoLayer& layer, QV_IoStream& stream)
 {
-    return IsKeyed(onOff) || onOff.GetValue(0) || !toFile;
+    AnimBool& onOff = layer.*Switch;
+    return IsKeyed(onOff) || onOff.GetValue(0) || ToMemory(layer, stream);
 }
 
-void WriteLayerEffects(KavoLayer& layer, QV_IoStream& stream)
+// The noise pair goes with its amplitude, whatever the kind of stream.
+template <AnimVal KavoLayer::*Amplitude>
+bool NoiseInUse(KavoLayer& layer, QV_IoStream&)
 {
-    const bool toFile = stream.IsFileStream();
-    WriteComment(stream, "### layer effects");
-    if (IsKeyed(layer.fVisibility) || !layer.fVisibility.GetValue(0) || !toFile)
-        WriteChannel(stream, "visibility", layer.fVisibility);
-    if (IsKeyed(layer.fBlur) || layer.fBlur.GetValue(0) > kUnusedAmount || !toFile)
-        WriteChannel(stream, "blur", layer.fBlur);
-    if (IsKeyed(layer.fAlpha) || layer.fAlpha.GetValue(0) < kFullOpacity || !toFile)
-        WriteChannel(stream, "alpha", layer.fAlpha);
-    if (IsKeyed(layer.ambientOcclusion) || layer.ambientOcclusion.GetValue(0) > kUnusedAmount || !toFile)
-        WriteChannel(stream, "ambient_occlusion", layer.ambientOcclusion);
-    if (SectionInUse(layer.fLayerShadow, toFile))
-        WriteShadowSection(layer, stream);
-    if (SectionInUse(layer.fLayerShading, toFile))
-        WriteShadingSection(layer, stream);
-    if (SectionInUse(layer.fPerspectiveShadow, toFile))
-        WritePerspectiveShadowSection(layer, stream);
-    if (SectionInUse(layer.fMotionBlur, toFile))
-        WriteMotionBlurSection(layer, stream);
-    if (SectionInUse(layer.fLayerOutline, toFile))
-        WriteOutlineSection(layer, stream);
-    stream.WriteNewline();
+    AnimVal& amplitude = layer.*Amplitude;
+    return IsKeyed(amplitude) || amplitude.Value() > kUnusedAmount;
 }
 
-void WritePhysics(KavoPhysicsOptions& physics, QV_IoStream& stream)
+bool HasActions(KavoLayer& layer, QV_IoStream&)
 {
-    WriteComment(stream, "### physics");
-    WriteFlagLine(stream, "physics_enabled", physics.fPhysicsEnabled);
-    WriteFlagLine(stream, "physics_static", physics.fStaticBody);
-    WriteFlagLine(stream, "physics_sleeping", physics.fSleeping);
-    WriteIntLine(stream, "physics_respawn", physics.fRespawnInterval);
-    WriteVector2Line(stream, "physics_velocity", physics.fInitialVelocity);
-    WriteFloatLine(stream, "physics_density", physics.fDensity);
-    WriteFloatLine(stream, "physics_friction", physics.fFriction);
-    WriteFloatLine(stream, "physics_restitution", physics.fRestitution);
-    WriteFlagLine(stream, "physics_pivot", physics.fPivotOnOrigin);
-    WriteFlagLine(stream, "physics_enable_motor", physics.fEnableMotor);
-    // These two keyword lines end with a blank, as files have always had them.
-    WriteChannel(stream, "physics_motor_speed ", physics.fMotorSpeed);
-    WriteFloatLine(stream, "physics_motor_torque", physics.fMotorTorque);
-    WriteFlagLine(stream, "physics_force_field", physics.fForceObject);
-    WriteChannel(stream, "physics_force_field_vector ", physics.fForceVector);
+    return layer.actions.CountItems() > 0;
 }
 
-void WriteActions(KavoLayer& layer, QV_IoStream& stream)
+bool IsLocked(KavoLayer& layer, QV_IoStream&)
 {
-    const int32_t count = layer.actions.CountItems();
-    if (count <= 0)
-        return;
-    stream.WriteNewline();
-    WriteComment(stream, "### actions");
-    for (int32_t i = 0; i < count; ++i) {
-        BeginLine(stream, "action ");
-        stream.WriteQuoted(static_cast<const QV_String*>(layer.actions.ItemAt(i))->Buffer());
-        stream.WriteSpace();
-        stream.WriteInt(i < kKeyedActions ? layer.actionKeys[i] : 0);
-        stream.WriteNewline();
-    }
+    return layer.locked;
 }
 
-// One generic keyword: its reader and the failure site it reports. A reader that reads two
-// values may move the site to the one of the value that failed.
-using GenericReader = bool (*)(KavoLayer& layer, QV_IoStream& stream, int32_t& site);
-
-struct GenericKeyword {
-    const char* keyword;
-    int32_t site;
-    GenericReader read;
-};
-
-template <auto Field>
-bool ReadValueField(KavoLayer& layer, QV_IoStream& stream, int32_t&)
+bool HasMetadata(KavoLayer& layer, QV_IoStream&)
 {
-    return ReadFieldValue(stream, layer.*Field);
+    return layer.metadata.CountNames() > 0;
 }
 
-template <auto Field>
-bool ReadPhysicsField(KavoLayer& layer, QV_IoStream& stream, int32_t&)
+bool HasHsvImage(KavoLayer& layer, QV_IoStream&)
 {
-    return ReadFieldValue(stream, layer.physicsOptions.*Field);
+    return !layer.hsvImage.IsEmpty();
 }
 
-template <auto Field>
-bool ReadChannelField(KavoLayer& layer, QV_IoStream& stream, int32_t&)
+bool HasLayerScript(KavoLayer& layer, QV_IoStream&)
 {
-    return (layer.*Field).Load(stream, true);
-}
-
-bool ReadName(KavoLayer& layer, QV_IoStream& stream, int32_t&)
-{
-    return stream.ReadString(layer.name);
-}
-
-bool ReadOrigin(KavoLayer& layer, QV_IoStream& stream, int32_t&)
-{
-    return stream.ReadVector2(layer.origin);
+    return !layer.layerScript.IsEmpty();
 }
 
 bool ReadHsvImage(KavoLayer& layer, QV_IoStream& stream, int32_t&)
@@ -274,48 +168,61 @@ bool ReadLayerScript(KavoLayer& layer, QV_IoStream& stream, int32_t&)
     return true;
 }
 
-bool ReadRespawn(KavoLayer& layer, QV_IoStream& stream, int32_t&)
+// The record's own result does not count: a damaged record keeps what it read.
+bool ReadMetadata(KavoLayer& layer, QV_IoStream& stream, int32_t&)
 {
-    return stream.ReadInt(layer.physicsOptions.fRespawnInterval);
+    layer.metadata.ReadFrom(stream);
+    return true;
 }
 
-bool ReadVelocity(KavoLayer& layer, QV_IoStream& stream, int32_t&)
+void WriteMetadata(KavoLayer& layer, QV_IoStream& stream)
 {
-    return stream.ReadVector2(layer.physicsOptions.fInitialVelocity);
+    KavoLines::WriteWordLine(stream, "metadata");
+    stream.IncreaseIndent();
+    layer.metadata.WriteTo(false, stream);
+    stream.DecreaseIndent();
+}
+
+// The followed layer may have moved in the tree since the number was read, or been deleted (a
+// new layer at its address is not it).
+void WriteFollowLayer(KavoLayer& layer, QV_IoStream& stream)
+{
+    if (layer.followLayer && layer.document) {
+        layer.followLayerID = KavoLayer::IsLive(layer.followLayer, layer.followLayerSerial)
+                                  ? layer.document->LayerAbsoluteID(layer.followLayer)
+                                  : -1;
+    }
+    KavoFields::WriteValue(stream, "follow_layer", FieldRefOf(layer.followLayerID));
 }
 
 // Files before format 25 held one value where there is a channel now: it becomes the value at
 // frame 0 of a channel cleared after the layer's own start.
-bool ReadMotorSpeed(KavoLayer& layer, QV_IoStream& stream, int32_t& site)
+template <typename Channel, typename Value>
+bool ReadOldOrChannel(KavoLayer& layer, QV_IoStream& stream, int32_t& site, Channel& channel, int32_t channelSite,
+                      int32_t valueSite)
 {
-    AnimVal& channel = layer.physicsOptions.fMotorSpeed;
     if (stream.Version() >= 25) {
-        site = 4176;
+        site = channelSite;
         return channel.Load(stream, true);
     }
-    site = 4170;
-    float speed = 0.0f;
-    if (!stream.ReadFloat(speed))
+    site = valueSite;
+    Value value{};
+    if (!KavoFields::ReadValue(stream, FieldRefOf(value)))
         return false;
     channel.Clear(layer.TotalTimingOffset());
-    channel.SetValue(0, speed);
+    channel.SetValue(0, value);
     return true;
+}
+
+bool ReadMotorSpeed(KavoLayer& layer, QV_IoStream& stream, int32_t& site)
+{
+    return ReadOldOrChannel<AnimVal, float>(layer, stream, site, layer.physicsOptions.fMotorSpeed, 4176, 4170);
 }
 
 bool ReadForceVector(KavoLayer& layer, QV_IoStream& stream, int32_t& site)
 {
-    AnimVec2& channel = layer.physicsOptions.fForceVector;
-    if (stream.Version() >= 25) {
-        site = 4191;
-        return channel.Load(stream, true);
-    }
-    site = 4185;
-    QV_Vector2 force;
-    if (!stream.ReadVector2(force))
-        return false;
-    channel.Clear(layer.TotalTimingOffset());
-    channel.SetValue(0, force);
-    return true;
+    return ReadOldOrChannel<AnimVec2, QV_Vector2>(layer, stream, site, layer.physicsOptions.fForceVector, 4191,
+                                                  4185);
 }
 
 // Before format 20 the key codes were not stored: the first nine actions had the keys "1" to
@@ -348,170 +255,169 @@ bool ReadAction(KavoLayer& layer, QV_IoStream& stream, int32_t& site)
     return true;
 }
 
-bool ReadLocked(KavoLayer& layer, QV_IoStream& stream, int32_t&)
+void WriteActions(KavoLayer& layer, QV_IoStream& stream)
 {
-    return stream.ReadBool(layer.locked);
+    for (int32_t i = 0; i < layer.actions.CountItems(); ++i) {
+        KavoLines::BeginLine(stream, "action ");
+        stream.WriteQuoted(static_cast<const QV_String*>(layer.actions.ItemAt(i))->Buffer());
+        stream.WriteSpace();
+        stream.WriteInt(i < kKeyedActions ? layer.actionKeys[i] : 0);
+        stream.WriteNewline();
+    }
 }
 
-// The record's own result does not count: a damaged record keeps what it read.
-bool ReadMetadata(KavoLayer& layer, QV_IoStream& stream, int32_t&)
-{
-    layer.metadata.ReadFrom(stream);
-    return true;
-}
-
-const GenericKeyword kGenericKeywords[] = {
-    {"name", 4060, ReadName},
-    {"secondary_selection", 4064, ReadValueField<&KavoLayer::secondarySelection>},
-    {"quality_flags", 4065, ReadValueField<&KavoLayer::qualityFlags>},
-    {"animated_layer_effects", 4066, ReadValueField<&KavoLayer::animatedLayerEffects>},
-    {"origin", 4067, ReadOrigin},
-    {"parent_bone", 4068, ReadValueField<&KavoLayer::parentBone>},
-    {"visible", 4069, ReadValueField<&KavoLayer::visible>},
-    {"render_only", 4070, ReadValueField<&KavoLayer::renderOnly>},
-    {"edit_only", 4071, ReadValueField<&KavoLayer::editOnly>},
-    {"scale_compensation", 4072, ReadValueField<&KavoLayer::scaleCompensation>},
-    {"rotate_to_follow", 4073, ReadValueField<&KavoLayer::rotateToFollow>},
-    {"face_camera", 4074, ReadValueField<&KavoLayer::faceCamera>},
-    {"masking", 4075, ReadValueField<&KavoLayer::masking>},
-    {"mask_expansion", 4076, ReadValueField<&KavoLayer::maskExpansion>},
-    {"blend_mode", 4077, ReadValueField<&KavoLayer::blendMode>},
-    {"camera_immune", 4078, ReadValueField<&KavoLayer::cameraImmune>},
-    {"dof_immune", 4079, ReadValueField<&KavoLayer::dofImmune>},
-    {"hsv_image", 4083, ReadHsvImage},
-    {"timing_offset", 4087, ReadValueField<&KavoLayer::timingOffset>},
-    {"follow_layer", 4088, ReadValueField<&KavoLayer::followLayerID>},
-    {"follow_curve", 4089, ReadValueField<&KavoLayer::followCurveID>},
-    {"follow_bending", 4090, ReadValueField<&KavoLayer::followBending>},
-    {"random_num", 4092, ReadValueField<&KavoLayer::randomNum>},
-    {"layer_script", 4096, ReadLayerScript},
-    {"translation", 4101, ReadChannelField<&KavoLayer::fTranslation>},
-    {"scale", 4102, ReadChannelField<&KavoLayer::fScale>},
-    {"rotation_x", 4103, ReadChannelField<&KavoLayer::fRotationX>},
-    {"rotation_y", 4104, ReadChannelField<&KavoLayer::fRotationY>},
-    {"rotation_z", 4105, ReadChannelField<&KavoLayer::fRotationZ>},
-    {"flip_h", 4106, ReadChannelField<&KavoLayer::fFlipH>},
-    {"flip_v", 4107, ReadChannelField<&KavoLayer::fFlipV>},
-    {"shear", 4108, ReadChannelField<&KavoLayer::fShear>},
-    {"following", 4109, ReadChannelField<&KavoLayer::fFollowing>},
-    {"physics_nudge", 4110, ReadChannelField<&KavoLayer::fPhysicsNudge>},
-    {"visibility", 4112, ReadChannelField<&KavoLayer::fVisibility>},
-    {"blur", 4113, ReadChannelField<&KavoLayer::fBlur>},
-    {"alpha", 4114, ReadChannelField<&KavoLayer::fAlpha>},
-    {"ambient_occlusion", 4115, ReadChannelField<&KavoLayer::ambientOcclusion>},
-    {"layer_shadow_on", 4117, ReadChannelField<&KavoLayer::fLayerShadow>},
-    {"layer_shadow_angle", 4118, ReadChannelField<&KavoLayer::fShadowAngle>},
-    {"layer_shadow_offset", 4119, ReadChannelField<&KavoLayer::fShadowOffset>},
-    {"layer_shadow_blur", 4120, ReadChannelField<&KavoLayer::fShadowBlur>},
-    {"layer_shadow_expansion", 4121, ReadChannelField<&KavoLayer::fShadowExpansion>},
-    {"layer_shadow_color", 4122, ReadChannelField<&KavoLayer::fShadowColor>},
-    {"layer_shadow_noise_amp", 4123, ReadChannelField<&KavoLayer::fShadowNoiseAmp>},
-    {"layer_shadow_noise_scale", 4124, ReadChannelField<&KavoLayer::fShadowNoiseScale>},
-    {"layer_shading_on", 4126, ReadChannelField<&KavoLayer::fLayerShading>},
-    {"layer_shading_angle", 4127, ReadChannelField<&KavoLayer::fShadingAngle>},
-    {"layer_shading_offset", 4128, ReadChannelField<&KavoLayer::fShadingOffset>},
-    {"layer_shading_blur", 4129, ReadChannelField<&KavoLayer::fShadingBlur>},
-    {"layer_shading_contraction", 4130, ReadChannelField<&KavoLayer::fShadingContraction>},
-    {"layer_shading_color", 4131, ReadChannelField<&KavoLayer::fShadingColor>},
-    {"layer_shading_noise_amp", 4132, ReadChannelField<&KavoLayer::fShadingNoiseAmp>},
-    {"layer_shading_noise_scale", 4133, ReadChannelField<&KavoLayer::fShadingNoiseScale>},
-    {"perspective_shadow_on", 4135, ReadChannelField<&KavoLayer::fPerspectiveShadow>},
-    {"perspective_shadow_blur", 4136, ReadChannelField<&KavoLayer::fPerspectiveBlur>},
-    {"perspective_shadow_scale", 4137, ReadChannelField<&KavoLayer::fPerspectiveScale>},
-    {"perspective_shadow_shear", 4138, ReadChannelField<&KavoLayer::fPerspectiveShear>},
-    {"perspective_shadow_color", 4139, ReadChannelField<&KavoLayer::fPerspectiveColor>},
-    {"motion_blur_on", 4141, ReadChannelField<&KavoLayer::fMotionBlur>},
-    {"motion_blur_frames", 4142, ReadChannelField<&KavoLayer::fMotionBlurFrames>},
-    {"motion_blur_skip", 4143, ReadChannelField<&KavoLayer::fMotionBlurSkip>},
-    {"motion_blur_alpha_start", 4144, ReadChannelField<&KavoLayer::fMotionBlurAlphaStart>},
-    {"motion_blur_alpha_end", 4145, ReadChannelField<&KavoLayer::fMotionBlurAlphaEnd>},
-    {"motion_blur_radius", 4146, ReadChannelField<&KavoLayer::fMotionBlurRadius>},
-    {"layer_outline_on", 4148, ReadChannelField<&KavoLayer::fLayerOutline>},
-    {"layer_outline_width", 4149, ReadChannelField<&KavoLayer::fOutlineWidth>},
-    {"layer_outline_color", 4150, ReadChannelField<&KavoLayer::fOutlineColor>},
-    {"physics_enabled", 4152, ReadPhysicsField<&KavoPhysicsOptions::fPhysicsEnabled>},
-    {"physics_static", 4153, ReadPhysicsField<&KavoPhysicsOptions::fStaticBody>},
-    {"physics_sleeping", 4154, ReadPhysicsField<&KavoPhysicsOptions::fSleeping>},
-    {"physics_respawn", 4155, ReadRespawn},
-    {"physics_velocity", 4156, ReadVelocity},
-    {"physics_density", 4157, ReadPhysicsField<&KavoPhysicsOptions::fDensity>},
-    {"physics_friction", 4158, ReadPhysicsField<&KavoPhysicsOptions::fFriction>},
-    {"physics_restitution", 4159, ReadPhysicsField<&KavoPhysicsOptions::fRestitution>},
-    {"physics_pivot", 4160, ReadPhysicsField<&KavoPhysicsOptions::fPivotOnOrigin>},
-    {"physics_enable_motor", 4161, ReadPhysicsField<&KavoPhysicsOptions::fEnableMotor>},
-    {"physics_motor_torque", 4162, ReadPhysicsField<&KavoPhysicsOptions::fMotorTorque>},
-    {"physics_force_field", 4163, ReadPhysicsField<&KavoPhysicsOptions::fForceObject>},
-    {"physics_motor_speed", 4176, ReadMotorSpeed},
-    {"physics_force_field_vector", 4191, ReadForceVector},
-    {"action", 4200, ReadAction},
-    {"locked", 4228, ReadLocked},
-    {"metadata", 0, ReadMetadata},
+const Section kSections[] = {
+    {"### generic layer values", false},
+    {"### transforms", true},
+    {"### layer effects", true},
+    {"### layer shadow", true, SectionInUse<&L::fLayerShadow>},
+    {"### layer shading", true, SectionInUse<&L::fLayerShading>},
+    {"### perspective shadow", true, SectionInUse<&L::fPerspectiveShadow>},
+    {"### motion blur", true, SectionInUse<&L::fMotionBlur>},
+    {"### layer outline", true, SectionInUse<&L::fLayerOutline>},
+    {"### physics", true},
+    {"### actions", true, HasActions},
 };
+
+constexpr uint32_t C = FIELD_COLLAPSES;
+
+// In the order of writing. Columns: keyword, failure site, field, channel entry and sub-channel,
+// section, rule for writing, reader and writer of a value that is no plain field, flags.
+const Row kFields[] = {
+    {"secondary_selection", 4064, Field<&L::secondarySelection>, {}, S_GENERIC, ToMemory},
+    {"name", 4060, Field<&L::name>},
+    {"quality_flags", 4065, Field<&L::qualityFlags>},
+    {"animated_layer_effects", 4066, Field<&L::animatedLayerEffects>},
+    {"origin", 4067, Field<&L::origin>},
+    {"parent_bone", 4068, Field<&L::parentBone>},
+    {"visible", 4069, Field<&L::visible>},
+    {"render_only", 4070, Field<&L::renderOnly>},
+    {"edit_only", 4071, Field<&L::editOnly>},
+    {"scale_compensation", 4072, Field<&L::scaleCompensation>},
+    {"rotate_to_follow", 4073, Field<&L::rotateToFollow>},
+    {"face_camera", 4074, Field<&L::faceCamera>},
+    {"masking", 4075, Field<&L::masking>},
+    {"mask_expansion", 4076, Field<&L::maskExpansion>},
+    {"blend_mode", 4077, Field<&L::blendMode>},
+    {"camera_immune", 4078, Field<&L::cameraImmune>},
+    {"dof_immune", 4079, Field<&L::dofImmune>},
+    {"locked", 4228, Field<&L::locked>, {}, S_GENERIC, IsLocked},
+    {"metadata", 0, nullptr, {}, S_GENERIC, HasMetadata, ReadMetadata, WriteMetadata},
+    {"hsv_image", 4083, Field<&L::hsvImage>, {}, S_GENERIC, HasHsvImage, ReadHsvImage},
+    {"timing_offset", 4087, Field<&L::timingOffset>},
+    {"follow_layer", 4088, Field<&L::followLayerID>, {}, S_GENERIC, nullptr, nullptr, WriteFollowLayer},
+    {"follow_curve", 4089, Field<&L::followCurveID>},
+    {"follow_bending", 4090, Field<&L::followBending>},
+    {"random_num", 4092, Field<&L::randomNum>},
+    {"layer_script", 4096, Field<&L::layerScript>, {}, S_GENERIC, HasLayerScript, ReadLayerScript},
+
+    {"translation", 4101, Field<&L::fTranslation>, {E_TRANSLATION}, S_TRANSFORMS},
+    {"scale", 4102, Field<&L::fScale>, {E_SCALE}, S_TRANSFORMS},
+    {"rotation_x", 4103, Field<&L::fRotationX>, {E_ROTATION_X}, S_TRANSFORMS},
+    {"rotation_y", 4104, Field<&L::fRotationY>, {E_ROTATION_Y}, S_TRANSFORMS},
+    {"rotation_z", 4105, Field<&L::fRotationZ>, {E_ROTATION_Z}, S_TRANSFORMS},
+    {"flip_h", 4106, Field<&L::fFlipH>, {E_FLIP_H}, S_TRANSFORMS},
+    {"flip_v", 4107, Field<&L::fFlipV>, {E_FLIP_V}, S_TRANSFORMS},
+    {"shear", 4108, Field<&L::fShear>, {E_SHEAR}, S_TRANSFORMS},
+    {"following", 4109, Field<&L::fFollowing>, {E_FOLLOWING}, S_TRANSFORMS},
+    {"physics_nudge", 4110, Field<&L::fPhysicsNudge>, {E_NUDGE}, S_TRANSFORMS},
+
+    {"visibility", 4112, Field<&L::fVisibility>, {E_VISIBILITY}, S_EFFECTS, Hidden},
+    {"blur", 4113, Field<&L::fBlur>, {E_BLUR}, S_EFFECTS, AboveNone<&L::fBlur>, nullptr, nullptr, C},
+    {"alpha", 4114, Field<&L::fAlpha>, {E_ALPHA}, S_EFFECTS, Translucent, nullptr, nullptr, C},
+    {"ambient_occlusion", 4115, Field<&L::ambientOcclusion>, {E_OCCLUSION}, S_EFFECTS,
+     AboveNone<&L::ambientOcclusion>, nullptr, nullptr, C},
+
+    // The noise channels keep their keys when the effects stop being animated.
+    {"layer_shadow_on", 4117, Field<&L::fLayerShadow>, {E_SHADOW, 0}, S_SHADOW, nullptr, nullptr, nullptr, C},
+    {"layer_shadow_angle", 4118, Field<&L::fShadowAngle>, {E_SHADOW, 1}, S_SHADOW, nullptr, nullptr, nullptr, C},
+    {"layer_shadow_offset", 4119, Field<&L::fShadowOffset>, {E_SHADOW, 2}, S_SHADOW, nullptr, nullptr, nullptr, C},
+    {"layer_shadow_blur", 4120, Field<&L::fShadowBlur>, {E_SHADOW, 3}, S_SHADOW, nullptr, nullptr, nullptr, C},
+    {"layer_shadow_expansion", 4121, Field<&L::fShadowExpansion>, {E_SHADOW, 4}, S_SHADOW, nullptr, nullptr,
+     nullptr, C},
+    {"layer_shadow_color", 4122, Field<&L::fShadowColor>, {E_SHADOW, 5}, S_SHADOW, nullptr, nullptr, nullptr, C},
+    {"layer_shadow_noise_amp", 4123, Field<&L::fShadowNoiseAmp>, {E_SHADOW, 6}, S_SHADOW,
+     NoiseInUse<&L::fShadowNoiseAmp>},
+    {"layer_shadow_noise_scale", 4124, Field<&L::fShadowNoiseScale>, {E_SHADOW, 7}, S_SHADOW,
+     NoiseInUse<&L::fShadowNoiseAmp>},
+
+    {"layer_shading_on", 4126, Field<&L::fLayerShading>, {E_SHADING, 0}, S_SHADING, nullptr, nullptr, nullptr, C},
+    {"layer_shading_angle", 4127, Field<&L::fShadingAngle>, {E_SHADING, 1}, S_SHADING, nullptr, nullptr, nullptr,
+     C},
+    {"layer_shading_offset", 4128, Field<&L::fShadingOffset>, {E_SHADING, 2}, S_SHADING, nullptr, nullptr,
+     nullptr, C},
+    {"layer_shading_blur", 4129, Field<&L::fShadingBlur>, {E_SHADING, 3}, S_SHADING, nullptr, nullptr, nullptr, C},
+    {"layer_shading_contraction", 4130, Field<&L::fShadingContraction>, {E_SHADING, 4}, S_SHADING, nullptr,
+     nullptr, nullptr, C},
+    {"layer_shading_color", 4131, Field<&L::fShadingColor>, {E_SHADING, 5}, S_SHADING, nullptr, nullptr, nullptr,
+     C},
+    {"layer_shading_noise_amp", 4132, Field<&L::fShadingNoiseAmp>, {E_SHADING, 6}, S_SHADING,
+     NoiseInUse<&L::fShadingNoiseAmp>},
+    {"layer_shading_noise_scale", 4133, Field<&L::fShadingNoiseScale>, {E_SHADING, 7}, S_SHADING,
+     NoiseInUse<&L::fShadingNoiseAmp>},
+
+    {"perspective_shadow_on", 4135, Field<&L::fPerspectiveShadow>, {E_PERSPECTIVE, 0}, S_PERSPECTIVE, nullptr,
+     nullptr, nullptr, C},
+    {"perspective_shadow_blur", 4136, Field<&L::fPerspectiveBlur>, {E_PERSPECTIVE, 1}, S_PERSPECTIVE, nullptr,
+     nullptr, nullptr, C},
+    {"perspective_shadow_scale", 4137, Field<&L::fPerspectiveScale>, {E_PERSPECTIVE, 2}, S_PERSPECTIVE, nullptr,
+     nullptr, nullptr, C},
+    {"perspective_shadow_shear", 4138, Field<&L::fPerspectiveShear>, {E_PERSPECTIVE, 3}, S_PERSPECTIVE, nullptr,
+     nullptr, nullptr, C},
+    {"perspective_shadow_color", 4139, Field<&L::fPerspectiveColor>, {E_PERSPECTIVE, 4}, S_PERSPECTIVE, nullptr,
+     nullptr, nullptr, C},
+
+    {"motion_blur_on", 4141, Field<&L::fMotionBlur>, {E_MOTION_BLUR, 0}, S_MOTION_BLUR, nullptr, nullptr, nullptr,
+     C},
+    {"motion_blur_frames", 4142, Field<&L::fMotionBlurFrames>, {E_MOTION_BLUR, 1}, S_MOTION_BLUR, nullptr, nullptr,
+     nullptr, C},
+    {"motion_blur_skip", 4143, Field<&L::fMotionBlurSkip>, {E_MOTION_BLUR, 2}, S_MOTION_BLUR, nullptr, nullptr,
+     nullptr, C},
+    {"motion_blur_alpha_start", 4144, Field<&L::fMotionBlurAlphaStart>, {E_MOTION_BLUR, 3}, S_MOTION_BLUR, nullptr,
+     nullptr, nullptr, C},
+    {"motion_blur_alpha_end", 4145, Field<&L::fMotionBlurAlphaEnd>, {E_MOTION_BLUR, 4}, S_MOTION_BLUR, nullptr,
+     nullptr, nullptr, C},
+    {"motion_blur_radius", 4146, Field<&L::fMotionBlurRadius>, {E_MOTION_BLUR, 5}, S_MOTION_BLUR, nullptr, nullptr,
+     nullptr, C},
+
+    {"layer_outline_on", 4148, Field<&L::fLayerOutline>, {E_OUTLINE, 0}, S_OUTLINE, nullptr, nullptr, nullptr, C},
+    {"layer_outline_width", 4149, Field<&L::fOutlineWidth>, {E_OUTLINE, 1}, S_OUTLINE, nullptr, nullptr, nullptr,
+     C},
+    {"layer_outline_color", 4150, Field<&L::fOutlineColor>, {E_OUTLINE, 2}, S_OUTLINE, nullptr, nullptr, nullptr,
+     C},
+
+    {"physics_enabled", 4152, Physics<&P::fPhysicsEnabled>, {}, S_PHYSICS},
+    {"physics_static", 4153, Physics<&P::fStaticBody>, {}, S_PHYSICS},
+    {"physics_sleeping", 4154, Physics<&P::fSleeping>, {}, S_PHYSICS},
+    {"physics_respawn", 4155, Physics<&P::fRespawnInterval>, {}, S_PHYSICS},
+    {"physics_velocity", 4156, Physics<&P::fInitialVelocity>, {}, S_PHYSICS},
+    {"physics_density", 4157, Physics<&P::fDensity>, {}, S_PHYSICS},
+    {"physics_friction", 4158, Physics<&P::fFriction>, {}, S_PHYSICS},
+    {"physics_restitution", 4159, Physics<&P::fRestitution>, {}, S_PHYSICS},
+    {"physics_pivot", 4160, Physics<&P::fPivotOnOrigin>, {}, S_PHYSICS},
+    {"physics_enable_motor", 4161, Physics<&P::fEnableMotor>, {}, S_PHYSICS},
+    // These two keyword lines end with a blank, as files have always had them.
+    {"physics_motor_speed ", 4176, Physics<&P::fMotorSpeed>, {E_MOTOR_SPEED}, S_PHYSICS, nullptr, ReadMotorSpeed},
+    {"physics_motor_torque", 4162, Physics<&P::fMotorTorque>, {}, S_PHYSICS},
+    {"physics_force_field", 4163, Physics<&P::fForceObject>, {}, S_PHYSICS},
+    {"physics_force_field_vector ", 4191, Physics<&P::fForceVector>, {E_FORCE_FIELD}, S_PHYSICS, nullptr,
+     ReadForceVector},
+
+    {"action", 4200, nullptr, {}, S_ACTIONS, nullptr, ReadAction, WriteActions},
+};
+
+const KavoFieldTable<KavoLayer> kTable(kFields);
 
 } // namespace
 
+const KavoFieldTable<KavoLayer>& KavoLayer::Fields()
+{
+    return kTable;
+}
+
 void KavoLayer::WriteGenericValues(QV_IoStream& stream)
 {
-    WriteComment(stream, "### generic layer values");
-    if (!stream.IsFileStream())
-        WriteFlagLine(stream, "secondary_selection", secondarySelection);
-    BeginLine(stream, "name ");
-    stream.WriteQuoted(name.Buffer());
-    stream.WriteNewline();
-    WriteIntLine(stream, "quality_flags", qualityFlags);
-    WriteFlagLine(stream, "animated_layer_effects", animatedLayerEffects);
-    WriteVector2Line(stream, "origin", origin);
-    WriteIntLine(stream, "parent_bone", parentBone);
-    WriteFlagLine(stream, "visible", visible);
-    WriteFlagLine(stream, "render_only", renderOnly);
-    WriteFlagLine(stream, "edit_only", editOnly);
-    WriteFlagLine(stream, "scale_compensation", scaleCompensation);
-    WriteFlagLine(stream, "rotate_to_follow", rotateToFollow);
-    WriteFlagLine(stream, "face_camera", faceCamera);
-    WriteIntLine(stream, "masking", masking);
-    WriteFlagLine(stream, "mask_expansion", maskExpansion);
-    WriteIntLine(stream, "blend_mode", blendMode);
-    WriteFlagLine(stream, "camera_immune", cameraImmune);
-    WriteFlagLine(stream, "dof_immune", dofImmune);
-    if (locked)
-        WriteFlagLine(stream, "locked", true);
-    if (metadata.CountNames() > 0) {
-        WriteComment(stream, "metadata");
-        stream.IncreaseIndent();
-        metadata.WriteTo(false, stream);
-        stream.DecreaseIndent();
-    }
-    if (!hsvImage.IsEmpty())
-        WritePathLine(stream, "hsv_image", hsvImage);
-    WriteIntLine(stream, "timing_offset", timingOffset);
-    // The followed layer may have moved in the tree since the number was read, or been deleted
-    // (a new layer at its address is not it).
-    if (followLayer && document)
-        followLayerID = IsLive(followLayer, followLayerSerial) ? document->LayerAbsoluteID(followLayer) : -1;
-    WriteIntLine(stream, "follow_layer", followLayerID);
-    WriteIntLine(stream, "follow_curve", followCurveID);
-    WriteFlagLine(stream, "follow_bending", followBending);
-    WriteIntLine(stream, "random_num", randomNum);
-    if (!layerScript.IsEmpty())
-        WritePathLine(stream, "layer_script", layerScript);
-    stream.WriteNewline();
-
-    WriteComment(stream, "### transforms");
-    WriteChannel(stream, "translation", fTranslation);
-    WriteChannel(stream, "scale", fScale);
-    WriteChannel(stream, "rotation_x", fRotationX);
-    WriteChannel(stream, "rotation_y", fRotationY);
-    WriteChannel(stream, "rotation_z", fRotationZ);
-    WriteChannel(stream, "flip_h", fFlipH);
-    WriteChannel(stream, "flip_v", fFlipV);
-    WriteChannel(stream, "shear", fShear);
-    WriteChannel(stream, "following", fFollowing);
-    WriteChannel(stream, "physics_nudge", fPhysicsNudge);
-    stream.WriteNewline();
-
-    WriteLayerEffects(*this, stream);
-    WritePhysics(physicsOptions, stream);
-    WriteActions(*this, stream);
+    kTable.WriteSections(kSections, *this, stream);
 }
 
 bool KavoLayer::ReadGenericValues(QV_IoStream& stream, const char* keyword)
@@ -521,13 +427,13 @@ bool KavoLayer::ReadGenericValues(QV_IoStream& stream, const char* keyword)
         qualityFlags |= 0x400;
         animatedLayerEffects = true;
     }
-    const GenericKeyword* entry = FindKeywordEntry(kGenericKeywords, keyword ? keyword : "");
-    if (!entry) {
+    const KavoField<KavoLayer>* row = kTable.Find(keyword ? keyword : "");
+    if (!row) {
         KavoRecordIO::StoreUnknownKeyword(stream, keyword ? keyword : "");
         return false;
     }
-    int32_t site = entry->site;
-    if (entry->read(*this, stream, site))
+    int32_t site = row->site;
+    if (kTable.ReadRow(*row, *this, stream, site))
         return true;
     KavoRecordIO::StoreReadError(stream, kSourceName, site);
     return false;

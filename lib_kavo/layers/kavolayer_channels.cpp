@@ -3,6 +3,7 @@
 
 #include "framework/core/text/localize.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 
 namespace {
@@ -48,6 +49,7 @@ const BaseEntry kBaseEntries[] = {
     {10021, "channel_layer_all", "/Animation/Channels/AllChannels=All Channels", 0, FLAG_A | FLAG_NOT_D},
 };
 
+constexpr int32_t kFirstCameraEntry = 21;
 constexpr int32_t kAllChannels = 25;
 
 } // namespace
@@ -82,8 +84,8 @@ void KavoLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     }
 }
 
-// A lookup table in code: the sixteen single entries by index, then the effect groups by
-// sub-channel, then the document's camera.
+// The entries of fields come from the table of fields; the all-channels entry walks the others
+// and the camera entries are the document's.
 AnimChannel* KavoLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
 {
     if (sub < 0)
@@ -98,40 +100,19 @@ AnimChannel* KavoLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
         }
         return nullptr;
     }
-    AnimChannel* single[] = {&fTranslation, &fScale, &fRotationZ, &fRotationY, &fRotationX, &fFlipH, &fFlipV,
-                             &fShear, &fFollowing, &fPhysicsNudge, &physicsOptions.fMotorSpeed,
-                             &physicsOptions.fForceVector, &fVisibility, &fBlur, &fAlpha, &ambientOcclusion};
-    if (id >= 0 && id < 16)
-        return sub == 0 ? single[id] : nullptr;
-    auto pick = [sub](std::initializer_list<AnimChannel*> group) -> AnimChannel* {
-        return sub < static_cast<int32_t>(group.size()) ? group.begin()[sub] : nullptr;
-    };
+    if (id < kFirstCameraEntry)
+        return Fields().ChannelAt(*this, id, sub);
+    if (!doc || sub != 0)
+        return nullptr;
     switch (id) {
-    case 16:
-        return pick({&fLayerShadow, &fShadowAngle, &fShadowOffset, &fShadowBlur, &fShadowExpansion, &fShadowColor,
-                     &fShadowNoiseAmp, &fShadowNoiseScale});
-    case 17:
-        return pick({&fLayerShading, &fShadingAngle, &fShadingOffset, &fShadingBlur, &fShadingContraction,
-                     &fShadingColor, &fShadingNoiseAmp, &fShadingNoiseScale});
-    case 18:
-        return pick({&fMotionBlur, &fMotionBlurFrames, &fMotionBlurSkip, &fMotionBlurAlphaStart,
-                     &fMotionBlurAlphaEnd, &fMotionBlurRadius});
-    case 19:
-        return pick({&fPerspectiveShadow, &fPerspectiveBlur, &fPerspectiveScale, &fPerspectiveShear,
-                     &fPerspectiveColor});
-    case 20:
-        return pick({&fLayerOutline, &fOutlineWidth, &fOutlineColor});
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-        if (!doc || sub != 0)
-            return nullptr;
-        if (id == 21)
-            return &doc->fCameraTrack;
-        if (id == 22)
-            return &doc->fCameraZoom;
-        return id == 23 ? static_cast<AnimChannel*>(&doc->fCameraRoll) : &doc->fCameraPanTilt;
+    case kFirstCameraEntry:
+        return &doc->fCameraTrack;
+    case kFirstCameraEntry + 1:
+        return &doc->fCameraZoom;
+    case kFirstCameraEntry + 2:
+        return &doc->fCameraRoll;
+    case kFirstCameraEntry + 3:
+        return &doc->fCameraPanTilt;
     default:
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "platform/physics/physicsbody.h"
@@ -14,11 +15,29 @@ namespace {
 
 // Reads the value at the frame, keeps one key after the offset, stores the value at frame 0.
 template <typename Channel>
-void Collapse(Channel& channel, int32_t frame, int32_t offset)
+void CollapseTo(Channel& channel, int32_t frame, int32_t offset)
 {
     auto value = channel.GetValue(frame);
     channel.Clear(offset);
     channel.SetValue(0, value);
+}
+
+// The effect channels are switches, numbers and colours.
+void Collapse(AnimChannel& channel, int32_t frame, int32_t offset)
+{
+    switch (channel.ChannelType()) {
+    case CHANNEL_BOOL:
+        CollapseTo(static_cast<AnimBool&>(channel), frame, offset);
+        break;
+    case CHANNEL_VAL:
+        CollapseTo(static_cast<AnimVal&>(channel), frame, offset);
+        break;
+    case CHANNEL_COLOR:
+        CollapseTo(static_cast<AnimColor&>(channel), frame, offset);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -66,12 +85,8 @@ void KavoLayer::UpdateCurFrame(bool stepFirst)
 void KavoLayer::SetCurFrame(int32_t frame)
 {
     curFrame = OffsetFrame(frame, TotalTimingOffset());
-    int32_t f = curFrame;
-    AnimChannel* motion[] = {&fTranslation, &fScale, &fRotationX, &fRotationY, &fRotationZ, &fFlipH, &fFlipV,
-                             &fShear, &fFollowing, &physicsOptions.fMotorSpeed, &physicsOptions.fForceVector,
-                             &fPhysicsNudge};
-    for (AnimChannel* channel : motion)
-        channel->SetCurFrame(f);
+    const int32_t f = curFrame;
+    Fields().SetChannelsFrame(*this, f);
 
     if (physicsBody && frame > 0) {
         QV_Vector2 nudge = fPhysicsNudge.Value();
@@ -80,17 +95,6 @@ void KavoLayer::SetCurFrame(int32_t frame)
         if (physicsJoint && physicsOptions.fEnableMotor)
             physicsJoint->SetMotorSpeed(physicsOptions.fMotorSpeed.Value());
     }
-
-    AnimChannel* effects[] = {&fVisibility, &fBlur, &fAlpha, &ambientOcclusion, &fLayerShadow, &fShadowAngle,
-                              &fShadowOffset, &fShadowBlur, &fShadowExpansion, &fShadowColor, &fShadowNoiseAmp,
-                              &fShadowNoiseScale, &fLayerShading, &fShadingAngle, &fShadingOffset,
-                              &fShadingBlur, &fShadingContraction, &fShadingColor, &fShadingNoiseAmp,
-                              &fShadingNoiseScale, &fPerspectiveShadow, &fPerspectiveBlur, &fPerspectiveScale,
-                              &fPerspectiveShear, &fPerspectiveColor, &fMotionBlur, &fMotionBlurFrames,
-                              &fMotionBlurSkip, &fMotionBlurAlphaStart, &fMotionBlurAlphaEnd,
-                              &fMotionBlurRadius, &fLayerOutline, &fOutlineWidth, &fOutlineColor};
-    for (AnimChannel* channel : effects)
-        channel->SetCurFrame(f);
 
     UpdatePhysicsBody(frame);
 }
@@ -153,33 +157,12 @@ void KavoLayer::SetAnimatedLayerEffects(bool on)
     animatedLayerEffects = on;
     if (on)
         return;
-    int32_t f = curFrame;
-    int32_t offset = TotalTimingOffset();
-    AnimVal* numbers[] = {&fBlur, &fAlpha, &ambientOcclusion};
-    for (AnimVal* channel : numbers)
-        Collapse(*channel, f, offset);
-    // Each effect group: its switch, its numbers, its colour; the noise channels keep their keys.
-    struct Group {
-        AnimBool* on;
-        std::initializer_list<AnimVal*> values;
-        AnimColor* color;
-    };
-    const Group groups[] = {
-        {&fLayerShadow, {&fShadowAngle, &fShadowOffset, &fShadowBlur, &fShadowExpansion}, &fShadowColor},
-        {&fLayerShading, {&fShadingAngle, &fShadingOffset, &fShadingBlur, &fShadingContraction}, &fShadingColor},
-        {&fPerspectiveShadow, {&fPerspectiveBlur, &fPerspectiveScale, &fPerspectiveShear}, &fPerspectiveColor},
-        {&fMotionBlur,
-         {&fMotionBlurFrames, &fMotionBlurSkip, &fMotionBlurAlphaStart, &fMotionBlurAlphaEnd, &fMotionBlurRadius},
-         nullptr},
-        {&fLayerOutline, {&fOutlineWidth}, &fOutlineColor},
-    };
-    for (const Group& group : groups) {
-        Collapse(*group.on, f, offset);
-        for (AnimVal* channel : group.values)
-            Collapse(*channel, f, offset);
-        if (group.color)
-            Collapse(*group.color, f, offset);
-    }
+    const int32_t f = curFrame;
+    const int32_t offset = TotalTimingOffset();
+    Fields().ForEachChannel(*this, [f, offset](const KavoField<KavoLayer>& row, AnimChannel& channel) {
+        if (row.flags & FIELD_COLLAPSES)
+            Collapse(channel, f, offset);
+    });
 }
 
 GroupLayer* KavoLayer::PhysicsParent(int32_t frame)

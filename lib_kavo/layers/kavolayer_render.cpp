@@ -506,6 +506,7 @@ void KavoLayer::EndRender(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffe
     QV_Rect rect = box;
     bool hasRect = drawn;
     if (anyEffect) {
+        bounds.SpoilMarks();
         hasRect = drawn && AlphaBoundsWithin(buffer, box, rect);
         if (hasRect && scratchFits && occlusion >= 1e-6f)
             ApplyAmbientOcclusion(buffer, scratch, rect, Round(occlusion * height));

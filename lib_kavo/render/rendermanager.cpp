@@ -539,7 +539,12 @@ void KavoRenderMgr::CompositeLayer(KavoLayer* layer)
         QV_PixelBuffer usedWindow;
         // Transparent pixels leave the frame as it is under every mode; the plain blend skips
         // them as fast as a search would, the others look for the used part first.
-        if (drawn && plainBlend) {
+        const WrittenBlocks* marks = bounds.Marks(layer, image);
+        if (drawn && plainBlend && marks && !psdLayer && owed) {
+            // Only the blocks the layer's passes wrote hold anything.
+            CompositeMarkedFinished(window, target, offset + box.left, offset + box.top, finish, *marks, box.left,
+                                    box.top);
+        } else if (drawn && plainBlend) {
             CompositeFinished(window, target, offset + box.left, offset + box.top, finish);
         } else if (drawn && UsedWindow(image, box, used, usedWindow)) {
             BlendImageByMode(layer->blendMode, usedWindow, target, offset + used.left, offset + used.top, true);

@@ -112,6 +112,14 @@ void K_ShapeStyle::EditDialog(rgb_color shapeColor, rgb_color backColor, float l
 
 int32_t K_ShapeStyle::Duration() const { return 0; }
 
+void K_ShapeStyle::SetChannelsFrame(int32_t frame)
+{
+    for (int32_t i = 0; i < CountChannels(); ++i) {
+        if (AnimChannel* channel = Channel(i))
+            channel->SetCurFrame(frame);
+    }
+}
+
 float K_ShapeStyle::Extent() const { return 0.0f; }
 
 bool K_ShapeStyle::IsPositionDependent() const { return false; }

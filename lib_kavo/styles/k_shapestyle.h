@@ -89,6 +89,9 @@ public:
 protected:
     K_ShapeStyle() = default;
 
+    // Moves every numbered channel to the frame, as rendering at a layer's frame does.
+    void SetChannelsFrame(int32_t frame);
+
     // Writers of the common record pattern.
     static void SaveChannel(QV_IoStream& stream, AnimChannel& channel);
     static void SaveFlag(QV_IoStream& stream, bool flag);

@@ -1,4 +1,5 @@
 // SS_AngledPen: the angled pen's settings, record and nib filter.
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/styles/ss_angledpen.h"
 
 #include <algorithm>
@@ -44,12 +45,24 @@ SS_AngledPen::SS_AngledPen() : fRadius(0.016666668f), fAngle(0.7853982f) { Angle
 
 int32_t SS_AngledPen::StyleType() const { return SS_TYPE_ANGLEDPEN; }
 
-bool SS_AngledPen::Load(QV_IoStream& stream) { return stream.ReadFloat(fRadius) && stream.ReadFloat(fAngle); }
+const KavoFieldTable<SS_AngledPen>& SS_AngledPen::Fields()
+{
+    static const KavoField<SS_AngledPen> kFields[] = {
+        {"radius", 0, FieldAt<&SS_AngledPen::fRadius>},
+        {"angle", 0, FieldAt<&SS_AngledPen::fAngle>},
+    };
+    static const KavoFieldTable<SS_AngledPen> table(kFields);
+    return table;
+}
+
+bool SS_AngledPen::Load(QV_IoStream& stream)
+{
+    return Fields().ReadValues(*this, stream);
+}
 
 void SS_AngledPen::Save(QV_IoStream& stream)
 {
-    SaveFloat(stream, fRadius);
-    SaveFloat(stream, fAngle);
+    Fields().WriteValues(*this, stream);
 }
 
 int32_t SS_AngledPen::NibPixels(const KavoDoc& document, float scale) const

@@ -17,6 +17,7 @@
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
@@ -172,16 +173,9 @@ int32_t SS_Crayon::StyleType() const { return SS_TYPE_CRAYON; }
 
 float SS_Crayon::Extent() const { return 2.0f * fLineWidth.Value(); }
 
-int32_t SS_Crayon::CountChannels() const { return 2; }
+int32_t SS_Crayon::CountChannels() const { return Fields().CountChannels(); }
 
-AnimChannel* SS_Crayon::Channel(int32_t index)
-{
-    switch (index) {
-    case 0: return &fLineWidth;
-    case 1: return &fDensity;
-    default: return nullptr;
-    }
-}
+AnimChannel* SS_Crayon::Channel(int32_t index) { return Fields().ChannelAt(*this, index, 0); }
 
 int32_t SS_Crayon::StrokeCount(float dx, float dy, float lineWidth, float density, float scale, float frameHeight,
                                int32_t maxCount)
@@ -198,25 +192,37 @@ int32_t SS_Crayon::StrokeCount(float dx, float dy, float lineWidth, float densit
 }
 
 // Older documents keep the seed drawn at creation.
+const KavoFieldTable<SS_Crayon>& SS_Crayon::Fields()
+{
+    using C = SS_Crayon;
+    // Values of later versions: randomness is not minimised in older documents, which keep the
+    // seed drawn when the effect was made.
+    auto minimize = [](C& crayon, QV_IoStream& stream, int32_t&) {
+        crayon.fMinimizeRandomness = false;
+        return stream.Version() < kMinimizeRandomnessVersion || stream.ReadBool(crayon.fMinimizeRandomness);
+    };
+    auto seed = [](C& crayon, QV_IoStream& stream, int32_t&) {
+        return stream.Version() < kSeedVersion || stream.ReadInt(crayon.fSeed);
+    };
+    static const KavoField<C> kFields[] = {
+        {"line_width", 0, FieldAt<&C::fLineWidth>, {0}},
+        {"density", 0, FieldAt<&C::fDensity>, {1}},
+        {"erase_to_background", 0, FieldAt<&C::fEraseToBackground>},
+        {"minimize_randomness", 0, FieldAt<&C::fMinimizeRandomness>, {}, 0, nullptr, minimize},
+        {"seed", 0, FieldAt<&C::fSeed>, {}, 0, nullptr, seed},
+    };
+    static const KavoFieldTable<C> table(kFields);
+    return table;
+}
+
 bool SS_Crayon::Load(QV_IoStream& stream)
 {
-    if (!fLineWidth.Load(stream, true) || !fDensity.Load(stream, true) || !stream.ReadBool(fEraseToBackground))
-        return false;
-    fMinimizeRandomness = false;
-    if (stream.Version() >= kMinimizeRandomnessVersion && !stream.ReadBool(fMinimizeRandomness))
-        return false;
-    if (stream.Version() >= kSeedVersion && !stream.ReadInt(fSeed))
-        return false;
-    return true;
+    return Fields().ReadValues(*this, stream);
 }
 
 void SS_Crayon::Save(QV_IoStream& stream)
 {
-    SaveChannel(stream, fLineWidth);
-    SaveChannel(stream, fDensity);
-    SaveFlag(stream, fEraseToBackground);
-    SaveFlag(stream, fMinimizeRandomness);
-    SaveInt(stream, fSeed);
+    Fields().WriteValues(*this, stream);
 }
 
 QV_BoundingBox SS_Crayon::StrokeBounds(MeshLayer& layer, const K_Shape& shape)

@@ -20,6 +20,8 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The record's values in order; the channels' numbers are their entries.
+    static const KavoFieldTable<SS_Crayon>& Fields();
     // Redraws the shape in image as crayon strokes through the graphics. image is the part of
     // the graphics target at rect; a whole buffer of the target's size (as the vector layer
     // hands its work buffer) stands for its part at rect and is drawn into instead.

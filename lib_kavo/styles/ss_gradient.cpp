@@ -6,6 +6,7 @@
 // from colour 1 to colour 2 along the angle and still covers the whole rectangle; the radial
 // form is a fan of triangles from the box's centre. The polygons go into scratch, which is
 // then blended over the shape keeping the shape's alpha.
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/styles/ss_gradient.h"
 
 #include <algorithm>
@@ -139,23 +140,37 @@ SS_Gradient::SS_Gradient() : fRadial(false)
 
 int32_t SS_Gradient::StyleType() const { return SS_TYPE_GRADIENT; }
 
+// The channels are not offered to the timeline, but their keys count.
 int32_t SS_Gradient::Duration() const
 {
-    return std::max({fAngle.Duration(), fColor1.Duration(), fColor2.Duration()});
+    int32_t duration = 0;
+    Fields().ForEachChannel(const_cast<SS_Gradient&>(*this), [&duration](const KavoField<SS_Gradient>&, AnimChannel& channel) {
+        duration = std::max(duration, channel.Duration());
+    });
+    return duration;
+}
+
+const KavoFieldTable<SS_Gradient>& SS_Gradient::Fields()
+{
+    // The channels have no numbers: the timeline is not offered them.
+    static const KavoField<SS_Gradient> kFields[] = {
+        {"angle", 0, FieldAt<&SS_Gradient::fAngle>},
+        {"color1", 0, FieldAt<&SS_Gradient::fColor1>},
+        {"color2", 0, FieldAt<&SS_Gradient::fColor2>},
+        {"radial", 0, FieldAt<&SS_Gradient::fRadial>},
+    };
+    static const KavoFieldTable<SS_Gradient> table(kFields);
+    return table;
 }
 
 bool SS_Gradient::Load(QV_IoStream& stream)
 {
-    return fAngle.Load(stream, true) && fColor1.Load(stream, true) && fColor2.Load(stream, true)
-        && stream.ReadBool(fRadial);
+    return Fields().ReadValues(*this, stream);
 }
 
 void SS_Gradient::Save(QV_IoStream& stream)
 {
-    SaveChannel(stream, fAngle);
-    SaveChannel(stream, fColor1);
-    SaveChannel(stream, fColor2);
-    SaveFlag(stream, fRadial);
+    Fields().WriteValues(*this, stream);
 }
 
 // Scratch is filled first over the whole rectangle: transparent for the linear form (an angle

@@ -17,6 +17,8 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The record's values in order; the channels' numbers are their entries.
+    static const KavoFieldTable<SS_Gradient>& Fields();
     // Blends the gradient over the shape's pixels inside rect; the shape keeps its alpha, so
     // nothing is added outside it. scratch must be at least the image's size.
     void FilterImage(QV_PixelBuffer* image, QV_Rect rect, QV_PixelBuffer* scratch, KavoDoc* document,

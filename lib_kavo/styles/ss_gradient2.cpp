@@ -23,6 +23,7 @@
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "framework/graphics/raster/qv_raster.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/geometry/k_skeleton.h"
@@ -425,23 +426,40 @@ rgb_color SS_Gradient2::ColorAtWrapped(float s) const
     return WrappedColorAmongStops(table, s);
 }
 
-// Stops are made one by one as their blocks arrive, so a broken count costs nothing before
-// the first block that is missing.
+// The stops are a list of their own: their channels are numbered by Channel, two to a stop.
+const KavoFieldTable<SS_Gradient2>& SS_Gradient2::Fields()
+{
+    using G = SS_Gradient2;
+    auto transparency = [](G& gradient, QV_IoStream& stream, int32_t&) {
+        gradient.fAllowTransparency = false;
+        return stream.Version() < kTransparencyVersion || stream.ReadBool(gradient.fAllowTransparency);
+    };
+    static const KavoField<G> kFields[] = {
+        {"kind", 0, FieldAt<&G::fKind>},
+        {"allow_transparency", 0, FieldAt<&G::fAllowTransparency>, {}, 0, nullptr, transparency},
+        {"stops", 0, nullptr, {}, 0, nullptr, ReadStops, WriteStops},
+    };
+    static const KavoFieldTable<G> table(kFields);
+    return table;
+}
+
 bool SS_Gradient2::Load(QV_IoStream& stream)
 {
     fStops.clear();
     fCachedFrame = -1;
-    if (!stream.ReadInt(fKind))
-        return false;
-    fAllowTransparency = false;
-    if (stream.Version() >= kTransparencyVersion && !stream.ReadBool(fAllowTransparency))
-        return false;
+    return Fields().ReadValues(*this, stream);
+}
+
+// Stops are made one by one as their blocks arrive, so a broken count costs nothing before
+// the first block that is missing.
+bool SS_Gradient2::ReadStops(SS_Gradient2& gradient, QV_IoStream& stream, int32_t&)
+{
     int32_t count;
     if (!KavoRecordIO::ReadCount(stream, count))
         return false;
     for (int32_t i = 0; i < count; ++i) {
-        fStops.push_back(std::make_unique<ColorStop>());
-        ColorStop& stop = *fStops.back();
+        gradient.fStops.push_back(std::make_unique<ColorStop>());
+        ColorStop& stop = *gradient.fStops.back();
         if (!stop.fPosition.Load(stream, true) || !stop.fColor.Load(stream, true))
             return false;
     }
@@ -450,11 +468,14 @@ bool SS_Gradient2::Load(QV_IoStream& stream)
 
 void SS_Gradient2::Save(QV_IoStream& stream)
 {
-    SaveInt(stream, fKind);
-    SaveFlag(stream, fAllowTransparency);
-    stream.WriteInt(CountStops());
+    Fields().WriteValues(*this, stream);
+}
+
+void SS_Gradient2::WriteStops(SS_Gradient2& gradient, QV_IoStream& stream)
+{
+    stream.WriteInt(gradient.CountStops());
     stream.WriteNewline();
-    for (const std::unique_ptr<ColorStop>& stop : fStops) {
+    for (const std::unique_ptr<ColorStop>& stop : gradient.fStops) {
         SaveChannel(stream, stop->fPosition);
         SaveChannel(stream, stop->fColor);
     }

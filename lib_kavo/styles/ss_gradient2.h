@@ -34,6 +34,8 @@ public:
     // before a failure stay.
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The record's values in order.
+    static const KavoFieldTable<SS_Gradient2>& Fields();
     // T is the graphics' target, the shape drawn into it; scratch must be T's size. image and
     // scale are not used.
     void Render(XGraphics* graphics, QV_PixelBuffer* image, QV_Rect rect, QV_BoundingBox bounds,
@@ -72,4 +74,9 @@ public:
     bool fAllowTransparency;
     // The frame the stops' channels were last set to; -1 for none.
     int32_t fCachedFrame;
+
+private:
+    // The count, then each stop's position and colour blocks.
+    static bool ReadStops(SS_Gradient2& gradient, QV_IoStream& stream, int32_t& site);
+    static void WriteStops(SS_Gradient2& gradient, QV_IoStream& stream);
 };

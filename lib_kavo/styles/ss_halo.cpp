@@ -1,4 +1,5 @@
 // SS_Halo: the halo effect's settings, record and rendering.
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/styles/ss_halo.h"
 
 #include <algorithm>
@@ -80,35 +81,30 @@ SS_Halo::SS_Halo(float insetRadius, float blurRadius, rgb_color haloColor, bool 
 
 int32_t SS_Halo::StyleType() const { return SS_TYPE_HALO; }
 
-int32_t SS_Halo::CountChannels() const { return 3; }
+int32_t SS_Halo::CountChannels() const { return Fields().CountChannels(); }
 
-AnimChannel* SS_Halo::Channel(int32_t index)
+AnimChannel* SS_Halo::Channel(int32_t index) { return Fields().ChannelAt(*this, index, 0); }
+
+const KavoFieldTable<SS_Halo>& SS_Halo::Fields()
 {
-    switch (index) {
-    case 0: return &fInsetRadius;
-    case 1: return &fBlurRadius;
-    case 2: return &fHaloColor;
-    default: return nullptr;
-    }
+    static const KavoField<SS_Halo> kFields[] = {
+        {"inset_radius", 0, FieldAt<&SS_Halo::fInsetRadius>, {0}},
+        {"blur_radius", 0, FieldAt<&SS_Halo::fBlurRadius>, {1}},
+        {"halo_color", 0, FieldAt<&SS_Halo::fHaloColor>, {2}},
+        {"halo_only", 0, FieldAt<&SS_Halo::fHaloOnly>},
+    };
+    static const KavoFieldTable<SS_Halo> table(kFields);
+    return table;
 }
 
 bool SS_Halo::Load(QV_IoStream& stream)
 {
-    if (stream.Version() < kChannelBlockVersion) {
-        if (!LoadNumber(stream, fInsetRadius) || !LoadNumber(stream, fBlurRadius) || !LoadColor(stream, fHaloColor))
-            return false;
-    } else if (!fInsetRadius.Load(stream, true) || !fBlurRadius.Load(stream, true) || !fHaloColor.Load(stream, true)) {
-        return false;
-    }
-    return stream.ReadBool(fHaloOnly);
+    return Fields().ReadValues(*this, stream, stream.Version() < kChannelBlockVersion);
 }
 
 void SS_Halo::Save(QV_IoStream& stream)
 {
-    SaveChannel(stream, fInsetRadius);
-    SaveChannel(stream, fBlurRadius);
-    SaveChannel(stream, fHaloColor);
-    SaveFlag(stream, fHaloOnly);
+    Fields().WriteValues(*this, stream);
 }
 
 // The band is built in scratch with scratch's pixel (x, y) over the image's (x, y). Beyond the
@@ -121,12 +117,8 @@ void SS_Halo::Render(XGraphics*, QV_PixelBuffer* image, QV_Rect, QV_BoundingBox,
         || scratch->bytesPerPixel != 4 || image->width < 1 || image->height < 1 || scratch->width < image->width
         || scratch->height < image->height)
         return;
-    if (layer) {
-        const int32_t frame = layer->CurFrame();
-        fInsetRadius.SetCurFrame(frame);
-        fBlurRadius.SetCurFrame(frame);
-        fHaloColor.SetCurFrame(frame);
-    }
+    if (layer)
+        SetChannelsFrame(layer->CurFrame());
     const float height = static_cast<float>(document->Height());
     // A negative radius has no window at all; it counts as the one-pixel window.
     const int32_t inset = std::max(0, Nearest(fInsetRadius.Value() * height * scale));

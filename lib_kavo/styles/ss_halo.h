@@ -15,6 +15,8 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The record's values in order; the channels' numbers are their entries.
+    static const KavoFieldTable<SS_Halo>& Fields();
     // Paints the band inside the edge of what image holds; rect, bounds, shape and finalRender
     // play no part. Scratch must be at least the image's size.
     void Render(XGraphics* graphics, QV_PixelBuffer* image, QV_Rect rect, QV_BoundingBox bounds,

@@ -13,17 +13,15 @@
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/shadeplacement.h"
 
 SS_Shaded::SS_Shaded() : SS_Shaded(2.3561945f, 0.033333335f, 0.033333335f, rgb_color{0, 0, 0, 128}) {}
 
-SS_Shaded::SS_Shaded(float lightAngle, float offset, float blur, rgb_color shadowColor) : fShadowOnly(false)
+SS_Shaded::SS_Shaded(float lightAngle, float offset, float blur, rgb_color shadowColor)
+    : SS_ShadeEffect(lightAngle, offset, blur, shadowColor), fShadowOnly(false)
 {
-    fLightAngle.SetValue(0, lightAngle);
-    fOffset.SetValue(0, offset);
-    fBlur.SetValue(0, blur);
-    fShadowColor.SetValue(0, shadowColor);
 }
 
 int32_t SS_Shaded::StyleType() const { return SS_TYPE_SHADED; }
@@ -32,39 +30,25 @@ bool SS_Shaded::HasEditorPreview() const { return true; }
 
 float SS_Shaded::Extent() const { return fOffset.Value(); }
 
-int32_t SS_Shaded::CountChannels() const { return 4; }
-
-AnimChannel* SS_Shaded::Channel(int32_t index)
+const KavoFieldTable<SS_Shaded>& SS_Shaded::OwnFields()
 {
-    switch (index) {
-    case 0: return &fLightAngle;
-    case 1: return &fOffset;
-    case 2: return &fBlur;
-    case 3: return &fShadowColor;
-    default: return nullptr;
-    }
+    static const KavoField<SS_Shaded> kFields[] = {
+        {"shadow_only", 0, FieldAt<&SS_Shaded::fShadowOnly>},
+    };
+    static const KavoFieldTable<SS_Shaded> table(kFields);
+    return table;
 }
 
 bool SS_Shaded::Load(QV_IoStream& stream)
 {
-    if (stream.Version() < kChannelBlockVersion) {
-        if (!LoadNumber(stream, fLightAngle) || !LoadNumber(stream, fOffset) || !LoadNumber(stream, fBlur)
-            || !LoadColor(stream, fShadowColor))
-            return false;
-    } else if (!fLightAngle.Load(stream, true) || !fOffset.Load(stream, true) || !fBlur.Load(stream, true)
-               || !fShadowColor.Load(stream, true)) {
-        return false;
-    }
-    return stream.ReadBool(fShadowOnly);
+    return ShadeFields().ReadValues(*this, stream, stream.Version() < kChannelBlockVersion)
+        && OwnFields().ReadValues(*this, stream);
 }
 
 void SS_Shaded::Save(QV_IoStream& stream)
 {
-    SaveChannel(stream, fLightAngle);
-    SaveChannel(stream, fOffset);
-    SaveChannel(stream, fBlur);
-    SaveChannel(stream, fShadowColor);
-    SaveFlag(stream, fShadowOnly);
+    ShadeFields().WriteValues(*this, stream);
+    OwnFields().WriteValues(*this, stream);
 }
 
 // Scratch over rect takes the target moved towards the light, blurred; where that copy does not

@@ -2,11 +2,9 @@
 #pragma once
 
 #include "framework/core/values/rgb_color.h"
-#include "lib_kavo/channels/animcolor.h"
-#include "lib_kavo/channels/animval.h"
-#include "lib_kavo/styles/k_shapestyle.h"
+#include "lib_kavo/styles/ss_shadeeffect.h"
 
-class SS_Shaded : public K_ShapeStyle {
+class SS_Shaded : public SS_ShadeEffect {
 public:
     SS_Shaded();
     // The values become the channels' keys at frame 0; shadow only is off.
@@ -23,19 +21,12 @@ public:
     // The offset's current value.
     float Extent() const override;
     bool HasEditorPreview() const override;
-    // 0 light angle, 1 offset, 2 blur, 3 shadow colour.
-    int32_t CountChannels() const override;
-    AnimChannel* Channel(int32_t index) override;
+    // The shade's channels (SS_ShadeEffect::ShadeFields), then shadow only.
+    static const KavoFieldTable<SS_Shaded>& OwnFields();
 
     // The silhouette always moves, by 1 to 256 pixels.
     static constexpr float kMinOffsetPixels = 1.0f;
     static constexpr float kMaxOffsetPixels = 256.0f;
 
-    // Radians, counter-clockwise from +x with y up.
-    AnimVal fLightAngle;
-    // Lengths in frame-height units.
-    AnimVal fOffset;
-    AnimVal fBlur;
-    AnimColor fShadowColor;
     bool fShadowOnly;
 };

@@ -13,6 +13,7 @@
 #include "framework/graphics/filters/imagecomposite.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/styles/shadeplacement.h"
 
@@ -25,45 +26,29 @@ constexpr float kPi = 3.1415927f;
 SS_Shadow::SS_Shadow() : SS_Shadow(2.3561945f, 0.0082304524f, 0.0020576131f, rgb_color{0, 0, 0, 96}) {}
 
 SS_Shadow::SS_Shadow(float lightAngle, float offset, float blur, rgb_color shadowColor)
+    : SS_ShadeEffect(lightAngle, offset, blur, shadowColor)
 {
-    fLightAngle.SetValue(0, lightAngle);
-    fOffset.SetValue(0, offset);
-    fBlur.SetValue(0, blur);
-    fShadowColor.SetValue(0, shadowColor);
 }
 
 int32_t SS_Shadow::StyleType() const { return SS_TYPE_SHADOW; }
 
+// Channel blocks in every version: the effect is younger than them.
 bool SS_Shadow::Load(QV_IoStream& stream)
 {
-    return fLightAngle.Load(stream, true) && fOffset.Load(stream, true) && fBlur.Load(stream, true)
-        && fShadowColor.Load(stream, true);
+    return ShadeFields().ReadValues(*this, stream);
 }
 
 // The last block is followed by one blank, not the two tabs of the others.
 void SS_Shadow::Save(QV_IoStream& stream)
 {
-    SaveChannel(stream, fLightAngle);
-    SaveChannel(stream, fOffset);
-    SaveChannel(stream, fBlur);
-    fShadowColor.Save(stream, true);
-    stream.WriteSpace();
+    const KavoFieldTable<SS_ShadeEffect>& fields = ShadeFields();
+    for (const KavoField<SS_ShadeEffect>& row : fields) {
+        row.Channel(*this)->Save(stream, true);
+        stream.WriteString(&row + 1 == fields.end() ? " " : "\t\t");
+    }
 }
 
 float SS_Shadow::Extent() const { return fBlur.Value() + fOffset.Value(); }
-
-int32_t SS_Shadow::CountChannels() const { return 4; }
-
-AnimChannel* SS_Shadow::Channel(int32_t index)
-{
-    switch (index) {
-    case 0: return &fLightAngle;
-    case 1: return &fOffset;
-    case 2: return &fBlur;
-    case 3: return &fShadowColor;
-    default: return nullptr;
-    }
-}
 
 // Scratch takes a copy of the whole target moved away from the light. Inverting its alpha turns
 // the area beyond the copy into coverage as well, so the blur fades the copy's edges inwards

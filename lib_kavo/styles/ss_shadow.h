@@ -2,11 +2,10 @@
 #pragma once
 
 #include "framework/core/values/rgb_color.h"
-#include "lib_kavo/channels/animcolor.h"
-#include "lib_kavo/channels/animval.h"
-#include "lib_kavo/styles/k_shapestyle.h"
+#include "lib_kavo/styles/ss_shadeeffect.h"
 
-class SS_Shadow : public K_ShapeStyle {
+// The record is the shade's channels alone (SS_ShadeEffect::ShadeFields).
+class SS_Shadow : public SS_ShadeEffect {
 public:
     SS_Shadow();
     // The values become the channels' keys at frame 0.
@@ -20,17 +19,9 @@ public:
                 QV_PixelBuffer* scratch, KavoDoc* document, KavoLayer* layer, float scale, K_Shape* shape,
                 bool finalRender) override;
     float Extent() const override;
-    // 0 light angle, 1 offset, 2 blur, 3 shadow colour.
-    int32_t CountChannels() const override;
-    AnimChannel* Channel(int32_t index) override;
 
     // The farthest the shadow moves, in pixels.
     static constexpr float kMaxOffsetPixels = 256.0f;
 
-    // Radians towards the light; the shadow falls the opposite way.
-    AnimVal fLightAngle;
-    // Lengths in frame-height units.
-    AnimVal fOffset;
-    AnimVal fBlur;
-    AnimColor fShadowColor;
+    // fLightAngle points towards the light; the shadow falls the opposite way.
 };

@@ -1,4 +1,5 @@
 // SS_Sketchy: the sketchy effect's setting, record and edge filter.
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/styles/ss_sketchy.h"
 
 #include <algorithm>
@@ -42,9 +43,24 @@ SS_Sketchy::SS_Sketchy() : fRadius(0.004166667f) { SketchyAlphaRamp(); }
 
 int32_t SS_Sketchy::StyleType() const { return SS_TYPE_SKETCHY; }
 
-bool SS_Sketchy::Load(QV_IoStream& stream) { return stream.ReadFloat(fRadius); }
+const KavoFieldTable<SS_Sketchy>& SS_Sketchy::Fields()
+{
+    static const KavoField<SS_Sketchy> kFields[] = {
+        {"radius", 0, FieldAt<&SS_Sketchy::fRadius>},
+    };
+    static const KavoFieldTable<SS_Sketchy> table(kFields);
+    return table;
+}
 
-void SS_Sketchy::Save(QV_IoStream& stream) { SaveFloat(stream, fRadius); }
+bool SS_Sketchy::Load(QV_IoStream& stream)
+{
+    return Fields().ReadValues(*this, stream);
+}
+
+void SS_Sketchy::Save(QV_IoStream& stream)
+{
+    Fields().WriteValues(*this, stream);
+}
 
 int32_t SS_Sketchy::BlurPixels(const KavoDoc& document, float scale) const
 {

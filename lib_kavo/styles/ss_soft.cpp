@@ -1,4 +1,5 @@
 // SS_Soft: the soft-edge effect's setting and record.
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/styles/ss_soft.h"
 
 #include <algorithm>
@@ -34,20 +35,31 @@ SS_Soft::SS_Soft(float blurRadius) { fBlurRadius.SetValue(0, blurRadius); }
 
 int32_t SS_Soft::StyleType() const { return SS_TYPE_SOFT; }
 
-bool SS_Soft::Load(QV_IoStream& stream)
+const KavoFieldTable<SS_Soft>& SS_Soft::Fields()
 {
-    if (stream.Version() < kChannelBlockVersion)
-        return LoadNumber(stream, fBlurRadius);
-    return fBlurRadius.Load(stream, true);
+    static const KavoField<SS_Soft> kFields[] = {
+        {"blur_radius", 0, FieldAt<&SS_Soft::fBlurRadius>, {0}},
+    };
+    static const KavoFieldTable<SS_Soft> table(kFields);
+    return table;
 }
 
-void SS_Soft::Save(QV_IoStream& stream) { SaveChannel(stream, fBlurRadius); }
+bool SS_Soft::Load(QV_IoStream& stream)
+{
+    return Fields().ReadValues(*this, stream, stream.Version() < kChannelBlockVersion);
+}
+
+void SS_Soft::Save(QV_IoStream& stream)
+{
+    Fields().WriteValues(*this, stream);
+}
 
 float SS_Soft::Extent() const { return fBlurRadius.Value(); }
 
-int32_t SS_Soft::CountChannels() const { return 1; }
+int32_t SS_Soft::CountChannels() const { return Fields().CountChannels(); }
 
-AnimChannel* SS_Soft::Channel(int32_t) { return &fBlurRadius; }
+// Every index gives the one channel.
+AnimChannel* SS_Soft::Channel(int32_t) { return Fields().ChannelAt(*this, 0, 0); }
 
 void SS_Soft::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_BoundingBox, QV_PixelBuffer*,
                      KavoDoc* document, KavoLayer* layer, float scale, K_Shape*, bool)
@@ -55,7 +67,7 @@ void SS_Soft::Render(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_Boun
     if (!graphics || !graphics->HasTarget() || !document)
         return;
     if (layer)
-        fBlurRadius.SetCurFrame(layer->CurFrame());
+        SetChannelsFrame(layer->CurFrame());
     const int32_t radius = Nearest(fBlurRadius.Value() * static_cast<float>(document->Height()) * scale);
     if (radius < 1)
         return;

@@ -1,4 +1,5 @@
 // SS_Splotchy: the splotchy effect's record and its noise filter.
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/styles/ss_splotchy.h"
 
 #include <algorithm>
@@ -15,16 +16,25 @@
 
 int32_t SS_Splotchy::StyleType() const { return SS_TYPE_SPLOTCHY; }
 
+const KavoFieldTable<SS_Splotchy>& SS_Splotchy::Fields()
+{
+    static const KavoField<SS_Splotchy> kFields[] = {
+        {"magnitude", 0, FieldAt<&SS_Splotchy::fMagnitude>},
+        {"scale", 0, FieldAt<&SS_Splotchy::fScale>},
+        {"monochrome", 0, FieldAt<&SS_Splotchy::fMonochrome>},
+    };
+    static const KavoFieldTable<SS_Splotchy> table(kFields);
+    return table;
+}
+
 bool SS_Splotchy::Load(QV_IoStream& stream)
 {
-    return stream.ReadInt(fMagnitude) && stream.ReadFloat(fScale) && stream.ReadBool(fMonochrome);
+    return Fields().ReadValues(*this, stream);
 }
 
 void SS_Splotchy::Save(QV_IoStream& stream)
 {
-    SaveInt(stream, fMagnitude);
-    SaveFloat(stream, fScale);
-    SaveFlag(stream, fMonochrome);
+    Fields().WriteValues(*this, stream);
 }
 
 namespace {

@@ -10,6 +10,8 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The record's values in order; the channels' numbers are their entries.
+    static const KavoFieldTable<SS_Splotchy>& Fields();
     // Changes the colours inside rect; alpha stays. The pattern is taken at each pixel's place
     // inside rect, so it moves with the rect.
     void FilterImage(QV_PixelBuffer* image, QV_Rect rect, QV_PixelBuffer* scratch, KavoDoc* document,

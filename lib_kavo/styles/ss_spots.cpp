@@ -1,4 +1,5 @@
 // SS_Spots: the spots effect's settings, record and spot lattice.
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/styles/ss_spots.h"
 
 #include <algorithm>
@@ -152,21 +153,28 @@ SS_Spots::SS_Spots()
 
 int32_t SS_Spots::StyleType() const { return SS_TYPE_SPOTS; }
 
+const KavoFieldTable<SS_Spots>& SS_Spots::Fields()
+{
+    static const KavoField<SS_Spots> kFields[] = {
+        {"spot_length", 0, FieldAt<&SS_Spots::fSpotLength>},
+        {"spot_width", 0, FieldAt<&SS_Spots::fSpotWidth>},
+        {"length_spacing", 0, FieldAt<&SS_Spots::fLengthSpacing>},
+        {"width_spacing", 0, FieldAt<&SS_Spots::fWidthSpacing>},
+        {"angle", 0, FieldAt<&SS_Spots::fAngle>},
+        {"spot_color", 0, FieldAt<&SS_Spots::fSpotColor>},
+    };
+    static const KavoFieldTable<SS_Spots> table(kFields);
+    return table;
+}
+
 bool SS_Spots::Load(QV_IoStream& stream)
 {
-    return stream.ReadFloat(fSpotLength) && stream.ReadFloat(fSpotWidth) && stream.ReadFloat(fLengthSpacing)
-        && stream.ReadFloat(fWidthSpacing) && stream.ReadFloat(fAngle) && stream.ReadColor(fSpotColor);
+    return Fields().ReadValues(*this, stream);
 }
 
 void SS_Spots::Save(QV_IoStream& stream)
 {
-    SaveFloat(stream, fSpotLength);
-    SaveFloat(stream, fSpotWidth);
-    SaveFloat(stream, fLengthSpacing);
-    SaveFloat(stream, fWidthSpacing);
-    SaveFloat(stream, fAngle);
-    stream.WriteColor(fSpotColor);
-    stream.WriteSpace();
+    Fields().WriteValues(*this, stream);
 }
 
 void SS_Spots::FilterImage(QV_PixelBuffer* image, QV_Rect, QV_PixelBuffer* scratch, KavoDoc* document, float scale)

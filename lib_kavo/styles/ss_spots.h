@@ -15,6 +15,8 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The record's values in order; the channels' numbers are their entries.
+    static const KavoFieldTable<SS_Spots>& Fields();
     // Colours the drawn shape with the spots; the shape keeps its alpha. The pattern is laid
     // from the image's origin, so rect is not used.
     void FilterImage(QV_PixelBuffer* image, QV_Rect rect, QV_PixelBuffer* scratch, KavoDoc* document,

@@ -3,6 +3,7 @@
 // Design note: in a render the texture is laid through a 40 x 40 grid (TextureGrid) over the
 // shape's bounds grown by 5 %. Tiles are anchored to the layer's own origin, so the pattern does
 // not slide as the shape grows.
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/styles/ss_texture.h"
 
 #include <algorithm>
@@ -75,13 +76,26 @@ SS_Texture::~SS_Texture() { fImage.Free(); }
 
 int32_t SS_Texture::StyleType() const { return SS_TYPE_TEXTURE; }
 
+const KavoFieldTable<SS_Texture>& SS_Texture::Fields()
+{
+    static const KavoField<SS_Texture> kFields[] = {
+        {"path", 0, FieldAt<&SS_Texture::fPath>},
+        {"fill_mode", 0, FieldAt<&SS_Texture::fFillMode>},
+    };
+    static const KavoFieldTable<SS_Texture> table(kFields);
+    return table;
+}
+
 bool SS_Texture::Load(QV_IoStream& stream)
 {
     fImage.Free();
-    return LoadPathRecord(stream, fPath, fFillMode);
+    return Fields().ReadValues(*this, stream);
 }
 
-void SS_Texture::Save(QV_IoStream& stream) { SavePathRecord(stream, fPath, fFillMode); }
+void SS_Texture::Save(QV_IoStream& stream)
+{
+    Fields().WriteValues(*this, stream);
+}
 
 bool SS_Texture::LoadTexture() { return LoadCachedImage(fPath, fImage); }
 

@@ -4,6 +4,7 @@
 // top lies towards the second; its height is 1.5 x 1.5 times the handles' distance and its width
 // follows the image's aspect ratio. Texture coordinates are affine in the grid parameters, so the
 // whole grid (TextureGrid, shared with the image texture) takes one mapping.
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/styles/ss_texture2.h"
 
 #include <algorithm>
@@ -101,13 +102,26 @@ SS_Texture2::~SS_Texture2() { ReleaseMedia(); }
 
 int32_t SS_Texture2::StyleType() const { return SS_TYPE_TEXTURE2; }
 
+const KavoFieldTable<SS_Texture2>& SS_Texture2::Fields()
+{
+    static const KavoField<SS_Texture2> kFields[] = {
+        {"path", 0, FieldAt<&SS_Texture2::fPath>},
+        {"fill_mode", 0, FieldAt<&SS_Texture2::fFillMode>},
+    };
+    static const KavoFieldTable<SS_Texture2> table(kFields);
+    return table;
+}
+
 bool SS_Texture2::Load(QV_IoStream& stream)
 {
     ReleaseMedia();
-    return LoadPathRecord(stream, fPath, fFillMode);
+    return Fields().ReadValues(*this, stream);
 }
 
-void SS_Texture2::Save(QV_IoStream& stream) { SavePathRecord(stream, fPath, fFillMode); }
+void SS_Texture2::Save(QV_IoStream& stream)
+{
+    Fields().WriteValues(*this, stream);
+}
 
 bool SS_Texture2::IsPositionDependent() const { return true; }
 

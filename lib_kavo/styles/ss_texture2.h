@@ -14,6 +14,8 @@ public:
     int32_t StyleType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The record's values in order; the channels' numbers are their entries.
+    static const KavoFieldTable<SS_Texture2>& Fields();
     // Lays the texture, or the movie frame of the layer's time, through a grid over the shape's
     // bounds that follows the layer's bones. The final render merges it over the shape (cells
     // every 6 pixels); the editor's live drawing only where the target is drawn (every 16).

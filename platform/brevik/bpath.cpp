@@ -1,7 +1,10 @@
-// Paths of the program's folders.
+// Paths of the program's folders, and the folder of the code at an address.
 #include "platform/brevik/bpath.h"
 
 #include <cstdlib>
+#include <string>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -25,4 +28,13 @@ BGorvePath::BGorvePath(const char* fileName, int pathType)
         fFullPath.Append("/vantor/");
     }
     fFullPath.Append(fileName);
+}
+
+BString BLibraryFolderOf(const void* address)
+{
+    Dl_info info{};
+    if (!address || dladdr(address, &info) == 0 || !info.dli_fname || info.dli_fname[0] != '/')
+        return BString("");
+    std::string file = info.dli_fname;
+    return BString(file.substr(0, file.rfind('/') + 1).c_str());
 }

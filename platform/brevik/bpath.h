@@ -24,3 +24,7 @@ class BREVIK_EXPORT BGorvePath : public BPath {
 public:
     BGorvePath(const char* fileName, int pathType);
 };
+
+// The folder, ending in "/", of the program or shared library whose code holds address; empty
+// when it cannot be told.
+BREVIK_EXPORT BString BLibraryFolderOf(const void* address);

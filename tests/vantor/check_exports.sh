@@ -6,7 +6,7 @@ set -u
 library="$1"
 status=0
 
-exported='^(VT|B[A-Z]|GEOM|ELEM_|MEM_|MAT_|MATH_|QB_|CQB_|gMemAllocFailed|gXMLStringRes|MakeUuidString|VertLinkEdgeWalker|FilteredNoise|ComputeInset)'
+exported='^(VT|B[A-Z]|GEOM|ELEM_|MEM_|MAT_|MATH_|QB_|CQB_|gMemAllocFailed|gXMLStringRes|MakeUuidString|VertLinkEdgeWalker|FilteredNoise|ComputeInset|QV_Srand|QV_Rand)'
 special='^(vtable|typeinfo|typeinfo name) for (VT|B[A-Z]|GEOM$|CQB_)'
 names=$(nm -D --defined-only -C "$library" | sed -E 's/^[0-9a-f]+ [A-Za-z] //') || exit 2
 [ -n "$names" ] || { echo "no exported names"; exit 1; }

@@ -7,6 +7,18 @@ namespace test {
 
 class NullDrawEngine : public VTSceneDrawEngine {
 public:
+    void HostOperation11() override {}
+    void HostOperation12() override {}
+    void HostOperation13() override {}
+    void HostOperation14() override {}
+    void HostOperation16() override {}
+    void HostOperation44() override {}
+    void HostOperation51() override {}
+    void HostOperation52() override {}
+    void HostOperation53() override {}
+    void HostOperation55() override {}
+    void HostOperation64() override {}
+    void HostOperation65() override {}
     void SetupSceneView(VTScene* /*scene*/) override {}
     void PreShaderPass(VTScene* /*scene*/) override {}
     void PreShaderPassOff() override {}

@@ -125,10 +125,15 @@ TEST(VTSceneDrawOptionsTest, DefaultsSizeAndMinimumOpacity)
     EXPECT_TRUE(options.fUpdateBounds);
     EXPECT_EQ(options.fControlMeshLineWidth, 0.5f);
     EXPECT_EQ(options.fHostInt1, 5);
+    EXPECT_TRUE(options.fUseMinimumOpacity);
+    EXPECT_EQ(options.fMinimumOpacity, 0.1f);
     EXPECT_EQ(options.MinOpacityDisplayGL(false), 0.1f);
     options.fUseMinimumOpacity = false;
     EXPECT_EQ(options.MinOpacityDisplayGL(false), 0.0f);
     EXPECT_EQ(options.MinOpacityDisplayGL(true), 0.1f);
+    options.SetSceneSize(640.9f, 480.2f);
+    EXPECT_EQ(options.fSceneWidth, 640);
+    EXPECT_EQ(options.fSceneHeight, 480);
     options.SetSceneSize(639.9f, -2.7f);
     EXPECT_EQ(options.fSceneWidth, 639);
     EXPECT_EQ(options.fSceneHeight, -2);

@@ -14,6 +14,7 @@
 #include "framework/graphics/forward.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
+#include "framework/graphics/images/writtenblocks.h"
 
 // The anti-aliasing rasteriser lives behind a pointer, so only the files that feed or sweep it
 // include Anti-Grain Geometry.
@@ -253,6 +254,8 @@ public:
     uint32_t fPickPixel = 0;
     bool fTrackBounds = false;
     DrawnBounds fDrawnBounds;
+    // The marks of the blocks written into the target, when the target keeps them; not owned.
+    WrittenBlocks* fWrittenBlocks = nullptr;
     QV_Point fPixelPen;
     QV_Vector2 fPen;
 

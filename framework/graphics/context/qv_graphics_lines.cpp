@@ -46,13 +46,16 @@ void FillPixelDot(QV_Graphics& graphics, float diameter, const QV_Vector2& centr
 }
 
 // Runs draw(lines, curves) with the pixel back ends set up over the context's state of the
-// moment; nothing without a target.
+// moment; nothing without a target. The lines write pixels of their own, which no marks
+// follow, unless only filled outlines are drawn.
 template <typename Draw>
-void InPixels(QV_Graphics& graphics, Draw draw)
+void InPixels(QV_Graphics& graphics, Draw draw, bool outlinesOnly = false)
 {
     if (!graphics.HasTarget())
         return;
     const QV_PaintState state = graphics.PaintState();
+    if (state.blocks && !outlinesOnly)
+        state.blocks->Invalidate();
     ContextShapes shapes(graphics);
     QV_LineDrawer lines(state, graphics.fPixelPen, &shapes);
     QV_CurveStroker curves(state, lines, shapes);
@@ -91,6 +94,8 @@ QV_PaintState QV_Graphics::PaintState() const
         state.maskClearBits = fMaskClearBits;
         state.maskTestBits = fMaskTestBits;
     }
+    if (fWrittenBlocks && fWrittenBlocks->Covers(fTarget))
+        state.blocks = fWrittenBlocks;
     return state;
 }
 
@@ -307,7 +312,10 @@ void QV_Graphics::DrawPixelBezier(const QV_Vector2 points[4])
 void QV_Graphics::StrokeTaperedBezier(const QV_Vector2 points[4], float startWidth, float endWidth, float startT,
                                       float endT)
 {
-    InPixels(*this, [&](QV_LineDrawer&, QV_CurveStroker& curves) {
-        curves.StrokeTaperedBezier(points, startWidth, endWidth, startT, endT);
-    });
+    InPixels(
+        *this,
+        [&](QV_LineDrawer&, QV_CurveStroker& curves) {
+            curves.StrokeTaperedBezier(points, startWidth, endWidth, startT, endT);
+        },
+        true);
 }

@@ -7,6 +7,7 @@
 #include "framework/core/values/qv_vector2.h"
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
+#include "framework/graphics/images/writtenblocks.h"
 
 // A snapshot, not a link: the drawing context fills one from its fields before it hands work
 // to the line drawer, the curve stroker or the shape filler, so those stages never see the
@@ -39,6 +40,10 @@ struct QV_PaintState {
     uint8_t maskSetBits = 0;
     uint8_t maskClearBits = 0xFF;
     uint8_t maskTestBits = 0;
+
+    // The marks of the target's written blocks (null when it has none): the anti-aliased fill
+    // marks what it writes, every other writer spoils them.
+    WrittenBlocks* blocks = nullptr;
 
     // point moved by the edge noise when it is on, else point itself.
     QV_Vector2 Jitter(const QV_Vector2& point) const;

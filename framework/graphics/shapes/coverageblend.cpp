@@ -74,8 +74,9 @@ inline void BlendWeightLanes(uint8_t* pixel, uint32_t colorValue, uint64_t towar
 
 } // namespace
 
-CoverageRowBlender::CoverageRowBlender(const QV_PixelBuffer& target, const QV_Rect& clip, const rgb_color& color)
-    : fTarget(target), fColor(color)
+CoverageRowBlender::CoverageRowBlender(const QV_PixelBuffer& target, const QV_Rect& clip, const rgb_color& color,
+                                       WrittenBlocks* blocks)
+    : fTarget(target), fColor(color), fBlocks(blocks && blocks->Covers(target) ? blocks : nullptr)
 {
     const int32_t depth = target.depth;
     if (target.pixels == nullptr || (depth != 8 && depth != 15 && depth != 16 && depth != 32) ||
@@ -103,6 +104,8 @@ void CoverageRowBlender::Blend(int32_t x, int32_t length, const uint8_t* covers,
         return;
     if (covers != nullptr)
         covers += x0 - x;
+    if (fMarks)
+        WrittenBlocks::MarkBits(fMarks, x0, x1);
     BlendClipped(fRow + static_cast<ptrdiff_t>(x0) * fTarget.bytesPerPixel, x1 - x0 + 1, covers, cover);
 }
 
@@ -119,6 +122,10 @@ void CoverageRowBlender::RunsOnRows(int32_t top, int32_t bottom, const RowRun* r
         const int32_t x1 = std::min(runs[i].x + runs[i].length - 1, fRight);
         if (x0 <= x1)
             clipped[kept++] = RowRun{ x0, x1 - x0 + 1, runs[i].cover };
+    }
+    if (fBlocks) {
+        for (int32_t i = 0; i < kept; ++i)
+            fBlocks->MarkRows(top, bottom, clipped[i].x, clipped[i].x + clipped[i].length - 1);
     }
     if (fTarget.depth == 32 && fLanes) {
         // BlendClipped's choices made once for all the rows: short runs (the sides' cells) a

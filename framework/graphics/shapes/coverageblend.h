@@ -8,6 +8,7 @@
 #include "framework/core/values/rgb_color.h"
 #include "framework/graphics/forward.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
+#include "framework/graphics/images/writtenblocks.h"
 
 struct PixelKernels;
 
@@ -26,13 +27,20 @@ void BlendCoverageSpans(const QV_CoverageSpans& spans, const QV_PixelBuffer& tar
 // Call order per row: StartRow, then Cell and Run in increasing x without overlaps, EndRow.
 class CoverageRowBlender {
 public:
-    CoverageRowBlender(const QV_PixelBuffer& target, const QV_Rect& clip, const rgb_color& color);
+    // With blocks (the marks of target, or null), every write marks its blocks.
+    CoverageRowBlender(const QV_PixelBuffer& target, const QV_Rect& clip, const rgb_color& color,
+                       WrittenBlocks* blocks = nullptr);
 
     // False when the row lies outside the clip or the target; its cells and runs are dropped.
     bool StartRow(int32_t y)
     {
         fRow = y >= fTop && y <= fBottom ? fTarget.Row(y) : nullptr;
         fPending = 0;
+        fMarks = nullptr;
+        if (fBlocks && fRow) {
+            fBlocks->TouchRow(y);
+            fMarks = fBlocks->RowBits(y);
+        }
         return fRow != nullptr;
     }
     // Inline: the sweep calls it for every edge pixel.
@@ -69,6 +77,8 @@ public:
         const int32_t x1 = x + length - 1 < fRight ? x + length - 1 : fRight;
         if (x0 > x1 || fRow == nullptr)
             return;
+        if (fMarks)
+            WrittenBlocks::MarkBits(fMarks, x0, x1);
         uint8_t* first = fRow + static_cast<ptrdiff_t>(x0) * 4;
         if (x1 - x0 >= 3)
             fCoverCells32(first, x1 - x0 + 1, covers + (x0 - x), fColor32, fColor.a);
@@ -105,6 +115,9 @@ private:
     void (*fCoverCells32)(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue,
                           int32_t alpha) = nullptr;
     uint8_t* fRow = nullptr;
+    WrittenBlocks* fBlocks = nullptr;
+    // The marks of the row, while it has any to keep.
+    uint64_t* fMarks = nullptr;
     int32_t fLeft = 0, fRight = -1, fTop = 0, fBottom = -1;
     uint32_t fColor32 = 0;
     uint32_t fColorNoAlpha = 0;

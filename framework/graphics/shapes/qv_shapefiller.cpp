@@ -74,6 +74,8 @@ void QV_ShapeFiller::AddPixelEdge(const QV_PaintState& state, float x0, float y0
         AddAntialiasedEdge(start.x, start.y, end.x, end.y);
         return;
     }
+    if (state.blocks)
+        state.blocks->Invalidate();
     const float above = static_cast<float>(state.clip.top - 1);
     const float below = static_cast<float>(state.clip.bottom + 1);
     if ((start.y < above && end.y < above) || (start.y > below && end.y > below))
@@ -131,6 +133,9 @@ bool QV_ShapeFiller::OutlineClosed(const QV_PaintState& state) const
 void QV_ShapeFiller::Fill(const QV_PaintState& state)
 {
     const int32_t mode = state.fillMode;
+    // Only the anti-aliased sweep marks what it writes.
+    if (state.blocks && (mode != 1 || !state.antialiasedShapes))
+        state.blocks->Invalidate();
     if (mode == 1) {
         FillEdgeTable(state);
         return;
@@ -240,6 +245,6 @@ void QV_ShapeFiller::SweepAntialiasedShape(const QV_PaintState& state)
     fRasterizer.SetNonZeroWinding(state.nonZeroWinding);
     if (!fRasterizer.RewindRows())
         return;
-    CoverageRowBlender blender(state.target, state.clip, state.color);
+    CoverageRowBlender blender(state.target, state.clip, state.color, state.blocks);
     fRasterizer.SweepInto(blender);
 }

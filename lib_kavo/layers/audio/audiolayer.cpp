@@ -7,6 +7,7 @@
 
 #include "framework/core/text/localize.h"
 #include "framework/media/qv_soundfile.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "platform/system/platform_file.h"
 #include "platform/swf/swf_soundstream.h"
@@ -64,7 +65,7 @@ int32_t AudioLayer::LayerType() const
 
 void AudioLayer::SetCurFrame(int32_t frame)
 {
-    fAudioLevel.SetCurFrame(OffsetFrame(frame, TotalTimingOffset()));
+    OwnFields().SetChannelsFrame(*this, OffsetFrame(frame, TotalTimingOffset()));
     KavoLayer::SetCurFrame(frame);
     RunLayerScript();
 }
@@ -175,7 +176,5 @@ AnimChannel* AudioLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
 {
     if (id >= kOwnChannels)
         return KavoLayer::Channel(id - kOwnChannels, sub, doc);
-    if (id < 0 || sub != 0)
-        return nullptr;
-    return id == 0 ? &fAudioLevel : &fJumpToFrame;
+    return OwnFields().ChannelAt(*this, id, sub);
 }

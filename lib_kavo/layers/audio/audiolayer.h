@@ -25,6 +25,9 @@ public:
     // path is read; a file without sound still keeps its path.
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The layer's own fields, read and written after the generic ones (KavoLayer::Fields); its
+    // channel entries come before the base's.
+    static const KavoFieldTable<AudioLayer>& OwnFields();
     // Reloads the sound when its file grew since it was loaded.
     void RefreshMedia() override;
     // Moves fAudioLevel to the layer frame, runs the base, then the layer script.

@@ -4,28 +4,21 @@
 #include <cstring>
 
 #include "framework/core/streams/qv_iostream.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
 namespace {
 
-using KavoLines::BeginLine;
 using KavoLines::WriteWordLine;
 
 constexpr const char* kSourceName = "audiolayer";
 constexpr int32_t kNoWordSite = 65;
 
-// One keyword of the layer's own: its reader and the failure site it reports.
-using AudioReader = bool (*)(AudioLayer& layer, QV_IoStream& stream);
-
-struct AudioKeyword {
-    const char* keyword;
-    int32_t site;
-    AudioReader read;
-};
+using Row = KavoField<AudioLayer>;
 
 // The sound is loaded as soon as its path is known; a path without sound is kept all the same.
-bool ReadAudioFile(AudioLayer& layer, QV_IoStream& stream)
+bool ReadAudioFile(AudioLayer& layer, QV_IoStream& stream, int32_t&)
 {
     QV_Path path;
     if (!ReadFieldValue(stream, path))
@@ -34,7 +27,7 @@ bool ReadAudioFile(AudioLayer& layer, QV_IoStream& stream)
     return true;
 }
 
-bool ReadSpatialPositioning(AudioLayer& layer, QV_IoStream& stream)
+bool ReadSpatialPositioning(AudioLayer& layer, QV_IoStream& stream, int32_t&)
 {
     bool on = true;
     if (!ReadFieldValue(stream, on))
@@ -43,17 +36,7 @@ bool ReadSpatialPositioning(AudioLayer& layer, QV_IoStream& stream)
     return true;
 }
 
-bool ReadAudioLevel(AudioLayer& layer, QV_IoStream& stream)
-{
-    return layer.fAudioLevel.Load(stream, true);
-}
-
-bool ReadAudioJump(AudioLayer& layer, QV_IoStream& stream)
-{
-    return layer.fJumpToFrame.Load(stream, true);
-}
-
-bool ReadAudioText(AudioLayer& layer, QV_IoStream& stream)
+bool ReadAudioText(AudioLayer& layer, QV_IoStream& stream, int32_t&)
 {
     QV_String text;
     if (!stream.ReadString(text))
@@ -62,18 +45,33 @@ bool ReadAudioText(AudioLayer& layer, QV_IoStream& stream)
     return true;
 }
 
-const AudioKeyword kAudioKeywords[] = {
-    {"audio_file", 79, ReadAudioFile},
-    {"spatial_positioning", 84, ReadSpatialPositioning},
-    {"audio_level", 85, ReadAudioLevel},
-    {"audio_jump", 86, ReadAudioJump},
-    {"audio_text", 90, ReadAudioText},
-};
+// The text goes last: its quoted line also carries the block's closing brace, as files have
+// always had it.
+void WriteAudioText(AudioLayer& layer, QV_IoStream& stream)
+{
+    WriteWordLine(stream, "audio_text ");
+    stream.WriteIndent();
+    stream.WriteQuoted(layer.AudioText().Buffer());
+}
 
 } // namespace
 
-// The text goes last: its quoted line also carries the block's closing brace, as files have
-// always had it.
+const KavoFieldTable<AudioLayer>& AudioLayer::OwnFields()
+{
+    // The layer's own fields, in the order of writing; the generic fields come before them.
+    static const Row kFields[] = {
+        {"audio_file", 79, FieldAt<&AudioLayer::fAudioFile>, {}, 0, nullptr, ReadAudioFile},
+        {"spatial_positioning", 84, FieldAt<&AudioLayer::fSpatialPositioning>, {}, 0, nullptr,
+         ReadSpatialPositioning},
+        {"audio_level", 85, FieldAt<&AudioLayer::fAudioLevel>, {0}},
+        // Played by its keys, never moved to a frame.
+        {"audio_jump", 86, FieldAt<&AudioLayer::fJumpToFrame>, {1}, 0, nullptr, nullptr, nullptr, FIELD_NOT_FRAMED},
+        {"audio_text", 90, FieldAt<&AudioLayer::fAudioText>, {}, 0, nullptr, ReadAudioText, WriteAudioText},
+    };
+    static const KavoFieldTable<AudioLayer> table(kFields);
+    return table;
+}
+
 void AudioLayer::Save(QV_IoStream& stream)
 {
     WriteWordLine(stream, "{");
@@ -82,19 +80,7 @@ void AudioLayer::Save(QV_IoStream& stream)
     stream.WriteNewline();
 
     WriteWordLine(stream, "### audio layer values");
-    BeginLine(stream, "audio_file ");
-    stream.WritePath(fAudioFile.Buffer());
-    stream.WriteNewline();
-    BeginLine(stream, "spatial_positioning ");
-    KavoRecordIO::WriteFlag(stream, fSpatialPositioning);
-    stream.WriteNewline();
-    WriteWordLine(stream, "audio_level");
-    fAudioLevel.Save(stream, true);
-    WriteWordLine(stream, "audio_jump");
-    fJumpToFrame.Save(stream, true);
-    WriteWordLine(stream, "audio_text ");
-    stream.WriteIndent();
-    stream.WriteQuoted(fAudioText.Buffer());
+    OwnFields().WriteRows(*this, stream);
     stream.DecreaseIndent();
     WriteWordLine(stream, "}");
 }
@@ -108,6 +94,6 @@ bool AudioLayer::Load(QV_IoStream& stream)
 bool AudioLayer::ReadBlock(QV_IoStream& stream)
 {
     return ReadLayerBlock(stream, kSourceName, kNoWordSite, [&](KavoBlockReader& words) {
-        return ReadTableKeyword(kAudioKeywords, *this, stream, words.Keyword(), kSourceName);
+        return OwnFields().ReadKeyword(*this, stream, words.Keyword(), kSourceName);
     });
 }

@@ -25,6 +25,8 @@ public:
     // settings, which are still read; the layer's own physics switch always comes back off.
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The kind's own field, after the group's (GroupLayer::OwnFields).
+    static const KavoFieldTable<BoneLayer>& OwnFields();
     void SetCurFrame(int32_t frame) override;
     // Mode 2 draws the skeleton and its regions for the bone tools; every other mode draws
     // the children as the group does.

@@ -1,17 +1,25 @@
 // BoneLayer: its block in the document text, the group's with the skeleton inside.
 #include "lib_kavo/layers/bone/bonelayer.h"
 
-#include <cstring>
-
 #include "framework/core/streams/qv_iostream.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 
 namespace {
 
 // The file name is that of the files this format was first written by; read errors name it.
 const GroupBlockSites kBoneSites = {"bonelayer.cpp", 50, 62, 63, 64, 65, 66, 67, 75, 81, 84, 85, 89};
-constexpr int32_t kSkeletonSite = 106;
-
 } // namespace
+
+// The group's fields come first, as a bone layer writes them: "expanded" and the ordering
+// values, without the physics values; the bones' channels are the kind's own entries.
+const KavoFieldTable<BoneLayer>& BoneLayer::OwnFields()
+{
+    static const KavoField<BoneLayer> kFields[] = {
+        {"skeleton", 106, RecordAt<&BoneLayer::fSkeleton>},
+    };
+    static const KavoFieldTable<BoneLayer> table(kFields);
+    return table;
+}
 
 void BoneLayer::Save(QV_IoStream& stream)
 {
@@ -20,19 +28,12 @@ void BoneLayer::Save(QV_IoStream& stream)
 
 void BoneLayer::WriteKindValues(QV_IoStream& stream)
 {
-    stream.WriteIndent();
-    stream.WriteString("skeleton");
-    stream.WriteNewline();
-    fSkeleton.Save(stream);
+    OwnFields().WriteRows(*this, stream);
 }
 
 bool BoneLayer::ReadKindKeyword(QV_IoStream& stream, const char* word, bool& read, int32_t& site)
 {
-    if (std::strcmp(word, "skeleton") != 0)
-        return false;
-    site = kSkeletonSite;
-    read = fSkeleton.Load(stream);
-    return true;
+    return OwnFields().ReadWord(*this, stream, word, read, site);
 }
 
 bool BoneLayer::Load(QV_IoStream& stream)

@@ -4,6 +4,7 @@
 #include "framework/core/application/rangeerror.h"
 #include "framework/core/text/localize.h"
 #include "framework/core/values/qv_vector3.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "platform/physics/physicsworld.h"
@@ -76,7 +77,7 @@ void GroupLayer::SetCurFrame(int32_t frame)
 {
     const int32_t previousFrame = curFrame;
     KavoLayer::SetCurFrame(frame);
-    fEnablePhysics.SetCurFrame(curFrame);
+    OwnFields().SetChannelsFrame(*this, curFrame);
     RunLayerScript();
     if (StepPhysics(frame, previousFrame))
         return;
@@ -142,9 +143,7 @@ AnimChannel* GroupLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
 {
     if (id >= 2)
         return KavoLayer::Channel(id - 2, sub, doc);
-    if (id < 0 || sub != 0)
-        return nullptr;
-    return id == 0 ? static_cast<AnimChannel*>(&fLayerOrdering) : &fEnablePhysics;
+    return OwnFields().ChannelAt(*this, id, sub);
 }
 
 bool GroupLayer::CanTakeChild(const KavoLayer* layer) const

@@ -38,6 +38,9 @@ struct GroupBlockSites {
     int32_t layerType;
 };
 
+// The sections of the group kinds' fields.
+enum { GROUP_FIELDS_EXPANDED, GROUP_FIELDS_ORDERING, GROUP_FIELDS_PHYSICS };
+
 // What the group's physics world reports back to the group; made and destroyed with the world.
 // No report is acted on yet, so it carries none.
 class GroupPhysicsListener {
@@ -65,6 +68,10 @@ public:
     // block fails is deleted and reading stops; the children read before it stay.
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The fields every group kind reads, after the generic ones (KavoLayer::Fields) and before
+    // the children; which sections a kind writes is its own (WriteGroupValues, WriteKindValues).
+    // Its channel entries come before the base's.
+    static const KavoFieldTable<GroupLayer>& OwnFields();
     void RefreshMedia() override;
     // HTML5 (kind 3): the group's variable, made from its number in the document, and its
     // transform; then every child, in every kind, with the group as "currentGroup". A parent

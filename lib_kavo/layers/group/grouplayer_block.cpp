@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "framework/core/streams/qv_iostream.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
 namespace {
 
-using KavoLines::BeginLine;
 using KavoLines::WriteWordLine;
-using KavoLines::WriteFlagLine;
 using KavoLines::WriteIntLine;
 
 // Files before this version kept one physics flag where the channel is now.
@@ -27,38 +26,36 @@ thread_local int32_t gNesting = 0;
 
 const GroupBlockSites kGroupSites = {"grouplayer.cpp", 115, 127, 128, 129, 130, 131, 132, 140, 146, 149, 150, 154};
 
-// One keyword of the group's own: its reader and the failure site it reports.
-using GroupReader = bool (*)(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites& sites, int32_t& site);
+using G = GroupLayer;
 
-struct GroupKeyword {
-    const char* keyword;
-    int32_t GroupBlockSites::*site;
-    GroupReader read;
+// The group kinds' fields report the sites of their kind: a row's site names one of the sites.
+enum GroupSite {
+    GS_EXPANDED,
+    GS_GROUP_MASK,
+    GS_DEPTH_SORT,
+    GS_DISTANCE_SORT,
+    GS_ANIMATED_ORDER,
+    GS_LAYER_ORDERING,
+    GS_PHYSICS_FLAG,
+    GS_PHYSICS_CHANNEL,
+    GS_GRAVITY,
+    GS_BAKED_PHYSICS
 };
 
-template <auto Field>
-bool ReadValueField(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites&, int32_t&)
-{
-    return ReadFieldValue(stream, group.*Field);
-}
-
-bool ReadGroupMask(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites&, int32_t&)
-{
-    return stream.ReadInt(group.fGroupMask);
-}
-
-bool ReadLayerOrdering(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites&, int32_t&)
-{
-    return group.fLayerOrdering.Load(stream, true);
-}
+constexpr int32_t GroupBlockSites::*kSiteOf[] = {
+    &GroupBlockSites::expanded,     &GroupBlockSites::groupMask,      &GroupBlockSites::depthSort,
+    &GroupBlockSites::distanceSort, &GroupBlockSites::animatedOrder,  &GroupBlockSites::layerOrdering,
+    &GroupBlockSites::physicsFlag,  &GroupBlockSites::physicsChannel, &GroupBlockSites::gravity,
+    &GroupBlockSites::bakedPhysics,
+};
 
 // Before version 23 the switch was one flag: it becomes the value at frame 0 of a channel
 // cleared after the layer's own start.
-bool ReadEnablePhysics(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites& sites, int32_t& site)
+bool ReadEnablePhysics(GroupLayer& group, QV_IoStream& stream, int32_t& site)
 {
     if (stream.Version() >= kPhysicsChannelVersion)
         return group.fEnablePhysics.Load(stream, true);
-    site = sites.physicsFlag;
+    site = GS_PHYSICS_FLAG;
     group.fEnablePhysics.Clear(group.TotalTimingOffset());
     bool enabled = false;
     if (!stream.ReadBool(enabled))
@@ -67,22 +64,10 @@ bool ReadEnablePhysics(GroupLayer& group, QV_IoStream& stream, const GroupBlockS
     return true;
 }
 
-bool ReadGravity(GroupLayer& group, QV_IoStream& stream, const GroupBlockSites&, int32_t&)
+bool OrderingOn(GroupLayer& group, QV_IoStream&)
 {
-    return stream.ReadVector2(group.fGravity);
+    return group.fLayerOrderingOn;
 }
-
-const GroupKeyword kGroupKeywords[] = {
-    {"expanded", &GroupBlockSites::expanded, ReadValueField<&GroupLayer::fExpanded>},
-    {"group_mask", &GroupBlockSites::groupMask, ReadGroupMask},
-    {"depth_sort", &GroupBlockSites::depthSort, ReadValueField<&GroupLayer::fDepthSort>},
-    {"distance_sort", &GroupBlockSites::distanceSort, ReadValueField<&GroupLayer::fDistanceSort>},
-    {"animated_layer_order", &GroupBlockSites::animatedOrder, ReadValueField<&GroupLayer::fLayerOrderingOn>},
-    {"layer_ordering", &GroupBlockSites::layerOrdering, ReadLayerOrdering},
-    {"enable_physics", &GroupBlockSites::physicsChannel, ReadEnablePhysics},
-    {"gravity", &GroupBlockSites::gravity, ReadGravity},
-    {"use_baked_physics", &GroupBlockSites::bakedPhysics, ReadValueField<&GroupLayer::fUseBakedPhysics>},
-};
 
 } // namespace
 
@@ -99,6 +84,30 @@ GroupLayer::BlockNesting::~BlockNesting()
 bool GroupLayer::BlockNesting::Full()
 {
     return gNesting >= kMaxNesting;
+}
+
+const KavoFieldTable<GroupLayer>& GroupLayer::OwnFields()
+{
+    // Read by every group kind. Sections: "expanded", which every kind writes; the mask, sorting
+    // and ordering values; the physics values, which the plain group alone writes.
+    static const KavoField<GroupLayer> kFields[] = {
+        {"expanded", GS_EXPANDED, FieldAt<&G::fExpanded>, {}, GROUP_FIELDS_EXPANDED},
+        {"group_mask", GS_GROUP_MASK, FieldAt<&G::fGroupMask>, {}, GROUP_FIELDS_ORDERING},
+        {"depth_sort", GS_DEPTH_SORT, FieldAt<&G::fDepthSort>, {}, GROUP_FIELDS_ORDERING},
+        {"distance_sort", GS_DISTANCE_SORT, FieldAt<&G::fDistanceSort>, {}, GROUP_FIELDS_ORDERING},
+        {"animated_layer_order", GS_ANIMATED_ORDER, FieldAt<&G::fLayerOrderingOn>, {}, GROUP_FIELDS_ORDERING,
+         OrderingOn},
+        // The drawing order is read from the keys at the frame the group draws.
+        {"layer_ordering", GS_LAYER_ORDERING, FieldAt<&G::fLayerOrdering>, {0}, GROUP_FIELDS_ORDERING, nullptr,
+         nullptr, nullptr, FIELD_NOT_FRAMED},
+        // The keyword line ends with a blank, as files have always had it.
+        {"enable_physics ", GS_PHYSICS_CHANNEL, FieldAt<&G::fEnablePhysics>, {1}, GROUP_FIELDS_PHYSICS, nullptr,
+         ReadEnablePhysics},
+        {"gravity", GS_GRAVITY, FieldAt<&G::fGravity>, {}, GROUP_FIELDS_PHYSICS},
+        {"use_baked_physics", GS_BAKED_PHYSICS, FieldAt<&G::fUseBakedPhysics>, {}, GROUP_FIELDS_PHYSICS},
+    };
+    static const KavoFieldTable<GroupLayer> table(kFields);
+    return table;
 }
 
 void GroupLayer::Save(QV_IoStream& stream)
@@ -129,27 +138,13 @@ void GroupLayer::SaveGroupBlock(QV_IoStream& stream, const char* header)
 
 void GroupLayer::WriteGroupValues(QV_IoStream& stream)
 {
-    WriteFlagLine(stream, "expanded ", fExpanded);
-    WriteIntLine(stream, "group_mask ", fGroupMask);
-    WriteFlagLine(stream, "depth_sort ", fDepthSort);
-    WriteFlagLine(stream, "distance_sort ", fDistanceSort);
-    if (fLayerOrderingOn)
-        WriteFlagLine(stream, "animated_layer_order ", true);
-    WriteWordLine(stream, "layer_ordering");
-    fLayerOrdering.Save(stream, true);
+    OwnFields().WriteRows(*this, stream, GROUP_FIELDS_EXPANDED);
+    OwnFields().WriteRows(*this, stream, GROUP_FIELDS_ORDERING);
 }
 
 void GroupLayer::WriteKindValues(QV_IoStream& stream)
 {
-    // The keyword line ends with a blank, as files have always had it.
-    WriteWordLine(stream, "enable_physics ");
-    fEnablePhysics.Save(stream, true);
-    BeginLine(stream, "gravity ");
-    stream.WriteFloat(fGravity.x);
-    stream.WriteSpace();
-    stream.WriteFloat(fGravity.y);
-    stream.WriteNewline();
-    WriteFlagLine(stream, "use_baked_physics ", fUseBakedPhysics);
+    OwnFields().WriteRows(*this, stream, GROUP_FIELDS_PHYSICS);
 }
 
 bool GroupLayer::ReadKindKeyword(QV_IoStream&, const char*, bool&, int32_t&)
@@ -202,9 +197,10 @@ bool GroupLayer::ReadBlock(QV_IoStream& stream, const GroupBlockSites& sites)
             return ReadChild(stream, sites) ? OwnKeyword::kRead : OwnKeyword::kFailed;
         int32_t site = sites.noWord;
         bool read = true;
-        if (const GroupKeyword* entry = FindKeywordEntry(kGroupKeywords, words.Keyword())) {
-            site = sites.*(entry->site);
-            read = entry->read(*this, stream, sites, site);
+        if (const KavoField<GroupLayer>* row = OwnFields().Find(words.Keyword())) {
+            int32_t slot = row->site;
+            read = OwnFields().ReadRow(*row, *this, stream, slot);
+            site = sites.*kSiteOf[slot];
         } else if (!ReadKindKeyword(stream, words.Keyword(), read, site)) {
             return OwnKeyword::kNotMine;
         }

@@ -41,6 +41,9 @@ public:
     // Clears actions, interpreted rate (-1), quantize (0), masking and tracking points first.
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The layer's own fields, read and written after the generic ones (KavoLayer::Fields), the
+    // movie's sound among them in the audio layer's section.
+    static const KavoFieldTable<ImageLayer>& OwnFields();
     // Frees the picture when its file grew since it was loaded.
     void RefreshMedia() override;
     // Export kind 3 writes a still picture as a Dojo image with its transform, the picture saved

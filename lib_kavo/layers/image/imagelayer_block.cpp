@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/core/streams/qv_iostream.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/layers/image/trackingpoint.h"
@@ -28,14 +29,6 @@ void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
     stream.WriteNewline();
 }
 
-void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteSpace();
-    KavoRecordIO::WriteFlag(stream, value);
-    stream.WriteNewline();
-}
-
 bool CountFits(QV_IoStream& stream, int32_t count, int64_t bytesEach)
 {
     if (count < 0)
@@ -46,21 +39,9 @@ bool CountFits(QV_IoStream& stream, int32_t count, int64_t bytesEach)
 
 } // namespace
 
-// The keyword readers; each stores its failure site through the table.
+// The readers and writers of the rows that are no plain field, and the table; a friend of the
+// layer's.
 struct ImageLayerBlock {
-    using Reader = bool (*)(ImageLayer& layer, QV_IoStream& stream, int32_t& site);
-    struct Keyword {
-        const char* keyword;
-        int32_t site;
-        Reader read;
-    };
-
-    template <class T, T ImageLayer::*Field>
-    static bool Value(ImageLayer& layer, QV_IoStream& stream, int32_t&)
-    {
-        return ReadFieldValue(stream, layer.*Field);
-    }
-
     // A layer read again (undo) must not go on showing the picture of its old path.
     static bool Image(ImageLayer& layer, QV_IoStream& stream, int32_t&)
     {
@@ -136,106 +117,26 @@ struct ImageLayerBlock {
         return true;
     }
 
-    static bool SpatialPositioning(ImageLayer& layer, QV_IoStream& stream, int32_t&)
+    static void WritePsdBounds(ImageLayer& layer, QV_IoStream& stream)
     {
-        return ReadFieldValue(stream, layer.fSpatialPositioning);
+        BeginLine(stream, "psd_layer_bounds ");
+        stream.WriteRect(layer.fPsdLayerBounds);
+        stream.WriteNewline();
     }
 
-    static bool AudioLevel(ImageLayer& layer, QV_IoStream& stream, int32_t&)
+    static void WriteShape(ImageLayer& layer, QV_IoStream& stream)
     {
-        return layer.fAudioLevel.Load(stream, true);
+        BeginLine(stream, "shape ");
+        stream.WriteFloat(layer.fShapeWidth);
+        stream.WriteSpace();
+        stream.WriteFloat(layer.fShapeHeight);
+        stream.WriteNewline();
     }
 
-    static bool AudioJump(ImageLayer& layer, QV_IoStream& stream, int32_t&)
+    static bool HasMaskingPoints(ImageLayer& layer, QV_IoStream&) { return !layer.fMaskingPoints.empty(); }
+
+    static void WriteMaskingPoints(ImageLayer& layer, QV_IoStream& stream)
     {
-        return layer.fJumpToFrame.Load(stream, true);
-    }
-
-    static const Keyword* Find(const char* word);
-    static bool Read(ImageLayer& layer, QV_IoStream& stream);
-    static void Write(ImageLayer& layer, QV_IoStream& stream);
-};
-
-const ImageLayerBlock::Keyword* ImageLayerBlock::Find(const char* word)
-{
-    using L = ImageLayer;
-    static const Keyword kKeywords[] = {
-        {"image", 494, Image},
-        {"interpreted_fps", 498, Value<float, &L::fInterpretedFps>},
-        {"avi_alpha", 499, Value<bool, &L::fAviAlpha>},
-        {"movie_looping", 500, Value<bool, &L::fMovieLooping>},
-        {"reverse_movie", 501, Value<bool, &L::fReverseMovie>},
-        {"toon_effect", 503, Value<bool, &L::fToonEffect>},
-        {"toon_min_edge_threshold", 504, Value<int32_t, &L::fToonMinEdge>},
-        {"toon_max_edge_threshold", 505, Value<int32_t, &L::fToonMaxEdge>},
-        {"toon_gray_threshold", 506, Value<int32_t, &L::fToonGray>},
-        {"toon_black_threshold", 507, Value<int32_t, &L::fToonBlack>},
-        {"toon_saturation", 508, Value<int32_t, &L::fToonSaturation>},
-        {"toon_lightness", 509, Value<int32_t, &L::fToonLightness>},
-        {"toon_quantize", 510, Value<int32_t, &L::fToonQuantize>},
-        {"sampling_mode", 512, Value<int32_t, &L::fSamplingMode>},
-        {"psd_layer_bounds", 514, PsdBounds},
-        {"shape", 518, Shape},
-        {"num_masking_points", 529, MaskingPoints},
-        {"num_tracking_points", 544, TrackingPoints},
-        {"audio_file", 561, AudioFile},
-        {"spatial_positioning", 566, SpatialPositioning},
-        {"audio_level", 567, AudioLevel},
-        {"audio_jump", 568, AudioJump},
-    };
-    return FindKeywordEntry(kKeywords, word);
-}
-
-bool ImageLayerBlock::Read(ImageLayer& layer, QV_IoStream& stream)
-{
-    return layer.ReadLayerBlock(stream, kSourceName, kNoWordSite, [&](KavoBlockReader& words) {
-        const Keyword* entry = Find(words.Keyword());
-        if (!entry)
-            return OwnKeyword::kNotMine;
-        int32_t site = entry->site;
-        if (entry->read(layer, stream, site))
-            return OwnKeyword::kRead;
-        KavoRecordIO::StoreReadError(stream, kSourceName, site);
-        return OwnKeyword::kFailed;
-    });
-}
-
-// Why long: the block is one fixed sequence of lines, written in the order files keep.
-void ImageLayerBlock::Write(ImageLayer& layer, QV_IoStream& stream)
-{
-    WriteWordLine(stream, "{");
-    stream.IncreaseIndent();
-    layer.WriteGenericValues(stream);
-    stream.WriteNewline();
-
-    WriteWordLine(stream, "### image layer values");
-    BeginLine(stream, "image ");
-    stream.WritePath(layer.imagePath.Buffer());
-    stream.WriteNewline();
-    BeginLine(stream, "interpreted_fps ");
-    stream.WriteFloat(layer.fInterpretedFps);
-    stream.WriteNewline();
-    WriteFlagLine(stream, "avi_alpha", layer.fAviAlpha);
-    WriteFlagLine(stream, "movie_looping", layer.fMovieLooping);
-    WriteFlagLine(stream, "reverse_movie", layer.fReverseMovie);
-    WriteFlagLine(stream, "toon_effect", layer.fToonEffect);
-    WriteIntLine(stream, "toon_min_edge_threshold", layer.fToonMinEdge);
-    WriteIntLine(stream, "toon_max_edge_threshold", layer.fToonMaxEdge);
-    WriteIntLine(stream, "toon_gray_threshold", layer.fToonGray);
-    WriteIntLine(stream, "toon_black_threshold", layer.fToonBlack);
-    WriteIntLine(stream, "toon_saturation", layer.fToonSaturation);
-    WriteIntLine(stream, "toon_lightness", layer.fToonLightness);
-    WriteIntLine(stream, "toon_quantize", layer.fToonQuantize);
-    WriteIntLine(stream, "sampling_mode", layer.fSamplingMode);
-    BeginLine(stream, "psd_layer_bounds ");
-    stream.WriteRect(layer.fPsdLayerBounds);
-    stream.WriteNewline();
-    BeginLine(stream, "shape ");
-    stream.WriteFloat(layer.fShapeWidth);
-    stream.WriteSpace();
-    stream.WriteFloat(layer.fShapeHeight);
-    stream.WriteNewline();
-    if (!layer.fMaskingPoints.empty()) {
         WriteIntLine(stream, "num_masking_points", layer.CountMaskingPoints());
         stream.IncreaseIndent();
         for (const MaskingPoint& point : layer.fMaskingPoints) {
@@ -251,24 +152,82 @@ void ImageLayerBlock::Write(ImageLayer& layer, QV_IoStream& stream)
         }
         stream.DecreaseIndent();
     }
-    if (!layer.fTrackingPoints.empty()) {
+
+    static bool HasTrackingPoints(ImageLayer& layer, QV_IoStream&) { return !layer.fTrackingPoints.empty(); }
+
+    static void WriteTrackingPoints(ImageLayer& layer, QV_IoStream& stream)
+    {
         WriteIntLine(stream, "num_tracking_points", layer.CountTrackingPoints());
         for (TrackingPoint* point : layer.fTrackingPoints)
             point->Save(stream);
     }
+
+    static const KavoFieldTable<ImageLayer>& Fields();
+    static void Write(ImageLayer& layer, QV_IoStream& stream);
+};
+
+namespace {
+
+using Row = KavoField<ImageLayer>;
+using B = ImageLayerBlock;
+using L = ImageLayer;
+
+// The image values, then the audio part with the movie's sound: written as the audio layer's
+// section, read with the movie's own rules.
+const KavoFieldSection<ImageLayer> kSections[] = {
+    {"### image layer values", false},
+    {"### audio layer values", true},
+};
+
+} // namespace
+
+const KavoFieldTable<ImageLayer>& ImageLayerBlock::Fields()
+{
+    // After the generic fields, in the order of writing. The tracking points' channels are the
+    // layer's own entries (imagelayer.cpp); the sound's channels are the audio layer's entries.
+    static const Row kFields[] = {
+        {"image", 494, FieldAt<&L::imagePath>, {}, 0, nullptr, B::Image},
+        {"interpreted_fps", 498, FieldAt<&L::fInterpretedFps>},
+        {"avi_alpha", 499, FieldAt<&L::fAviAlpha>},
+        {"movie_looping", 500, FieldAt<&L::fMovieLooping>},
+        {"reverse_movie", 501, FieldAt<&L::fReverseMovie>},
+        {"toon_effect", 503, FieldAt<&L::fToonEffect>},
+        {"toon_min_edge_threshold", 504, FieldAt<&L::fToonMinEdge>},
+        {"toon_max_edge_threshold", 505, FieldAt<&L::fToonMaxEdge>},
+        {"toon_gray_threshold", 506, FieldAt<&L::fToonGray>},
+        {"toon_black_threshold", 507, FieldAt<&L::fToonBlack>},
+        {"toon_saturation", 508, FieldAt<&L::fToonSaturation>},
+        {"toon_lightness", 509, FieldAt<&L::fToonLightness>},
+        {"toon_quantize", 510, FieldAt<&L::fToonQuantize>},
+        {"sampling_mode", 512, FieldAt<&L::fSamplingMode>},
+        {"psd_layer_bounds", 514, nullptr, {}, 0, nullptr, B::PsdBounds, B::WritePsdBounds},
+        {"shape", 518, nullptr, {}, 0, nullptr, B::Shape, B::WriteShape},
+        {"num_masking_points", 529, nullptr, {}, 0, B::HasMaskingPoints, B::MaskingPoints, B::WriteMaskingPoints},
+        {"num_tracking_points", 544, nullptr, {}, 0, B::HasTrackingPoints, B::TrackingPoints, B::WriteTrackingPoints},
+        {"audio_file", 561, FieldAt<&L::fAudioFile>, {}, 1, nullptr, B::AudioFile},
+        {"spatial_positioning", 566, FieldAt<&L::fSpatialPositioning>, {}, 1},
+        {"audio_level", 567, FieldAt<&L::fAudioLevel>, {}, 1, nullptr, nullptr, nullptr, FIELD_IN_BASE},
+        {"audio_jump", 568, FieldAt<&L::fJumpToFrame>, {}, 1, nullptr, nullptr, nullptr, FIELD_IN_BASE},
+    };
+    static const KavoFieldTable<ImageLayer> table(kFields);
+    return table;
+}
+
+void ImageLayerBlock::Write(ImageLayer& layer, QV_IoStream& stream)
+{
+    WriteWordLine(stream, "{");
+    stream.IncreaseIndent();
+    layer.WriteGenericValues(stream);
     stream.WriteNewline();
 
-    WriteWordLine(stream, "### audio layer values");
-    BeginLine(stream, "audio_file ");
-    stream.WritePath(layer.fAudioFile.Buffer());
-    stream.WriteNewline();
-    WriteFlagLine(stream, "spatial_positioning", layer.fSpatialPositioning);
-    WriteWordLine(stream, "audio_level");
-    layer.fAudioLevel.Save(stream, true);
-    WriteWordLine(stream, "audio_jump");
-    layer.fJumpToFrame.Save(stream, true);
+    Fields().WriteSections(kSections, layer, stream);
     stream.DecreaseIndent();
     WriteWordLine(stream, "}");
+}
+
+const KavoFieldTable<ImageLayer>& ImageLayer::OwnFields()
+{
+    return ImageLayerBlock::Fields();
 }
 
 void ImageLayer::Save(QV_IoStream& stream)
@@ -287,7 +246,9 @@ bool ImageLayer::Load(QV_IoStream& stream)
     fLastMaskingPoint = -1;
     ClearTrackingPoints();
     const bool toonBefore = fToonEffect;
-    const bool read = ImageLayerBlock::Read(*this, stream);
+    const bool read = ReadLayerBlock(stream, kSourceName, kNoWordSite, [&](KavoBlockReader& words) {
+        return OwnFields().ReadKeyword(*this, stream, words.Keyword(), kSourceName);
+    });
     if (fToonEffect != toonBefore)
         fPicture.Free();
     return read;

@@ -34,6 +34,8 @@ public:
     // "}". Documents before version 20 read the model file again over the stored mesh.
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The layer's own fields, read and written after the generic ones (KavoLayer::Fields).
+    static const KavoFieldTable<Mesh3DLayer>& OwnFields();
     // The base's files, then every material's texture and opacity map.
     void GatherMedia(const char* folder) override;
     // The base's frame change, then the layer script.

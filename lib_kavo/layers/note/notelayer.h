@@ -22,6 +22,8 @@ public:
     // quoted value can hold no double quote anyway.
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The layer's own field, read and written after the generic ones (KavoLayer::Fields).
+    static const KavoFieldTable<NoteLayer>& OwnFields();
     // The base's frame change, then the layer script.
     void SetCurFrame(int32_t frame) override;
     // Nothing in the onion-skin modes 8 and 9; in the overlay mode 2 only the origin marker of

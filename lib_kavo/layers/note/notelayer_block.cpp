@@ -2,19 +2,29 @@
 #include "lib_kavo/layers/note/notelayer.h"
 
 #include "framework/core/streams/qv_iostream.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
 namespace {
 
-using KavoLines::BeginLine;
 using KavoLines::WriteWordLine;
 
 constexpr const char* kSourceName = "notelayer";
 constexpr int32_t kNoWordSite = 27;
-constexpr int32_t kNoteTextSite = 41;
 
 } // namespace
+
+const KavoFieldTable<NoteLayer>& NoteLayer::OwnFields()
+{
+    // After the generic fields. A quoted value cannot hold a double quote, so the text is stored
+    // as read.
+    static const KavoField<NoteLayer> kFields[] = {
+        {"note_text", 41, FieldAt<&NoteLayer::fNoteText>},
+    };
+    static const KavoFieldTable<NoteLayer> table(kFields);
+    return table;
+}
 
 void NoteLayer::Save(QV_IoStream& stream)
 {
@@ -24,9 +34,7 @@ void NoteLayer::Save(QV_IoStream& stream)
     stream.WriteNewline();
 
     WriteWordLine(stream, "### note layer values");
-    BeginLine(stream, "note_text ");
-    stream.WriteQuoted(fNoteText.Buffer());
-    stream.WriteNewline();
+    OwnFields().WriteRows(*this, stream);
     stream.DecreaseIndent();
     WriteWordLine(stream, "}");
 }
@@ -40,12 +48,6 @@ bool NoteLayer::Load(QV_IoStream& stream)
 bool NoteLayer::ReadBlock(QV_IoStream& stream)
 {
     return ReadLayerBlock(stream, kSourceName, kNoWordSite, [&](KavoBlockReader& words) {
-        if (!words.Is("note_text"))
-            return OwnKeyword::kNotMine;
-        // A quoted value cannot hold a double quote, so the text is stored as read.
-        if (stream.ReadString(fNoteText))
-            return OwnKeyword::kRead;
-        KavoRecordIO::StoreReadError(stream, kSourceName, kNoteTextSite);
-        return OwnKeyword::kFailed;
+        return OwnFields().ReadKeyword(*this, stream, words.Keyword(), kSourceName);
     });
 }

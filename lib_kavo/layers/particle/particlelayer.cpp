@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "framework/core/values/qv_crandom.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 
@@ -153,6 +154,6 @@ void ParticleLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
 AnimChannel* ParticleLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
 {
     if (id == 0)
-        return sub == 0 ? &fParticleActivation : nullptr;
+        return OwnFields().ChannelAt(*this, id, sub);
     return GroupLayer::Channel(id - 1, sub, doc);
 }

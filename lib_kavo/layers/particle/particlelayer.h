@@ -72,6 +72,9 @@ public:
     // goes on; a child that fails is deleted and reading stops.
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The layer's own fields, read and written after the generic ones (KavoLayer::Fields); its
+    // channel entry comes before the group's.
+    static const KavoFieldTable<ParticleLayer>& OwnFields();
     void SetCurFrame(int32_t frame) override;
     // The particles of the reduced set, each showing its child; with the current layer inside
     // the particle layer, that child alone, so that it can be edited.

@@ -30,6 +30,8 @@ public:
     // The index is worked out again from the linked target (its place among the siblings,
     // or in the top-level list); a target outside the patch's group is written as -1.
     void Save(QV_IoStream& stream) override;
+    // The layer's own field, read and written after the generic ones (KavoLayer::Fields).
+    static const KavoFieldTable<PatchLayer>& OwnFields();
     // Recomputed at every call from the target's name, so it always follows the target.
     const char* Name() const override;
     // The base's frame change, then the layer script.
@@ -66,6 +68,8 @@ public:
     int32_t fTargetIndex = -1;
 
 private:
+    // The stored index worked out again from the linked target, as it is written.
+    void RefreshTargetIndex();
     // While it lives, a patch bound to no bone takes the target's; its own comes back on every
     // path out of a drawing.
     class BorrowedBone {

@@ -3,23 +3,32 @@
 
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 
 namespace {
 
-using KavoLines::WriteIntLine;
 using KavoLines::WriteWordLine;
 
 constexpr const char* kSourceName = "patchlayer";
 constexpr int32_t kNoWordSite = 34;
-constexpr int32_t kTargetSite = 48;
 // From this version on the stored index counts siblings (or top-level layers) instead of
 // every layer of the document.
 constexpr int32_t kSiblingIndexVersion = 30;
 
 } // namespace
+
+const KavoFieldTable<PatchLayer>& PatchLayer::OwnFields()
+{
+    // After the generic fields.
+    static const KavoField<PatchLayer> kFields[] = {
+        {"target_layer", 48, FieldAt<&PatchLayer::fTargetIndex>},
+    };
+    static const KavoFieldTable<PatchLayer> table(kFields);
+    return table;
+}
 
 void PatchLayer::Save(QV_IoStream& stream)
 {
@@ -29,6 +38,14 @@ void PatchLayer::Save(QV_IoStream& stream)
     stream.WriteNewline();
 
     WriteWordLine(stream, "### patch layer values");
+    RefreshTargetIndex();
+    OwnFields().WriteRows(*this, stream);
+    stream.DecreaseIndent();
+    WriteWordLine(stream, "}");
+}
+
+void PatchLayer::RefreshTargetIndex()
+{
     // A target deleted meanwhile is not found, even when a new layer took its address.
     if (fTargetLayer && document) {
         if (!TargetIsLive())
@@ -40,9 +57,6 @@ void PatchLayer::Save(QV_IoStream& stream)
         // The index just written counts siblings, whatever the file it came from.
         fIndexIsAbsoluteID = false;
     }
-    WriteIntLine(stream, "target_layer ", fTargetIndex);
-    stream.DecreaseIndent();
-    WriteWordLine(stream, "}");
 }
 
 bool PatchLayer::Load(QV_IoStream& stream)
@@ -50,11 +64,6 @@ bool PatchLayer::Load(QV_IoStream& stream)
     fIndexIsAbsoluteID = stream.Version() < kSiblingIndexVersion;
     ClearPoses();
     return ReadLayerBlock(stream, kSourceName, kNoWordSite, [&](KavoBlockReader& words) {
-        if (!words.Is("target_layer"))
-            return OwnKeyword::kNotMine;
-        if (stream.ReadInt(fTargetIndex))
-            return OwnKeyword::kRead;
-        KavoRecordIO::StoreReadError(stream, kSourceName, kTargetSite);
-        return OwnKeyword::kFailed;
+        return OwnFields().ReadKeyword(*this, stream, words.Keyword(), kSourceName);
     });
 }

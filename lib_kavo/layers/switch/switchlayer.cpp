@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/core/text/localize.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 
 namespace {
@@ -60,7 +61,7 @@ void SwitchLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
 AnimChannel* SwitchLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
 {
     if (id == 0)
-        return sub == 0 ? &fSwitchKeys : nullptr;
+        return OwnFields().ChannelAt(*this, id, sub);
     return BoneLayer::Channel(id - 1, sub, doc);
 }
 

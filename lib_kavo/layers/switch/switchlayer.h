@@ -32,6 +32,9 @@ public:
     // physics settings; those are still read. The physics switch always comes back off.
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The kind's own fields, after the group's "expanded" (GroupLayer::OwnFields); its channel
+    // entry comes before the bone layer's.
+    static const KavoFieldTable<SwitchLayer>& OwnFields();
     // The keys move first, then the bone layer and the children; interpolation last.
     void SetCurFrame(int32_t frame) override;
     void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& scratch, int32_t* drawMode,

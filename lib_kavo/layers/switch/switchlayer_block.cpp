@@ -2,9 +2,8 @@
 // place of the group's ordering values and physics settings.
 #include "lib_kavo/layers/switch/switchlayer.h"
 
-#include <cstring>
-
 #include "framework/core/streams/qv_iostream.h"
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
 
@@ -12,17 +11,15 @@ namespace {
 
 // The file name is that of the files this format was first written by; read errors name it.
 const GroupBlockSites kSwitchSites = {"switchlayer.cpp", 37, 49, 50, 51, 52, 53, 54, 62, 68, 71, 72, 86};
-constexpr int32_t kSourceFileSite = 76;
-constexpr int32_t kInterpolationSite = 81;
-constexpr int32_t kKeysSite = 82;
-constexpr int32_t kSkeletonSite = 103;
+using S = SwitchLayer;
 
-void WriteFlagLine(QV_IoStream& stream, const char* keyword, bool flag)
+// The file's keys come in now; a "switch_keys" later in the block replaces them.
+bool ReadSourceFile(SwitchLayer& layer, QV_IoStream& stream, int32_t&)
 {
-    stream.WriteIndent();
-    stream.WriteString(keyword);
-    KavoRecordIO::WriteFlag(stream, flag);
-    stream.WriteNewline();
+    if (!ReadFieldValue(stream, layer.fSourceFile))
+        return false;
+    layer.LoadSourceFile();
+    return true;
 }
 
 } // namespace
@@ -32,49 +29,33 @@ void SwitchLayer::Save(QV_IoStream& stream)
     SaveGroupBlock(stream, "### switch layer values");
 }
 
+// The group's fields come first, of which a switch writes "expanded" alone; its skeleton
+// reports a site of its own.
+const KavoFieldTable<SwitchLayer>& SwitchLayer::OwnFields()
+{
+    static const KavoField<SwitchLayer> kFields[] = {
+        {"switch_data", 76, FieldAt<&S::fSourceFile>, {}, 0, nullptr, ReadSourceFile},
+        {"switch_interpolation", 81, FieldAt<&S::fSwitchInterpolation>},
+        {"switch_keys", 82, FieldAt<&S::fSwitchKeys>, {0}},
+        {"skeleton", 103, RecordAt<&S::fSkeleton>},
+    };
+    static const KavoFieldTable<SwitchLayer> table(kFields);
+    return table;
+}
+
 void SwitchLayer::WriteGroupValues(QV_IoStream& stream)
 {
-    WriteFlagLine(stream, "expanded ", fExpanded);
+    GroupLayer::OwnFields().WriteRows(*this, stream, GROUP_FIELDS_EXPANDED);
 }
 
 void SwitchLayer::WriteKindValues(QV_IoStream& stream)
 {
-    stream.WriteIndent();
-    stream.WriteString("switch_data ");
-    stream.WritePath(fSourceFile.Buffer());
-    stream.WriteNewline();
-    WriteFlagLine(stream, "switch_interpolation ", fSwitchInterpolation);
-    stream.WriteIndent();
-    stream.WriteString("switch_keys");
-    stream.WriteNewline();
-    fSwitchKeys.Save(stream, true);
-    BoneLayer::WriteKindValues(stream);
+    OwnFields().WriteRows(*this, stream);
 }
 
 bool SwitchLayer::ReadKindKeyword(QV_IoStream& stream, const char* word, bool& read, int32_t& site)
 {
-    if (std::strcmp(word, "switch_data") == 0) {
-        site = kSourceFileSite;
-        read = ReadFieldValue(stream, fSourceFile);
-        // The file's keys come in now; a "switch_keys" later in the block replaces them.
-        if (read)
-            LoadSourceFile();
-        return true;
-    }
-    if (std::strcmp(word, "switch_interpolation") == 0) {
-        site = kInterpolationSite;
-        read = ReadFieldValue(stream, fSwitchInterpolation);
-        return true;
-    }
-    if (std::strcmp(word, "switch_keys") == 0) {
-        site = kKeysSite;
-        read = fSwitchKeys.Load(stream, true);
-        return true;
-    }
-    if (!BoneLayer::ReadKindKeyword(stream, word, read, site))
-        return false;
-    site = kSkeletonSite;
-    return true;
+    return OwnFields().ReadWord(*this, stream, word, read, site);
 }
 
 bool SwitchLayer::Load(QV_IoStream& stream)

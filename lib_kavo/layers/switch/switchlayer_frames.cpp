@@ -1,6 +1,7 @@
 // SwitchLayer: frame changes, and the morph of the shown vector child towards the next key's.
 #include "lib_kavo/layers/switch/switchlayer.h"
 
+#include "lib_kavo/channels/kavofieldtable.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
@@ -48,7 +49,7 @@ void MorphTowards(K_Mesh& a, const K_Mesh& b, float t)
 void SwitchLayer::SetCurFrame(int32_t frame)
 {
     const int32_t documentFrame = OffsetFrame(frame, TotalTimingOffset());
-    fSwitchKeys.SetCurFrame(documentFrame);
+    OwnFields().SetChannelsFrame(*this, documentFrame);
     BoneLayer::SetCurFrame(frame);
     if (fSwitchInterpolation && documentFrame > 0)
         Interpolate(documentFrame);

@@ -134,6 +134,8 @@ public:
     int32_t LayerType() const override;
     bool Load(QV_IoStream& stream) override;
     void Save(QV_IoStream& stream) override;
+    // The layer's own fields, read and written after the generic ones (KavoLayer::Fields).
+    static const KavoFieldTable<MeshLayer>& OwnFields();
     // Only the OBJ and POV-Ray scene exports of a layer in a 3D mode reach this layer's model.
     void ExportHTML5(QV_IoStream& stream, int32_t exportKind, QV_Message* values) override;
     // Curve lengths go stale, channels and points move to the frame; past frame 0 the parent's

@@ -1,5 +1,6 @@
-// MeshLayer: the channel table (18 entries of the vector layer before the base's) and the line
-// width that stands in for a negative width key while poses blend.
+// MeshLayer: the channel table (18 entries of the vector layer before the base's), one row per
+// entry with how its sub-channels are counted and found, and the line width that stands in for
+// a negative width key while poses blend.
 #include "lib_kavo/layers/vector/meshlayer.h"
 
 #include "framework/core/text/localize.h"
@@ -14,86 +15,15 @@
 
 namespace {
 
-constexpr int32_t kOwnEntries = 18;
 // Past this many points the entries that scan every item report nothing, so the timeline stays
 // quick on huge meshes.
 constexpr int32_t kMostScannedPoints = 2500;
 
-enum Entry {
-    E_POINT,
-    E_POINT_SEL,
-    E_CURVATURE,
-    E_CURVATURE_SEL,
-    E_FILL,
-    E_FILL_SEL,
-    E_EFFECT_XFORM,
-    E_EFFECT_XFORM_SEL,
-    E_EFFECTS,
-    E_EFFECTS_SEL,
-    E_THICKNESS,
-    E_THICKNESS_SEL,
-    E_LINE,
-    E_LINE_SEL,
-    E_WIDTH,
-    E_WIDTH_SEL,
-    E_EXPOSURE,
-    E_EXPOSURE_SEL
+// What an entry's count and channel look at: the mesh and its first selected shape.
+struct MeshView {
+    K_Mesh& mesh;
+    K_Shape* selected;
 };
-
-struct OwnEntry {
-    int32_t channelID;
-    const char* icon;
-    const char* name;
-    bool selectionBased;
-    bool scansItems;
-};
-
-const OwnEntry kOwnTable[kOwnEntries] = {
-    {10030, "channel_point", "/Animation/Channels/PointMotion=Point Motion", false, false},
-    {10031, "channel_point_sel", "/Animation/Channels/SelectedPointMotion=Selected Point Motion", true, true},
-    {10032, "channel_curve", "/Animation/Channels/PointCurvature=Point Curvature", false, true},
-    {10033, "channel_curve_sel", "/Animation/Channels/SelectedPointCurvature=Selected Point Curvature", true, true},
-    {10034, "channel_fill", "/Animation/Channels/FillColor=Fill Color", false, false},
-    {10035, "channel_fill_sel", "/Animation/Channels/SelectedFillColor=Selected Fill Color", true, true},
-    {10044, "channel_shapefxxform", "/Animation/Channels/ShapeEffectTransforms=Shape Effect Transforms", false,
-     false},
-    {10045, "channel_shapefxxform_sel",
-     "/Animation/Channels/SelectedShapeEffectTransform=Selected Shape Effect Transform", true, true},
-    {10042, "channel_shapefx", "/Animation/Channels/ShapeEffects=Shape Effects", false, false},
-    {10043, "channel_shapefx_sel", "/Animation/Channels/SelectedShapeEffects=Selected Shape Effects", true, true},
-    {10046, "channel_thickness", "/Animation/Channels/ShapeThickness=Shape Thickness", false, false},
-    {10047, "channel_thickness_sel", "/Animation/Channels/SelectedShapeThickness=Selected Shape Thickness", true,
-     true},
-    {10036, "channel_line", "/Animation/Channels/LineColor=Line Color", false, false},
-    {10037, "channel_line_sel", "/Animation/Channels/SelectedLineColor=Selected Line Color", true, true},
-    {10038, "channel_width", "/Animation/Channels/LineWidth=Line Width", false, false},
-    {10039, "channel_width_sel", "/Animation/Channels/SelectedLineWidth=Selected Line Width", true, true},
-    {10040, "channel_exposure", "/Animation/Channels/CurveExposure=Curve Exposure", false, false},
-    {10041, "channel_exposure_sel", "/Animation/Channels/SelectedCurveExposure=Selected Curve Exposure", true,
-     true},
-};
-
-// The entries whose display flag D is cleared.
-bool ClearsFlagD(int32_t id)
-{
-    switch (id) {
-    case E_POINT:
-    case E_CURVATURE:
-    case E_FILL:
-    case E_FILL_SEL:
-    case E_EFFECT_XFORM:
-    case E_EFFECT_XFORM_SEL:
-    case E_EFFECTS:
-    case E_EFFECTS_SEL:
-    case E_LINE:
-    case E_LINE_SEL:
-    case E_WIDTH:
-    case E_EXPOSURE:
-        return true;
-    default:
-        return false;
-    }
-}
 
 int32_t EffectChannelCount(K_ShapeStyle* effect)
 {
@@ -134,6 +64,287 @@ AnimChannel* PointCurvature(K_Point* point, int32_t k)
     return curve ? curve->GetCurvature(position) : nullptr;
 }
 
+// The n-th selected point, or null when there are fewer.
+K_Point* SelectedPoint(K_Mesh& mesh, int32_t n)
+{
+    for (int32_t i = 0; i < mesh.GetNumPoints(); ++i) {
+        K_Point* point = mesh.GetPoint(i);
+        if (point->fSelected && n-- == 0)
+            return point;
+    }
+    return nullptr;
+}
+
+int32_t CountPoints(MeshView& view)
+{
+    return view.mesh.GetNumPoints();
+}
+
+int32_t CountSelectedPoints(MeshView& view)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < view.mesh.GetNumPoints(); ++i)
+        count += view.mesh.GetPoint(i)->fSelected ? 1 : 0;
+    return count;
+}
+
+template <bool SelectedOnly>
+int32_t CountCurvatures(MeshView& view)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < view.mesh.GetNumPoints(); ++i) {
+        K_Point* point = view.mesh.GetPoint(i);
+        if (!SelectedOnly || point->fSelected)
+            count += point->GetNumCurves();
+    }
+    return count;
+}
+
+int32_t CountShapes(MeshView& view)
+{
+    return view.mesh.GetNumShapes();
+}
+
+// A selected shape ends the hold on the palette's style.
+int32_t CountStyles(MeshView& view)
+{
+    if (view.selected)
+        StylePaletteClearHeldStyle();
+    return view.selected || StylePaletteHeldStyle() ? 1 : 0;
+}
+
+int32_t CountEffectTransforms(MeshView& view)
+{
+    return 3 * view.mesh.GetNumShapes();
+}
+
+int32_t CountSelectedEffectTransforms(MeshView& view)
+{
+    return view.selected ? 3 : 0;
+}
+
+int32_t CountEffects(MeshView& view)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < view.mesh.GetNumShapes(); ++i)
+        count += ShapeEffectChannelCount(view.mesh.GetShape(i));
+    return count;
+}
+
+int32_t CountSelectedEffects(MeshView& view)
+{
+    return view.selected ? ShapeEffectChannelCount(view.selected) : 0;
+}
+
+int32_t CountSelectedShape(MeshView& view)
+{
+    return view.selected ? 1 : 0;
+}
+
+int32_t CountExposures(MeshView& view)
+{
+    return 2 * view.mesh.GetNumCurves();
+}
+
+int32_t CountSelectedExposures(MeshView& view)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < view.mesh.GetNumCurves(); ++i)
+        count += view.mesh.GetCurve(i)->IsSelected() ? 2 : 0;
+    return count;
+}
+
+template <bool Width>
+AnimChannel* PointChannel(MeshView& view, int32_t sub)
+{
+    K_Point* point = view.mesh.GetPoint(sub);
+    if (!point)
+        return nullptr;
+    return Width ? static_cast<AnimChannel*>(&point->fWidth) : &point->fAnimPos;
+}
+
+template <bool Width>
+AnimChannel* SelectedPointChannel(MeshView& view, int32_t sub)
+{
+    K_Point* point = SelectedPoint(view.mesh, sub);
+    if (!point)
+        return nullptr;
+    return Width ? static_cast<AnimChannel*>(&point->fWidth) : &point->fAnimPos;
+}
+
+template <bool SelectedOnly>
+AnimChannel* Curvature(MeshView& view, int32_t sub)
+{
+    for (int32_t i = 0; i < view.mesh.GetNumPoints(); ++i) {
+        K_Point* point = view.mesh.GetPoint(i);
+        if (SelectedOnly && !point->fSelected)
+            continue;
+        if (sub < point->GetNumCurves())
+            return PointCurvature(point, sub);
+        sub -= point->GetNumCurves();
+    }
+    return nullptr;
+}
+
+AnimChannel* FillColor(MeshView& view, int32_t sub)
+{
+    K_Shape* shape = view.mesh.GetShape(sub);
+    return shape ? &shape->fMyStyle.fFillCol : nullptr;
+}
+
+AnimChannel* LineColor(MeshView& view, int32_t sub)
+{
+    K_Shape* shape = view.mesh.GetShape(sub);
+    return shape ? &shape->fMyStyle.fLineCol : nullptr;
+}
+
+AnimChannel* Thickness(MeshView& view, int32_t sub)
+{
+    K_Shape* shape = view.mesh.GetShape(sub);
+    return shape ? &shape->f3DThickness : nullptr;
+}
+
+// The palette's held style, else the selected shape's; a selected shape ends the hold.
+template <bool Line>
+AnimChannel* StyleColor(MeshView& view, int32_t sub)
+{
+    K_Style* held = StylePaletteHeldStyle();
+    if (view.selected)
+        StylePaletteClearHeldStyle();
+    K_Style* style = held ? held : (view.selected ? &view.selected->fMyStyle : nullptr);
+    if (!style || sub != 0)
+        return nullptr;
+    return Line ? &style->fLineCol : &style->fFillCol;
+}
+
+AnimChannel* EffectTransform(K_Shape* shape, int32_t sub)
+{
+    if (!shape)
+        return nullptr;
+    AnimChannel* three[] = {&shape->fEffectScale, &shape->fEffectRotation, &shape->fEffectOffset};
+    return three[sub % 3];
+}
+
+AnimChannel* EffectTransforms(MeshView& view, int32_t sub)
+{
+    return EffectTransform(view.mesh.GetShape(sub / 3), sub);
+}
+
+AnimChannel* SelectedEffectTransforms(MeshView& view, int32_t sub)
+{
+    return EffectTransform(sub < 3 ? view.selected : nullptr, sub);
+}
+
+AnimChannel* Effects(MeshView& view, int32_t sub)
+{
+    for (int32_t i = 0; i < view.mesh.GetNumShapes(); ++i) {
+        K_Shape* shape = view.mesh.GetShape(i);
+        int32_t count = ShapeEffectChannelCount(shape);
+        if (sub < count)
+            return ShapeEffectChannel(shape, sub);
+        sub -= count;
+    }
+    return nullptr;
+}
+
+AnimChannel* SelectedEffects(MeshView& view, int32_t sub)
+{
+    K_Shape* selected = view.selected;
+    return selected && sub < ShapeEffectChannelCount(selected) ? ShapeEffectChannel(selected, sub) : nullptr;
+}
+
+AnimChannel* SelectedThickness(MeshView& view, int32_t sub)
+{
+    return view.selected && sub == 0 ? &view.selected->f3DThickness : nullptr;
+}
+
+AnimChannel* Exposure(MeshView& view, int32_t sub)
+{
+    K_Curve* curve = view.mesh.GetCurve(sub / 2);
+    if (!curve)
+        return nullptr;
+    return sub % 2 == 0 ? &curve->fStartPercent : &curve->fEndPercent;
+}
+
+AnimChannel* SelectedExposure(MeshView& view, int32_t sub)
+{
+    for (int32_t i = 0; i < view.mesh.GetNumCurves(); ++i) {
+        K_Curve* curve = view.mesh.GetCurve(i);
+        if (!curve->IsSelected())
+            continue;
+        if (sub < 2)
+            return sub == 0 ? &curve->fStartPercent : &curve->fEndPercent;
+        sub -= 2;
+    }
+    return nullptr;
+}
+
+// One entry of the layer's own: what the timeline shows, whether it counts by scanning every
+// item (and so reports nothing on huge meshes), its display flags, and how its sub-channels are
+// counted and found.
+struct OwnEntry {
+    int32_t channelID;
+    const char* icon;
+    const char* name;
+    bool selectionBased;
+    bool scansItems;
+    bool clearsFlagD;
+    bool flagA;
+    int32_t (*count)(MeshView& view);
+    AnimChannel* (*channel)(MeshView& view, int32_t sub);
+};
+
+const OwnEntry kOwnTable[] = {
+    {10030, "channel_point", "/Animation/Channels/PointMotion=Point Motion", false, false, true, false, CountPoints,
+     PointChannel<false>},
+    {10031, "channel_point_sel", "/Animation/Channels/SelectedPointMotion=Selected Point Motion", true, true, false,
+     false, CountSelectedPoints, SelectedPointChannel<false>},
+    {10032, "channel_curve", "/Animation/Channels/PointCurvature=Point Curvature", false, true, true, false,
+     CountCurvatures<false>, Curvature<false>},
+    {10033, "channel_curve_sel", "/Animation/Channels/SelectedPointCurvature=Selected Point Curvature", true, true,
+     false, false, CountCurvatures<true>, Curvature<true>},
+    {10034, "channel_fill", "/Animation/Channels/FillColor=Fill Color", false, false, true, false, CountShapes,
+     FillColor},
+    {10035, "channel_fill_sel", "/Animation/Channels/SelectedFillColor=Selected Fill Color", true, true, true, false,
+     CountStyles, StyleColor<false>},
+    {10044, "channel_shapefxxform", "/Animation/Channels/ShapeEffectTransforms=Shape Effect Transforms", false,
+     false, true, false, CountEffectTransforms, EffectTransforms},
+    {10045, "channel_shapefxxform_sel",
+     "/Animation/Channels/SelectedShapeEffectTransform=Selected Shape Effect Transform", true, true, true, false,
+     CountSelectedEffectTransforms, SelectedEffectTransforms},
+    {10042, "channel_shapefx", "/Animation/Channels/ShapeEffects=Shape Effects", false, false, true, false,
+     CountEffects, Effects},
+    {10043, "channel_shapefx_sel", "/Animation/Channels/SelectedShapeEffects=Selected Shape Effects", true, true,
+     true, false, CountSelectedEffects, SelectedEffects},
+    {10046, "channel_thickness", "/Animation/Channels/ShapeThickness=Shape Thickness", false, false, false, false,
+     CountShapes, Thickness},
+    {10047, "channel_thickness_sel", "/Animation/Channels/SelectedShapeThickness=Selected Shape Thickness", true,
+     true, false, false, CountSelectedShape, SelectedThickness},
+    {10036, "channel_line", "/Animation/Channels/LineColor=Line Color", false, false, true, false, CountShapes,
+     LineColor},
+    {10037, "channel_line_sel", "/Animation/Channels/SelectedLineColor=Selected Line Color", true, true, true, false,
+     CountStyles, StyleColor<true>},
+    {10038, "channel_width", "/Animation/Channels/LineWidth=Line Width", false, false, true, false, CountPoints,
+     PointChannel<true>},
+    {10039, "channel_width_sel", "/Animation/Channels/SelectedLineWidth=Selected Line Width", true, true, false,
+     false, CountSelectedPoints, SelectedPointChannel<true>},
+    {10040, "channel_exposure", "/Animation/Channels/CurveExposure=Curve Exposure", false, false, true, false,
+     CountExposures, Exposure},
+    {10041, "channel_exposure_sel", "/Animation/Channels/SelectedCurveExposure=Selected Curve Exposure", true, true,
+     false, true, CountSelectedExposures, SelectedExposure},
+};
+
+constexpr int32_t kOwnEntries = static_cast<int32_t>(sizeof kOwnTable / sizeof kOwnTable[0]);
+
+K_Shape* FirstSelectedShape(K_Mesh& mesh)
+{
+    for (int32_t i = 0; i < mesh.GetNumShapes(); ++i) {
+        if (mesh.GetShape(i)->fSelected)
+            return mesh.GetShape(i);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int32_t MeshLayer::NumChannels()
@@ -154,73 +365,15 @@ void MeshLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     const OwnEntry& entry = kOwnTable[id];
     info.Describe(entry.channelID, entry.icon, entry.name);
     info.selectionBased = entry.selectionBased;
-    if (ClearsFlagD(id))
+    if (entry.clearsFlagD)
         info.displayFlagD = false;
-    info.displayFlagA = id == E_EXPOSURE_SEL;
+    info.displayFlagA = entry.flagA;
     if (entry.scansItems && fMesh.GetNumPoints() > kMostScannedPoints) {
         info.subChannelCount = 0;
         return;
     }
-    K_Shape* selected = nullptr;
-    for (int32_t i = 0; i < fMesh.GetNumShapes() && !selected; ++i) {
-        if (fMesh.GetShape(i)->fSelected)
-            selected = fMesh.GetShape(i);
-    }
-    int32_t count = 0;
-    switch (id) {
-    case E_POINT:
-    case E_WIDTH:
-        count = fMesh.GetNumPoints();
-        break;
-    case E_POINT_SEL:
-    case E_WIDTH_SEL:
-        for (int32_t i = 0; i < fMesh.GetNumPoints(); ++i)
-            count += fMesh.GetPoint(i)->fSelected ? 1 : 0;
-        break;
-    case E_CURVATURE:
-    case E_CURVATURE_SEL:
-        for (int32_t i = 0; i < fMesh.GetNumPoints(); ++i) {
-            K_Point* point = fMesh.GetPoint(i);
-            if (id == E_CURVATURE || point->fSelected)
-                count += point->GetNumCurves();
-        }
-        break;
-    case E_FILL:
-    case E_LINE:
-    case E_THICKNESS:
-        count = fMesh.GetNumShapes();
-        break;
-    case E_FILL_SEL:
-    case E_LINE_SEL:
-        if (selected)
-            StylePaletteClearHeldStyle();
-        count = selected || StylePaletteHeldStyle() ? 1 : 0;
-        break;
-    case E_EFFECT_XFORM:
-        count = 3 * fMesh.GetNumShapes();
-        break;
-    case E_EFFECT_XFORM_SEL:
-        count = selected ? 3 : 0;
-        break;
-    case E_EFFECTS:
-        for (int32_t i = 0; i < fMesh.GetNumShapes(); ++i)
-            count += ShapeEffectChannelCount(fMesh.GetShape(i));
-        break;
-    case E_EFFECTS_SEL:
-        count = selected ? ShapeEffectChannelCount(selected) : 0;
-        break;
-    case E_THICKNESS_SEL:
-        count = selected ? 1 : 0;
-        break;
-    case E_EXPOSURE:
-        count = 2 * fMesh.GetNumCurves();
-        break;
-    case E_EXPOSURE_SEL:
-        for (int32_t i = 0; i < fMesh.GetNumCurves(); ++i)
-            count += fMesh.GetCurve(i)->IsSelected() ? 2 : 0;
-        break;
-    }
-    info.subChannelCount = count;
+    MeshView view{fMesh, FirstSelectedShape(fMesh)};
+    info.subChannelCount = entry.count(view);
 }
 
 AnimChannel* MeshLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
@@ -229,106 +382,8 @@ AnimChannel* MeshLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
         return KavoLayer::Channel(id - kOwnEntries, sub, doc);
     if (id < 0 || sub < 0)
         return nullptr;
-    // The n-th selected point, shape or curve; null when there are fewer.
-    auto selectedPoint = [this](int32_t n) -> K_Point* {
-        for (int32_t i = 0; i < fMesh.GetNumPoints(); ++i) {
-            K_Point* point = fMesh.GetPoint(i);
-            if (point->fSelected && n-- == 0)
-                return point;
-        }
-        return nullptr;
-    };
-    K_Shape* selected = nullptr;
-    for (int32_t i = 0; i < fMesh.GetNumShapes() && !selected; ++i) {
-        if (fMesh.GetShape(i)->fSelected)
-            selected = fMesh.GetShape(i);
-    }
-    switch (id) {
-    case E_POINT:
-    case E_WIDTH: {
-        K_Point* point = fMesh.GetPoint(sub);
-        if (!point)
-            return nullptr;
-        return id == E_POINT ? static_cast<AnimChannel*>(&point->fAnimPos) : &point->fWidth;
-    }
-    case E_POINT_SEL:
-    case E_WIDTH_SEL: {
-        K_Point* point = selectedPoint(sub);
-        if (!point)
-            return nullptr;
-        return id == E_POINT_SEL ? static_cast<AnimChannel*>(&point->fAnimPos) : &point->fWidth;
-    }
-    case E_CURVATURE:
-    case E_CURVATURE_SEL:
-        for (int32_t i = 0; i < fMesh.GetNumPoints(); ++i) {
-            K_Point* point = fMesh.GetPoint(i);
-            if (id == E_CURVATURE_SEL && !point->fSelected)
-                continue;
-            if (sub < point->GetNumCurves())
-                return PointCurvature(point, sub);
-            sub -= point->GetNumCurves();
-        }
-        return nullptr;
-    case E_FILL:
-    case E_LINE:
-    case E_THICKNESS: {
-        K_Shape* shape = fMesh.GetShape(sub);
-        if (!shape)
-            return nullptr;
-        if (id == E_THICKNESS)
-            return &shape->f3DThickness;
-        return id == E_FILL ? &shape->fMyStyle.fFillCol : &shape->fMyStyle.fLineCol;
-    }
-    case E_FILL_SEL:
-    case E_LINE_SEL: {
-        K_Style* held = StylePaletteHeldStyle();
-        if (selected)
-            StylePaletteClearHeldStyle();
-        K_Style* style = held ? held : (selected ? &selected->fMyStyle : nullptr);
-        if (!style || sub != 0)
-            return nullptr;
-        return id == E_FILL_SEL ? &style->fFillCol : &style->fLineCol;
-    }
-    case E_EFFECT_XFORM:
-    case E_EFFECT_XFORM_SEL: {
-        K_Shape* shape = id == E_EFFECT_XFORM ? fMesh.GetShape(sub / 3) : (sub < 3 ? selected : nullptr);
-        if (!shape)
-            return nullptr;
-        AnimChannel* three[] = {&shape->fEffectScale, &shape->fEffectRotation, &shape->fEffectOffset};
-        return three[sub % 3];
-    }
-    case E_EFFECTS:
-        for (int32_t i = 0; i < fMesh.GetNumShapes(); ++i) {
-            K_Shape* shape = fMesh.GetShape(i);
-            int32_t count = ShapeEffectChannelCount(shape);
-            if (sub < count)
-                return ShapeEffectChannel(shape, sub);
-            sub -= count;
-        }
-        return nullptr;
-    case E_EFFECTS_SEL:
-        return selected && sub < ShapeEffectChannelCount(selected) ? ShapeEffectChannel(selected, sub) : nullptr;
-    case E_THICKNESS_SEL:
-        return selected && sub == 0 ? &selected->f3DThickness : nullptr;
-    case E_EXPOSURE: {
-        K_Curve* curve = fMesh.GetCurve(sub / 2);
-        if (!curve)
-            return nullptr;
-        return sub % 2 == 0 ? &curve->fStartPercent : &curve->fEndPercent;
-    }
-    case E_EXPOSURE_SEL:
-        for (int32_t i = 0; i < fMesh.GetNumCurves(); ++i) {
-            K_Curve* curve = fMesh.GetCurve(i);
-            if (!curve->IsSelected())
-                continue;
-            if (sub < 2)
-                return sub == 0 ? &curve->fStartPercent : &curve->fEndPercent;
-            sub -= 2;
-        }
-        return nullptr;
-    default:
-        return nullptr;
-    }
+    MeshView view{fMesh, FirstSelectedShape(fMesh)};
+    return kOwnTable[id].channel(view, sub);
 }
 
 // The width a shape strokes with: its own style's, replaced by each inherited style that

@@ -156,6 +156,7 @@ void MeshLayer::RenderPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
         }
         // Mostly only the box the last passes wrote needs clearing.
         graphics->fDrawing.fScratchBounds.Clear(scratch);
+        graphics->fDrawing.fScratchBlocks.Start(scratch);
         graphics->SetColor(rgb_color{255, 255, 255, 255});
     } else {
         graphics->SetColor(fillPass ? drawing.fillColor : drawing.lineColor);
@@ -165,11 +166,21 @@ void MeshLayer::RenderPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     graphics->fTrackBounds = true;
     drawing.bounds.Reset();
     drawing.profiledOrBrushed = false;
+    WrittenBlocks* const savedBlocks = graphics->fWrittenBlocks;
+    // A textured context stamps through writers that keep no marks. The marks pay where the
+    // pass goes into the layer's own image, which keeps marks in turn for the blend onto the
+    // frame; onto the frame a shape's box is read as it comes.
+    if (drawing.buffered && graphics->Texture().pixels == nullptr
+        && graphics->fDrawing.fLayerBounds.Marks(this, pixels))
+        graphics->fWrittenBlocks = &graphics->fDrawing.fScratchBlocks;
+    else
+        graphics->fDrawing.fScratchBlocks.Invalidate();
     // A patch layer drawing this layer asks for one of the two passes at a time.
     if (fillPass && drawing.patchPass != 1)
         FillShape(graphics, drawing, settings);
     else if (!fillPass && drawing.patchPass != 0 && drawing.lineWidth > 1e-6f)
         StrokeShape(graphics, drawing, settings);
+    graphics->fWrittenBlocks = savedBlocks;
     graphics->fTrackBounds = savedTracking;
     if (drawing.buffered) {
         graphics->SetTarget(&savedTarget);
@@ -253,6 +264,7 @@ void MeshLayer::StrokeSeams(XGraphics* graphics, MeshShapeDrawing& drawing)
         if (curve->fProfileCurve) {
             float s0 = 0.0f, s1 = 0.0f;
             curve->GetSegmentRange(segment, s0, s1);
+            drawing.profiledOrBrushed = true;
             graphics->SetPenWidth(2.0f);
             graphics->DrawProfiledCurve(curve, curve->fProfileCurve, curve->fProfileRepeat, s0, s1);
             graphics->SetPenWidth(1.0f);
@@ -499,18 +511,30 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     const bool subtract = !fillPass && settings.fNoStrokes;
     const bool inset = graphics->Width() != pixels.width || graphics->Height() != pixels.height;
     const int32_t offset = inset ? -settings.fMargin : 0;
-    graphics->fDrawing.fLayerBounds.Add(this, pixels, QV_Rect(rect.left + offset, rect.top + offset,
-                                                               rect.right + offset, rect.bottom + offset));
+    LayerImageBounds& layerBounds = graphics->fDrawing.fLayerBounds;
+    const QV_Rect placed(rect.left + offset, rect.top + offset, rect.right + offset, rect.bottom + offset);
     if (!ownColours && !runEffects && !textured && !subtract && pixels.depth == 32) {
         // Most passes: colouring, the colour's alpha and compositing in one go. Under the render
         // manager the scratch box is known, and emptied on the way it needs no clearing before
         // the next pass; elsewhere the buffer is left as drawn.
         const bool empty = graphics->fDrawing.Vouched(this);
-        CompositeCoverage(area, pixels, rect.left + offset, rect.top + offset, color, empty);
+        // Shapes filled by the anti-aliased sweep alone say which blocks they wrote, and the
+        // blocks of the layer's image they reach are marked in turn; profiles, brushes and
+        // textures draw through writers of their own.
+        const WrittenBlocks& blocks = graphics->fDrawing.fScratchBlocks;
+        if (empty && blocks.Valid() && blocks.Covers(scratch) && !drawing.profiledOrBrushed) {
+            layerBounds.AddMarked(this, pixels, placed);
+            CompositeMarkedCoverage(area, pixels, placed.left, placed.top, color, blocks, rect.left, rect.top,
+                                    layerBounds.Marks(this, pixels));
+        } else {
+            layerBounds.Add(this, pixels, placed);
+            CompositeCoverage(area, pixels, placed.left, placed.top, color, empty);
+        }
         if (empty)
             written.Wrote(scratch, nowhere);
         return;
     }
+    layerBounds.Add(this, pixels, placed);
     if (!ownColours)
         CoverageFromRed(area, color);
     if (runEffects) {
@@ -553,7 +577,7 @@ void MeshLayer::FinishPass(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuff
     }
 
     if (subtract)
-        SubtractImageAlpha(area, pixels, rect.left + offset, rect.top + offset);
+        SubtractImageAlpha(area, pixels, placed.left, placed.top);
     else
-        CompositeImage(area, pixels, rect.left + offset, rect.top + offset, true);
+        CompositeImage(area, pixels, placed.left, placed.top, true);
 }

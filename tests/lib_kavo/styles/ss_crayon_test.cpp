@@ -19,6 +19,7 @@
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelfill.h"
+#include "framework/graphics/images/pixelkernels.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
@@ -414,6 +415,42 @@ TEST_F(SS_CrayonRender, TranslucentStrokesBecomeACoverageMaskOfTheShapesColour)
             if (Pixel(x, y).a > 0)
                 lightest = std::min<int32_t>(lightest, Pixel(x, y).a);
     EXPECT_LE(lightest, 64) << "a single stroke's coverage is at most its alpha";
+}
+
+// The dabs go through kernels chosen for the processor; every level must give the scalar
+// level's bytes, for opaque and translucent (half-alpha) strokes, with erasing and hatching.
+TEST_F(SS_CrayonRender, EveryKernelLevelDrawsTheSameStrokes)
+{
+    const struct {
+        const char* name;
+        bool erase, hatching;
+        int32_t strokeAlpha;
+        float width;
+    } cases[] = {{"opaque", false, false, 255, 10.0f},
+                 {"erasing", true, false, 255, 10.0f},
+                 {"half alpha", false, false, 128, 10.0f},
+                 {"translucent, hatched", true, true, 90, 3.0f},
+                 {"a pixel wide", true, false, 255, 1.0f}};
+    crayon.fDensity.SetValue(0, 0.3f);
+    for (const auto& c : cases) {
+        crayon.fEraseToBackground = c.erase;
+        crayon.fHatching = c.hatching;
+        crayon.fStrokeAlpha = c.strokeAlpha;
+        crayon.fLineWidth.SetValue(0, c.width / kFrame);
+        std::string reference;
+        for (int32_t level = KERNEL_SCALAR; level <= BestKernelLevel(); ++level) {
+            const KernelLevel previous = SetKernelLevel(static_cast<KernelLevel>(level));
+            DrawSquare(kFirst, kLast);
+            graphics.SetColor(255, 255, 255, 255);
+            Render();
+            SetKernelLevel(previous);
+            if (level == KERNEL_SCALAR)
+                reference = Snapshot();
+            else
+                EXPECT_TRUE(Snapshot() == reference) << c.name << " at level " << level;
+        }
+        EXPECT_NE(Count().covered, 0) << c.name;
+    }
 }
 
 TEST_F(SS_CrayonRender, BrushStrokesStampTheBrushAndPlainStrokesDoNot)

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <vector>
@@ -31,6 +33,18 @@ protected:
 
     int Count() const { return test::CountPainted(image); }
     void Clear() { image.Fill(Bgra(0, 0, 0, 0)); }
+
+    // The closed polygon through points, filled as one shape.
+    void FillPolygon(std::initializer_list<QV_Vector2> points)
+    {
+        graphics.BeginShape();
+        const QV_Vector2* p = points.begin();
+        for (size_t i = 0; i < points.size(); ++i) {
+            const QV_Vector2& to = p[(i + 1) % points.size()];
+            graphics.AddLine(p[i].x, p[i].y, to.x, to.y);
+        }
+        graphics.EndShape();
+    }
 
     // A circle of four quarter curves around (cx, cy).
     std::array<std::array<QV_Vector2, 4>, 4> Circle(float cx, float cy, float r) const
@@ -275,12 +289,7 @@ TEST_F(GraphicsShapesTest, FillModesDrawThroughAndIntoTheMask)
 {
     graphics.PushMask(false);
     graphics.SetFillMode(FM_SET_MASK);
-    graphics.BeginShape();
-    graphics.AddLine(0, 0, 12, 0);
-    graphics.AddLine(12, 0, 12, 24);
-    graphics.AddLine(12, 24, 0, 24);
-    graphics.AddLine(0, 24, 0, 0);
-    graphics.EndShape();
+    FillPolygon({ QV_Vector2(0, 0), QV_Vector2(12, 0), QV_Vector2(12, 24), QV_Vector2(0, 24) });
     EXPECT_EQ(Count(), 0);
     graphics.SetFillMode(FM_MASKED);
     graphics.FillDot(16, 12, 12);
@@ -627,4 +636,91 @@ TEST_F(GraphicsShapesTest, ChainingFindsTheSameRecordsAmongManyFiguresNearMisses
         SCOPED_TRACE(test.name);
         ExpectChainedAsGreedySearch(test.records);
     }
+}
+
+namespace {
+
+// Whether every pixel drawn lies in a block the marks hold.
+::testing::AssertionResult MarksHoldEveryPixel(const TestImage& image, const WrittenBlocks& blocks)
+{
+    for (int32_t y = 0; y < image.Height(); ++y) {
+        std::vector<bool> marked(static_cast<size_t>(image.Width()), false);
+        blocks.ForEachRun(y, 0, image.Width() - 1, [&](int32_t x0, int32_t x1) {
+            for (int32_t x = x0; x <= x1; ++x)
+                marked[static_cast<size_t>(x)] = true;
+        });
+        for (int32_t x = 0; x < image.Width(); ++x) {
+            if (image.Get(x, y) != Bgra(0, 0, 0, 0) && !marked[static_cast<size_t>(x)])
+                return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " drawn but not marked";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class WrittenBlocksTest : public GraphicsShapesTest {
+protected:
+    WrittenBlocksTest() : GraphicsShapesTest(300)
+    {
+        Clear();
+        graphics.SetAntialiasedShapes(true);
+        blocks.Start(image.Buffer());
+        graphics.fWrittenBlocks = &blocks;
+    }
+
+    WrittenBlocks blocks;
+};
+
+} // namespace
+
+// The anti-aliased fill marks each block it writes, through every way the sweep hands rows on:
+// cells, runs, whole narrow rows and the rows of upright rectangles.
+TEST_F(WrittenBlocksTest, AntialiasedFillsAndStrokesMarkEveryBlockTheyWrite)
+{
+    for (const auto& c : Circle(150.0f, 150.0f, 120.0f)) {
+        graphics.BeginShape();
+        graphics.AddBezier(c[0], c[1], c[2], c[3]);
+        graphics.EndShape();
+    }
+    graphics.BeginShape();
+    for (const auto& c : Circle(40.0f, 250.0f, 30.0f))
+        graphics.AddBezier(c[0], c[1], c[2], c[3]);
+    graphics.EndShape();
+    FillPolygon({ QV_Vector2(200.5f, 10.0f), QV_Vector2(290.0f, 10.0f), QV_Vector2(290.0f, 60.25f),
+                  QV_Vector2(200.5f, 60.25f) });
+    FillPolygon({ QV_Vector2(3.0f, 3.0f), QV_Vector2(6.5f, 90.0f), QV_Vector2(4.0f, 91.0f) });
+    graphics.StrokeBezier(QV_Vector2(10.0f, 280.0f), QV_Vector2(100.0f, 200.0f), QV_Vector2(200.0f, 290.0f),
+                          QV_Vector2(295.0f, 120.0f), 3.0f, 7.0f, 0.0f, 1.0f);
+    graphics.FillDot(9.0f, 70.0f, 20.0f);
+    ASSERT_GT(Count(), 1000);
+    EXPECT_TRUE(blocks.Valid());
+    EXPECT_TRUE(MarksHoldEveryPixel(image, blocks));
+}
+
+// Writers that keep no marks spoil them: aliased fills, the other fill modes and lines.
+TEST_F(WrittenBlocksTest, WritersWithoutMarksSpoilThem)
+{
+    const auto aliasedFill = [this] {
+        graphics.SetAntialiasedShapes(false);
+        FillPolygon({ QV_Vector2(10.0f, 10.0f), QV_Vector2(50.0f, 12.0f), QV_Vector2(20.0f, 40.0f) });
+    };
+    const auto pixelLine = [this] { graphics.DrawPixelLine(5.0f, 5.0f, 80.0f, 30.0f); };
+    const auto smoothLine = [this] { graphics.AntialiasedLine(5.0f, 5.0f, 80.0f, 30.0f); };
+    const std::function<void()> writers[] = { aliasedFill, pixelLine, smoothLine };
+    for (const auto& write : writers) {
+        blocks.Start(image.Buffer());
+        graphics.SetAntialiasedShapes(true);
+        write();
+        EXPECT_FALSE(blocks.Valid());
+    }
+    // Marks of another image are not this target's.
+    TestImage other(8, 8);
+    blocks.Start(other.Buffer());
+    graphics.BeginShape();
+    for (const auto& c : Circle(150.0f, 150.0f, 20.0f))
+        graphics.AddBezier(c[0], c[1], c[2], c[3]);
+    graphics.EndShape();
+    bool anyMarked = false;
+    for (int32_t y = 0; y < other.Height(); ++y)
+        blocks.ForEachRun(y, 0, other.Width() - 1, [&](int32_t, int32_t) { anyMarked = true; });
+    EXPECT_FALSE(anyMarked);
 }

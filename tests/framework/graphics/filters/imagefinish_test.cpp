@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "framework/graphics/filters/imagealpha.h"
 #include "framework/graphics/filters/imageadjust.h"
@@ -176,6 +178,94 @@ TEST_F(ImageFinish, UnpremultiplyAndFadeIsUnpremultiplyThenRemapAtEveryLevel)
             test::KernelLevelScope scope(level);
             UnpremultiplyAndFadeImage(image.Buffer(), opacity);
             ASSERT_TRUE(test::SameBytes(expected, image)) << test::LevelName(level) << " opacity " << opacity;
+        }
+    }
+}
+
+// Pixels (coverage, or premultiplied layer pixels) only in marked blocks of a wider image: the
+// marked passes give the bytes of the passes over the whole window, at every level, and empty
+// the window; the coverage pass marks every destination pixel it changed.
+TEST_F(ImageFinish, MarkedPassesGiveTheWholeWindowsBytes)
+{
+    constexpr int32_t kScratchWidth = 300, kScratchHeight = 14;
+    struct Window {
+        int32_t left, top, width, height, x, y;
+    };
+    // Block edges inside and at the window's sides; over each destination edge; missing it.
+    const Window windows[] = { { 0, 0, 300, 14, 0, 0 },     { 60, 2, 140, 9, -70, 1 }, { 70, 1, 129, 12, 20, -3 },
+                               { 127, 3, 67, 5, 100, 4 },   { 5, 0, 250, 14, -10, -2 }, { 10, 4, 50, 3, 400, 0 } };
+    constexpr int32_t kDestW = 180, kDestH = 11;
+    const rgb_color colours[] = { { 200, 40, 90, 255 }, { 12, 250, 7, 160 } };
+    const PixelFinish finishes[] = { MakePixelFinish(true, 255), MakePixelFinish(true, 97), MakePixelFinish(false, 30) };
+    uint32_t seed = 40;
+    for (const Window& w : windows) {
+        for (int32_t kind = 0; kind < 5; ++kind) {
+            const bool coverage = kind < 2;
+            for (KernelLevel level : { KERNEL_SCALAR, KERNEL_SSE2, BestKernelLevel() }) {
+                std::mt19937 random(++seed);
+                TestImage scratch(kScratchWidth, kScratchHeight), copy(kScratchWidth, kScratchHeight);
+                scratch.Fill(Bgra(0, 0, 0, 0));
+                WrittenBlocks blocks;
+                blocks.Start(scratch.Buffer());
+                // Random runs of pixels, each marked; a few marks with nothing written.
+                for (int32_t run = 0; run < 30; ++run) {
+                    const int32_t y = static_cast<int32_t>(random() % kScratchHeight);
+                    const int32_t x0 = static_cast<int32_t>(random() % kScratchWidth);
+                    const int32_t x1 = std::min(kScratchWidth - 1, x0 + static_cast<int32_t>(random() % 90));
+                    blocks.Mark(y, x0, x1);
+                    if (run % 5 == 4)
+                        continue;
+                    for (int32_t x = x0; x <= x1; ++x) {
+                        const uint8_t a = static_cast<uint8_t>(random());
+                        const uint8_t v = static_cast<uint8_t>(random() % (a + 1u));
+                        scratch.Set(x, y, coverage ? Bgra(0, 0, v, a) : Bgra(v, v / 2, a - v / 3, a));
+                    }
+                }
+                CopyPixels(scratch, copy);
+                TestImage expected(kDestW, kDestH), actual(kDestW, kDestH), before(kDestW, kDestH);
+                test::Randomise(expected, random);
+                CopyPixels(expected, actual);
+                CopyPixels(expected, before);
+                QV_PixelBuffer marked, whole;
+                ASSERT_EQ(0, PixelBufferRect(w.left, w.top, w.left + w.width - 1, w.top + w.height - 1, false,
+                                             scratch.Buffer(), marked));
+                ASSERT_EQ(0, PixelBufferRect(w.left, w.top, w.left + w.width - 1, w.top + w.height - 1, false,
+                                             copy.Buffer(), whole));
+                WrittenBlocks written;
+                written.Start(actual.Buffer());
+                {
+                    test::KernelLevelScope scalar(KERNEL_SCALAR);
+                    if (coverage)
+                        CompositeCoverage(whole, expected.Buffer(), w.x, w.y, colours[kind], true);
+                    else
+                        CompositeFinished(whole, expected.Buffer(), w.x, w.y, finishes[kind - 2]);
+                }
+                {
+                    test::KernelLevelScope vector(level);
+                    if (coverage)
+                        CompositeMarkedCoverage(marked, actual.Buffer(), w.x, w.y, colours[kind], blocks, w.left,
+                                                w.top, &written);
+                    else
+                        CompositeMarkedFinished(marked, actual.Buffer(), w.x, w.y, finishes[kind - 2], blocks, w.left,
+                                                w.top);
+                }
+                const std::string where = std::string(test::LevelName(level)) + " kind " + std::to_string(kind)
+                    + " window at " + std::to_string(w.left);
+                ASSERT_TRUE(test::SameBytes(expected, actual)) << where;
+                // The window is emptied as the whole pass empties it; outside it nothing changes.
+                ASSERT_TRUE(test::SameBytes(copy, scratch)) << where;
+                if (!coverage)
+                    continue;
+                for (int32_t y = 0; y < kDestH; ++y) {
+                    std::vector<bool> hit(kDestW, false);
+                    written.ForEachRun(y, 0, kDestW - 1, [&](int32_t x0, int32_t x1) {
+                        for (int32_t x = x0; x <= x1; ++x)
+                            hit[static_cast<size_t>(x)] = true;
+                    });
+                    for (int32_t x = 0; x < kDestW; ++x)
+                        ASSERT_TRUE(hit[static_cast<size_t>(x)] || actual.Get(x, y) == before.Get(x, y)) << where;
+                }
+            }
         }
     }
 }

@@ -67,7 +67,7 @@ TEST_F(AudioBlockTest, TheAudioLinesFollowTheGenericValuesAndTheTextLineCarriesT
     EXPECT_EQ(lines[at("audio_level") + 1], "[");
     EXPECT_EQ(lines[at("audio_jump") + 1], "[");
     EXPECT_EQ(lines[at("audio_text ") + 1], "\"rest etc\"}");
-    EXPECT_EQ(lines[at("audio_text ") + 2], "") << "the block ends there";
+    EXPECT_EQ(at("audio_text ") + 2, static_cast<int>(lines.size())) << "the block ends there";
     EXPECT_NE(text.find("\taudio_text \n\t\"rest etc\"}\n"), std::string::npos);
 
     // Nested one level, the brace follows the enclosing level's indentation.

@@ -1,6 +1,6 @@
 // The Windows C library's 15-bit random generator, reproduced so that noise and particles
 // come out the same as in documents made on Windows.
-#include "framework/core/values/qv_crandom.h"
+#include "platform/crandom/qv_crandom.h"
 
 namespace {
 

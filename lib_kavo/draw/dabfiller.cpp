@@ -1,0 +1,179 @@
+// The dab filler: the textured polygon filler's walk over one quad, and its blended spans.
+#include "lib_kavo/draw/dabfiller.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using namespace polygonsteps;
+
+// Spans up to this long blend texel by texel; longer ones go through the span kernel.
+constexpr int32_t kShortSpan = 4;
+// A dab's rows handed to the span kernel at once.
+constexpr int32_t kWaitingSpans = 32;
+
+// Whether every row starts one stride after the last and every texel's offset fits in 31 bits.
+bool EvenRows(const QV_PixelBuffer& texture, uint8_t* const* rows, int32_t& stride)
+{
+    const int64_t step = texture.height > 1 ? rows[1] - rows[0] : static_cast<int64_t>(texture.width) * 4;
+    const int64_t reach = (std::abs(step) + 4) * (static_cast<int64_t>(texture.height) + texture.width);
+    if (reach > INT32_MAX)
+        return false;
+    for (int32_t i = 1; i < texture.height; ++i) {
+        if (rows[i] - rows[i - 1] != step)
+            return false;
+    }
+    stride = static_cast<int32_t>(step);
+    return true;
+}
+
+// EdgeStepper::Setup for an edge of a dab, along which u or v stays: each of the two ends at
+// one corner's texel. With a finite inverse the steady coordinate steps by 0 times it and starts
+// at its end's value plus 0 times the sub-row, which is that value; the rest is the same. An
+// edge that ends above the row is passed over before any of its rows is drawn, so only its end
+// is set; most edges of a dab a pixel or two across pass between two pixel centres.
+void SetupEdge(EdgeStepper& edge, const MeshVertex& a, const MeshVertex& b, int32_t row)
+{
+    edge.endRow = RowOf(b.y + 0.5f);
+    if (edge.endRow <= row)
+        return;
+    float dy = b.y - a.y;
+    if (dy == 0.0f)
+        dy = 1.0f;
+    const float inverse = 1.0f / dy;
+    if (!std::isfinite(inverse)) {
+        edge.Setup(a, b, row);
+        return;
+    }
+    const float sub = static_cast<float>(row) + 0.5f - a.y;
+    const float toX = (b.x - a.x) * inverse;
+    edge.x = ToFixed(a.x + toX * sub);
+    edge.stepX = ToFixed(toX);
+    const auto texel = [inverse, sub](float from, float to, int32_t& start, int32_t& step) {
+        if (from == to) {
+            start = ToFixed(from);
+            step = 0;
+            return;
+        }
+        const float change = (to - from) * inverse;
+        start = ToFixed(from + change * sub);
+        step = ToFixed(change);
+    };
+    texel(a.u, b.u, edge.u, edge.stepU);
+    texel(a.v, b.v, edge.v, edge.stepV);
+}
+
+} // namespace
+
+constexpr float DabFiller::kCornerU[4];
+constexpr float DabFiller::kCornerV[4];
+
+DabFiller::DabFiller(const TexturedFillState& state, const DabSpanKernels& kernels)
+    : fState(state), fKernels(kernels), fTexels{}, fDirect(false), fU{}, fV{}, fMaxU(0), fMaxV(0)
+{
+    const QV_PixelBuffer& target = state.target;
+    const QV_PixelBuffer& texture = state.texture;
+    fDirect = target.pixels && target.width > 0 && target.height > 0 && target.bytesPerPixel == 4 && texture.pixels &&
+              state.textureRows && texture.width > 0 && texture.height > 0 && texture.bytesPerPixel == 4 &&
+              state.fillMode == 1 && !state.bilinear;
+    if (!fDirect)
+        return;
+    fTexels.rows = state.textureRows;
+    fTexels.first = state.textureRows[0];
+    fTexels.evenRows = EvenRows(texture, state.textureRows, fTexels.stride);
+    const float textureWidth = static_cast<float>(texture.width);
+    const float textureHeight = static_cast<float>(texture.height);
+    for (int32_t i = 0; i < 4; ++i) {
+        fU[i] = std::clamp(kCornerU[i] * textureWidth, 0.0f, textureWidth - 1.0f);
+        fV[i] = std::clamp(kCornerV[i] * textureHeight, 0.0f, textureHeight - 1.0f);
+    }
+    fMaxU = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(texture.width - 1) * kFixedOne, INT32_MAX));
+    fMaxV = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(texture.height - 1) * kFixedOne, INT32_MAX));
+}
+
+MeshPolygon DabFiller::Polygon(const float x[4], const float y[4])
+{
+    MeshPolygon dab;
+    dab.mode = MP_TEXTURE_BLEND;
+    dab.count = 4;
+    for (int32_t i = 0; i < 4; ++i) {
+        dab.vertices[i].x = x[i];
+        dab.vertices[i].y = y[i];
+        dab.vertices[i].u = kCornerU[i];
+        dab.vertices[i].v = kCornerV[i];
+    }
+    return dab;
+}
+
+void DabFiller::Fill(const float x[4], const float y[4]) const
+{
+    if (!fDirect) {
+        MeshPolygon dab = Polygon(x, y);
+        TexturedPolygonFiller(fState).Fill(dab);
+        return;
+    }
+    const QV_PixelBuffer& target = fState.target;
+    // Only x, y, u and v are read.
+    MeshVertex vertices[4];
+    VertexBounds bounds;
+    for (int32_t i = 0; i < 4; ++i) {
+        MeshVertex& vertex = vertices[i];
+        vertex.x = fState.centerX + x[i] * fState.centerY;
+        vertex.y = fState.centerY - y[i] * fState.centerY;
+        vertex.u = fU[i];
+        vertex.v = fV[i];
+        if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y))
+            return;
+        bounds.Include(vertex, i);
+    }
+    if (bounds.Misses(target.width, target.height))
+        return;
+    // Longer rows wait for one call of the span kernel; the rows of a dab never share a pixel.
+    DabSpan waiting[kWaitingSpans];
+    int32_t count = 0;
+    SweepPolygon(
+        vertices, 4, bounds, target.height,
+        [this, &waiting, &count](const EdgeStepper& left, const EdgeStepper& right, int32_t row) {
+            if (!Span(left, right, row, waiting[count]))
+                return;
+            if (++count == kWaitingSpans) {
+                fKernels.blendSpans(fTexels, waiting, count);
+                count = 0;
+            }
+        },
+        SetupEdge);
+    if (count > 0)
+        fKernels.blendSpans(fTexels, waiting, count);
+}
+
+bool DabFiller::Span(const EdgeStepper& left, const EdgeStepper& right, int32_t row, DabSpan& span) const
+{
+    const int32_t width = fState.target.width;
+    const int64_t first = ((static_cast<int64_t>(left.x) - kFixedHalf) >> 16) + 1;
+    const int64_t last = (static_cast<int64_t>(right.x) - kFixedHalf) >> 16;
+    if (first > last || first >= width || last < 0)
+        return false;
+    // Both ends lie in 0 .. max, and the pixels between the edges in 0 .. 65535.
+    const int32_t leftU = std::clamp(left.u, 0, fMaxU), rightU = std::clamp(right.u, 0, fMaxU);
+    const int32_t leftV = std::clamp(left.v, 0, fMaxV), rightV = std::clamp(right.v, 0, fMaxV);
+    const int32_t pixels = static_cast<int32_t>(last - first);
+    const int32_t du = pixels ? (rightU - leftU) / pixels : 0;
+    const int32_t dv = pixels ? (rightV - leftV) / pixels : 0;
+    const int64_t skipped = first < 0 ? -first : 0;
+    const int32_t firstPixel = static_cast<int32_t>(first + skipped);
+    const int32_t lastPixel = static_cast<int32_t>(std::min<int64_t>(last, width - 1));
+    // The coordinates run in unsigned words, as the filler's: a last step may pass the texture
+    // without being read.
+    uint8_t* pixel = fState.target.PixelAt(firstPixel, row);
+    const int32_t count = lastPixel - firstPixel + 1;
+    const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(leftU + static_cast<int64_t>(du) * skipped));
+    const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(leftV + static_cast<int64_t>(dv) * skipped));
+    span = {pixel, count, u, v, static_cast<uint32_t>(du), static_cast<uint32_t>(dv)};
+    if (count > kShortSpan)
+        return true;
+    BlendDabSpanScalar(fTexels, span);
+    return false;
+}

@@ -1,0 +1,50 @@
+// Brush dabs, the texture squares a stroke stamps by the thousand, filled as the textured polygon
+// filler fills them but without its per-polygon set-up.
+#pragma once
+
+#include <cstdint>
+
+#include "lib_kavo/draw/dabspans.h"
+#include "lib_kavo/draw/texturedpolygonfiller.h"
+
+// Design note. A one-pixel crayon stroke stamps hundreds of dabs of a pixel or two, so the work
+// per dab is the edges and a few texels. The filler is made once per stroke from the context's
+// fill state and decides then whether its own path applies: a 32-bit target and texture, fill
+// mode 1 and no bilinear sampling, the case every crayon and brush stroke draws in. Its path
+// takes the vertices, edges, rows and spans of TexturedPolygonFiller::Fill step for step (the
+// same single-precision and 16.16 arithmetic, the span's texture step divided in 32 bits, where
+// it always fits; an edge that ends above its first row sets only its end, which is all the walk
+// reads of it), so the bytes are the same. Spans of a few pixels blend texel by texel, longer
+// ones are handed, all of a dab at once, to the span kernel chosen for the processor. Any other
+// state fills the dab through TexturedPolygonFiller.
+class DabFiller {
+public:
+    // The state is copied; its target, texture and rows must outlive the filler.
+    explicit DabFiller(const TexturedFillState& state, const DabSpanKernels& kernels = ActiveDabSpanKernels());
+
+    // The MP_TEXTURE_BLEND quad with corners (x[i], y[i]) in view units and texture corners
+    // u = (1, 0, 0, 1), v = (0, 0, 1, 1), exactly as TexturedPolygonFiller fills it.
+    void Fill(const float x[4], const float y[4]) const;
+
+    // That quad as a polygon for TexturedPolygonFiller.
+    static MeshPolygon Polygon(const float x[4], const float y[4]);
+
+    // Whether the state takes the dab path rather than the general filler.
+    bool Direct() const { return fDirect; }
+
+    static constexpr float kCornerU[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    static constexpr float kCornerV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+
+private:
+    // The row's pixels between the edges, cut to the target. A few are blended at once (false);
+    // more are described in span for the span kernel (true).
+    bool Span(const EdgeStepper& left, const EdgeStepper& right, int32_t row, DabSpan& span) const;
+
+    TexturedFillState fState;
+    const DabSpanKernels& fKernels;
+    DabTexels fTexels;
+    bool fDirect;
+    // The corners' texels, clamped to the texture as the filler clamps them.
+    float fU[4], fV[4];
+    int32_t fMaxU, fMaxV;
+};

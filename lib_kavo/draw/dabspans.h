@@ -1,0 +1,48 @@
+// The blended span of a brush dab: nearest texels over 32-bit pixels, scalar reference and AVX2.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/graphics/images/pixelkernels.h"
+#include "lib_kavo/draw/polygonsteps.h"
+
+// The texels a span reads: rows of the texture, and for the vector form the first row and the
+// step between rows (the form applies only when every row lies at that step and every texel's
+// offset fits in 31 bits).
+struct DabTexels {
+    uint8_t* const* rows;
+    const uint8_t* first;
+    int32_t stride;
+    bool evenRows;
+};
+
+// One row of a dab: count pixels from pixel, each with the texel at (u >> 16, v >> 16), u and v
+// stepping by du and dv in unsigned words.
+struct DabSpan {
+    uint8_t* pixel;
+    int32_t count;
+    uint32_t u, v, du, dv;
+};
+
+struct DabSpanKernels {
+    // The rows of one dab, which never share a pixel: alpha 128 halves and sums each byte (alpha
+    // min(255, A + 128)), any other alpha blends, colour T[a][texel] + T[255 - a][pixel], alpha
+    // min(255, A + a).
+    void (*blendSpans)(const DabTexels& texels, const DabSpan* spans, int32_t count);
+};
+
+// The spans of one kernel level (pixelkernels.h), null when the processor lacks it; the SSE2
+// level uses the scalar spans.
+const DabSpanKernels* DabSpanKernelsAt(KernelLevel level);
+const DabSpanKernels& ActiveDabSpanKernels();
+
+// One span texel by texel: the reference, and the form of spans of a few pixels.
+inline void BlendDabSpanScalar(const DabTexels& texels, const DabSpan& span)
+{
+    uint8_t* pixel = span.pixel;
+    uint32_t u = span.u, v = span.v;
+    for (int32_t i = 0; i < span.count; ++i, pixel += 4, u += span.du, v += span.dv)
+        polygonsteps::BlendNearestTexel(pixel, polygonsteps::Load32(texels.rows[v >> 16] + (u >> 16) * 4));
+}
+void BlendDabSpansScalar(const DabTexels& texels, const DabSpan* spans, int32_t count);
+void BlendDabSpansAvx2(const DabTexels& texels, const DabSpan* spans, int32_t count);
