@@ -76,21 +76,6 @@ inline bool ReadFieldValue(QV_IoStream& stream, QV_Path& value) { return stream.
 // its failure stored in the stream.
 enum class OwnKeyword : int32_t { kNotMine, kRead, kFailed };
 
-// The own reader's answer for a keyword table whose entries read into owner (`read(owner,
-// stream)` and a failure `site`).
-template <typename Entry, size_t N, typename Owner>
-OwnKeyword ReadTableKeyword(const Entry (&table)[N], Owner& owner, QV_IoStream& stream, const char* word,
-                            const char* sourceName)
-{
-    const Entry* entry = FindKeywordEntry(table, word);
-    if (!entry)
-        return OwnKeyword::kNotMine;
-    if (entry->read(owner, stream))
-        return OwnKeyword::kRead;
-    KavoRecordIO::StoreReadError(stream, sourceName, entry->site);
-    return OwnKeyword::kFailed;
-}
-
 // How a block read by ReadKeywordBlock ended.
 enum class BlockEnd : int32_t { kClosed, kNoWord, kFailed };
 

@@ -54,6 +54,13 @@ QV_Vector2 RotatedAbout(const QV_Vector2& point, const QV_Vector2& pivot, float 
     return QV_Vector2(pivot.x + c * x - s * y, pivot.y + s * x + c * y);
 }
 
+float Distance(const QV_Vector2& a, const QV_Vector2& b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 float SegmentDistance(const QV_Vector2& point, const QV_Vector2& start, const QV_Vector2& end)
 {
     const QV_Vector2 along(end.x - start.x, end.y - start.y);
@@ -65,9 +72,7 @@ float SegmentDistance(const QV_Vector2& point, const QV_Vector2& start, const QV
         nearest = end;
     else if (reach > 0.0f && squared > 0.0f)
         nearest = QV_Vector2(start.x + along.x * reach / squared, start.y + along.y * reach / squared);
-    const float dx = point.x - nearest.x;
-    const float dy = point.y - nearest.y;
-    return std::sqrt(dx * dx + dy * dy);
+    return Distance(point, nearest);
 }
 
 } // namespace
@@ -232,7 +237,7 @@ QV_Vector2 K_Skeleton::FlexiblePoint(float x, float y)
     float total = 0.0f;
     for (int32_t i = 0; i < fNumBones; ++i) {
         K_Bone& bone = *fBones[static_cast<size_t>(i)];
-        const float length = SegmentDistance(bone.fRestEnd, bone.fRestStart, bone.fRestStart);
+        const float length = Distance(bone.fRestEnd, bone.fRestStart);
         const float d = SegmentDistance(point, bone.fRestStart, bone.fRestEnd);
         bone.fFlexWeight = length / (kFlexFalloff * d * d + 1.0f);
         total += bone.fFlexWeight;

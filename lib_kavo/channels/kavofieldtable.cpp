@@ -10,6 +10,15 @@ namespace {
 void WritePlain(QV_IoStream& stream, const KavoFieldRef& field)
 {
     switch (field.kind) {
+    case KavoFieldKind::kFlag:
+        KavoRecordIO::WriteFlag(stream, *static_cast<bool*>(field.value));
+        break;
+    case KavoFieldKind::kInt:
+        stream.WriteInt(*static_cast<int32_t*>(field.value));
+        break;
+    case KavoFieldKind::kFloat:
+        stream.WriteFloat(*static_cast<float*>(field.value));
+        break;
     case KavoFieldKind::kColor:
         stream.WriteColor(*static_cast<rgb_color*>(field.value));
         break;
@@ -83,15 +92,6 @@ void WriteValue(QV_IoStream& stream, const char* keyword, const KavoFieldRef& fi
     }
     stream.WriteSpace();
     switch (field.kind) {
-    case KavoFieldKind::kFlag:
-        KavoRecordIO::WriteFlag(stream, *static_cast<bool*>(field.value));
-        break;
-    case KavoFieldKind::kInt:
-        stream.WriteInt(*static_cast<int32_t*>(field.value));
-        break;
-    case KavoFieldKind::kFloat:
-        stream.WriteFloat(*static_cast<float*>(field.value));
-        break;
     case KavoFieldKind::kVector2: {
         const QV_Vector2& value = *static_cast<QV_Vector2*>(field.value);
         stream.WriteFloat(value.x);
@@ -108,6 +108,9 @@ void WriteValue(QV_IoStream& stream, const char* keyword, const KavoFieldRef& fi
         stream.WriteFloat(value.z);
         break;
     }
+    case KavoFieldKind::kFlag:
+    case KavoFieldKind::kInt:
+    case KavoFieldKind::kFloat:
     case KavoFieldKind::kColor:
     case KavoFieldKind::kPath:
     case KavoFieldKind::kText:
@@ -129,14 +132,8 @@ void WriteRecordValue(QV_IoStream& stream, const KavoFieldRef& field)
         stream.WriteString("\t\t");
         return;
     case KavoFieldKind::kFlag:
-        KavoRecordIO::WriteFlag(stream, *static_cast<bool*>(field.value));
-        break;
     case KavoFieldKind::kInt:
-        stream.WriteInt(*static_cast<int32_t*>(field.value));
-        break;
     case KavoFieldKind::kFloat:
-        stream.WriteFloat(*static_cast<float*>(field.value));
-        break;
     case KavoFieldKind::kColor:
     case KavoFieldKind::kPath:
     case KavoFieldKind::kText:

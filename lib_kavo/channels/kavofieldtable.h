@@ -205,19 +205,6 @@ public:
             KavoFields::WriteValue(stream, row.keyword, row.field(owner));
     }
 
-    // The own reader's answer for a word of a block whose fields are the table's.
-    OwnKeyword ReadKeyword(Owner& owner, QV_IoStream& stream, const char* word, const char* sourceName) const
-    {
-        const Row* row = Find(word);
-        if (!row)
-            return OwnKeyword::kNotMine;
-        int32_t site = row->site;
-        if (ReadRow(*row, owner, stream, site))
-            return OwnKeyword::kRead;
-        KavoRecordIO::StoreReadError(stream, sourceName, site);
-        return OwnKeyword::kFailed;
-    }
-
     // Whether the word is one of the table's; its value is read, with the result in read and the
     // site to report in site.
     bool ReadWord(Owner& owner, QV_IoStream& stream, const char* word, bool& read, int32_t& site) const
@@ -227,6 +214,19 @@ public:
             return false;
         read = ReadRow(*row, owner, stream, site);
         return true;
+    }
+
+    // The own reader's answer for a word of a block whose fields are the table's.
+    OwnKeyword ReadKeyword(Owner& owner, QV_IoStream& stream, const char* word, const char* sourceName) const
+    {
+        bool read = false;
+        int32_t site = 0;
+        if (!ReadWord(owner, stream, word, read, site))
+            return OwnKeyword::kNotMine;
+        if (read)
+            return OwnKeyword::kRead;
+        KavoRecordIO::StoreReadError(stream, sourceName, site);
+        return OwnKeyword::kFailed;
     }
 
     // A record without keywords, its values in table order (see KavoFields::ReadRecordValue);

@@ -6,31 +6,19 @@
 
 #include "lib_kavo/draw/dabspans.h"
 
-#define VELMO_AVX2 __attribute__((target("avx2"), always_inline)) inline
-#define VELMO_AVX2_ENTRY __attribute__((target("avx2")))
+#include "framework/graphics/images/pixellanes_avx2.h"
 
 namespace {
 
-VELMO_AVX2 __m256i Div255(__m256i x)
-{
-    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
-}
-
-// Four pixels in 16-bit lanes: T[a][s] + T[255 - a][d] in every lane (the alpha lanes are
-// replaced afterwards).
-VELMO_AVX2 __m256i Over4(__m256i s, __m256i d)
-{
-    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
-    return _mm256_add_epi16(Div255(_mm256_mullo_epi16(alpha, s)),
-                            Div255(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), alpha), d)));
-}
-
+// Eight texels over d: in 16-bit lanes T[a][s] + T[255 - a][d] in every lane (the alpha lanes
+// are replaced afterwards), the row kernels' Over4 without the kept coverage.
 VELMO_AVX2 __m256i Texels8(__m256i texels, __m256i d)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i low = Over4(_mm256_unpacklo_epi8(texels, zero), _mm256_unpacklo_epi8(d, zero));
-    const __m256i high = Over4(_mm256_unpackhi_epi8(texels, zero), _mm256_unpackhi_epi8(d, zero));
+    const __m256i sLow = _mm256_unpacklo_epi8(texels, zero), sHigh = _mm256_unpackhi_epi8(texels, zero);
+    const __m256i low = pixel_avx2::Over4<false>(sLow, _mm256_unpacklo_epi8(d, zero), sLow);
+    const __m256i high = pixel_avx2::Over4<false>(sHigh, _mm256_unpackhi_epi8(d, zero), sHigh);
     const __m256i destAlpha = _mm256_and_si256(d, alphaBytes);
     const __m256i blendAlpha = _mm256_adds_epu8(_mm256_and_si256(texels, alphaBytes), destAlpha);
     const __m256i blended = _mm256_blendv_epi8(_mm256_packus_epi16(low, high), blendAlpha, alphaBytes);

@@ -149,22 +149,15 @@ bool HasLayerScript(KavoLayer& layer, QV_IoStream&)
     return !layer.layerScript.IsEmpty();
 }
 
-bool ReadHsvImage(KavoLayer& layer, QV_IoStream& stream, int32_t&)
+// A path handed to its setter; for the layer script only the path is kept, the script runs
+// later under the script host's own rules.
+template <void (KavoLayer::*Set)(const char*)>
+bool ReadPathVia(KavoLayer& layer, QV_IoStream& stream, int32_t&)
 {
     QV_Path path;
     if (!stream.ReadPath(path))
         return false;
-    layer.SetHsvImage(path.Buffer());
-    return true;
-}
-
-// Only the path is kept; the script runs later under the script host's own rules.
-bool ReadLayerScript(KavoLayer& layer, QV_IoStream& stream, int32_t&)
-{
-    QV_Path path;
-    if (!stream.ReadPath(path))
-        return false;
-    layer.SetLayerScript(path.Buffer());
+    (layer.*Set)(path.Buffer());
     return true;
 }
 
@@ -303,13 +296,13 @@ const Row kFields[] = {
     {"dof_immune", 4079, Field<&L::dofImmune>},
     {"locked", 4228, Field<&L::locked>, {}, S_GENERIC, IsLocked},
     {"metadata", 0, nullptr, {}, S_GENERIC, HasMetadata, ReadMetadata, WriteMetadata},
-    {"hsv_image", 4083, Field<&L::hsvImage>, {}, S_GENERIC, HasHsvImage, ReadHsvImage},
+    {"hsv_image", 4083, Field<&L::hsvImage>, {}, S_GENERIC, HasHsvImage, ReadPathVia<&L::SetHsvImage>},
     {"timing_offset", 4087, Field<&L::timingOffset>},
     {"follow_layer", 4088, Field<&L::followLayerID>, {}, S_GENERIC, nullptr, nullptr, WriteFollowLayer},
     {"follow_curve", 4089, Field<&L::followCurveID>},
     {"follow_bending", 4090, Field<&L::followBending>},
     {"random_num", 4092, Field<&L::randomNum>},
-    {"layer_script", 4096, Field<&L::layerScript>, {}, S_GENERIC, HasLayerScript, ReadLayerScript},
+    {"layer_script", 4096, Field<&L::layerScript>, {}, S_GENERIC, HasLayerScript, ReadPathVia<&L::SetLayerScript>},
 
     {"translation", 4101, Field<&L::fTranslation>, {E_TRANSLATION}, S_TRANSFORMS},
     {"scale", 4102, Field<&L::fScale>, {E_SCALE}, S_TRANSFORMS},

@@ -65,4 +65,19 @@ inline bool SameVertex(const VERTEX* a, const VERTEX& b)
     return a && a->x == b.x && a->y == b.y && a->z == b.z;
 }
 
+// Each coordinate of v within tolerance of expected's; what names the point.
+inline void ExpectNear(const VERTEX& v, const VERTEX& expected, const std::string& what, float tolerance)
+{
+    EXPECT_NEAR(v.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(v.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(v.z, expected.z, tolerance) << what;
+}
+
+inline void ExpectIdentity(float (*m)[4], const std::string& what)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(m[row][column], row == column ? 1.0f : 0.0f) << what << " [" << row << "][" << column << "]";
+}
+
 } // namespace test

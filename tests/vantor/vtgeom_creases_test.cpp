@@ -18,9 +18,7 @@ const float kTolerance = 0.01f; // the fast inverse square root's accuracy
 
 void ExpectNear(const VERTEX& v, const VERTEX& expected, const std::string& what)
 {
-    EXPECT_NEAR(v.x, expected.x, kTolerance) << what;
-    EXPECT_NEAR(v.y, expected.y, kTolerance) << what;
-    EXPECT_NEAR(v.z, expected.z, kTolerance) << what;
+    test::ExpectNear(v, expected, what, kTolerance);
 }
 
 // The cube of test::CubeVertices with one smoothing group per face.

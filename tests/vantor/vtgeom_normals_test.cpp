@@ -14,10 +14,7 @@ namespace {
 void ExpectNear(const VERTEX* v, const VERTEX& expected, const std::string& what)
 {
     ASSERT_NE(v, nullptr) << what;
-    const float tolerance = 0.01f; // the fast inverse square root's accuracy
-    EXPECT_NEAR(v->x, expected.x, tolerance) << what;
-    EXPECT_NEAR(v->y, expected.y, tolerance) << what;
-    EXPECT_NEAR(v->z, expected.z, tolerance) << what;
+    test::ExpectNear(*v, expected, what, 0.01f); // the fast inverse square root's accuracy
 }
 
 // A polyline of three vertices, a line of one, a point set, a triangle facing +x and a face of

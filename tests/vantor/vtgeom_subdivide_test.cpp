@@ -14,9 +14,7 @@ namespace {
 void ExpectNear(const VERTEX* v, const VERTEX& expected, const std::string& what)
 {
     ASSERT_NE(v, nullptr) << what;
-    EXPECT_NEAR(v->x, expected.x, 1e-5f) << what;
-    EXPECT_NEAR(v->y, expected.y, 1e-5f) << what;
-    EXPECT_NEAR(v->z, expected.z, 1e-5f) << what;
+    test::ExpectNear(*v, expected, what, 1e-5f);
 }
 
 std::string CubeObj(bool sixGroups)

@@ -13,10 +13,7 @@ namespace {
 
 void ExpectNear(const VERTEX& v, const VERTEX& expected, const std::string& what)
 {
-    const float tolerance = 0.01f; // the fast inverse square root's accuracy
-    EXPECT_NEAR(v.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(v.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(v.z, expected.z, tolerance) << what;
+    test::ExpectNear(v, expected, what, 0.01f); // the fast inverse square root's accuracy
 }
 
 void ExpectDefaultFrame(const VTGeom& geom, int v)

@@ -1,17 +1,14 @@
 #include "vantor/vtlight.h"
 
+#include "tests/vantor/vantor_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
 
-void ExpectIdentity(float (*m)[4], const std::string& what)
-{
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            EXPECT_EQ(m[row][column], row == column ? 1.0f : 0.0f) << what << " [" << row << "][" << column << "]";
-}
+using test::ExpectIdentity;
 
 TEST(VTLightTest, NewLightDefaults)
 {

@@ -14,18 +14,11 @@
 
 namespace {
 
-void ExpectIdentity(float (*m)[4], const std::string& what)
-{
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            EXPECT_EQ(m[row][column], row == column ? 1.0f : 0.0f) << what << " [" << row << "][" << column << "]";
-}
+using test::ExpectIdentity;
 
 void ExpectPoint(const VERTEX& v, const VERTEX& expected, const std::string& what)
 {
-    EXPECT_NEAR(v.x, expected.x, 1e-5f) << what;
-    EXPECT_NEAR(v.y, expected.y, 1e-5f) << what;
-    EXPECT_NEAR(v.z, expected.z, 1e-5f) << what;
+    test::ExpectNear(v, expected, what, 1e-5f);
 }
 
 // A cube geometry in one smoothing group whose edges make no creases.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/graphics/images/imageoverlap.h"
+#include "framework/graphics/images/pixelformat.h"
 
 namespace {
 
@@ -109,8 +110,7 @@ void MarkedRows(const QV_PixelBuffer& source, const QV_PixelBuffer& destination,
 void CompositeCoverage(const QV_PixelBuffer& coverage, const QV_PixelBuffer& destination, int32_t x, int32_t y,
                        const rgb_color& color, bool empty)
 {
-    const uint32_t colorValue =
-        static_cast<uint32_t>(color.b) | static_cast<uint32_t>(color.g) << 8 | static_cast<uint32_t>(color.r) << 16;
+    const uint32_t colorValue = PackPixel32(color) & 0x00FFFFFFu;
     const auto row = ActiveFinishRows().coverageOver;
     const uint32_t alpha = color.a;
     OverlapRows(coverage, destination, x, y, empty, [row, colorValue, alpha, empty](uint8_t* s, uint8_t* d, int32_t count) {
@@ -122,8 +122,7 @@ void CompositeMarkedCoverage(const QV_PixelBuffer& coverage, const QV_PixelBuffe
                              int32_t y, const rgb_color& color, const WrittenBlocks& blocks, int32_t left,
                              int32_t top, WrittenBlocks* written)
 {
-    const uint32_t colorValue =
-        static_cast<uint32_t>(color.b) | static_cast<uint32_t>(color.g) << 8 | static_cast<uint32_t>(color.r) << 16;
+    const uint32_t colorValue = PackPixel32(color) & 0x00FFFFFFu;
     const auto row = ActiveFinishRows().coverageOver;
     const uint32_t alpha = color.a;
     MarkedRows(coverage, destination, x, y, blocks, left, top, written,
@@ -145,7 +144,7 @@ void CompositeFinished(const QV_PixelBuffer& source, const QV_PixelBuffer& desti
 {
     const auto row = ActiveFinishRows().finishOver;
     OverlapRows(source, destination, x, y, true,
-                     [row, &finish](uint8_t* s, uint8_t* d, int32_t count) { row(s, d, count, finish); });
+                [row, &finish](uint8_t* s, uint8_t* d, int32_t count) { row(s, d, count, finish); });
 }
 
 void UnpremultiplyAndFadeImage(const QV_PixelBuffer& buffer, int32_t opacity)

@@ -60,8 +60,12 @@ public:
     // Rows y0..y1, pixels x0..x1 (inclusive, inside the image) were written.
     void MarkRows(int32_t y0, int32_t y1, int32_t x0, int32_t x1)
     {
+        if (y0 > y1)
+            return;
+        TouchRow(y0);
+        TouchRow(y1);
         for (int32_t y = y0; y <= y1; ++y)
-            Mark(y, x0, x1);
+            MarkInRow(y, x0, x1);
     }
 
     // Calls run(x0, x1) for each stretch of marked blocks of row y inside x0..x1, in order,

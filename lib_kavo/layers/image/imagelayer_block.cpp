@@ -12,6 +12,7 @@
 namespace {
 
 using KavoLines::BeginLine;
+using KavoLines::WriteIntLine;
 using KavoLines::WriteWordLine;
 
 constexpr const char* kSourceName = "imagelayer";
@@ -20,14 +21,6 @@ constexpr int32_t kNoWordSite = 480;
 // a count beyond what the rest of the text holds is refused before anything is made for it.
 constexpr int64_t kMaskingPointBytes = 4;
 constexpr int64_t kTrackingPointBytes = 30;
-
-void WriteIntLine(QV_IoStream& stream, const char* keyword, int32_t value)
-{
-    BeginLine(stream, keyword);
-    stream.WriteSpace();
-    stream.WriteInt(value);
-    stream.WriteNewline();
-}
 
 bool CountFits(QV_IoStream& stream, int32_t count, int64_t bytesEach)
 {
@@ -137,7 +130,7 @@ struct ImageLayerBlock {
 
     static void WriteMaskingPoints(ImageLayer& layer, QV_IoStream& stream)
     {
-        WriteIntLine(stream, "num_masking_points", layer.CountMaskingPoints());
+        WriteIntLine(stream, "num_masking_points ", layer.CountMaskingPoints());
         stream.IncreaseIndent();
         for (const MaskingPoint& point : layer.fMaskingPoints) {
             stream.WriteIndent();
@@ -157,7 +150,7 @@ struct ImageLayerBlock {
 
     static void WriteTrackingPoints(ImageLayer& layer, QV_IoStream& stream)
     {
-        WriteIntLine(stream, "num_tracking_points", layer.CountTrackingPoints());
+        WriteIntLine(stream, "num_tracking_points ", layer.CountTrackingPoints());
         for (TrackingPoint* point : layer.fTrackingPoints)
             point->Save(stream);
     }
