@@ -314,8 +314,9 @@ bool KavoRenderMgr::SetUpCanvas(const QV_PixelBuffer& target)
     // Layers size the work image by the canvas; one of another size (the stereo squeeze's) goes.
     if (fLayerImage.Width() > 0 && (fLayerImage.Width() != width || fLayerImage.Height() != height))
         fLayerImage.Free();
-    // The scratch buffer may be new memory, or memory a layer left anything in.
-    fGraphics.fDrawing.fScratchBounds.Forget();
+    // The scratch buffer keeps what the last frame's passes reported leaving in it: only this
+    // manager draws there, and a buffer of another size is other memory, which the bounds do
+    // not know and clear whole.
     const QV_PixelBuffer canvas = BufferOf(fCanvasImage);
     // Editor drawing leaves its picture in the canvas, which is combined with the target later.
     if (fEditorCanvas)

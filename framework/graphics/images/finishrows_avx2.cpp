@@ -146,6 +146,8 @@ VELMO_AVX2 int32_t FinishOverRow(uint8_t* source, uint8_t* dest, int32_t count, 
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256 top = _mm256_set1_ps(static_cast<float>(finish.opacity));
+    const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i faded = _mm256_set1_epi32(static_cast<int>(finish.opacity << 24));
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         uint8_t* in = source + 4 * i;
@@ -157,9 +159,10 @@ VELMO_AVX2 int32_t FinishOverRow(uint8_t* source, uint8_t* dest, int32_t count, 
         }
         Store(in, zero);
         uint8_t* out = dest + 4 * i;
-        // Solid pixels that keep their alpha are the finished pixels and cover the frame.
-        if (!Fade && _mm256_testc_si256(p, alphaBytes)) {
-            Store(out, p);
+        // Solid pixels: dividing by 255 leaves the colour, and the fade takes their alpha to the
+        // opacity; without a fade they are the finished pixels and cover the frame.
+        if (_mm256_testc_si256(p, alphaBytes)) {
+            Store(out, Fade ? Over8(_mm256_or_si256(_mm256_and_si256(p, colourBytes), faded), Load(out)) : p);
             continue;
         }
         Store(out, Over8(Finish8<Divide, Fade>(p, top), Load(out)));

@@ -151,6 +151,8 @@ int32_t FinishOverRow(uint8_t* source, uint8_t* dest, int32_t count, const Pixel
     const Lanes k;
     const __m128i everything = _mm_set1_epi32(-1);
     const __m128 top = _mm_set1_ps(static_cast<float>(finish.opacity));
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i faded = _mm_set1_epi32(static_cast<int>(finish.opacity << 24));
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         uint8_t* in = source + 4 * i;
@@ -162,9 +164,10 @@ int32_t FinishOverRow(uint8_t* source, uint8_t* dest, int32_t count, const Pixel
         }
         Store(in, k.zero);
         uint8_t* out = dest + 4 * i;
-        // Solid pixels that keep their alpha are the finished pixels and cover the frame.
-        if (!Fade && All(p, k.alphaBytes)) {
-            Store(out, p);
+        // Solid pixels: dividing by 255 leaves the colour, and the fade takes their alpha to the
+        // opacity; without a fade they are the finished pixels and cover the frame.
+        if (All(p, k.alphaBytes)) {
+            Store(out, Fade ? Over4(_mm_or_si128(_mm_and_si128(p, colourBytes), faded), Load(out), k) : p);
             continue;
         }
         Store(out, Over4(Finish4<Divide, Fade>(p, top), Load(out), k));
