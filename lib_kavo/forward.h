@@ -59,6 +59,8 @@ class TexturedPolygonFiller;
 class TrackingPoint;
 class XGraphics;
 struct DrawingState;
+class ChildImageScope;
+class LentItem;
 struct InterpSetting;
 struct K_Edge3D;
 struct KavoGlobals;

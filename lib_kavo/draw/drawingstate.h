@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/images/writtenblocks.h"
@@ -61,9 +62,70 @@ struct DrawingState {
     // The blocks of the scratch buffer a shape pass wrote into.
     WrittenBlocks fScratchBlocks;
 
+    // A layer that draws a child into an image of the child's own hands the image back here,
+    // transparent black, when it is done, so the next child's image needs neither allocating
+    // nor clearing. Take moves a spare of that size into image, which has no pixels; false
+    // when there is none.
+    bool TakeSpareImage(QV_BaseImage& image, int32_t width, int32_t height);
+    // image's pixels, all transparent black, become spare; image is left without pixels.
+    void KeepSpareImage(QV_BaseImage& image);
+
 private:
+    friend class ChildImageScope;
+    friend class LentItem;
+
     const KavoLayer* fItemLayer = nullptr;
     bool fItemVouched = false;
+    std::vector<std::unique_ptr<QV_BaseImage>> fSpareImages;
+};
+
+// While a layer draws a child into an image of the child's own, the child's items are tracked
+// in that image, item by item, as the render manager tracks a top-level layer's (RunItem);
+// the drawing layer's tracking and its own item come back when the scope ends.
+class ChildImageScope {
+public:
+    ChildImageScope(DrawingState& state, const KavoLayer* child, const QV_PixelBuffer& image);
+    ~ChildImageScope();
+    ChildImageScope(const ChildImageScope&) = delete;
+    ChildImageScope& operator=(const ChildImageScope&) = delete;
+
+    // Runs draw (one of the child's render items) as an item of the child's.
+    template <typename Draw>
+    void RunItem(Draw draw)
+    {
+        fState.BeginItem(fChild);
+        draw();
+        fState.EndItem();
+    }
+
+private:
+    DrawingState& fState;
+    const KavoLayer* fChild;
+    LayerImageBounds fSavedBounds;
+    const KavoLayer* fSavedLayer;
+    bool fSavedVouched;
+};
+
+// One render item of a child drawing straight into the pixels of the layer that draws it: the
+// child vouches for its writes as that layer would, and they count for that layer's image when
+// it is the tracked one. End gives the drawing layer its item back.
+class LentItem {
+public:
+    LentItem(DrawingState& state, const KavoLayer* layer, const KavoLayer* child, const QV_PixelBuffer& pixels);
+    ~LentItem() { End(); }
+    LentItem(const LentItem&) = delete;
+    LentItem& operator=(const LentItem&) = delete;
+
+    // Ends the child's item; true when the child vouched for it.
+    bool End();
+
+private:
+    DrawingState& fState;
+    const KavoLayer* fLayer;
+    bool fLent;
+    bool fSavedVouched;
+    bool fEnded = false;
+    bool fChildVouched = false;
 };
 
 // Puts a drawing's switches back, as they were when it was made, when it goes.

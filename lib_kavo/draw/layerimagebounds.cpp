@@ -110,3 +110,11 @@ bool LayerImageBounds::TakeOwedFinish(uint8_t& opacity)
     opacity = fOwedOpacity;
     return owed;
 }
+
+bool LayerImageBounds::Lend(const KavoLayer* layer, const KavoLayer* child, const QV_PixelBuffer& image)
+{
+    if (!child || !Tracks(layer, image))
+        return false;
+    fLayer = child;
+    return true;
+}

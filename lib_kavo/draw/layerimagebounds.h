@@ -32,6 +32,11 @@ public:
     WrittenBlocks* Marks(const KavoLayer* layer, const QV_PixelBuffer& image);
     // Effects wrote anywhere in the box: only the box is known from here on.
     void SpoilMarks() { fBlocks.Invalidate(); }
+    // While the tracked layer has a child draw straight into the tracked image, the child's
+    // writes count as the layer's (false, nothing changed, unless layer and image are the
+    // tracked ones); Return gives the layer its place back.
+    bool Lend(const KavoLayer* layer, const KavoLayer* child, const QV_PixelBuffer& image);
+    void Return(const KavoLayer* layer) { fLayer = layer; }
 
     // The box of image pixels that may not be transparent black: the tracked box for the tracked
     // layer and image, else the whole image. False when nothing can be there.

@@ -75,10 +75,13 @@ bool PixelsOf(const QV_BaseImage* image, QV_PixelBuffer& buffer)
     return image && image->GetPixelBuffer(buffer) == 0 && buffer.depth == 32;
 }
 
-// Allocates the layer image at the context's target size, cleared; false when that fails.
-bool AllocateLayerImage(QV_BaseImage* image, const XGraphics* graphics)
+// Allocates the layer image at the context's target size, cleared, or takes a spare one of
+// that size, which is kept cleared; false when that fails.
+bool AllocateLayerImage(QV_BaseImage* image, XGraphics* graphics)
 {
     QV_PixelBuffer buffer;
+    if (graphics->fDrawing.TakeSpareImage(*image, graphics->Width(), graphics->Height()))
+        return PixelsOf(image, buffer);
     if (image->Allocate(graphics->Width(), graphics->Height(), 32) != 0 || !PixelsOf(image, buffer))
         return false;
     FillImage(buffer, kClear);
@@ -351,6 +354,9 @@ void KavoLayer::DrawMotionBlurGhosts(KavoDoc* doc, XGraphics* graphics, const QV
     doc->SetCurFrame(docFrame);
     // Back to the layer frame it had, whatever its timing offset.
     SetCurFrame(OffsetFrame(layerFrame, -static_cast<int64_t>(TotalTimingOffset())));
+    // Each ghost emptied what it drew: the pixels wait, transparent, for the next image of
+    // their size, the layer's own included.
+    graphics->fDrawing.KeepSpareImage(*layerImage);
     layerImage->Free();
     inMotionBlurPass = false;
     // A raster a layer made during the pass goes; the job's own comes back.
@@ -430,9 +436,14 @@ void KavoLayer::DrawPerspectiveShadow(KavoDoc* doc, XGraphics* graphics, const Q
     // layer where the layer itself lands in its image.
     QV_BaseImage image;
     QV_PixelBuffer shadow;
-    if (image.Allocate(graphics->Width(), graphics->Height(), 32) != 0 || !PixelsOf(&image, shadow))
+    // A spare image is transparent already.
+    if (!graphics->fDrawing.TakeSpareImage(image, graphics->Width(), graphics->Height())) {
+        if (image.Allocate(graphics->Width(), graphics->Height(), 32) != 0 || !PixelsOf(&image, shadow))
+            return;
+        FillImage(shadow, kClear);
+    }
+    if (!PixelsOf(&image, shadow))
         return;
-    FillImage(shadow, kClear);
     const bool skipPatches = settings.fSkipPatches;
     settings.fSkipPatches = true;
     XGraphics pass;
@@ -442,28 +453,47 @@ void KavoLayer::DrawPerspectiveShadow(KavoDoc* doc, XGraphics* graphics, const Q
     QV_Matrix matrix = graphics->CurrentTransform();
     matrix.Multiply(extraMatrix);
     pass.fMatrices[pass.fMatrixLevel] = matrix;
+    // As under the render manager: items that say where they drew keep the box small.
+    LayerImageBounds& bounds = pass.fDrawing.fLayerBounds;
+    bounds.Start(this, shadow);
     for (int32_t item = 0; item < CountRenderItems(); ++item) {
         inPerspectiveShadowPass = true;
+        pass.fDrawing.BeginItem(this);
         RenderItem(doc, &pass, shadow, scratch, item, &settings);
+        pass.fDrawing.EndItem();
         inPerspectiveShadowPass = false;
     }
     pass.Pop();
     settings.fSkipPatches = skipPatches;
+    QV_Rect box;
+    const bool drawn = bounds.Box(this, shadow, box);
+    bounds.Stop();
 
+    // Outside the box and, once grown by the blur, outside the covered rectangle, the image is
+    // transparent, which neither the silhouette nor placing it behind changes.
     QV_Rect covered;
-    if (!ImageAlphaBounds(&covered, shadow))
+    QV_PixelBuffer window;
+    if (!drawn || !AlphaBoundsWithin(shadow, box, covered)) {
+        if (drawn)
+            FillImageRect(shadow, kClear, box.left, box.top, box.right, box.bottom);
+        graphics->fDrawing.KeepSpareImage(image);
         return;
+    }
     const float blur = fPerspectiveBlur.Value() * static_cast<float>(doc->fHeight);
     if (blur >= 0.5f) {
         GrowEffectRect(covered, Round(blur) + 1, shadow);
-        QV_PixelBuffer window;
         if (PixelBufferRect(covered.left, covered.top, covered.right, covered.bottom, true, shadow, window) == 0)
             BoxBlurImageAlpha(window, Round(blur));
     }
-    PaintSilhouette(shadow, fPerspectiveColor.Value());
     const int32_t x = (buffer.width - shadow.width) / 2;
     const int32_t y = (buffer.height - shadow.height) / 2;
-    PlaceShadowBehind(shadow, buffer, x, y);
+    if (PixelBufferRect(covered.left, covered.top, covered.right, covered.bottom, true, shadow, window) == 0) {
+        PaintSilhouette(window, fPerspectiveColor.Value());
+        PlaceShadowBehind(window, buffer, x + covered.left, y + covered.top);
+    }
+    box.Union(covered);
+    FillImageRect(shadow, kClear, box.left, box.top, box.right, box.bottom);
+    graphics->fDrawing.KeepSpareImage(image);
     QV_Rect placed(covered.left + x, covered.top + y, covered.right + x, covered.bottom + y);
     QV_Rect whole(0, 0, buffer.width - 1, buffer.height - 1);
     if (!placed.Intersect(whole))

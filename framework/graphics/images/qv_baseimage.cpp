@@ -1,6 +1,8 @@
 // An image that owns (or, when cached, shares) the memory its pixel descriptor describes.
 #include "framework/graphics/images/qv_baseimage.h"
 
+#include <utility>
+
 #include <cstdint>
 #include <new>
 
@@ -50,6 +52,12 @@ int QV_BaseImage::Allocate(int width, int height, int depth)
         return -1;
     Describe(fStorage, width, height, depth, static_cast<int32_t>(rowBytes));
     return 0;
+}
+
+void QV_BaseImage::Swap(QV_BaseImage& other)
+{
+    std::swap(fBuffer, other.fBuffer);
+    std::swap(fStorage, other.fStorage);
 }
 
 void QV_BaseImage::Free()

@@ -23,6 +23,8 @@ public:
     // a failed call always leaves the image empty.
     virtual int Allocate(int width, int height, int depth);
     virtual void Free();
+    // Trades pixels with other: for plain images, which own or share nothing else.
+    void Swap(QV_BaseImage& other);
 
     // -1 while the image has no pixels.
     int32_t Width() const;

@@ -215,14 +215,28 @@ protected:
                         int32_t* drawMode, KavoLayer* currentLayer, int32_t* editState, RenderSettings* settings);
     // All of child's items into pixels, the auxiliary context set aside when hideAux is set,
     // else placed like the main context; then EndRender when the child took its own image, or
-    // straight alpha when the group lent it one.
-    void DrawChildItems(KavoDoc* doc, XGraphics* graphics, KavoLayer* child, const QV_PixelBuffer& target,
+    // straight alpha when the group lent it one. Each item is one of the child's: inside scope
+    // when the child's image is tracked there, else lent this layer's pixels (LentItem). True
+    // when every item vouched for its writes.
+    bool DrawChildItems(KavoDoc* doc, XGraphics* graphics, KavoLayer* child, const QV_PixelBuffer& target,
                         const QV_PixelBuffer& pixels, QV_BaseImage* image, bool ownImage, bool hideAux,
-                        const QV_Matrix& placement, const QV_PixelBuffer& scratch, RenderSettings* settings);
+                        const QV_Matrix& placement, const QV_PixelBuffer& scratch, RenderSettings* settings,
+                        ChildImageScope* scope = nullptr);
     // The child's straight-alpha image onto the target by the child's blend mode, its top left
     // corner at offset.
     static void CompositeChildImage(KavoLayer* child, const QV_PixelBuffer& childPixels,
                                     const QV_PixelBuffer& target, int32_t offset);
+    // The part of childPixels, tracked since child's items began, that the child drew onto
+    // target by its blend mode at offset, finished first when the finish is owed; the tracked
+    // box is emptied. True, with the rectangle of target written, when anything was drawn.
+    static bool CompositeTrackedChild(DrawingState& drawing, KavoLayer* child, const QV_PixelBuffer& childPixels,
+                                      const QV_PixelBuffer& target, int32_t offset, QV_Rect& written);
+    // child drawn through its own image, which it took with pixels: its items tracked in the
+    // image, the part it drew composited onto target by its blend mode and reported as this
+    // layer's writes, and the image emptied and kept spare.
+    void DrawChildThroughImage(KavoDoc* doc, XGraphics* graphics, KavoLayer* child, const QV_PixelBuffer& target,
+                               QV_BaseImage& image, const QV_Matrix& placement, const QV_PixelBuffer& scratch,
+                               RenderSettings* settings);
     // One level of group blocks read inside one another on this thread, held by every group
     // kind's Load while it reads, so that no mix of kinds nests deeper than the stack allows.
     class BlockNesting {
@@ -254,7 +268,8 @@ private:
     // The drawing order the ordering channel gives at the group's frame.
     void ApplyLayerOrdering();
     // Renders the child at depth index item; RenderItem frees the mask after the last.
-    void RenderChild(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target, const QV_PixelBuffer& scratch,
+    // True when the group can vouch for what the item wrote into target.
+    bool RenderChild(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target, const QV_PixelBuffer& scratch,
                      int32_t item, RenderSettings* settings);
     // Whether a child at depth index after item is masked and blends normally.
     bool MaskedNormalChildAfter(int32_t item) const;

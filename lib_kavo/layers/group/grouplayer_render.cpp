@@ -14,6 +14,7 @@
 #include "framework/core/values/qv_rect.h"
 #include "framework/graphics/filters/imageadjust.h"
 #include "framework/graphics/filters/imageblendmodes.h"
+#include "framework/graphics/filters/imagefinish.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/draw/rendersettings.h"
@@ -181,14 +182,15 @@ void GroupLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuf
                             const QV_PixelBuffer& scratch, int32_t item, RenderSettings* settings)
 {
     const int32_t count = CountRenderItems();
-    if (doc && graphics && settings && item >= 0 && item < count && static_cast<size_t>(item) < fDepthLayers.size())
-        RenderChild(doc, graphics, pixels, scratch, item, settings);
+    if (doc && graphics && settings && item >= 0 && item < count && static_cast<size_t>(item) < fDepthLayers.size()
+        && RenderChild(doc, graphics, pixels, scratch, item, settings))
+        graphics->fDrawing.Vouch(this);
     // Freed after the last item whatever that item did, so no mask outlives the render.
     if (item >= count - 1)
         fMaskImage.Free();
 }
 
-void GroupLayer::RenderChild(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
+bool GroupLayer::RenderChild(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
                              const QV_PixelBuffer& scratch, int32_t item, RenderSettings* settings)
 {
     const bool masks = fGroupMask != GROUP_MASK_NONE;
@@ -198,7 +200,7 @@ void GroupLayer::RenderChild(KavoDoc* doc, XGraphics* graphics, const QV_PixelBu
         FillMask(mask, fGroupMask == GROUP_MASK_SHOW_ALL ? 255 : 0);
     KavoLayer* child = fDepthLayers[static_cast<size_t>(item)];
     if (!child->IsVisibleAtFrame(doc, true, false, -1))
-        return;
+        return !masks;
 
     QV_BaseImage image;
     const bool ownImage = child->BeginRender(doc, graphics, target, scratch, &image, settings);
@@ -211,17 +213,22 @@ void GroupLayer::RenderChild(KavoDoc* doc, XGraphics* graphics, const QV_PixelBu
     const bool hasImage = PixelsOf(image, 32, childPixels);
     // A masking group that could not get the child an image leaves it out rather than unmasked.
     if (masks && !hasImage)
-        return;
+        return false;
 
     graphics->Push();
     QV_Matrix placement;
     GetLayerTransform(LocalFrame(), placement, doc);
     graphics->ApplyMatrix(placement);
+    if (!masks && hasImage && ownImage) {
+        DrawChildThroughImage(doc, graphics, child, target, image, placement, scratch, settings);
+        graphics->Pop();
+        return true;
+    }
     const bool hideAux = hasImage || masks;
     const bool cutStrokes = masks && ExcludesLinesFromMask(child);
     settings->fNoStrokes = cutStrokes;
-    DrawChildItems(doc, graphics, child, target, hasImage ? childPixels : target, &image, ownImage, hideAux,
-                   placement, scratch, settings);
+    const bool vouched = DrawChildItems(doc, graphics, child, target, hasImage ? childPixels : target, &image,
+                                        ownImage, hideAux, placement, scratch, settings);
 
     if (hasImage) {
         const bool sameSize = childPixels.width == target.width && childPixels.height == target.height;
@@ -244,6 +251,7 @@ void GroupLayer::RenderChild(KavoDoc* doc, XGraphics* graphics, const QV_PixelBu
     }
     graphics->Pop();
     settings->fNoStrokes = false;
+    return vouched && !masks;
 }
 
 void GroupLayer::CompositeChildImage(KavoLayer* child, const QV_PixelBuffer& childPixels,
@@ -256,28 +264,93 @@ void GroupLayer::CompositeChildImage(KavoLayer* child, const QV_PixelBuffer& chi
         BlendImageByMode(child->BlendingMode(), window, target, offset + used.left, offset + used.top, true);
 }
 
-void GroupLayer::DrawChildItems(KavoDoc* doc, XGraphics* graphics, KavoLayer* child, const QV_PixelBuffer& target,
+bool GroupLayer::CompositeTrackedChild(DrawingState& drawing, KavoLayer* child, const QV_PixelBuffer& childPixels,
+                                       const QV_PixelBuffer& target, int32_t offset, QV_Rect& written)
+{
+    LayerImageBounds& bounds = drawing.fLayerBounds;
+    QV_Rect box;
+    const bool drawn = bounds.Box(child, childPixels, box);
+    uint8_t opacity = 255;
+    const bool owed = bounds.TakeOwedFinish(opacity);
+    QV_PixelBuffer window;
+    if (!drawn || PixelBufferRect(box.left, box.top, box.right, box.bottom, false, childPixels, window) != 0)
+        return false;
+    // Outside the box the image is transparent black, which neither finishing nor any blend
+    // mode changes.
+    if (owed)
+        UnpremultiplyAndFadeImage(window, opacity);
+    QV_Rect used;
+    QV_PixelBuffer usedWindow;
+    bool wrote = false;
+    if (ImageAlphaBounds(&used, window)
+        && PixelBufferRect(used.left, used.top, used.right, used.bottom, false, window, usedWindow) == 0) {
+        const int32_t x = offset + box.left + used.left;
+        const int32_t y = offset + box.top + used.top;
+        BlendImageByMode(child->BlendingMode(), usedWindow, target, x, y, true);
+        written = QV_Rect(x, y, x + usedWindow.width - 1, y + usedWindow.height - 1);
+        wrote = true;
+    }
+    FillImage(window, kClear);
+    return wrote;
+}
+
+void GroupLayer::DrawChildThroughImage(KavoDoc* doc, XGraphics* graphics, KavoLayer* child,
+                                       const QV_PixelBuffer& target, QV_BaseImage& image, const QV_Matrix& placement,
+                                       const QV_PixelBuffer& scratch, RenderSettings* settings)
+{
+    DrawingState& drawing = graphics->fDrawing;
+    QV_PixelBuffer childPixels;
+    PixelsOf(image, 32, childPixels);
+    QV_Rect written;
+    bool wrote = false;
+    {
+        ChildImageScope scope(drawing, child, childPixels);
+        DrawChildItems(doc, graphics, child, target, childPixels, &image, true, true, placement, scratch, settings,
+                       &scope);
+        // EndRender may have replaced the pixels; a new image is not tracked, and its box is
+        // all of it.
+        if (!PixelsOf(image, 32, childPixels))
+            return;
+        const bool sameSize = childPixels.width == target.width && childPixels.height == target.height;
+        wrote = CompositeTrackedChild(drawing, child, childPixels, target, sameSize ? 0 : -settings->fMargin, written);
+    }
+    if (wrote)
+        drawing.fLayerBounds.Add(this, target, written);
+    drawing.KeepSpareImage(image);
+}
+
+bool GroupLayer::DrawChildItems(KavoDoc* doc, XGraphics* graphics, KavoLayer* child, const QV_PixelBuffer& target,
                                 const QV_PixelBuffer& pixels, QV_BaseImage* image, bool ownImage, bool hideAux,
-                                const QV_Matrix& placement, const QV_PixelBuffer& scratch, RenderSettings* settings)
+                                const QV_Matrix& placement, const QV_PixelBuffer& scratch, RenderSettings* settings,
+                                ChildImageScope* scope)
 {
     XGraphics* aux = hideAux ? nullptr : settings->AuxGraphicsFor(graphics);
     if (aux) {
         aux->Push();
         aux->ApplyMatrix(placement);
     }
+    bool vouched = true;
     {
         AuxHidden hidden(graphics->fDrawing, hideAux);
         const int32_t items = child->CountRenderItems();
-        for (int32_t index = 0; index < items; ++index)
+        for (int32_t index = 0; index < items; ++index) {
+            if (scope) {
+                scope->RunItem([&] { child->RenderItem(doc, graphics, pixels, scratch, index, settings); });
+                continue;
+            }
+            LentItem lent(graphics->fDrawing, this, child, pixels);
             child->RenderItem(doc, graphics, pixels, scratch, index, settings);
+            vouched = lent.End() && vouched;
+        }
     }
     if (aux && settings->fAuxGraphics.get() == aux)
         aux->Pop();
     QV_PixelBuffer buffer;
     if (!PixelsOf(*image, 32, buffer))
-        return;
+        return vouched;
     if (ownImage)
         child->EndRender(doc, graphics, target, image, scratch, settings);
     else
         UnpremultiplyImage(buffer);
+    return vouched;
 }

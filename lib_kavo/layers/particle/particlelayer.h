@@ -192,7 +192,8 @@ private:
     float FlightAngle(const Particle& particle) const;
     // The placement of a particle's child: pos, the flight angle, minus the child's origin.
     static QV_Matrix Placement(const Particle& particle, float angle);
-    void RenderParticle(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target, const QV_PixelBuffer& scratch,
+    // True when the layer can vouch for what the particle wrote into target.
+    bool RenderParticle(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target, const QV_PixelBuffer& scratch,
                         Particle& particle, QV_BaseImage& image, RenderSettings* settings);
 
     // Block reading, in particlelayer_block.cpp.

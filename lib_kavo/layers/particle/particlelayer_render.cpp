@@ -7,17 +7,12 @@
 #include <algorithm>
 
 #include "framework/core/values/qv_rect.h"
-#include "framework/graphics/filters/imageadjust.h"
-#include "framework/graphics/filters/imageblendmodes.h"
-#include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/draw/rendersettings.h"
 #include "lib_kavo/draw/xgraphics.h"
 
 namespace {
-
-const rgb_color kClear = {0, 0, 0, 0};
 
 bool PixelsOf(const QV_BaseImage& image, QV_PixelBuffer& buffer)
 {
@@ -64,6 +59,7 @@ void ParticleLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_Pixel
     }
 
     QV_BaseImage image;
+    bool vouched = true;
     const int32_t live = std::min(fNumParticles, CountParticleSlots());
     for (int32_t i = 0; i < live; ++i) {
         Particle& particle = fParticles[static_cast<size_t>(i)];
@@ -71,15 +67,19 @@ void ParticleLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_Pixel
         if (!particle.active || (settings->fReducedParticles && !particle.inPreview) || !child
             || !child->IsVisible() || child->IsEditOnly() || !child->fVisibility.GetValue(particle.time))
             continue;
-        RenderParticle(doc, graphics, pixels, scratch, particle, image, settings);
+        vouched = RenderParticle(doc, graphics, pixels, scratch, particle, image, settings) && vouched;
     }
+    // The particles' image is left transparent for the next frame's.
+    graphics->fDrawing.KeepSpareImage(image);
 
     if (fFreeFloating)
         PopBoth(graphics, aux);
     PopBoth(graphics, aux);
+    if (vouched)
+        graphics->fDrawing.Vouch(this);
 }
 
-void ParticleLayer::RenderParticle(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
+bool ParticleLayer::RenderParticle(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& target,
                                    const QV_PixelBuffer& scratch, Particle& particle, QV_BaseImage& image,
                                    RenderSettings* settings)
 {
@@ -94,31 +94,45 @@ void ParticleLayer::RenderParticle(KavoDoc* doc, XGraphics* graphics, const QV_P
     if (fFreeFloating)
         particleMatrix = particle.birthMatrix;
     particleMatrix.Multiply(Placement(particle, angle));
-    // A child drawing into its own image has no use for the auxiliary context.
-    XGraphics* aux = hasImage ? nullptr : settings->AuxGraphicsFor(graphics);
-    PushBoth(graphics, aux, particleMatrix);
-    {
-        AuxHidden hidden(graphics->fDrawing, hasImage);
+    DrawingState& drawing = graphics->fDrawing;
+    if (!hasImage) {
+        XGraphics* aux = settings->AuxGraphicsFor(graphics);
+        PushBoth(graphics, aux, particleMatrix);
+        bool vouched = true;
         const int32_t items = child->CountRenderItems();
-        for (int32_t item = 0; item < items; ++item)
-            child->RenderItem(doc, graphics, hasImage ? childPixels : target, scratch, item, settings);
+        for (int32_t item = 0; item < items; ++item) {
+            LentItem lent(drawing, this, child, target);
+            child->RenderItem(doc, graphics, target, scratch, item, settings);
+            vouched = lent.End() && vouched;
+        }
+        if (aux && settings->fAuxGraphics.get() == aux)
+            aux->Pop();
+        graphics->Pop();
+        return vouched;
     }
-    if (aux && settings->fAuxGraphics.get() == aux)
-        aux->Pop();
-    graphics->Pop();
-    if (!hasImage)
-        return;
 
-    child->EndRender(doc, graphics, target, &image, scratch, settings);
-    // EndRender may have replaced the pixels.
-    if (!PixelsOf(image, childPixels))
-        return;
-    const bool sameSize = childPixels.width == target.width && childPixels.height == target.height;
-    const int32_t offset = sameSize ? 0 : -settings->fMargin;
-    QV_Rect used;
-    QV_PixelBuffer window;
-    if (ImageAlphaBounds(&used, childPixels)
-        && PixelBufferRect(used.left, used.top, used.right, used.bottom, false, childPixels, window) == 0)
-        BlendImageByMode(child->BlendingMode(), window, target, offset + used.left, offset + used.top, true);
-    FillImage(childPixels, kClear);
+    // A child drawing into its own image has no use for the auxiliary context; its items are
+    // tracked there, so only what it drew is read and emptied again.
+    QV_Rect written;
+    bool wrote = false;
+    {
+        ChildImageScope scope(drawing, child, childPixels);
+        PushBoth(graphics, nullptr, particleMatrix);
+        {
+            AuxHidden hidden(drawing, true);
+            const int32_t items = child->CountRenderItems();
+            for (int32_t item = 0; item < items; ++item)
+                scope.RunItem([&] { child->RenderItem(doc, graphics, childPixels, scratch, item, settings); });
+        }
+        graphics->Pop();
+        child->EndRender(doc, graphics, target, &image, scratch, settings);
+        // EndRender may have replaced the pixels.
+        if (!PixelsOf(image, childPixels))
+            return true;
+        const bool sameSize = childPixels.width == target.width && childPixels.height == target.height;
+        wrote = CompositeTrackedChild(drawing, child, childPixels, target, sameSize ? 0 : -settings->fMargin, written);
+    }
+    if (wrote)
+        drawing.fLayerBounds.Add(this, target, written);
+    return true;
 }

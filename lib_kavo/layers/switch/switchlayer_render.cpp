@@ -29,11 +29,20 @@ void SwitchLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBu
     QV_Matrix placement;
     GetLayerTransform(LocalFrame(), placement, doc);
     graphics->ApplyMatrix(placement);
-    DrawChildItems(doc, graphics, child, pixels, hasImage ? childPixels : pixels, &image, ownImage, hasImage,
-                   placement, scratch, settings);
-    if (hasImage) {
-        const bool sameSize = childPixels.width == pixels.width && childPixels.height == pixels.height;
-        CompositeChildImage(child, childPixels, pixels, sameSize ? 0 : -settings->fMargin);
+    bool vouched = true;
+    if (hasImage && ownImage) {
+        DrawChildThroughImage(doc, graphics, child, pixels, image, placement, scratch, settings);
+    } else {
+        vouched = DrawChildItems(doc, graphics, child, pixels, hasImage ? childPixels : pixels, &image, ownImage,
+                                 hasImage, placement, scratch, settings);
+        if (hasImage) {
+            const bool sameSize = childPixels.width == pixels.width && childPixels.height == pixels.height;
+            CompositeChildImage(child, childPixels, pixels, sameSize ? 0 : -settings->fMargin);
+            // The composite is not reported.
+            vouched = false;
+        }
     }
     graphics->Pop();
+    if (vouched)
+        graphics->fDrawing.Vouch(this);
 }

@@ -150,3 +150,104 @@ TEST_F(DrawingFlags, AFrameDrawsUnderTheFlagsItStartedWithAndTheNextFrameReadsTh
 }
 
 } // namespace
+
+namespace {
+
+QV_PixelBuffer PixelsOf(const QV_BaseImage& image)
+{
+    QV_PixelBuffer pixels;
+    image.GetPixelBuffer(pixels);
+    return pixels;
+}
+
+// A layer tracked in its 16 x 16 image, its item begun, and a child with an image of its own.
+class TrackedLayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(layerImage.Allocate(16, 16, 32), 0);
+        ASSERT_EQ(childImage.Allocate(16, 16, 32), 0);
+        state.fLayerBounds.Start(&layer, PixelsOf(layerImage));
+        state.BeginItem(&layer);
+    }
+    QV_Rect LayerBox()
+    {
+        QV_Rect box;
+        EXPECT_TRUE(state.fLayerBounds.Box(&layer, PixelsOf(layerImage), box));
+        return box;
+    }
+
+    DrawingState state;
+    MeshLayer layer, child;
+    QV_BaseImage layerImage, childImage;
+};
+
+} // namespace
+
+TEST(DrawingState, SpareImagesGoOnlyToImagesOfTheirSizeAndTheOldestGoFirst)
+{
+    DrawingState state;
+    QV_BaseImage image;
+    EXPECT_FALSE(state.TakeSpareImage(image, 8, 4)) << "none yet";
+    const int32_t widths[] = { 8, 9, 10, 11, 12 };
+    for (int32_t width : widths) {
+        QV_BaseImage kept;
+        ASSERT_EQ(kept.Allocate(width, 4, 32), 0);
+        state.KeepSpareImage(kept);
+        EXPECT_LT(kept.Width(), 0) << "kept images are left without pixels";
+    }
+    EXPECT_FALSE(state.TakeSpareImage(image, 8, 4)) << "only four are kept: the oldest went";
+    EXPECT_FALSE(state.TakeSpareImage(image, 9, 5));
+    ASSERT_TRUE(state.TakeSpareImage(image, 10, 4));
+    EXPECT_EQ(image.Width(), 10);
+    EXPECT_EQ(image.Height(), 4);
+    EXPECT_FALSE(state.TakeSpareImage(image, 10, 4)) << "taken once";
+    // Images without pixels or of another depth are not kept.
+    QV_BaseImage none, grey;
+    ASSERT_EQ(grey.Allocate(8, 4, 8), 0);
+    state.KeepSpareImage(none);
+    state.KeepSpareImage(grey);
+    QV_BaseImage other;
+    EXPECT_FALSE(state.TakeSpareImage(other, 8, 4));
+    EXPECT_EQ(grey.Width(), 8);
+}
+
+TEST_F(TrackedLayer, AChildScopeTracksTheChildsImageAndGivesTheLayerItsOwnBack)
+{
+    state.fLayerBounds.Add(&layer, PixelsOf(layerImage), QV_Rect(1, 1, 2, 2));
+    {
+        ChildImageScope scope(state, &child, PixelsOf(childImage));
+        scope.RunItem([&] {
+            EXPECT_TRUE(state.Vouch(&child));
+            state.fLayerBounds.Add(&child, PixelsOf(childImage), QV_Rect(5, 6, 7, 8));
+        });
+        QV_Rect box;
+        ASSERT_TRUE(state.fLayerBounds.Box(&child, PixelsOf(childImage), box));
+        EXPECT_EQ(box, QV_Rect(5, 6, 7, 8));
+        // An item the child does not vouch for leaves all of its image.
+        scope.RunItem([] {});
+        ASSERT_TRUE(state.fLayerBounds.Box(&child, PixelsOf(childImage), box));
+        EXPECT_EQ(box, QV_Rect(0, 0, 15, 15));
+    }
+    EXPECT_TRUE(state.Vouch(&layer)) << "the layer's item again";
+    EXPECT_EQ(LayerBox(), QV_Rect(1, 1, 2, 2));
+}
+
+TEST_F(TrackedLayer, ALentItemCountsTheChildsWritesAsTheLayersAndSaysWhetherItVouched)
+{
+    {
+        LentItem lent(state, &layer, &child, PixelsOf(layerImage));
+        EXPECT_FALSE(state.Vouch(&layer)) << "the child's item now";
+        EXPECT_TRUE(state.Vouch(&child));
+        state.fLayerBounds.Add(&child, PixelsOf(layerImage), QV_Rect(3, 4, 5, 6));
+        EXPECT_TRUE(lent.End());
+    }
+    EXPECT_EQ(LayerBox(), QV_Rect(3, 4, 5, 6));
+    EXPECT_TRUE(state.Vouch(&layer));
+    {
+        // Drawing into other pixels, unvouched: the layer's image may hold anything now.
+        LentItem lent(state, &layer, &child, PixelsOf(childImage));
+        EXPECT_FALSE(lent.End());
+    }
+    EXPECT_EQ(LayerBox(), QV_Rect(0, 0, 15, 15));
+}

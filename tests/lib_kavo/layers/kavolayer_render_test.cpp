@@ -535,6 +535,16 @@ TEST_F(LayerRender, APerspectiveShadowGoesBehindTheLayerInsideItsImage)
     EXPECT_EQ(0, LayerPixel(34, 22).a);
     EXPECT_EQ(0, LayerPixel(25, 26).a);
 
+    // The shadow's image waits, emptied, for the next one of its size.
+    QV_BaseImage spare;
+    ASSERT_TRUE(fGraphics.fDrawing.TakeSpareImage(spare, 50, 40));
+    const QV_PixelBuffer pixels = Buffer(spare);
+    for (int32_t y = 0; y < pixels.height; ++y) {
+        for (int32_t x = 0; x < pixels.width; ++x)
+            ASSERT_EQ(0, pixels.PixelAt(x, y)[3]) << x << ", " << y;
+    }
+    fGraphics.fDrawing.KeepSpareImage(spare);
+
     // Its blur is a fraction of the frame height, whatever the layer's scale.
     layer->fPerspectiveBlur.SetValue(0, Px(4.0f));
     FillImage(Buffer(fLayerImage), kClear);

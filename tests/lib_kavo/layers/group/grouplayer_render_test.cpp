@@ -53,6 +53,21 @@ public:
     std::vector<ItemCall> fCalls;
 };
 
+// A RectLayer that vouches for its item and says where it drew, as the vector layer does.
+class ReportingRect : public RectLayer {
+public:
+    void RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels, const QV_PixelBuffer& scratch,
+                    int32_t item, RenderSettings* settings) override
+    {
+        RectLayer::RenderItem(doc, graphics, pixels, scratch, item, settings);
+        if (!graphics->fDrawing.Vouch(this))
+            return;
+        const int32_t inset = (pixels.width - doc->Width()) / 2;
+        graphics->fDrawing.fLayerBounds.Add(
+            this, pixels, QV_Rect(fRect.left + inset, fRect.top + inset, fRect.right + inset, fRect.bottom + inset));
+    }
+};
+
 // A vector child whose fill is fRect and whose stroke is that rectangle's one-pixel border:
 // drawn in fStrokeColor, or cut out of the fill while the settings ask for no strokes.
 class StrokedVector : public MeshLayer {
@@ -107,6 +122,22 @@ protected:
     void RenderAll(const QV_PixelBuffer& target) { RenderItems(target, 0, fGroup->CountRenderItems()); }
     // Renders into the canvas-sized image the group composites into.
     void RenderIntoCanvas() { RenderAll(Buffer(fCanvas)); }
+    // The items as the render manager runs them for a group that composites through the
+    // canvas-sized image: tracked there, each item vouched for or not. The box it leaves.
+    bool RenderTrackedIntoCanvas(QV_Rect& box)
+    {
+        DrawingState& drawing = fGraphics.fDrawing;
+        drawing.fLayerBounds.Start(fGroup, Buffer(fCanvas));
+        for (int32_t item = 0; item < fGroup->CountRenderItems(); ++item) {
+            drawing.BeginItem(fGroup);
+            fGroup->RenderItem(&fDoc, &fGraphics, Buffer(fCanvas), Buffer(fScratch), item, &fSettings);
+            drawing.EndItem();
+        }
+        const bool any = drawing.fLayerBounds.Box(fGroup, Buffer(fCanvas), box);
+        drawing.fLayerBounds.Stop();
+        return any;
+    }
+    QV_Rect WholeCanvas() const { return QV_Rect(0, 0, fCanvas.Width() - 1, fCanvas.Height() - 1); }
     rgb_color At(int32_t x, int32_t y) const { return PixelOf(fCanvas, x, y); }
     // The mask value at frame pixel (x, y) of a canvas-sized mask.
     uint8_t MaskAt(int32_t x, int32_t y) const
@@ -517,3 +548,59 @@ TEST_F(GroupRender, TheMaskLivesFromTheFirstItemToTheLast)
 }
 
 } // namespace
+
+// A group that composites through its own image is tracked there like any layer: children
+// that say where they drew, straight or through images of their own, keep its box to what
+// they drew, and their images are emptied and kept for the next child.
+TEST_F(GroupRender, ChildrenThatSayWhereTheyDrewKeepTheGroupsBoxToWhatTheyDrew)
+{
+    ReportingRect* straight = Child<ReportingRect>();
+    straight->fRect = QV_Rect(2, 3, 4, 5);
+    ReportingRect* faded = Child<ReportingRect>();
+    faded->fAlpha.SetValue(0, 0.5f);
+    faded->fRect = QV_Rect(10, 6, 13, 8);
+    fGroup->SetCurFrame(0);
+
+    QV_Rect box;
+    ASSERT_TRUE(RenderTrackedIntoCanvas(box));
+    // Canvas pixels: frame pixels plus the 4-pixel margin.
+    EXPECT_EQ(box, QV_Rect(6, 7, 17, 12));
+    ASSERT_EQ(faded->fCalls.size(), 1u);
+    EXPECT_EQ(faded->fCalls[0].pixelsWidth, 28) << "through an image of its own";
+    EXPECT_TRUE(SameColor(At(7, 8), straight->fColor));
+    EXPECT_NEAR(At(15, 11).a, 128, 1) << "the faded child's opacity";
+    EXPECT_EQ(At(16, 13).a, 0);
+
+    // The faded child's image is spare again, and transparent.
+    QV_BaseImage spare;
+    ASSERT_TRUE(fGraphics.fDrawing.TakeSpareImage(spare, 28, 24));
+    QV_PixelBuffer pixels;
+    ASSERT_EQ(spare.GetPixelBuffer(pixels), 0);
+    for (int32_t y = 0; y < pixels.height; ++y) {
+        for (int32_t x = 0; x < pixels.width; ++x)
+            ASSERT_EQ(pixels.PixelAt(x, y)[3], 0) << x << ", " << y;
+    }
+}
+
+// A child that does not say where it drew leaves the whole image to be read when it drew
+// straight into it; through an image of its own, the group still knows what it composited.
+TEST_F(GroupRender, AChildThatDoesNotSayWhereItDrewStraightLeavesTheWholeImage)
+{
+    const struct {
+        float alpha;
+        bool whole;
+        rgb_color inside;
+    } cases[] = { { 1.0f, true, rgb_color{200, 100, 50, 255} }, { 0.5f, false, rgb_color{100, 50, 25, 128} } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        SetUp();
+        RectLayer* child = Child();
+        child->fAlpha.SetValue(0, c.alpha);
+        fGroup->SetCurFrame(0);
+        QV_Rect box;
+        ASSERT_TRUE(RenderTrackedIntoCanvas(box));
+        EXPECT_EQ(box, c.whole ? WholeCanvas() : QV_Rect(8, 8, 13, 13));
+        EXPECT_TRUE(SameColor(At(kInside, kInside), c.inside, 1));
+        EXPECT_EQ(At(kOutside, kOutside).a, 0);
+    }
+}
