@@ -2,7 +2,8 @@
 // protocol's calls, and for compositing layers the blend of the work image and its clearing.
 // The layers draw one small rectangle each, so the figures are the manager's, not the layers'.
 // Last, a scene of star-shaped vector layers, all opaque or every second one translucent: what a
-// layer that goes through an image of its own costs over one drawn straight onto the frame.
+// layer that goes through an image of its own costs over one drawn straight onto the frame; and
+// the same stars inside a translucent group.
 #include <cmath>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_shape.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/render/rendermanager.h"
@@ -132,5 +134,28 @@ void BM_StarLayers(benchmark::State& state)
     bench::RenderFramesWhileRunning(state, doc);
 }
 BENCHMARK(BM_StarLayers)->Args({58, 0})->Args({58, 1})->Unit(benchmark::kMillisecond);
+
+// range(0): star layers inside one group at half opacity, every second one at half opacity too:
+// what children drawing through images of their own cost inside a group's.
+void BM_GroupOfStars(benchmark::State& state)
+{
+    BuildAlphaTables();
+    KavoDoc doc;
+    doc.SetShape(kWidth, kHeight);
+    auto* group = new GroupLayer;
+    group->fAlpha.SetValue(0, 0.5f);
+    doc.AddLayer(group);
+    QV_CRandom random(4321u);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        MeshLayer* layer = NewStarLayer(random);
+        if (i % 2 == 1)
+            layer->fAlpha.SetValue(0, 0.5f);
+        group->AddLayer(layer);
+        layer->SetCurFrame(0);
+    }
+    group->SetCurFrame(0);
+    bench::RenderFramesWhileRunning(state, doc);
+}
+BENCHMARK(BM_GroupOfStars)->Arg(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
