@@ -16,7 +16,8 @@ namespace bench {
 
 constexpr int32_t kFrameWidth = 1920, kFrameHeight = 1080;
 
-inline void RenderFramesWhileRunning(benchmark::State& state, KavoDoc& doc)
+// With spare, pictures are supersampled there as the render job's spare image lets them.
+inline void RenderFramesWhileRunning(benchmark::State& state, KavoDoc& doc, QV_BaseImage* spare = nullptr)
 {
     QV_BaseImage target;
     target.Allocate(kFrameWidth, kFrameHeight, 32);
@@ -29,6 +30,7 @@ inline void RenderFramesWhileRunning(benchmark::State& state, KavoDoc& doc)
         settings.fDocument = &doc;
         settings.fTarget = &target;
         settings.fAntialias = true;
+        settings.fSpareImage = spare;
         // The manager drops the auxiliary context once the frame is done.
         settings.fAuxGraphics = std::make_unique<XGraphics>();
         settings.fAuxGraphics->SetTarget(&frame);

@@ -3,14 +3,18 @@
 // The layers draw one small rectangle each, so the figures are the manager's, not the layers'.
 // Last, a scene of star-shaped vector layers, all opaque or every second one translucent: what a
 // layer that goes through an image of its own costs over one drawn straight onto the frame; and
-// the same stars inside a translucent group.
+// the same stars inside a translucent group; and turned pictures, supersampled.
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/lib_kavo/render/framerender.h"
 #include "framework/core/values/qv_crandom.h"
+#include "framework/graphics/imagefiles/imagecodecs.h"
+#include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -18,6 +22,7 @@
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/image/imagelayer.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/render/rendermanager.h"
@@ -157,5 +162,47 @@ void BM_GroupOfStars(benchmark::State& state)
     bench::RenderFramesWhileRunning(state, doc);
 }
 BENCHMARK(BM_GroupOfStars)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// range(0): picture layers, each a 256 x 256 gradient about a quarter of the frame high, turned,
+// supersampled twice over in the job's spare image.
+void BM_PictureLayers(benchmark::State& state)
+{
+    BuildAlphaTables();
+    RegisterImageCodecs();
+    QV_BaseImage picture;
+    picture.Allocate(256, 256, 32);
+    QV_PixelBuffer pixels;
+    picture.GetPixelBuffer(pixels);
+    for (int32_t y = 0; y < 256; ++y) {
+        for (int32_t x = 0; x < 256; ++x) {
+            uint8_t* at = pixels.PixelAt(x, y);
+            at[0] = static_cast<uint8_t>(x);
+            at[1] = static_cast<uint8_t>(y);
+            at[2] = static_cast<uint8_t>(x ^ y);
+            at[3] = 255;
+        }
+    }
+    const std::string path = (std::filesystem::temp_directory_path() / "velmo_bench_picture.png").string();
+    if (SaveImageFile(picture, path.c_str(), 3, 100) != 0) {
+        state.SkipWithError("the picture could not be written");
+        return;
+    }
+    KavoDoc doc;
+    doc.SetShape(kWidth, kHeight);
+    QV_CRandom random(99u);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        auto* layer = new ImageLayer;
+        doc.AddLayer(layer);
+        layer->SetSourceImage(path.c_str());
+        layer->SetShape(0.5f, 0.5f);
+        layer->fTranslation.SetValue(0, QV_Vector3(Uniform(random, -1.4f, 1.4f), Uniform(random, -0.7f, 0.7f), 0.0f));
+        layer->fRotationZ.SetValue(0, Uniform(random, 0.0f, 3.0f));
+        layer->SetCurFrame(0);
+    }
+    QV_BaseImage spare;
+    bench::RenderFramesWhileRunning(state, doc, &spare);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_PictureLayers)->Arg(8)->Unit(benchmark::kMillisecond);
 
 } // namespace

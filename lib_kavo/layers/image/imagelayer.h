@@ -106,8 +106,11 @@ public:
     // else 20.
     int32_t PictureGridCells(KavoDoc* doc, const QV_Graphics& graphics, bool rendering) const;
     // Supersampled pixels back to width x height in place: each pixel the per-channel mean of
-    // its factor x factor block (factor 2 or 4).
+    // its factor x factor block (factor 2 or 4). With area, only the pixels inside it (which
+    // lies inside width x height).
     static void ReduceSupersampled(const QV_PixelBuffer& large, int32_t factor, int32_t width, int32_t height);
+    static void ReduceSupersampled(const QV_PixelBuffer& large, int32_t factor, int32_t width, int32_t height,
+                                   const QV_Rect& area);
 
     // Picture pixels (origin top left, y down) to layer units and back; the result is left
     // alone while the picture holds no pixels.
@@ -222,9 +225,10 @@ private:
     int32_t EditorFillMode(XGraphics& graphics, int32_t quality) const;
     void DrawPicture(KavoDoc* doc, XGraphics& graphics, int32_t quality, bool quickDraw);
     // The supersampled drawing in drawn back onto pixels: reduced, turned into straight colour,
-    // sharpened into scratch and blended by its alpha.
+    // sharpened into scratch and blended by its alpha, all inside area (pixels of the frame),
+    // outside which the drawing left nothing within two pixels.
     static void FinishSupersampling(const QV_PixelBuffer& drawn, int32_t factor, const QV_PixelBuffer& pixels,
-                                    const QV_PixelBuffer& scratch);
+                                    const QV_PixelBuffer& scratch, const QV_Rect& area);
     // The bitmap, shape and clip; false while the bitmap cannot be made (tried again later).
     bool BuildSwfClip();
     void FreeSwfObjects();

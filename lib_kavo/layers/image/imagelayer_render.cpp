@@ -43,8 +43,9 @@ QV_Kernel SharpenKernel()
     return kernel;
 }
 
-// The supersampling factor, with the spare image allocated and cleared into drawn for it; 1
-// (drawn left as the target) when the settings ask for none or the allocation fails.
+// The supersampling factor, with the spare image allocated into drawn for it (the caller clears
+// what it draws into); 1 (drawn left as the target) when the settings ask for none or the
+// allocation fails.
 int32_t PrepareSupersampling(RenderSettings* settings, const QV_PixelBuffer& target, QV_PixelBuffer& drawn)
 {
     drawn = target;
@@ -58,8 +59,23 @@ int32_t PrepareSupersampling(RenderSettings* settings, const QV_PixelBuffer& tar
         || spare.Allocate(static_cast<int>(width), static_cast<int>(height), 32) != 0)
         return 1;
     spare.GetPixelBuffer(drawn);
-    FillImage(drawn, rgb_color{0, 0, 0, 0});
     return factor;
+}
+
+// The pixels of the spare image a supersampled picture may touch: its projected corners' box,
+// grown well past what the filtering reaches and by the sharpening's window, out to whole blocks.
+QV_Rect SupersampledArea(const QV_Rect& reach, int32_t factor, const QV_PixelBuffer& drawn)
+{
+    // In 64 bits: corners far off the image are still corners.
+    const int64_t grow = 4 * factor;
+    auto low = [&](int32_t at, int32_t size) {
+        return static_cast<int32_t>(std::clamp<int64_t>((at - grow) / factor * factor, 0, size));
+    };
+    auto high = [&](int32_t at, int32_t size) {
+        return static_cast<int32_t>(std::clamp<int64_t>((at + grow) / factor * factor + factor - 1, -1, size - 1));
+    };
+    return QV_Rect(low(reach.left, drawn.width), low(reach.top, drawn.height), high(reach.right, drawn.width),
+                   high(reach.bottom, drawn.height));
 }
 
 // A pixel of a surface of size (width, height) as the raster's view units.
@@ -72,9 +88,9 @@ void ToViewUnits(const QV_Point& pixel, int32_t width, int32_t height, QV_Raster
 
 // The grid of cells per side, each cell two triangles over its corners start, across, right
 // and below. project gives a corner's vertex and false behind the eye, which leaves out the
-// rest of that cell only.
-template <typename Project>
-void DrawGrid(QV_Raster& raster, uint8_t kind, int32_t cells, Project project)
+// rest of that cell only. draw takes each triangle.
+template <typename Project, typename Draw>
+void DrawGrid(uint8_t kind, int32_t cells, Project project, Draw draw)
 {
     const float step = 1.0f / static_cast<float>(cells);
     const float corners[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
@@ -92,13 +108,13 @@ void DrawGrid(QV_Raster& raster, uint8_t kind, int32_t cells, Project project)
                 ++projected;
             if (projected >= 3) {
                 std::copy(vertices, vertices + 3, polygon.vertices);
-                raster.DrawPolygonFiltered(polygon);
+                draw(polygon);
             }
             if (projected == 4) {
                 polygon.vertices[0] = vertices[0];
                 polygon.vertices[1] = vertices[1];
                 polygon.vertices[2] = vertices[3];
-                raster.DrawPolygonFiltered(polygon);
+                draw(polygon);
             }
         }
     }
@@ -108,15 +124,22 @@ void DrawGrid(QV_Raster& raster, uint8_t kind, int32_t cells, Project project)
 
 void ImageLayer::ReduceSupersampled(const QV_PixelBuffer& large, int32_t factor, int32_t width, int32_t height)
 {
+    ReduceSupersampled(large, factor, width, height, QV_Rect(0, 0, width - 1, height - 1));
+}
+
+void ImageLayer::ReduceSupersampled(const QV_PixelBuffer& large, int32_t factor, int32_t width, int32_t height,
+                                    const QV_Rect& area)
+{
     if (large.depth != 32 || (factor != 2 && factor != 4) || large.width < width * factor
         || large.height < height * factor)
         return;
     const int32_t shift = factor == 4 ? 4 : 2;
+    const int32_t left = std::max(area.left, 0), right = std::min(area.right, width - 1);
     // Each block lies at or after the pixel it becomes, in reading order, so the reduction can
     // overwrite the large image as it goes.
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* out = large.Row(y);
-        for (int32_t x = 0; x < width; ++x, out += 4) {
+    for (int32_t y = std::max(area.top, 0); y <= std::min(area.bottom, height - 1); ++y) {
+        uint8_t* out = large.PixelAt(std::max(left, 0), y);
+        for (int32_t x = left; x <= right; ++x, out += 4) {
             uint32_t sums[4] = {0, 0, 0, 0};
             for (int32_t dy = 0; dy < factor; ++dy) {
                 const uint8_t* in = large.PixelAt(x * factor, y * factor + dy);
@@ -134,25 +157,34 @@ void ImageLayer::ReduceSupersampled(const QV_PixelBuffer& large, int32_t factor,
 }
 
 void ImageLayer::FinishSupersampling(const QV_PixelBuffer& drawn, int32_t factor, const QV_PixelBuffer& pixels,
-                                     const QV_PixelBuffer& scratch)
+                                     const QV_PixelBuffer& scratch, const QV_Rect& area)
 {
-    ReduceSupersampled(drawn, factor, pixels.width, pixels.height);
+    ReduceSupersampled(drawn, factor, pixels.width, pixels.height, area);
     QV_PixelBuffer reduced = drawn;
     reduced.width = pixels.width;
     reduced.height = pixels.height;
-    UnpremultiplyImage(reduced);
+    // Outside the area the reduced image would be transparent: the steps leave it alone, and
+    // at the area's edges the sharpening reads only transparent pixels.
+    QV_PixelBuffer window;
+    if (PixelBufferRect(area.left, area.top, area.right, area.bottom, true, reduced, window) != 0)
+        return;
+    UnpremultiplyImage(window);
     QV_PixelBuffer sharpened = scratch;
     if (!sharpened.pixels || sharpened.depth != 32) {
         // Without scratch pixels the picture goes on unsharpened rather than not at all.
-        CompositeImage(reduced, pixels, 0, 0, true);
+        CompositeImage(window, pixels, std::max(area.left, 0), std::max(area.top, 0), true);
         return;
     }
     sharpened.width = std::min(sharpened.width, pixels.width);
     sharpened.height = std::min(sharpened.height, pixels.height);
     reduced.width = sharpened.width;
     reduced.height = sharpened.height;
-    ConvolveImage(reduced, sharpened, SharpenKernel(), true, false);
-    CompositeImage(sharpened, pixels, 0, 0, true);
+    QV_PixelBuffer from, into;
+    if (PixelBufferRect(area.left, area.top, area.right, area.bottom, true, reduced, from) != 0
+        || PixelBufferRect(area.left, area.top, area.right, area.bottom, true, sharpened, into) != 0)
+        return;
+    ConvolveImage(from, into, SharpenKernel(), true, false);
+    CompositeImage(into, pixels, std::max(area.left, 0), std::max(area.top, 0), true);
 }
 
 void ImageLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer& pixels,
@@ -185,11 +217,22 @@ void ImageLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuf
     raster.SetTarget(drawn, nullptr);
     raster.SetTexture(&texture);
     const BoneWarp warp = MakeBoneWarp(doc, false);
+    // While measuring, the corners' pixels are gathered instead of drawn.
+    bool measuring = false, reaches = false;
+    QV_Rect reach;
     auto project = [&](float u, float v, QV_RasterVertex& vertex) {
         QV_Point pixel;
         if (!graphics->WorldToScreenScaled(warp.Apply(GridCorner(u, v)), pixel, -margin, -margin,
                                            static_cast<float>(factor)))
             return false;
+        if (measuring) {
+            const QV_Rect at(pixel.x, pixel.y, pixel.x, pixel.y);
+            if (reaches)
+                reach.Union(at);
+            else
+                reach = at;
+            reaches = true;
+        }
         ToViewUnits(pixel, drawn.width, drawn.height, vertex);
         vertex.u = u;
         vertex.v = v;
@@ -197,7 +240,22 @@ void ImageLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuf
         return true;
     };
     const uint8_t kind = fSamplingMode == 1 ? RASTER_TEXTURE_SMOOTH_BLEND : RASTER_TEXTURE_BLEND;
-    DrawGrid(raster, kind, PictureGridCells(doc, *graphics, true), project);
+    const int32_t cells = PictureGridCells(doc, *graphics, true);
+    QV_Rect area;
+    if (factor > 1) {
+        // The spare image is cleared, reduced and sharpened only where the picture lands.
+        measuring = true;
+        DrawGrid(kind, cells, project, [](QV_RasterPolygon&) {});
+        measuring = false;
+        if (!reaches)
+            return;
+        area = SupersampledArea(reach, factor, drawn);
+        if (area.left > area.right || area.top > area.bottom)
+            return;
+        FillImageRect(drawn, rgb_color{0, 0, 0, 0}, area.left, area.top, area.right, area.bottom);
+    }
+    DrawGrid(kind, cells, project, [&raster](QV_RasterPolygon& polygon) { raster.DrawPolygonFiltered(polygon); });
     if (factor > 1)
-        FinishSupersampling(drawn, factor, pixels, scratch);
+        FinishSupersampling(drawn, factor, pixels, scratch,
+                            QV_Rect(area.left / factor, area.top / factor, area.right / factor, area.bottom / factor));
 }

@@ -300,3 +300,85 @@ TEST_F(ImageRenderTest, ASpareImageTooLargeToDrawRendersAtNormalSize)
     EXPECT_GT(frame.CountPixels(kRed), 0);
     EXPECT_EQ(frame.CountPixels(kRed) + frame.CountPixels(0), kWide * 4) << "no softened edges";
 }
+
+namespace {
+
+// FNV-1a over every byte of the image.
+uint64_t Digest(const QV_PixelBuffer& buffer)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (int32_t y = 0; y < buffer.height; ++y) {
+        const uint8_t* row = buffer.Row(y);
+        for (int32_t x = 0; x < buffer.width * 4; ++x)
+            hash = (hash ^ row[x]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+} // namespace
+
+// Supersampled pictures turned, partly off the frame and on canvases with and without a margin:
+// the frames these steps give, whatever the spare image held before.
+TEST_F(ImageRenderTest, SupersampledFramesAreTheSameWhateverTheSpareImageHeld)
+{
+    QV_BaseImage picture;
+    ASSERT_EQ(picture.Allocate(60, 40, 32), 0);
+    QV_PixelBuffer pixels;
+    picture.GetPixelBuffer(pixels);
+    for (int32_t y = 0; y < 40; ++y) {
+        for (int32_t x = 0; x < 60; ++x) {
+            uint8_t* at = pixels.PixelAt(x, y);
+            at[0] = static_cast<uint8_t>(x * 4);
+            at[1] = static_cast<uint8_t>(y * 6);
+            at[2] = static_cast<uint8_t>((x * y) & 0xFF);
+            at[3] = static_cast<uint8_t>(y < 10 ? 255 : 120 + x);
+        }
+    }
+    const std::string path = SaveImage("gradient.png", picture);
+    struct Case {
+        const char* name;
+        int32_t margin;
+        bool extraSmooth;
+        float x, y, turn;
+    };
+    const Case cases[] = {
+        { "centred, factor 2", 0, false, 0.0f, 0.0f, 0.3f },
+        { "off the left edge, factor 4", 0, true, -1.8f, 0.3f, 1.1f },
+        { "in a canvas with a margin, factor 2", 8, false, 0.9f, -0.6f, 2.0f },
+        { "off the bottom in a margin, factor 4", 8, true, 0.2f, -0.95f, -0.7f },
+    };
+    const uint64_t expected[] = { 0xf2a468aba11217f8ull, 0x627cfd6330285186ull, 0x6883358215a46ff6ull,
+                                  0x9acfdbb2be3d0c58ull };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        SetUpView(c.margin);
+        ImageLayer* layer = AddImage(path);
+        layer->SetShape(1.2f, 0.8f);
+        layer->fTranslation.SetValue(0, QV_Vector3(c.x, c.y, 0.0f));
+        layer->fRotationZ.SetValue(0, c.turn);
+        layer->SetCurFrame(0);
+        fSettings.fAntialias = true;
+        fSettings.fExtraSmoothImages = c.extraSmooth;
+        uint64_t digests[2] = {};
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            // The second time over a spare image full of something else.
+            fSpare.Free();
+            if (pass == 1) {
+                const int32_t factor = c.extraSmooth ? 4 : 2;
+                ASSERT_EQ(fSpare.Allocate(test::kDocWidth * factor, test::kDocHeight * factor, 32), 0);
+                QV_PixelBuffer spare;
+                fSpare.GetPixelBuffer(spare);
+                FillImage(spare, rgb_color{ 90, 180, 30, 200 });
+            }
+            fFrame = std::make_unique<test::FilledImage>(test::kDocWidth, test::kDocHeight, 32);
+            FillImage(fFrame->buffer, rgb_color{ 20, 40, 60, 255 });
+            fScratch = std::make_unique<test::FilledImage>(fCanvas->buffer.width, fCanvas->buffer.height, 32);
+            fSettings.fMargin = fMargin;
+            layer->RenderItem(&fDoc, fGraphics.get(), fFrame->buffer, fScratch->buffer, 0, &fSettings);
+            digests[pass] = Digest(fFrame->buffer);
+        }
+        EXPECT_EQ(digests[0], expected[i]) << std::hex << digests[0];
+        EXPECT_EQ(digests[1], digests[0]);
+    }
+}
