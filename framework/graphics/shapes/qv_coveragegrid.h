@@ -173,8 +173,9 @@ private:
             words += wordCount;
         }
         // The part of a line within this row (RenderHorizontal's cells), x from the band's
-        // first column (see Relative).
-        void Part(uint32_t x1, int32_t y1, uint32_t x2, int32_t y2);
+        // first column (see Relative). Forced inline: a call per row of every line costs more
+        // than the part itself when it stays in one or two columns.
+        __attribute__((always_inline)) void Part(uint32_t x1, int32_t y1, uint32_t x2, int32_t y2);
     };
     RowSums RowAt(int32_t row)
     {
