@@ -357,6 +357,42 @@ VELMO_AVX2_ENTRY void CoverCells32Avx2(uint8_t* first, int32_t count, const uint
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + (count - 8) * 4), last);
 }
 
+// Eight columns at a time: the prefix sum within each half, the first half's total carried
+// into the second and the row's into the next block; the table read by one gather of 32-bit
+// words, whose low bytes are the entries.
+VELMO_AVX2_ENTRY void SweepCoverageRowAvx2(int32_t* covers, int32_t* areas, int32_t count, const uint8_t* table,
+                                           bool nonZero, uint8_t* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lowBytes = _mm256_set1_epi32(255);
+    const __m256i lastLane = _mm256_set1_epi32(7);
+    const __m256i pickBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                               0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const int* words = reinterpret_cast<const int*>(table);
+    __m256i carry = zero;
+    for (int32_t i = 0; i < count; i += 8) {
+        __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(covers + i));
+        sum = _mm256_add_epi32(sum, _mm256_slli_si256(sum, 4));
+        sum = _mm256_add_epi32(sum, _mm256_slli_si256(sum, 8));
+        const __m256i halfTotal = _mm256_shuffle_epi32(sum, 0xFF);
+        sum = _mm256_add_epi32(sum, _mm256_permute2x128_si256(halfTotal, halfTotal, 0x08));
+        sum = _mm256_add_epi32(sum, carry);
+        carry = _mm256_permutevar8x32_epi32(sum, lastLane);
+        const __m256i area = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(areas + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(covers + i), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(areas + i), zero);
+        __m256i index = _mm256_srai_epi32(_mm256_sub_epi32(_mm256_slli_epi32(sum, 9), area), 9);
+        if (nonZero)
+            index = _mm256_min_epi32(_mm256_abs_epi32(index), lowBytes);
+        else
+            index = _mm256_and_si256(index, _mm256_set1_epi32(511));
+        const __m256i entries = _mm256_and_si256(_mm256_i32gather_epi32(words, index, 1), lowBytes);
+        const __m256i packed = _mm256_shuffle_epi8(entries, pickBytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1)));
+    }
+}
+
 // Blue, green and red of four pixels T[w][s] + T[255 - w][d]; alpha lanes as they come.
 VELMO_AVX2 __m256i MixLanes(__m256i s, __m256i d, __m256i weight)
 {
@@ -959,6 +995,7 @@ void FillAvx2Kernels(PixelKernels& kernels)
     kernels.blendModeRow[KBM_LUMINOSITY] = HslRowAvx2<KBM_LUMINOSITY, false, false, true>;
     kernels.coverRun32 = CoverRun32Avx2;
     kernels.coverCells32 = CoverCells32Avx2;
+    kernels.sweepCoverageRow = SweepCoverageRowAvx2;
     kernels.fadedRow = FadedRowAvx2;
     kernels.insideRow = InsideRowAvx2;
     kernels.behindRow = BehindRowAvx2;
