@@ -82,8 +82,9 @@ bool QV_CoverageGrid::Rewind()
     if (Empty())
         return false;
     FindAllBounds();
+    // The padding is never touched, so the marks leave it out.
     fWidth = fMaxX - fMinX + 2 + kRowPadding;
-    fWords = (fWidth + 63) >> 6;
+    fWords = (fWidth - kRowPadding + 63) >> 6;
     const int64_t rows = static_cast<int64_t>(fMaxY) - fMinY + 1;
     // A shape that fits in one band needs no division.
     if (rows * fWidth <= kBandPixels)
@@ -528,9 +529,10 @@ bool QV_CoverageGrid::SweepNarrowRow(int32_t y, CoverageRowBlender& blender)
     const int32_t last = (lastWord << 6) + 63 - __builtin_clzll(words[lastWord]);
     if (last - first >= kNarrowColumns)
         return false;
+    // At most two words: a narrow row is less than one word across.
+    static_assert(kNarrowColumns <= 64, "a narrow row spans at most two words");
     words[firstWord] = 0;
-    for (int32_t w = firstWord + 1; w <= lastWord; ++w)
-        words[w] = 0;
+    words[lastWord] = 0;
     int32_t* covers = fCover.data() + row * fWidth + first;
     int32_t* areas = fArea.data() + row * fWidth + first;
     const int32_t count = last - first + 1;
