@@ -154,6 +154,25 @@ void CoverCells32Scalar(uint8_t* first, int32_t count, const uint8_t* covers, ui
     }
 }
 
+void SweepCoverageRowScalar(int32_t* covers, int32_t* areas, int32_t count, const uint8_t* table, bool nonZero,
+                            uint8_t* out)
+{
+    int32_t cover = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        cover += covers[i];
+        int32_t index = (cover * 512 - areas[i]) >> 9;
+        if (nonZero) {
+            index = index < 0 ? -index : index;
+            index = index > 255 ? 255 : index;
+        } else {
+            index &= 511;
+        }
+        out[i] = table[index];
+        covers[i] = 0;
+        areas[i] = 0;
+    }
+}
+
 void OverRun16Scalar(uint16_t* pixels, int32_t count, const uint32_t shares[3], uint32_t inverse, bool fiveFive)
 {
     const uint8_t* weights = AlphaMulTable[inverse];
@@ -428,6 +447,7 @@ PixelKernels MakeScalarKernels()
     kernels.blendModeRow[KBM_LUMINOSITY] = PixelModeRowScalar<HslPixel<false, false, true>>;
     kernels.coverRun32 = CoverRun32Scalar;
     kernels.coverCells32 = CoverCells32Scalar;
+    kernels.sweepCoverageRow = SweepCoverageRowScalar;
     kernels.overRun16 = OverRun16Scalar;
     kernels.overCells16 = OverCells16Scalar;
     kernels.overRun32 = OverRun32Scalar;

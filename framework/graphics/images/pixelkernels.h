@@ -52,6 +52,14 @@ struct PixelKernels {
     void (*coverRun32)(uint8_t* first, int32_t count, uint32_t colorValue, int32_t weight);
     void (*coverCells32)(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue,
                          int32_t alpha);
+    // One narrow row of an anti-aliased sweep's sums, read and cleared: column i's value is
+    // (covers[0] + .. + covers[i]) * 512 - areas[i], and out[i] = table[(value >> 9) & 511]
+    // by the even-odd rule (a table of 512) or table[min(|value >> 9|, 255)] by the non-zero
+    // rule (a table of 256). The vector forms work whole blocks of eight columns: covers and
+    // areas hold zeros from count up to the next multiple of eight, out has room for it, and
+    // the table can be read four bytes past its last entry.
+    void (*sweepCoverageRow)(int32_t* covers, int32_t* areas, int32_t count, const uint8_t* table, bool nonZero,
+                             uint8_t* out);
     // The other placements of one 32-bit row over another (imagecomposite.h): faded (colour
     // mixed by clamp(sA + amount, 0, 255)), inside (mixed by sA where the destination has
     // coverage), behind, the copy keeping the lower alpha, and the alpha subtraction.

@@ -312,13 +312,9 @@ struct CoverLanes {
     __m128i alphas;
 };
 
-// Eight pixels from at, from their values now; false when their coverage is all zero.
-VELMO_AVX2 bool CoverEight(const uint8_t* first, const uint8_t* covers, int32_t at, const CoverLanes& lanes,
-                           __m256i& result)
+// Eight pixels d blended by their eight coverage bytes (the low half of bytes).
+VELMO_AVX2 __m256i CoverEightPixels(__m256i d, __m128i bytes, const CoverLanes& lanes)
 {
-    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + at));
-    if (_mm_cvtsi128_si64(bytes) == 0)
-        return false;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i fullWeight = _mm256_set1_epi16(static_cast<short>(255 * 255));
     const __m128i weights = _mm_mullo_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), lanes.alphas);
@@ -326,24 +322,56 @@ VELMO_AVX2 bool CoverEight(const uint8_t* first, const uint8_t* covers, int32_t 
     const __m128i back = _mm_unpackhi_epi16(weights, weights);   // pixels 4..7
     const __m256i lowWeights = _mm256_set_m128i(_mm_unpacklo_epi32(back, back), _mm_unpacklo_epi32(front, front));
     const __m256i highWeights = _mm256_set_m128i(_mm_unpackhi_epi32(back, back), _mm_unpackhi_epi32(front, front));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + at * 4));
     const __m256i low = Toward4(_mm256_unpacklo_epi8(d, zero), lanes.color, lowWeights,
                                 _mm256_cmpeq_epi16(lowWeights, fullWeight), lanes.stored);
     const __m256i high = Toward4(_mm256_unpackhi_epi8(d, zero), lanes.color, highWeights,
                                  _mm256_cmpeq_epi16(highWeights, fullWeight), lanes.stored);
-    result = _mm256_packus_epi16(low, high);
+    return _mm256_packus_epi16(low, high);
+}
+
+// Eight pixels from at, from their values now; false when their coverage is all zero.
+VELMO_AVX2 bool CoverEight(const uint8_t* first, const uint8_t* covers, int32_t at, const CoverLanes& lanes,
+                           __m256i& result)
+{
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + at));
+    if (_mm_cvtsi128_si64(bytes) == 0)
+        return false;
+    result = CoverEightPixels(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + at * 4)), bytes, lanes);
     return true;
+}
+
+// Four to seven pixels as the first four and the last four, overlapping, in one block of eight:
+// both halves are worked out from the pixels' values before either is stored, so the pixels
+// they share get the same bytes from each.
+VELMO_AVX2 void CoverFewCells(uint8_t* first, int32_t count, const uint8_t* covers, const CoverLanes& lanes)
+{
+    int32_t head, tail;
+    __builtin_memcpy(&head, covers, 4);
+    __builtin_memcpy(&tail, covers + count - 4, 4);
+    if ((head | tail) == 0)
+        return;
+    uint8_t* const tailAt = first + (count - 4) * 4;
+    const __m256i d = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tailAt)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(first)));
+    const __m256i result = CoverEightPixels(d, _mm_unpacklo_epi32(_mm_cvtsi32_si128(head), _mm_cvtsi32_si128(tail)),
+                                            lanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), _mm256_castsi256_si128(result));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tailAt), _mm256_extracti128_si256(result, 1));
 }
 
 VELMO_AVX2_ENTRY void CoverCells32Avx2(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue,
                                        int32_t alpha)
 {
-    if (count < 8) {
+    if (count < 4) {
         gNarrow.coverCells32(first, count, covers, colorValue, alpha);
         return;
     }
     const CoverLanes lanes{ ColorLanes(colorValue, true), ColorLanes(colorValue, false),
                             _mm_set1_epi16(static_cast<short>(alpha)) };
+    if (count < 8) {
+        CoverFewCells(first, count, covers, lanes);
+        return;
+    }
     // The last eight pixels are worked out before anything is stored and stored last: where
     // they overlap the last whole block, both give those pixels the same bytes.
     __m256i last;
@@ -355,6 +383,42 @@ VELMO_AVX2_ENTRY void CoverCells32Avx2(uint8_t* first, int32_t count, const uint
     }
     if (lastBlends)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + (count - 8) * 4), last);
+}
+
+// Eight columns at a time: the prefix sum within each half, the first half's total carried
+// into the second and the row's into the next block; the table read by one gather of 32-bit
+// words, whose low bytes are the entries.
+VELMO_AVX2_ENTRY void SweepCoverageRowAvx2(int32_t* covers, int32_t* areas, int32_t count, const uint8_t* table,
+                                           bool nonZero, uint8_t* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lowBytes = _mm256_set1_epi32(255);
+    const __m256i lastLane = _mm256_set1_epi32(7);
+    const __m256i pickBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                               0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const int* words = reinterpret_cast<const int*>(table);
+    __m256i carry = zero;
+    for (int32_t i = 0; i < count; i += 8) {
+        __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(covers + i));
+        sum = _mm256_add_epi32(sum, _mm256_slli_si256(sum, 4));
+        sum = _mm256_add_epi32(sum, _mm256_slli_si256(sum, 8));
+        const __m256i halfTotal = _mm256_shuffle_epi32(sum, 0xFF);
+        sum = _mm256_add_epi32(sum, _mm256_permute2x128_si256(halfTotal, halfTotal, 0x08));
+        sum = _mm256_add_epi32(sum, carry);
+        carry = _mm256_permutevar8x32_epi32(sum, lastLane);
+        const __m256i area = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(areas + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(covers + i), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(areas + i), zero);
+        __m256i index = _mm256_srai_epi32(_mm256_sub_epi32(_mm256_slli_epi32(sum, 9), area), 9);
+        if (nonZero)
+            index = _mm256_min_epi32(_mm256_abs_epi32(index), lowBytes);
+        else
+            index = _mm256_and_si256(index, _mm256_set1_epi32(511));
+        const __m256i entries = _mm256_and_si256(_mm256_i32gather_epi32(words, index, 1), lowBytes);
+        const __m256i packed = _mm256_shuffle_epi8(entries, pickBytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1)));
+    }
 }
 
 // Blue, green and red of four pixels T[w][s] + T[255 - w][d]; alpha lanes as they come.
@@ -959,6 +1023,7 @@ void FillAvx2Kernels(PixelKernels& kernels)
     kernels.blendModeRow[KBM_LUMINOSITY] = HslRowAvx2<KBM_LUMINOSITY, false, false, true>;
     kernels.coverRun32 = CoverRun32Avx2;
     kernels.coverCells32 = CoverCells32Avx2;
+    kernels.sweepCoverageRow = SweepCoverageRowAvx2;
     kernels.fadedRow = FadedRowAvx2;
     kernels.insideRow = InsideRowAvx2;
     kernels.behindRow = BehindRowAvx2;

@@ -346,6 +346,47 @@ void CoverRun32Sse2(uint8_t* first, int32_t count, uint32_t colorValue, int32_t 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(first + (count - 4) * 4), last);
 }
 
+// Four columns at a time: the running cover as a prefix sum, each column's value and table
+// index, the sums cleared. Four fully covered columns (a shape's inside) take the full
+// coverage at once; others are looked up one by one.
+void SweepCoverageRowSse2(int32_t* covers, int32_t* areas, int32_t count, const uint8_t* table, bool nonZero,
+                          uint8_t* out)
+{
+    const int32_t fullAt = nonZero ? 255 : 256;
+    const uint8_t full = table[fullAt];
+    const __m128i fullIndex = _mm_set1_epi32(fullAt);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i carry = zero;
+    for (int32_t i = 0; i < count; i += 4) {
+        __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(covers + i));
+        sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 4));
+        sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 8));
+        sum = _mm_add_epi32(sum, carry);
+        carry = _mm_shuffle_epi32(sum, 0xFF);
+        const __m128i area = _mm_loadu_si128(reinterpret_cast<const __m128i*>(areas + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(covers + i), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(areas + i), zero);
+        __m128i index = _mm_srai_epi32(_mm_sub_epi32(_mm_slli_epi32(sum, 9), area), 9);
+        if (nonZero) {
+            // |value|, capped at 255
+            const __m128i sign = _mm_srai_epi32(index, 31);
+            index = _mm_sub_epi32(_mm_xor_si128(index, sign), sign);
+            const __m128i over = _mm_cmpgt_epi32(index, fullIndex);
+            index = _mm_or_si128(_mm_andnot_si128(over, index), _mm_and_si128(over, fullIndex));
+        } else {
+            index = _mm_and_si128(index, _mm_set1_epi32(511));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(index, fullIndex)) == 0xFFFF) {
+            __builtin_memset(out + i, full, 4);
+            continue;
+        }
+        alignas(16) int32_t indices[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
+        for (int32_t k = 0; k < 4; ++k)
+            out[i + k] = table[indices[k]];
+    }
+}
+
 void CoverCells32Sse2(uint8_t* first, int32_t count, const uint8_t* covers, uint32_t colorValue, int32_t alpha)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -998,6 +1039,7 @@ void FillSse2Kernels(PixelKernels& kernels)
     kernels.blendModeRow[KBM_LUMINOSITY] = HslRowSse2<KBM_LUMINOSITY, false, false, true>;
     kernels.coverRun32 = CoverRun32Sse2;
     kernels.coverCells32 = CoverCells32Sse2;
+    kernels.sweepCoverageRow = SweepCoverageRowSse2;
     kernels.overRun16 = OverRun16Sse2;
     kernels.overCells16 = OverCells16Sse2;
     kernels.overRun32 = OverRun32Sse2;

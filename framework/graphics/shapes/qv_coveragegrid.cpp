@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "framework/graphics/images/pixelkernels.h"
 #include "framework/graphics/shapes/coverageblend.h"
 #include "framework/graphics/shapes/qv_coveragespans.h"
 
@@ -20,6 +21,10 @@ constexpr int32_t kMask = kScale - 1;
 constexpr int32_t kNarrowColumns = 48;
 // A band holds at most this many pixels (8 bytes each): large shapes go in several bands.
 constexpr int64_t kBandPixels = 1 << 18;
+// Columns after the last a line can touch in each row, left zero: the narrow-row kernels work
+// in blocks of up to eight columns from a row's first touched one.
+constexpr int32_t kRowPadding = 7;
+constexpr size_t kGammaEntries = 256;
 
 // p / d (d > 0) rounded toward minus infinity, with the remainder made non-negative. Every
 // row and column step of a line waits for one of these, and a 32-bit division takes the
@@ -77,8 +82,9 @@ bool QV_CoverageGrid::Rewind()
     if (Empty())
         return false;
     FindAllBounds();
-    fWidth = fMaxX - fMinX + 2;
-    fWords = (fWidth + 63) >> 6;
+    // The padding is never touched, so the marks leave it out.
+    fWidth = fMaxX - fMinX + 2 + kRowPadding;
+    fWords = (fWidth - kRowPadding + 63) >> 6;
     const int64_t rows = static_cast<int64_t>(fMaxY) - fMinY + 1;
     // A shape that fits in one band needs no division.
     if (rows * fWidth <= kBandPixels)
@@ -419,9 +425,9 @@ inline uint8_t FoldCoverage(int32_t value, const uint8_t* gamma)
 void QV_CoverageGrid::FoldGamma(const uint8_t* gamma)
 {
     fFoldChecked = true;
-    if (gamma == fFoldedFor && std::memcmp(gamma, fFoldedFrom, sizeof(fFoldedFrom)) == 0)
+    if (gamma == fFoldedFor && std::memcmp(gamma, fFoldedFrom, kGammaEntries) == 0)
         return;
-    std::memcpy(fFoldedFrom, gamma, sizeof(fFoldedFrom));
+    std::memcpy(fFoldedFrom, gamma, kGammaEntries);
     fFoldedFor = gamma;
     for (int32_t k = 0; k < 512; ++k)
         fFolded[k] = gamma[std::min(255, k > 256 ? 512 - k : k)];
@@ -507,7 +513,7 @@ void QV_CoverageGrid::SweepSummedRow(int32_t y, Sink& sink, const uint8_t* gamma
 // so it takes the run's coverage. Only the end differs: a last touched column without area
 // starts a run that never ends, so it gets nothing.
 template <bool NonZero>
-bool QV_CoverageGrid::SweepNarrowRow(int32_t y, CoverageRowBlender& blender, const uint8_t* gamma)
+bool QV_CoverageGrid::SweepNarrowRow(int32_t y, CoverageRowBlender& blender)
 {
     const size_t row = static_cast<size_t>(y - fBandTop);
     uint64_t* words = fTouched.data() + row * fWords;
@@ -523,63 +529,18 @@ bool QV_CoverageGrid::SweepNarrowRow(int32_t y, CoverageRowBlender& blender, con
     const int32_t last = (lastWord << 6) + 63 - __builtin_clzll(words[lastWord]);
     if (last - first >= kNarrowColumns)
         return false;
+    // At most two words: a narrow row is less than one word across.
+    static_assert(kNarrowColumns <= 64, "a narrow row spans at most two words");
     words[firstWord] = 0;
-    for (int32_t w = firstWord + 1; w <= lastWord; ++w)
-        words[w] = 0;
+    words[lastWord] = 0;
     int32_t* covers = fCover.data() + row * fWidth + first;
     int32_t* areas = fArea.data() + row * fWidth + first;
     const int32_t count = last - first + 1;
     const int32_t given = areas[count - 1] != 0 ? count : count - 1;
+    // The kernel works whole blocks of up to eight columns, in the row's padding.
+    static_assert(kNarrowColumns % 8 == 0, "a narrow row is whole blocks of eight");
     uint8_t coverage[kNarrowColumns];
-    const uint8_t* folded = fFolded;
-    int32_t cover = 0;
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // Four columns at a time: the running cover as a prefix sum, each column's value and
-    // table index, the sums cleared. Four fully covered columns (a shape's inside) take the
-    // full coverage at once; others are looked up one by one.
-    const uint8_t* table = NonZero ? gamma : folded;
-    const uint8_t full = table[NonZero ? 255 : 256];
-    const __m128i fullIndex = _mm_set1_epi32(NonZero ? 255 : 256);
-    const __m128i zero = _mm_setzero_si128();
-    __m128i carry = zero;
-    for (; i + 4 <= count; i += 4) {
-        __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(covers + i));
-        sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 4));
-        sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 8));
-        sum = _mm_add_epi32(sum, carry);
-        carry = _mm_shuffle_epi32(sum, 0xFF);
-        const __m128i area = _mm_loadu_si128(reinterpret_cast<const __m128i*>(areas + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(covers + i), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(areas + i), zero);
-        __m128i index = _mm_srai_epi32(_mm_sub_epi32(_mm_slli_epi32(sum, 9), area), 9);
-        if (NonZero) {
-            // |value|, capped at 255
-            const __m128i sign = _mm_srai_epi32(index, 31);
-            index = _mm_sub_epi32(_mm_xor_si128(index, sign), sign);
-            const __m128i over = _mm_cmpgt_epi32(index, fullIndex);
-            index = _mm_or_si128(_mm_andnot_si128(over, index), _mm_and_si128(over, fullIndex));
-        } else {
-            index = _mm_and_si128(index, _mm_set1_epi32(511));
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(index, fullIndex)) == 0xFFFF) {
-            std::memset(coverage + i, full, 4);
-            continue;
-        }
-        alignas(16) int32_t indices[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
-        for (int32_t k = 0; k < 4; ++k)
-            coverage[i + k] = table[indices[k]];
-    }
-    cover = _mm_cvtsi128_si32(carry);
-#endif
-    for (; i < count; ++i) {
-        cover += covers[i];
-        const int32_t value = cover * 512 - areas[i];
-        coverage[i] = NonZero ? FoldCoverage<true>(value, gamma) : folded[(value >> 9) & 511];
-        covers[i] = 0;
-        areas[i] = 0;
-    }
+    fSweepCoverageRow(covers, areas, count, NonZero ? fFoldedFrom : fFolded, NonZero, coverage);
     if (given > 0)
         blender.Cells(fMinX + first, given, coverage);
     return true;
@@ -622,10 +583,11 @@ void QV_CoverageGrid::SweepInto(CoverageRowBlender& blender, const uint8_t* gamm
         fNextRow = fMaxY + 1;
         return;
     }
-    if (!nonZero)
-        FoldGamma(gamma);
+    // The narrow rows read the gamma table through the copy, which has room past its end.
+    FoldGamma(gamma);
     // Column by column pays only where the blender takes a row of coverage in one call.
     const bool narrow = blender.TakesCoverageRows();
+    fSweepCoverageRow = ActivePixelKernels().sweepCoverageRow;
     while (fNextRow <= fMaxY) {
         if (fNextRow >= fBandBottom)
             RenderBand();
@@ -633,9 +595,9 @@ void QV_CoverageGrid::SweepInto(CoverageRowBlender& blender, const uint8_t* gamm
         // A row outside the blender's clip is still read, to clear it.
         blender.StartRow(y);
         if (nonZero) {
-            if (!narrow || !SweepNarrowRow<true>(y, blender, gamma))
+            if (!narrow || !SweepNarrowRow<true>(y, blender))
                 SweepSummedRow<true>(y, blender, gamma);
-        } else if (!narrow || !SweepNarrowRow<false>(y, blender, gamma)) {
+        } else if (!narrow || !SweepNarrowRow<false>(y, blender)) {
             SweepSummedRow<false>(y, blender, gamma);
         }
         blender.EndRow();

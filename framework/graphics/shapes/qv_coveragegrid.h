@@ -173,8 +173,9 @@ private:
             words += wordCount;
         }
         // The part of a line within this row (RenderHorizontal's cells), x from the band's
-        // first column (see Relative).
-        void Part(uint32_t x1, int32_t y1, uint32_t x2, int32_t y2);
+        // first column (see Relative). Forced inline: a call per row of every line costs more
+        // than the part itself when it stays in one or two columns.
+        __attribute__((always_inline)) void Part(uint32_t x1, int32_t y1, uint32_t x2, int32_t y2);
     };
     RowSums RowAt(int32_t row)
     {
@@ -202,7 +203,7 @@ private:
     // into one row of coverage for the blender; false (nothing read) when the row is too wide
     // for that to pay.
     template <bool NonZero>
-    bool SweepNarrowRow(int32_t y, CoverageRowBlender& blender, const uint8_t* gamma);
+    bool SweepNarrowRow(int32_t y, CoverageRowBlender& blender);
     // Makes fFolded follow gamma: checked once per shape, rebuilt only when the table's
     // address or contents differ from the last one's.
     void FoldGamma(const uint8_t* gamma);
@@ -229,9 +230,13 @@ private:
     std::vector<int32_t> fArea;
     std::vector<uint64_t> fTouched;
     // The even-odd fold and the gamma table in one lookup, indexed by (value >> 9) & 511:
-    // the fold is symmetric, so the sign of the sum needs no handling.
-    uint8_t fFolded[512] = {};
-    uint8_t fFoldedFrom[256] = {};
+    // the fold is symmetric, so the sign of the sum needs no handling. Both tables end in four
+    // spare bytes, for the row kernels' 32-bit reads of the last entries.
+    uint8_t fFolded[512 + 4] = {};
+    uint8_t fFoldedFrom[256 + 4] = {};
     const uint8_t* fFoldedFor = nullptr;
     bool fFoldChecked = false;
+    // The narrow rows' kernel, taken once per sweep into a blender.
+    void (*fSweepCoverageRow)(int32_t* covers, int32_t* areas, int32_t count, const uint8_t* table, bool nonZero,
+                              uint8_t* out) = nullptr;
 };

@@ -111,6 +111,50 @@ TEST_F(PixelKernelsTest, CoverageRunsAndCellsMatchTheScalarRowsForAnyColourAlpha
     }
 }
 
+TEST_F(PixelKernelsTest, CoverageRowSweepsMatchTheScalarRowsUnderEitherRule)
+{
+    // Rows as a sweep leaves them: a few columns with cover (edges entering and leaving, up to
+    // several windings, so the even-odd fold and the non-zero cap both matter), area wherever
+    // an edge crosses, zeros in between and in the padding after the row.
+    const PixelKernels* scalar = PixelKernelsAt(KERNEL_SCALAR);
+    std::mt19937 random(2718);
+    std::vector<uint8_t> table(512 + 4);
+    for (KernelLevel level : VectorLevels()) {
+        const PixelKernels* vector = PixelKernelsAt(level);
+        for (int trial = 0; trial < 4000; ++trial) {
+            const int32_t count = static_cast<int32_t>(random() % 66);
+            const bool nonZero = trial % 2 == 1;
+            for (uint8_t& entry : table)
+                entry = static_cast<uint8_t>(random());
+            std::vector<int32_t> covers(static_cast<size_t>(count) + 8, 0), areas(covers.size(), 0);
+            for (int32_t i = 0; i < count; ++i) {
+                if (random() % 3 == 0)
+                    covers[i] = static_cast<int32_t>(random() % 1025) - 512;
+                if (random() % 2 == 0)
+                    areas[i] = static_cast<int32_t>(random() % (1 << 19)) - (1 << 18);
+            }
+            if (trial % 7 == 0 && count > 0) {
+                // A shape's inside: full cover from the first column on.
+                std::fill(covers.begin(), covers.begin() + count, 0);
+                std::fill(areas.begin(), areas.begin() + count, 0);
+                covers[0] = trial % 14 == 0 ? 256 : -256;
+            }
+            std::vector<int32_t> actualCovers = covers, actualAreas = areas;
+            std::vector<uint8_t> expected(covers.size(), 0), actual(covers.size(), 0);
+            scalar->sweepCoverageRow(covers.data(), areas.data(), count, table.data(), nonZero, expected.data());
+            vector->sweepCoverageRow(actualCovers.data(), actualAreas.data(), count, table.data(), nonZero,
+                                     actual.data());
+            actual.resize(static_cast<size_t>(count));
+            expected.resize(static_cast<size_t>(count));
+            ASSERT_EQ(expected, actual) << LevelName(level) << " trial " << trial << " count " << count
+                                        << (nonZero ? " non-zero" : " even-odd");
+            for (size_t i = 0; i < covers.size(); ++i)
+                ASSERT_TRUE(covers[i] == 0 && areas[i] == 0 && actualCovers[i] == 0 && actualAreas[i] == 0)
+                    << LevelName(level) << " trial " << trial << " column " << i << " left summed";
+        }
+    }
+}
+
 TEST_F(PixelKernelsTest, BoxDividerIsExactForEveryWindowAndSum)
 {
     for (int32_t n = 3; n <= 128; ++n) {

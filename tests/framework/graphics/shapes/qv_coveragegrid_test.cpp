@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/values/qv_rect.h"
+#include "framework/graphics/shapes/coverageblend.h"
 #include "framework/graphics/shapes/qv_coveragespans.h"
 #include "framework/graphics/shapes/qv_shaperasterizer.h"
+#include "tests/framework/graphics/kerneltestsupport.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
@@ -141,10 +144,11 @@ Coverage ReferenceSweep(const std::vector<std::vector<std::pair<int32_t, int32_t
     return coverage;
 }
 
-Coverage GridSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& outlines, const QV_Rect& clip,
-                   bool nonZero = false)
+// The outlines through the rasteriser's clipper into its grid, ready to sweep; false when
+// nothing is to be swept.
+bool Rasterize(QV_ShapeRasterizer& rasterizer, const std::vector<std::vector<std::pair<int32_t, int32_t>>>& outlines,
+               const QV_Rect& clip, bool nonZero)
 {
-    QV_ShapeRasterizer rasterizer;
     rasterizer.Reset();
     rasterizer.SetNonZeroWinding(nonZero);
     rasterizer.SetClipBox(clip);
@@ -153,9 +157,16 @@ Coverage GridSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& 
         for (size_t i = 1; i < outline.size(); ++i)
             rasterizer.LineTo(outline[i].first, outline[i].second);
     }
+    return rasterizer.RewindRows();
+}
+
+Coverage GridSweep(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& outlines, const QV_Rect& clip,
+                   bool nonZero = false)
+{
+    QV_ShapeRasterizer rasterizer;
     Coverage coverage(clip);
     QV_CoverageSpans spans;
-    if (rasterizer.RewindRows()) {
+    if (Rasterize(rasterizer, outlines, clip, nonZero)) {
         while (rasterizer.SweepRow(spans))
             Collect(spans, coverage);
     }
@@ -376,6 +387,105 @@ TEST(CoverageGrid, RowPartsAcrossManyColumnsKeepEveryColumnTheyCross)
                     ASSERT_EQ(reference,
                               GridLinesSweep(grid, outlines, clip, nonZero, QV_ShapeRasterizer::GammaTable()))
                         << "columns " << edge.from << " to " << edge.to << " shifted " << shift << " reversed " << reversed;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+using Outline = std::vector<std::pair<int32_t, int32_t>>;
+
+// A four-sided outline.
+Outline Quad(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4)
+{
+    return { { x1, y1 }, { x2, y2 }, { x3, y3 }, { x4, y4 }, { x1, y1 } };
+}
+
+// The outlines drawn into a copy of the image, straight into a blender or (spans) row by row
+// through blended spans.
+void DrawOutlines(test::TestImage& image, const std::vector<Outline>& outlines, const QV_Rect& clip, bool nonZero,
+                  const rgb_color& colour, bool spans)
+{
+    QV_ShapeRasterizer rasterizer;
+    if (!Rasterize(rasterizer, outlines, clip, nonZero))
+        return;
+    if (spans) {
+        QV_CoverageSpans row;
+        while (rasterizer.SweepRow(row))
+            BlendCoverageSpans(row, image.Buffer(), clip, colour);
+        return;
+    }
+    CoverageRowBlender blender(image.Buffer(), clip, colour);
+    rasterizer.SweepInto(blender);
+}
+
+class CoverageGridKernelTest : public test::ImageTest {};
+
+} // namespace
+
+TEST_F(CoverageGridKernelTest, SweepingIntoABlenderGivesTheSpansBytesAtEveryKernelLevel)
+{
+    // The image is wide enough that a shape as tall as it takes several bands.
+    constexpr int32_t kWidth = 2100, kHeight = 200;
+    const int32_t s = 256;
+    const struct {
+        const char* name;
+        std::vector<Outline> outlines;
+    } shapes[] = {
+        { "thin slanted stroke", { Quad(40 * s + 17, 10 * s + 3, 41 * s + 200, 10 * s + 90, 90 * s + 5, 70 * s + 211,
+                                        88 * s + 140, 71 * s + 9) } },
+        { "steep hairline", { Quad(300 * s + 100, 2 * s, 300 * s + 180, 2 * s, 309 * s + 20, 150 * s + 77,
+                                   308 * s + 250, 150 * s + 77) } },
+        // Rows touching 47, 48 and 49 columns: the widest swept column by column and the
+        // narrowest that is not. The sides lean a little, so the rows are not a rectangle's.
+        { "rows of 47 columns", { Quad(100 * s + 30, 5 * s, 146 * s + 20, 5 * s + 40, 146 * s + 60, 30 * s + 7,
+                                       100 * s + 70, 30 * s) } },
+        { "rows of 48 columns", { Quad(200 * s + 30, 5 * s, 247 * s + 20, 5 * s + 40, 247 * s + 60, 30 * s + 7,
+                                       200 * s + 70, 30 * s) } },
+        { "rows of 49 columns", { Quad(400 * s + 30, 5 * s, 448 * s + 20, 5 * s + 40, 448 * s + 60, 30 * s + 7,
+                                       400 * s + 70, 30 * s) } },
+        // Every corner on a pixel corner and sides along cell borders: columns with cover but no
+        // area, and a last touched column that gets nothing.
+        { "on cell borders", { Quad(500 * s, 20 * s, 530 * s, 20 * s, 530 * s, 60 * s, 510 * s, 40 * s),
+                               Quad(540 * s, 20 * s, 541 * s, 20 * s, 541 * s, 23 * s, 540 * s, 22 * s) } },
+        // A narrow band across the whole image and every row, over the band boundaries.
+        { "band across the bands", { Quad(2 * s + 9, 0, 14 * s + 100, 0, kWidth * s - 3 * s, kHeight * s - 1,
+                                          kWidth * s - 15 * s, kHeight * s - 1) } },
+        { "wide overlapping shapes", { Quad(10 * s + 5, 100 * s + 7, 1900 * s, 110 * s + 99, 1800 * s + 3, 190 * s,
+                                            30 * s, 180 * s + 128),
+                                       Quad(600 * s, 90 * s + 1, 640 * s + 9, 95 * s, 650 * s, 195 * s, 590 * s + 200,
+                                            199 * s) } },
+    };
+    const QV_Rect clips[] = { QV_Rect(0, 0, kWidth - 1, kHeight - 1), QV_Rect(120, 8, 1500, 150) };
+    std::mt19937 random(3141);
+    test::TestImage original(kWidth, kHeight);
+    test::Randomise(original, random);
+    const auto copy = [&](test::TestImage& image) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            std::copy(original.Buffer().Row(y), original.Buffer().Row(y) + kWidth * 4, image.Buffer().Row(y));
+    };
+    for (const auto& shape : shapes) {
+        for (const QV_Rect& clip : clips) {
+            for (bool nonZero : { false, true }) {
+                const rgb_color colour = test::ColorOf(random() & 255, random() & 255, random() & 255, 200);
+                test::TestImage expected(kWidth, kHeight);
+                copy(expected);
+                {
+                    test::KernelLevelScope scalar(KERNEL_SCALAR);
+                    DrawOutlines(expected, shape.outlines, clip, nonZero, colour, true);
+                }
+                for (KernelLevel level : test::VectorLevels()) {
+                    test::KernelLevelScope scope(level);
+                    test::TestImage actual(kWidth, kHeight);
+                    copy(actual);
+                    DrawOutlines(actual, shape.outlines, clip, nonZero, colour, false);
+                    for (int32_t y = 0; y < kHeight; ++y)
+                        ASSERT_TRUE(std::equal(expected.Buffer().Row(y), expected.Buffer().Row(y) + kWidth * 4,
+                                               actual.Buffer().Row(y)))
+                            << shape.name << " at " << test::LevelName(level) << (nonZero ? " non-zero" : " even-odd")
+                            << " clip left " << clip.left << ", row " << y;
                 }
             }
         }
