@@ -30,40 +30,14 @@ bool EvenRows(const QV_PixelBuffer& texture, uint8_t* const* rows, int32_t& stri
     return true;
 }
 
-// EdgeStepper::Setup for an edge of a dab, along which u or v stays: each of the two ends at
-// one corner's texel. With a finite inverse the steady coordinate steps by 0 times it and starts
-// at its end's value plus 0 times the sub-row, which is that value; the rest is the same. An
-// edge that ends above the row is passed over before any of its rows is drawn, so only its end
-// is set; most edges of a dab a pixel or two across pass between two pixel centres.
+// EdgeStepper::Setup for an edge of a dab. An edge that ends above the row is passed over
+// before any of its rows is drawn, so only its end is set; most edges of a dab a pixel or two
+// across pass between two pixel centres.
 void SetupEdge(EdgeStepper& edge, const MeshVertex& a, const MeshVertex& b, int32_t row)
 {
     edge.endRow = RowOf(b.y + 0.5f);
-    if (edge.endRow <= row)
-        return;
-    float dy = b.y - a.y;
-    if (dy == 0.0f)
-        dy = 1.0f;
-    const float inverse = 1.0f / dy;
-    if (!std::isfinite(inverse)) {
+    if (edge.endRow > row)
         edge.Setup(a, b, row);
-        return;
-    }
-    const float sub = static_cast<float>(row) + 0.5f - a.y;
-    const float toX = (b.x - a.x) * inverse;
-    edge.x = ToFixed(a.x + toX * sub);
-    edge.stepX = ToFixed(toX);
-    const auto texel = [inverse, sub](float from, float to, int32_t& start, int32_t& step) {
-        if (from == to) {
-            start = ToFixed(from);
-            step = 0;
-            return;
-        }
-        const float change = (to - from) * inverse;
-        start = ToFixed(from + change * sub);
-        step = ToFixed(change);
-    };
-    texel(a.u, b.u, edge.u, edge.stepU);
-    texel(a.v, b.v, edge.v, edge.stepV);
 }
 
 } // namespace
