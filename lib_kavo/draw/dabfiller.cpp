@@ -71,13 +71,50 @@ bool Span(const DabShape& shape, const EdgeStepper& left, const EdgeStepper& rig
     return false;
 }
 
+void FillDabScalar(const DabShape& shape, const float x[4], const float y[4])
+{
+    const QV_PixelBuffer& target = shape.target;
+    // Only x, y, u and v are read.
+    MeshVertex vertices[4];
+    VertexBounds bounds;
+    for (int32_t i = 0; i < 4; ++i) {
+        MeshVertex& vertex = vertices[i];
+        vertex.x = shape.centerX + x[i] * shape.centerY;
+        vertex.y = shape.centerY - y[i] * shape.centerY;
+        vertex.u = shape.u[i];
+        vertex.v = shape.v[i];
+        if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y))
+            return;
+        bounds.Include(vertex, i);
+    }
+    if (bounds.Misses(target.width, target.height))
+        return;
+    // Longer rows wait for one call of the span kernel; the rows of a dab never share a pixel.
+    DabSpan waiting[kWaitingSpans];
+    int32_t count = 0;
+    SweepPolygon(
+        vertices, 4, bounds, target.height,
+        [&shape, &waiting, &count](const EdgeStepper& left, const EdgeStepper& right, int32_t row) {
+            if (!Span(shape, left, right, row, waiting[count]))
+                return;
+            if (++count == kWaitingSpans) {
+                BlendDabSpansScalar(shape.texels, waiting, count);
+                count = 0;
+            }
+        },
+        SetupEdge);
+    if (count > 0)
+        BlendDabSpansScalar(shape.texels, waiting, count);
+}
+
 } // namespace
 
 constexpr float DabFiller::kCornerU[4];
 constexpr float DabFiller::kCornerV[4];
+constexpr int32_t DabFiller::kKeptDabs;
 
 DabFiller::DabFiller(const TexturedFillState& state, const DabSpanKernels& kernels)
-    : fState(state), fKernels(kernels), fDirect(false), fShape{}
+    : fState(state), fKernels(kernels), fDirect(false), fShape{}, fKeptCount(0)
 {
     const QV_PixelBuffer& target = state.target;
     const QV_PixelBuffer& texture = state.texture;
@@ -118,48 +155,39 @@ MeshPolygon DabFiller::Polygon(const float x[4], const float y[4])
     return dab;
 }
 
-void DabFiller::Fill(const float x[4], const float y[4]) const
+DabFiller::~DabFiller() { Flush(); }
+
+void DabFiller::Fill(const float x[4], const float y[4])
+{
+    Add(x, y);
+    Flush();
+}
+
+void DabFiller::Add(const float x[4], const float y[4])
 {
     if (!fDirect) {
         MeshPolygon dab = Polygon(x, y);
         TexturedPolygonFiller(fState).Fill(dab);
         return;
     }
-    fKernels.fillDab(fShape, x, y);
+    DabCorners& dab = fKept[fKeptCount];
+    for (int32_t i = 0; i < 4; ++i) {
+        dab.x[i] = x[i];
+        dab.y[i] = y[i];
+    }
+    if (++fKeptCount == kKeptDabs)
+        Flush();
 }
 
-void FillDabScalar(const DabShape& shape, const float x[4], const float y[4])
+void DabFiller::Flush()
 {
-    const QV_PixelBuffer& target = shape.target;
-    // Only x, y, u and v are read.
-    MeshVertex vertices[4];
-    VertexBounds bounds;
-    for (int32_t i = 0; i < 4; ++i) {
-        MeshVertex& vertex = vertices[i];
-        vertex.x = shape.centerX + x[i] * shape.centerY;
-        vertex.y = shape.centerY - y[i] * shape.centerY;
-        vertex.u = shape.u[i];
-        vertex.v = shape.v[i];
-        if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y))
-            return;
-        bounds.Include(vertex, i);
-    }
-    if (bounds.Misses(target.width, target.height))
-        return;
-    // Longer rows wait for one call of the span kernel; the rows of a dab never share a pixel.
-    DabSpan waiting[kWaitingSpans];
-    int32_t count = 0;
-    SweepPolygon(
-        vertices, 4, bounds, target.height,
-        [&shape, &waiting, &count](const EdgeStepper& left, const EdgeStepper& right, int32_t row) {
-            if (!Span(shape, left, right, row, waiting[count]))
-                return;
-            if (++count == kWaitingSpans) {
-                BlendDabSpansScalar(shape.texels, waiting, count);
-                count = 0;
-            }
-        },
-        SetupEdge);
-    if (count > 0)
-        BlendDabSpansScalar(shape.texels, waiting, count);
+    if (fKeptCount > 0)
+        fKernels.fillDabs(fShape, fKept, fKeptCount);
+    fKeptCount = 0;
+}
+
+void FillDabsScalar(const DabShape& shape, const DabCorners* dabs, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        FillDabScalar(shape, dabs[i].x, dabs[i].y);
 }

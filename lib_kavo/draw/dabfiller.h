@@ -24,9 +24,19 @@ public:
     // The state is copied; its target, texture and rows must outlive the filler.
     explicit DabFiller(const TexturedFillState& state, const DabSpanKernels& kernels = ActiveDabSpanKernels());
 
+    DabFiller(const DabFiller&) = delete;
+    DabFiller& operator=(const DabFiller&) = delete;
+    // Fills the dabs still kept.
+    ~DabFiller();
+
     // The MP_TEXTURE_BLEND quad with corners (x[i], y[i]) in view units and texture corners
-    // u = (1, 0, 0, 1), v = (0, 0, 1, 1), exactly as TexturedPolygonFiller fills it.
-    void Fill(const float x[4], const float y[4]) const;
+    // u = (1, 0, 0, 1), v = (0, 0, 1, 1), exactly as TexturedPolygonFiller fills it, now, after
+    // the dabs still kept.
+    void Fill(const float x[4], const float y[4]);
+    // The same dab kept to be filled after those kept before it: kept dabs are filled together
+    // when the store is full, by Flush, and at the latest when the filler goes.
+    void Add(const float x[4], const float y[4]);
+    void Flush();
 
     // That quad as a polygon for TexturedPolygonFiller.
     static MeshPolygon Polygon(const float x[4], const float y[4]);
@@ -42,4 +52,7 @@ private:
     const DabSpanKernels& fKernels;
     bool fDirect;
     DabShape fShape;
+    static constexpr int32_t kKeptDabs = 64;
+    DabCorners fKept[kKeptDabs];
+    int32_t fKeptCount;
 };

@@ -10,7 +10,8 @@ namespace {
 
 using namespace polygonsteps;
 
-// Rows kept before their spans are worked out; the rows of a dab never share a pixel.
+// Rows kept before their spans are worked out. They are blended in the order they were kept,
+// so rows of dabs that overlap blend as one dab after the other.
 constexpr int32_t kRowBatch = 32;
 constexpr int32_t kShortSpan = 4;
 
@@ -162,8 +163,12 @@ VELMO_AVX2 void BlendRows(const DabShape& shape, const RowBatch& batch, int32_t 
     const __m256i pixels = _mm256_sub_epi32(lastPixel, firstPixel);
     const __m256i whole = _mm256_cmpgt_epi32(pixels, zero);
     const __m256i divisor = _mm256_max_epi32(pixels, one);
-    const __m256i du = _mm256_and_si256(Divide(_mm256_sub_epi32(rightU, leftU), divisor), whole);
-    const __m256i dv = _mm256_and_si256(Divide(_mm256_sub_epi32(rightV, leftV), divisor), whole);
+    // Rows of one pixel, most rows of the smallest dabs, step by nothing.
+    __m256i du = zero, dv = zero;
+    if (!_mm256_testz_si256(whole, kept)) {
+        du = _mm256_and_si256(Divide(_mm256_sub_epi32(rightU, leftU), divisor), whole);
+        dv = _mm256_and_si256(Divide(_mm256_sub_epi32(rightV, leftV), divisor), whole);
+    }
     const __m256i skipped = _mm256_max_epi32(_mm256_sub_epi32(zero, firstPixel), zero);
     const __m256i from = _mm256_max_epi32(firstPixel, zero);
     const __m256i to = _mm256_min_epi32(lastPixel, lastColumn);
@@ -196,9 +201,8 @@ VELMO_AVX2 void BlendBatch(const DabShape& shape, RowBatch& batch)
     batch.count = 0;
 }
 
-} // namespace
-
-VELMO_AVX2_ENTRY void FillDabAvx2(const DabShape& shape, const float x[4], const float y[4])
+// One dab's rows into the batch, blended whenever it fills.
+VELMO_AVX2 void WalkDab(const DabShape& shape, const float x[4], const float y[4], RowBatch& batch)
 {
     const QV_PixelBuffer& target = shape.target;
     const __m128 centerX = _mm_set1_ps(shape.centerX), centerY = _mm_set1_ps(shape.centerY);
@@ -231,8 +235,6 @@ VELMO_AVX2_ENTRY void FillDabAvx2(const DabShape& shape, const float x[4], const
     const int32_t top = __builtin_ctz(static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(pixelY, _mm_set1_ps(minY)))));
 
     // The walk of SweepPolygon over the four corners.
-    RowBatch batch;
-    batch.count = 0;
     int32_t row = RowOf(minY - 0.5f) + 1;
     Chain left = {INT32_MIN, top, 3, _mm_setzero_si128(), _mm_setzero_si128()};
     Chain right = {INT32_MIN, top, 1, _mm_setzero_si128(), _mm_setzero_si128()};
@@ -259,5 +261,15 @@ VELMO_AVX2_ENTRY void FillDabAvx2(const DabShape& shape, const float x[4], const
         if (row >= target.height || remaining == 0)
             break;
     }
+}
+
+} // namespace
+
+VELMO_AVX2_ENTRY void FillDabsAvx2(const DabShape& shape, const DabCorners* dabs, int32_t count)
+{
+    RowBatch batch;
+    batch.count = 0;
+    for (int32_t i = 0; i < count; ++i)
+        WalkDab(shape, dabs[i].x, dabs[i].y, batch);
     BlendBatch(shape, batch);
 }

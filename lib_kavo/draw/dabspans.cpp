@@ -3,8 +3,8 @@
 
 namespace {
 
-const DabSpanKernels kScalar = {BlendDabSpansScalar, FillDabScalar};
-const DabSpanKernels kAvx2 = {BlendDabSpansAvx2, FillDabAvx2};
+const DabSpanKernels kScalar = {BlendDabSpansScalar, FillDabsScalar};
+const DabSpanKernels kAvx2 = {BlendDabSpansAvx2, FillDabsAvx2};
 
 } // namespace
 

@@ -36,13 +36,18 @@ struct DabShape {
     int32_t maxU, maxV;
 };
 
+// One dab's corners in view units.
+struct DabCorners {
+    float x[4], y[4];
+};
+
 struct DabSpanKernels {
     // The rows of one dab, which never share a pixel: alpha 128 halves and sums each byte (alpha
     // min(255, A + 128)), any other alpha blends, colour T[a][texel] + T[255 - a][pixel], alpha
     // min(255, A + a).
     void (*blendSpans)(const DabTexels& texels, const DabSpan* spans, int32_t count);
-    // The dab with corners (x[i], y[i]) in view units, as DabFiller::Fill fills it.
-    void (*fillDab)(const DabShape& shape, const float x[4], const float y[4]);
+    // The dabs one after the other, each as DabFiller::Fill fills it.
+    void (*fillDabs)(const DabShape& shape, const DabCorners* dabs, int32_t count);
 };
 
 // The spans of one kernel level (pixelkernels.h), null when the processor lacks it; the SSE2
@@ -62,5 +67,6 @@ void BlendDabSpansScalar(const DabTexels& texels, const DabSpan* spans, int32_t 
 void BlendDabSpansAvx2(const DabTexels& texels, const DabSpan* spans, int32_t count);
 // The scalar fill is the textured polygon filler's walk (dabfiller.cpp); the AVX2 fill takes the
 // same edges and rows with its edges in registers and works out the spans of eight rows at once.
-void FillDabScalar(const DabShape& shape, const float x[4], const float y[4]);
-void FillDabAvx2(const DabShape& shape, const float x[4], const float y[4]);
+// The AVX2 fill keeps the rows of several dabs and blends them in their order.
+void FillDabsScalar(const DabShape& shape, const DabCorners* dabs, int32_t count);
+void FillDabsAvx2(const DabShape& shape, const DabCorners* dabs, int32_t count);
