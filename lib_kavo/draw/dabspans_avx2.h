@@ -43,10 +43,16 @@ VELMO_AVX2 __m256i Texels(const DabTexels& texels, __m256i stride, __m256i laneU
     _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
                        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(laneV, 16), stride),
                                         _mm256_slli_epi32(_mm256_srli_epi32(laneU, 16), 2)));
-    int32_t texel[8];
-    for (int32_t k = 0; k < 8; ++k)
-        __builtin_memcpy(&texel[k], texels.first + offsets[k], 4);
-    return _mm256_setr_epi32(texel[0], texel[1], texel[2], texel[3], texel[4], texel[5], texel[6], texel[7]);
+    const auto texel = [&texels, &offsets](int32_t k) {
+        int32_t value;
+        __builtin_memcpy(&value, texels.first + offsets[k], 4);
+        return value;
+    };
+    const __m128i low = _mm_insert_epi32(
+        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(texel(0)), texel(1), 1), texel(2), 2), texel(3), 3);
+    const __m128i high = _mm_insert_epi32(
+        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(texel(4)), texel(5), 1), texel(6), 2), texel(7), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
 // Eight texels of a span from (u, v) on.
