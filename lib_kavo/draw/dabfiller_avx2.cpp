@@ -47,13 +47,16 @@ struct Corners {
     __m128 point[4];
     float y[4];
     int32_t endRow[4];
+    // 1 / (y[b] - y[a]), or 1 where the two are level, from each corner a: b = a + 1 in the
+    // first four, b = a - 1 in the last four.
+    float inverse[8];
 };
 
 // EdgeStepper::Setup from corner a to b at the row: the x, u, v lanes and their steps.
-VELMO_AVX2 void SetupEdge(const Corners& corners, int32_t a, int32_t b, int32_t row, __m128i& value, __m128i& step)
+VELMO_AVX2 void SetupEdge(const Corners& corners, int32_t a, int32_t b, float inverseOf, int32_t row, __m128i& value,
+                          __m128i& step)
 {
-    const float dy = corners.y[b] - corners.y[a];
-    const __m128 inverse = _mm_set1_ps(1.0f / (dy == 0.0f ? 1.0f : dy));
+    const __m128 inverse = _mm_set1_ps(inverseOf);
     const __m128 sub = _mm_set1_ps(static_cast<float>(row) + 0.5f - corners.y[a]);
     const __m128 to = _mm_mul_ps(_mm_sub_ps(corners.point[b], corners.point[a]), inverse);
     value = ToFixed4(_mm_add_ps(corners.point[a], _mm_mul_ps(to, sub)));
@@ -66,6 +69,8 @@ struct Chain {
     int32_t endRow;
     int32_t corner;
     int32_t turn;
+    // Where the chain's edges find their inverses in Corners::inverse.
+    int32_t inverses;
     __m128i value, step;
 };
 
@@ -77,7 +82,8 @@ VELMO_AVX2 void TakeEdges(const Corners& corners, Chain& chain, int32_t row, int
         const int32_t next = (chain.corner + chain.turn) & 3;
         chain.endRow = corners.endRow[next];
         if (chain.endRow > row)
-            SetupEdge(corners, chain.corner, next, row, chain.value, chain.step);
+            SetupEdge(corners, chain.corner, next, corners.inverse[chain.inverses + chain.corner], row, chain.value,
+                      chain.step);
         chain.corner = next;
         --remaining;
     }
@@ -220,6 +226,14 @@ VELMO_AVX2 void WalkDab(const DabShape& shape, const float x[4], const float y[4
     _mm_store_ps(px, pixelX);
     _mm_storeu_ps(corners.y, pixelY);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(corners.endRow), RowOf4(_mm_add_ps(pixelY, _mm_set1_ps(0.5f))));
+    const __m256 from = _mm256_set_m128(pixelY, pixelY);
+    const __m256 dy = _mm256_sub_ps(
+        _mm256_set_m128(_mm_shuffle_ps(pixelY, pixelY, _MM_SHUFFLE(2, 1, 0, 3)),
+                        _mm_shuffle_ps(pixelY, pixelY, _MM_SHUFFLE(0, 3, 2, 1))),
+        from);
+    const __m256 oneRow = _mm256_set1_ps(1.0f);
+    _mm256_storeu_ps(corners.inverse,
+                     _mm256_div_ps(oneRow, _mm256_blendv_ps(dy, oneRow, _mm256_cmp_ps(dy, _mm256_setzero_ps(), _CMP_EQ_OQ))));
     for (int32_t i = 0; i < 4; ++i) {
         u[i] = shape.u[i];
         v[i] = shape.v[i];
@@ -236,8 +250,8 @@ VELMO_AVX2 void WalkDab(const DabShape& shape, const float x[4], const float y[4
 
     // The walk of SweepPolygon over the four corners.
     int32_t row = RowOf(minY - 0.5f) + 1;
-    Chain left = {INT32_MIN, top, 3, _mm_setzero_si128(), _mm_setzero_si128()};
-    Chain right = {INT32_MIN, top, 1, _mm_setzero_si128(), _mm_setzero_si128()};
+    Chain left = {INT32_MIN, top, 3, 4, _mm_setzero_si128(), _mm_setzero_si128()};
+    Chain right = {INT32_MIN, top, 1, 0, _mm_setzero_si128(), _mm_setzero_si128()};
     int32_t remaining = 4;
     for (;;) {
         TakeEdges(corners, left, row, remaining);
