@@ -23,6 +23,13 @@ VELMO_AVX2 __m128i ToFixed4(__m128 value)
     return _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(static_cast<float>(kFixedOne))));
 }
 
+VELMO_AVX2 __m256i ToFixed8(__m256 value)
+{
+    const __m256 clamped =
+        _mm256_min_ps(_mm256_set1_ps(kFixedLimit), _mm256_max_ps(_mm256_set1_ps(-kFixedLimit), value));
+    return _mm256_cvttps_epi32(_mm256_mul_ps(clamped, _mm256_set1_ps(static_cast<float>(kFixedOne))));
+}
+
 // RowOf of four floats.
 VELMO_AVX2 __m128i RowOf4(__m128 value)
 {
@@ -207,6 +214,57 @@ VELMO_AVX2 void BlendBatch(const DabShape& shape, RowBatch& batch)
     batch.count = 0;
 }
 
+VELMO_AVX2 void KeepRow(const DabShape& shape, RowBatch& batch, __m256i edges, int32_t row)
+{
+    batch.edges[batch.count] = edges;
+    batch.row[batch.count] = row;
+    if (++batch.count == kRowBatch)
+        BlendBatch(shape, batch);
+}
+
+// Two edges set up as SetupEdge sets each, the first into the low lanes: from a to b with
+// inverse at row, and from c to d with inverseCd at rowCd.
+VELMO_AVX2 void SetupEdgePair(const Corners& corners, int32_t a, int32_t b, float inverse, int32_t row, int32_t c,
+                              int32_t d, float inverseCd, int32_t rowCd, __m256i& value, __m256i& step)
+{
+    const __m256 from = _mm256_set_m128(corners.point[c], corners.point[a]);
+    const __m256 to = _mm256_set_m128(corners.point[d], corners.point[b]);
+    const __m256 inverses = _mm256_set_m128(_mm_set1_ps(inverseCd), _mm_set1_ps(inverse));
+    const __m256 sub = _mm256_set_m128(_mm_set1_ps(static_cast<float>(rowCd) + 0.5f - corners.y[c]),
+                                       _mm_set1_ps(static_cast<float>(row) + 0.5f - corners.y[a]));
+    const __m256 change = _mm256_mul_ps(_mm256_sub_ps(to, from), inverses);
+    value = ToFixed8(_mm256_add_ps(from, _mm256_mul_ps(change, sub)));
+    step = ToFixed8(change);
+}
+
+// A dab whose corners beside the top both end no lower than the corner opposite it, as every
+// turned square of the stamper does. Then the walk takes, on each side, the edge from the top
+// and at its end row the edge on to the bottom, whichever ends first, and draws down to the
+// bottom's end row: the same edges at the same rows, set up side by side, with no loop over
+// edges.
+VELMO_AVX2 void WalkSquare(const DabShape& shape, const Corners& corners, int32_t top, int32_t row, RowBatch& batch)
+{
+    const int32_t before = (top + 3) & 3, after = (top + 1) & 3, bottom = (top + 2) & 3;
+    const int32_t leftTurn = std::max(row, corners.endRow[before]);
+    const int32_t rightTurn = std::max(row, corners.endRow[after]);
+    __m256i edges, steps, lower, lowerSteps;
+    SetupEdgePair(corners, top, before, corners.inverse[4 + top], row, top, after, corners.inverse[top], row, edges,
+                  steps);
+    SetupEdgePair(corners, before, bottom, corners.inverse[4 + before], leftTurn, after, bottom,
+                  corners.inverse[after], rightTurn, lower, lowerSteps);
+    const __m256i turns = _mm256_setr_epi32(leftTurn, leftTurn, leftTurn, leftTurn, rightTurn, rightTurn, rightTurn,
+                                            rightTurn);
+    const int32_t end = std::min(corners.endRow[bottom], shape.target.height);
+    for (; row < end; ++row) {
+        const __m256i turning = _mm256_cmpeq_epi32(turns, _mm256_set1_epi32(row));
+        edges = _mm256_blendv_epi8(edges, lower, turning);
+        steps = _mm256_blendv_epi8(steps, lowerSteps, turning);
+        if (row >= 0)
+            KeepRow(shape, batch, edges, row);
+        edges = StepEdges(edges, steps);
+    }
+}
+
 // One dab's rows into the batch, blended whenever it fills.
 VELMO_AVX2 void WalkDab(const DabShape& shape, const float x[4], const float y[4], RowBatch& batch)
 {
@@ -250,6 +308,11 @@ VELMO_AVX2 void WalkDab(const DabShape& shape, const float x[4], const float y[4
 
     // The walk of SweepPolygon over the four corners.
     int32_t row = RowOf(minY - 0.5f) + 1;
+    const int32_t bottomEnd = corners.endRow[(top + 2) & 3];
+    if (corners.endRow[(top + 3) & 3] <= bottomEnd && corners.endRow[(top + 1) & 3] <= bottomEnd) {
+        WalkSquare(shape, corners, top, row, batch);
+        return;
+    }
     Chain left = {INT32_MIN, top, 3, 4, _mm_setzero_si128(), _mm_setzero_si128()};
     Chain right = {INT32_MIN, top, 1, 0, _mm_setzero_si128(), _mm_setzero_si128()};
     int32_t remaining = 4;
@@ -262,12 +325,8 @@ VELMO_AVX2 void WalkDab(const DabShape& shape, const float x[4], const float y[4
         for (; row < end; ++row) {
             if (row >= target.height)
                 break;
-            if (row >= 0) {
-                batch.edges[batch.count] = edges;
-                batch.row[batch.count] = row;
-                if (++batch.count == kRowBatch)
-                    BlendBatch(shape, batch);
-            }
+            if (row >= 0)
+                KeepRow(shape, batch, edges, row);
             edges = StepEdges(edges, steps);
         }
         left.value = _mm256_castsi256_si128(edges);

@@ -347,11 +347,15 @@ TEST_F(DabFillerTest, EveryLevelFillsDabsAsTheScalarWalk)
                         }
                     }
                 }
-                // Corners far past the fixed-point range, slivers and a dab with no area.
+                // Corners far past the fixed-point range, slivers, a dab with no area, a crossed
+                // quad and quads whose corner beside the top lies below the opposite one.
                 const float far[][8] = {{-1e6f, 1e6f, 1e6f, -1e6f, 1e6f, 1e6f, -1e6f, -1e6f},
                                         {-3e4f, 2e-3f, 3e4f, -2e-3f, 0.5f, 3e4f, -0.5f, -3e4f},
                                         {-2.0f, 2.0f, 2.0f, -2.0f, 1e-3f, 1e-3f, -1e-3f, -1e-3f},
-                                        {0.1f, 0.1f, 0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f}};
+                                        {0.1f, 0.1f, 0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f},
+                                        {-0.4f, 0.4f, -0.4f, 0.4f, 0.4f, -0.4f, -0.4f, 0.4f},
+                                        {0.0f, 0.3f, -0.1f, -0.3f, 0.5f, -0.5f, 0.0f, 0.25f},
+                                        {0.0f, 0.3f, -0.1f, -0.3f, 0.5f, 0.25f, 0.0f, -0.5f}};
                 for (const auto& dab : far) {
                     FilledImage expected(size.width, size.height, 32), actual(size.width, size.height, 32);
                     std::memcpy(expected.buffer.pixels, background.buffer.pixels, size.width * size.height * 4);
