@@ -135,6 +135,18 @@ VELMO_AVX2 __m256i Divide(__m256i n, __m256i d)
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
+// BlendDabSpanScalar for a texture whose rows lie at one step: each texel found from the first
+// row, without reading the row's start.
+VELMO_AVX2 void BlendEvenSpan(const DabTexels& texels, const DabSpan& span)
+{
+    uint8_t* pixel = span.pixel;
+    uint32_t u = span.u, v = span.v;
+    for (int32_t i = 0; i < span.count; ++i, pixel += 4, u += span.du, v += span.dv) {
+        const int32_t offset = static_cast<int32_t>(v >> 16) * texels.stride + static_cast<int32_t>(u >> 16) * 4;
+        BlendNearestTexel(pixel, Load32(texels.first + offset));
+    }
+}
+
 // The spans of up to eight kept rows from first on, as the scalar Span works them out, then
 // blended row by row.
 VELMO_AVX2 void BlendRows(const DabShape& shape, const RowBatch& batch, int32_t first)
@@ -200,8 +212,10 @@ VELMO_AVX2 void BlendRows(const DabShape& shape, const RowBatch& batch, int32_t 
                               static_cast<uint32_t>(spanV[i]),
                               static_cast<uint32_t>(spanDu[i]),
                               static_cast<uint32_t>(spanDv[i])};
-        if (span.count <= kShortSpan || !shape.texels.evenRows)
+        if (!shape.texels.evenRows)
             BlendDabSpanScalar(shape.texels, span);
+        else if (span.count <= kShortSpan)
+            BlendEvenSpan(shape.texels, span);
         else
             dab_avx2::BlendSpan(shape.texels, span);
     }
