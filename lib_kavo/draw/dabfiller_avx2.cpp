@@ -294,7 +294,7 @@ VELMO_AVX2 void WalkDab(const DabShape& shape, const float x[4], const float y[4
     if (_mm_movemask_ps(finite) != 0xF)
         return;
     Corners corners;
-    alignas(16) float px[4], u[4], v[4];
+    alignas(16) float px[4];
     _mm_store_ps(px, pixelX);
     _mm_storeu_ps(corners.y, pixelY);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(corners.endRow), RowOf4(_mm_add_ps(pixelY, _mm_set1_ps(0.5f))));
@@ -303,14 +303,11 @@ VELMO_AVX2 void WalkDab(const DabShape& shape, const float x[4], const float y[4
         _mm256_set_m128(_mm_shuffle_ps(pixelY, pixelY, _MM_SHUFFLE(2, 1, 0, 3)),
                         _mm_shuffle_ps(pixelY, pixelY, _MM_SHUFFLE(0, 3, 2, 1))),
         from);
-    const __m256 oneRow = _mm256_set1_ps(1.0f);
-    _mm256_storeu_ps(corners.inverse,
-                     _mm256_div_ps(oneRow, _mm256_blendv_ps(dy, oneRow, _mm256_cmp_ps(dy, _mm256_setzero_ps(), _CMP_EQ_OQ))));
-    for (int32_t i = 0; i < 4; ++i) {
-        u[i] = shape.u[i];
-        v[i] = shape.v[i];
-        corners.point[i] = _mm_setr_ps(px[i], u[i], v[i], 0.0f);
-    }
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 level = _mm256_cmp_ps(dy, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    _mm256_storeu_ps(corners.inverse, _mm256_div_ps(one, _mm256_blendv_ps(dy, one, level)));
+    for (int32_t i = 0; i < 4; ++i)
+        corners.point[i] = _mm_setr_ps(px[i], shape.u[i], shape.v[i], 0.0f);
     const float minX = std::min(std::min(px[0], px[1]), std::min(px[2], px[3]));
     const float maxX = std::max(std::max(px[0], px[1]), std::max(px[2], px[3]));
     const float minY = std::min(std::min(corners.y[0], corners.y[1]), std::min(corners.y[2], corners.y[3]));

@@ -330,7 +330,8 @@ TEST_F(DabFillerTest, EveryLevelFillsDabsAsTheScalarWalk)
                                 centerX = borders[trial][0] + (trial % 2 ? 0.5f : 0.0f);
                                 centerY = borders[trial][1];
                             }
-                            const float angle = trial % 4 == 0 ? pi * 0.25f * static_cast<float>(trial % 8) : turn(random);
+                            const float angle =
+                                trial % 4 == 0 ? pi * 0.25f * static_cast<float>(trial % 8) : turn(random);
                             float x[4], y[4];
                             Corners(*fill, centerX, centerY, width, angle, x, y);
                             FilledImage expected(size.width, size.height, 32), actual(size.width, size.height, 32);
