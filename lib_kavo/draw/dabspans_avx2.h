@@ -35,6 +35,22 @@ struct LaneSteps {
     __m256i du, dv, stride;
 };
 
+// Eight 32-bit words read one by one from base + offset(k), each put straight into its lane.
+template <class Offset>
+VELMO_AVX2 __m256i Words8(const uint8_t* base, Offset offset)
+{
+    const auto at = [base, &offset](int32_t k) {
+        int32_t value;
+        __builtin_memcpy(&value, base + offset(k), 4);
+        return value;
+    };
+    const __m128i low =
+        _mm_insert_epi32(_mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(at(0)), at(1), 1), at(2), 2), at(3), 3);
+    const __m128i high =
+        _mm_insert_epi32(_mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(at(4)), at(5), 1), at(6), 2), at(7), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
 // The texels at eight lanes' coordinates. Their offsets are worked out in a register, the
 // texels read one by one: the gather instruction is slower than eight loads on many processors.
 VELMO_AVX2 __m256i Texels(const DabTexels& texels, __m256i stride, __m256i laneU, __m256i laneV)
@@ -43,16 +59,7 @@ VELMO_AVX2 __m256i Texels(const DabTexels& texels, __m256i stride, __m256i laneU
     _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
                        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(laneV, 16), stride),
                                         _mm256_slli_epi32(_mm256_srli_epi32(laneU, 16), 2)));
-    const auto texel = [&texels, &offsets](int32_t k) {
-        int32_t value;
-        __builtin_memcpy(&value, texels.first + offsets[k], 4);
-        return value;
-    };
-    const __m128i low = _mm_insert_epi32(
-        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(texel(0)), texel(1), 1), texel(2), 2), texel(3), 3);
-    const __m128i high = _mm_insert_epi32(
-        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(texel(4)), texel(5), 1), texel(6), 2), texel(7), 3);
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    return Words8(texels.first, [&offsets](int32_t k) { return offsets[k]; });
 }
 
 // Eight texels of a span from (u, v) on.
@@ -62,11 +69,19 @@ VELMO_AVX2 __m256i Texels(const DabTexels& texels, const LaneSteps& steps, uint3
                   _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)), steps.dv));
 }
 
+// Eight pixels read one by one: the rows of the dab before were stored a register at a time
+// from any pixel, and a register read across two such stores waits until both reach the cache,
+// where a pixel read from within one store does not.
+VELMO_AVX2 __m256i LoadPixels(const __m256i* out)
+{
+    return Words8(reinterpret_cast<const uint8_t*>(out), [](int32_t k) { return 4 * k; });
+}
+
 VELMO_AVX2 __m256i Blend8(__m256i texels, const __m256i* out)
 {
     if (_mm256_testc_si256(texels, _mm256_set1_epi32(static_cast<int>(0xFF000000u))))
         return texels;
-    return Texels8(texels, _mm256_loadu_si256(out));
+    return Texels8(texels, LoadPixels(out));
 }
 
 // The last pixels of a span shorter than a register, through a lane mask; the lanes past the
