@@ -14,17 +14,29 @@
 // takes the vertices, edges, rows and spans of TexturedPolygonFiller::Fill step for step (the
 // same single-precision and 16.16 arithmetic, the span's texture step divided in 32 bits, where
 // it always fits; an edge that ends above its first row sets only its end, which is all the walk
-// reads of it), so the bytes are the same. Spans of a few pixels blend texel by texel, longer
-// ones are handed, all of a dab at once, to the span kernel chosen for the processor. Any other
-// state fills the dab through TexturedPolygonFiller.
+// reads of it), so the bytes are the same. The whole dab is filled by the kernel chosen for the
+// processor: the scalar one blends spans of a few pixels texel by texel and hands longer ones,
+// all of a dab at once, to the span kernel; the AVX2 one keeps both edges in one register and
+// works out eight rows' spans at once. Any other state fills the dab through
+// TexturedPolygonFiller.
 class DabFiller {
 public:
     // The state is copied; its target, texture and rows must outlive the filler.
     explicit DabFiller(const TexturedFillState& state, const DabSpanKernels& kernels = ActiveDabSpanKernels());
 
+    DabFiller(const DabFiller&) = delete;
+    DabFiller& operator=(const DabFiller&) = delete;
+    // Fills the dabs still kept.
+    ~DabFiller();
+
     // The MP_TEXTURE_BLEND quad with corners (x[i], y[i]) in view units and texture corners
-    // u = (1, 0, 0, 1), v = (0, 0, 1, 1), exactly as TexturedPolygonFiller fills it.
-    void Fill(const float x[4], const float y[4]) const;
+    // u = (1, 0, 0, 1), v = (0, 0, 1, 1), exactly as TexturedPolygonFiller fills it, now, after
+    // the dabs still kept.
+    void Fill(const float x[4], const float y[4]);
+    // The same dab kept to be filled after those kept before it: kept dabs are filled together
+    // when the store is full, by Flush, and at the latest when the filler goes.
+    void Add(const float x[4], const float y[4]);
+    void Flush();
 
     // That quad as a polygon for TexturedPolygonFiller.
     static MeshPolygon Polygon(const float x[4], const float y[4]);
@@ -36,15 +48,11 @@ public:
     static constexpr float kCornerV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
 private:
-    // The row's pixels between the edges, cut to the target. A few are blended at once (false);
-    // more are described in span for the span kernel (true).
-    bool Span(const EdgeStepper& left, const EdgeStepper& right, int32_t row, DabSpan& span) const;
-
     TexturedFillState fState;
     const DabSpanKernels& fKernels;
-    DabTexels fTexels;
     bool fDirect;
-    // The corners' texels, clamped to the texture as the filler clamps them.
-    float fU[4], fV[4];
-    int32_t fMaxU, fMaxV;
+    DabShape fShape;
+    static constexpr int32_t kKeptDabs = 64;
+    DabCorners fKept[kKeptDabs];
+    int32_t fKeptCount;
 };

@@ -1,11 +1,10 @@
 // The dab span's scalar reference: the textured polygon filler's texel by texel blend.
 #include "lib_kavo/draw/dabspans.h"
 
-
 namespace {
 
-const DabSpanKernels kScalar = {BlendDabSpansScalar};
-const DabSpanKernels kAvx2 = {BlendDabSpansAvx2};
+const DabSpanKernels kScalar = {BlendDabSpansScalar, FillDabsScalar};
+const DabSpanKernels kAvx2 = {BlendDabSpansAvx2, FillDabsAvx2};
 
 } // namespace
 

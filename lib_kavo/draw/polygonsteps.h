@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/graphics/images/pixelblend.h"
 #include "lib_kavo/draw/meshpolygon.h"
 
@@ -19,15 +23,41 @@ constexpr int32_t kFixedHalf = 0x8000;
 // Rows beyond this stay outside every target and keep the row arithmetic in range.
 constexpr float kRowLimit = 65536.0f;
 
+// value clamped to low .. high as std::clamp clamps it: a value that is not a number stays one.
+inline float ClampFloat(float value, float low, float high)
+{
+#if defined(__SSE2__)
+    // maxss and minss hand back their second operand when either is not a number.
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(high), _mm_max_ss(_mm_set_ss(low), _mm_set_ss(value))));
+#else
+    return std::min(std::max(value, low), high);
+#endif
+}
+
+// The truncating conversion of the x86 instruction: a value that is not a number or out of
+// range gives INT32_MIN.
+inline int32_t TruncateToInt(float value)
+{
+#if defined(__SSE2__)
+    return _mm_cvttss_si32(_mm_set_ss(value));
+#else
+    return value >= -2147483648.0f && value < 2147483648.0f ? static_cast<int32_t>(value) : INT32_MIN;
+#endif
+}
+
+// floor(value) clamped to the row limit, as a row; the floor is the truncation less one where
+// that passed the value, so no branch depends on it.
 inline int32_t RowOf(float value)
 {
-    return static_cast<int32_t>(std::clamp(std::floor(value), -kRowLimit, kRowLimit));
+    const float clamped = ClampFloat(value, -kRowLimit, kRowLimit);
+    const int32_t truncated = TruncateToInt(clamped);
+    return truncated - (static_cast<float>(truncated) > clamped ? 1 : 0);
 }
 
 // Clamped as std::clamp does (a value that is not a number stays one), without branches.
 inline int32_t ToFixed(float value)
 {
-    return static_cast<int32_t>(std::min(std::max(value, -kFixedLimit), kFixedLimit) * kFixedOne);
+    return TruncateToInt(ClampFloat(value, -kFixedLimit, kFixedLimit) * kFixedOne);
 }
 
 // Edges may step past the fixed-point range below their last row; they stop at its ends.

@@ -133,8 +133,8 @@ private:
     // What the textured polygon filler reads of the context now.
     TexturedFillState FillState() const;
     // One dab of the texture centred on a pixel point, width pixels wide, turned by angle,
-    // through a filler made from FillState.
-    void StampDab(const DabFiller& filler, const QV_Vector2& center, float width, float angle) const;
+    // kept in a filler made from FillState, which fills the stroke's dabs in their order.
+    void StampDab(DabFiller& filler, const QV_Vector2& center, float width, float angle) const;
     // The jitter of one dab position; draws from the generator.
     float JitterAngle(float jitter);
     // A pixel point moved by the edge noise when it is on.

@@ -68,7 +68,7 @@ float XGraphics::JitterAngle(float jitter)
 
 // The corner vector (h, h) turned by the angle, then by a quarter turn for each next corner:
 // at angle 0 the texture's top row lies at the top of the dab.
-void XGraphics::StampDab(const DabFiller& filler, const QV_Vector2& center, float width, float angle) const
+void XGraphics::StampDab(DabFiller& filler, const QV_Vector2& center, float width, float angle) const
 {
     if (!HasTarget() || !(fCenterY > 0.0f))
         return;
@@ -83,7 +83,7 @@ void XGraphics::StampDab(const DabFiller& filler, const QV_Vector2& center, floa
         x[i] = corners[i].x;
         y[i] = corners[i].y;
     }
-    filler.Fill(x, y);
+    filler.Add(x, y);
 }
 
 // Each dab position steps twice: half the spacing at its own width, then half at the width
@@ -110,7 +110,7 @@ void XGraphics::StampBrushScreenBezier(const QV_Vector2 points[4], float startWi
     // that width), so its step is worked out once.
     const bool evenWidth = startWidth == endWidth && std::isfinite(startWidth) && startWidth != 0.0f;
     const double evenStep = evenWidth ? AtLeast(startWidth * spacing * 0.5 / length, least) : 0.0;
-    const DabFiller filler(FillState());
+    DabFiller filler(FillState());
     QV_Vector2 previous = WithEdgeNoise(points[0]);
     bool first = true;
     for (double t = 0.0; t < 1.0;) {
@@ -165,7 +165,7 @@ void XGraphics::StampBrush(const QV_Vector2 points[4], float startWidth, float e
         StampBrushScreenBezier(pixels, startWidth, endWidth, align, jitter, spacing, rangeFrom, rangeTo);
         return;
     }
-    const DabFiller filler(FillState());
+    DabFiller filler(FillState());
     QV_Vector4 previous = projected[0];
     for (int32_t k = 1; k <= kWorldPieces; ++k) {
         const QV_Vector4 a = previous;
@@ -207,7 +207,7 @@ void XGraphics::StampBrushAlongCurve(K_Curve* profile, K_Curve* path, int32_t re
     const double pixels = EstimateSegmentPixels(profile, path, repeat, startPercent, endPercent);
     const double least = span / std::max(fMaxCurveSegments, 1);
     double step = span / kFirstSteps;
-    const DabFiller filler(FillState());
+    DabFiller filler(FillState());
     for (double t = startPercent; t < endPercent;) {
         const float percent = static_cast<float>(t);
         float direction = 0.0f;

@@ -1,11 +1,14 @@
 // The textured polygon filler under brush dabs and image quads: a full-HD quad per kind and
-// filter, and brush strokes of many dabs.
+// filter, brush strokes of many dabs, and the dab filler's whole-dab kernels one against another.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/qv_baseimage.h"
+#include "lib_kavo/draw/dabfiller.h"
 #include "lib_kavo/draw/xgraphics.h"
 
 namespace {
@@ -84,5 +87,60 @@ void BrushStroke(benchmark::State& state)
     }
 }
 BENCHMARK(BrushStroke)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
+
+// 100,000 dabs through the dab filler at a kernel level (0 scalar, 1 SSE2, 2 AVX2), the brush
+// width in pixels the second argument: each dab turned at random and half a width on from the
+// last along a wandering path, as the crayon stamps hundreds of dabs a stroke. Items are dabs.
+void DabFill(benchmark::State& state)
+{
+    const KernelLevel level = static_cast<KernelLevel>(state.range(0));
+    const DabSpanKernels* kernels = DabSpanKernelsAt(level);
+    if (!kernels) {
+        state.SkipWithError("this processor lacks the kernel level");
+        return;
+    }
+    Images images;
+    const float width = static_cast<float>(state.range(1));
+    constexpr int32_t kDabs = 100000;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> turn(-3.1415927f, 3.1415927f), bend(-0.3f, 0.3f);
+    std::vector<DabCorners> dabs(kDabs);
+    const float half = width * 1.25f / kHeight, center = kHeight * 0.5f;
+    float x = kWidth * 0.5f, y = center, heading = 0.0f;
+    for (DabCorners& dab : dabs) {
+        heading += bend(random);
+        x = std::fmod(x + 0.5f * width * std::cos(heading) + kWidth, static_cast<float>(kWidth));
+        y = std::fmod(y + 0.5f * width * std::sin(heading) + kHeight, static_cast<float>(kHeight));
+        const float viewX = (x - kWidth * 0.5f) / center, viewY = (center - y) / center;
+        const float angle = turn(random), c = std::cos(angle), s = std::sin(angle);
+        // The corner vector, a quarter turn on for each next corner.
+        float cornerX = half * (c - s), cornerY = half * (s + c);
+        for (int32_t i = 0; i < 4; ++i) {
+            dab.x[i] = viewX + cornerX;
+            dab.y[i] = viewY + cornerY;
+            const float turned = -cornerY;
+            cornerY = cornerX;
+            cornerX = turned;
+        }
+    }
+    std::vector<uint8_t*> rows;
+    for (int32_t y = 0; y < images.brushBuffer.height; ++y)
+        rows.push_back(images.brushBuffer.Row(y));
+    // The context's state for a brush: no mask, fill mode 1, nearest texels.
+    const TexturedFillState fill = {images.targetBuffer, images.brushBuffer, rows.data(), nullptr, 0, 0, 1, false,
+                                    kWidth * 0.5f, center};
+    for (auto _ : state) {
+        DabFiller filler(fill, *kernels);
+        for (const DabCorners& dab : dabs)
+            filler.Add(dab.x, dab.y);
+        filler.Flush();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kDabs);
+}
+BENCHMARK(DabFill)
+    ->ArgNames({"level", "width"})
+    ->ArgsProduct({{KERNEL_SCALAR, KERNEL_AVX2}, {1, 10}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -279,6 +279,100 @@ TEST_F(DabFillerTest, OtherStatesFillThroughThePolygonFiller)
     EXPECT_TRUE(FillsAlike(wordState, ActiveDabSpanKernels(), background16, x, y));
 }
 
+// The whole-dab kernel of every level against the scalar walk: odd and one-pixel targets, dabs
+// over each border and corner, dabs taller than the rows one batch keeps, textures whose rows
+// lie at no one step, and corners that saturate the edges.
+TEST_F(DabFillerTest, EveryLevelFillsDabsAsTheScalarWalk)
+{
+    std::mt19937 random(29);
+    const struct {
+        int32_t width, height;
+    } targets[] = {{1, 1}, {3, 5}, {17, 9}, {33, 70}, {64, 3}};
+    const float widths[] = {0.3f, 1.0f, 1.7f, 4.0f, 9.5f, 31.0f, 80.0f};
+    const float pi = 3.14159265f;
+    const DabSpanKernels& scalar = *DabSpanKernelsAt(KERNEL_SCALAR);
+    for (const auto& size : targets) {
+        FilledImage background(size.width, size.height, 32), target(size.width, size.height, 32);
+        FillRandom(background, random);
+        FilledImage opaque(32, 32, 32), soft(32, 32, 32);
+        opaque.FillRaw(0xFF2080C0u);
+        FillRandom(soft, random);
+        SteppedTexture flipped(7, 13, 2, true, random);
+        for (FilledImage* texture : {&opaque, &soft, flipped.store.get()}) {
+            std::vector<uint8_t*> rows;
+            TexturedFillState state = State(target, *texture, rows);
+            if (texture == flipped.store.get()) {
+                state.texture = flipped.buffer;
+                rows = flipped.rows;
+                state.textureRows = rows.data();
+            }
+            // The same texture with one row moved, so no one step reaches every row.
+            std::vector<uint8_t*> uneven = rows;
+            std::vector<uint8_t> spare(static_cast<size_t>(state.texture.width) * 4);
+            std::memcpy(spare.data(), uneven.back(), spare.size());
+            uneven.back() = spare.data();
+            TexturedFillState unevenState = state;
+            unevenState.textureRows = uneven.data();
+            std::uniform_real_distribution<float> across(-6.0f, size.width + 6.0f), down(-6.0f, size.height + 6.0f);
+            std::uniform_real_distribution<float> turn(-pi, pi);
+            const float borders[][2] = {{0.0f, 0.0f},
+                                        {static_cast<float>(size.width), 0.0f},
+                                        {0.0f, static_cast<float>(size.height)},
+                                        {static_cast<float>(size.width), static_cast<float>(size.height)},
+                                        {size.width * 0.5f, 0.0f},
+                                        {0.0f, size.height * 0.5f}};
+            for (const DabSpanKernels* kernels : Levels()) {
+                for (const TexturedFillState* fill : {&state, &unevenState}) {
+                    for (float width : widths) {
+                        for (int32_t trial = 0; trial < 16; ++trial) {
+                            float centerX = across(random), centerY = down(random);
+                            if (trial < 6) {
+                                centerX = borders[trial][0] + (trial % 2 ? 0.5f : 0.0f);
+                                centerY = borders[trial][1];
+                            }
+                            const float angle =
+                                trial % 4 == 0 ? pi * 0.25f * static_cast<float>(trial % 8) : turn(random);
+                            float x[4], y[4];
+                            Corners(*fill, centerX, centerY, width, angle, x, y);
+                            FilledImage expected(size.width, size.height, 32), actual(size.width, size.height, 32);
+                            std::memcpy(expected.buffer.pixels, background.buffer.pixels, size.width * size.height * 4);
+                            std::memcpy(actual.buffer.pixels, background.buffer.pixels, size.width * size.height * 4);
+                            TexturedFillState reference = *fill, fast = *fill;
+                            reference.target = expected.buffer;
+                            fast.target = actual.buffer;
+                            DabFiller(reference, scalar).Fill(x, y);
+                            DabFiller(fast, *kernels).Fill(x, y);
+                            ASSERT_TRUE(SameBytes(expected.buffer, actual.buffer))
+                                << size.width << " x " << size.height << " target, width " << width << " at "
+                                << centerX << ", " << centerY << " turned " << angle;
+                        }
+                    }
+                }
+                // Corners far past the fixed-point range, slivers, a dab with no area, a crossed
+                // quad and quads whose corner beside the top lies below the opposite one.
+                const float far[][8] = {{-1e6f, 1e6f, 1e6f, -1e6f, 1e6f, 1e6f, -1e6f, -1e6f},
+                                        {-3e4f, 2e-3f, 3e4f, -2e-3f, 0.5f, 3e4f, -0.5f, -3e4f},
+                                        {-2.0f, 2.0f, 2.0f, -2.0f, 1e-3f, 1e-3f, -1e-3f, -1e-3f},
+                                        {0.1f, 0.1f, 0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f},
+                                        {-0.4f, 0.4f, -0.4f, 0.4f, 0.4f, -0.4f, -0.4f, 0.4f},
+                                        {0.0f, 0.3f, -0.1f, -0.3f, 0.5f, -0.5f, 0.0f, 0.25f},
+                                        {0.0f, 0.3f, -0.1f, -0.3f, 0.5f, 0.25f, 0.0f, -0.5f}};
+                for (const auto& dab : far) {
+                    FilledImage expected(size.width, size.height, 32), actual(size.width, size.height, 32);
+                    std::memcpy(expected.buffer.pixels, background.buffer.pixels, size.width * size.height * 4);
+                    std::memcpy(actual.buffer.pixels, background.buffer.pixels, size.width * size.height * 4);
+                    TexturedFillState reference = state, fast = state;
+                    reference.target = expected.buffer;
+                    fast.target = actual.buffer;
+                    DabFiller(reference, scalar).Fill(dab, dab + 4);
+                    DabFiller(fast, *kernels).Fill(dab, dab + 4);
+                    ASSERT_TRUE(SameBytes(expected.buffer, actual.buffer)) << dab[0] << ", " << dab[4];
+                }
+            }
+        }
+    }
+}
+
 // The stamper as it was: the widths stepped by smoothstep at every dab and each dab a polygon
 // through the context.
 void ReferenceStroke(XGraphics& graphics, const QV_Vector2 points[4], float startWidth, float endWidth, float jitter,
