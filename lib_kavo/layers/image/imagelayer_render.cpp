@@ -241,21 +241,26 @@ void ImageLayer::RenderItem(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuf
     };
     const uint8_t kind = fSamplingMode == 1 ? RASTER_TEXTURE_SMOOTH_BLEND : RASTER_TEXTURE_BLEND;
     const int32_t cells = PictureGridCells(doc, *graphics, true);
-    QV_Rect area;
-    if (factor > 1) {
-        // The spare image is cleared, reduced and sharpened only where the picture lands.
-        measuring = true;
-        DrawGrid(kind, cells, project, [](QV_RasterPolygon&) {});
-        measuring = false;
-        if (!reaches)
-            return;
-        area = SupersampledArea(reach, factor, drawn);
-        if (area.left > area.right || area.top > area.bottom)
-            return;
-        FillImageRect(drawn, rgb_color{0, 0, 0, 0}, area.left, area.top, area.right, area.bottom);
+    // Where the picture lands: the spare image is cleared, reduced and sharpened only there, and
+    // the layer says so of its pixels.
+    DrawingState& state = graphics->fDrawing;
+    measuring = true;
+    DrawGrid(kind, cells, project, [](QV_RasterPolygon&) {});
+    measuring = false;
+    const QV_Rect area = SupersampledArea(reach, factor, drawn);
+    if (!reaches || area.left > area.right || area.top > area.bottom) {
+        state.Vouch(this);
+        return;
     }
-    DrawGrid(kind, cells, project, [&raster](QV_RasterPolygon& polygon) { raster.DrawPolygonFiltered(polygon); });
     if (factor > 1)
-        FinishSupersampling(drawn, factor, pixels, scratch,
-                            QV_Rect(area.left / factor, area.top / factor, area.right / factor, area.bottom / factor));
+        FillImageRect(drawn, rgb_color{0, 0, 0, 0}, area.left, area.top, area.right, area.bottom);
+    DrawGrid(kind, cells, project, [&raster](QV_RasterPolygon& polygon) { raster.DrawPolygonFiltered(polygon); });
+    const QV_Rect written(area.left / factor, area.top / factor, area.right / factor, area.bottom / factor);
+    if (factor > 1) {
+        FinishSupersampling(drawn, factor, pixels, scratch, written);
+        // The sharpening went through the scratch buffer.
+        state.fScratchBounds.Forget();
+    }
+    if (state.Vouch(this))
+        state.fLayerBounds.Add(this, pixels, written);
 }

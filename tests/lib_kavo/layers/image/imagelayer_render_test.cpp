@@ -382,3 +382,39 @@ TEST_F(ImageRenderTest, SupersampledFramesAreTheSameWhateverTheSpareImageHeld)
         EXPECT_EQ(digests[1], digests[0]);
     }
 }
+
+// Drawn as the render manager draws a layer into an image it tracks, the picture says where it
+// landed: a small picture leaves a small box, supersampled or not.
+TEST_F(ImageRenderTest, APictureSaysWhereItLandedInTheImageItDrawsInto)
+{
+    ImageLayer* layer = AddImage(PictureFile("red.png", 50, 50, ColorOf(255, 0, 0)));
+    layer->SetShape(0.4f, 0.4f);
+    layer->fTranslation.SetValue(0, QV_Vector3(0.5f, 0.2f, 0.0f));
+    layer->SetCurFrame(0);
+    for (const bool antialias : { false, true }) {
+        SCOPED_TRACE(antialias);
+        fSettings.fAntialias = antialias;
+        fFrame = std::make_unique<test::FilledImage>(test::kDocWidth, test::kDocHeight, 32);
+        fScratch = std::make_unique<test::FilledImage>(fCanvas->buffer.width, fCanvas->buffer.height, 32);
+        DrawingState& state = fGraphics->fDrawing;
+        state.fLayerBounds.Start(layer, fFrame->buffer);
+        state.BeginItem(layer);
+        layer->RenderItem(&fDoc, fGraphics.get(), fFrame->buffer, fScratch->buffer, 0, &fSettings);
+        state.EndItem();
+        QV_Rect box;
+        ASSERT_TRUE(state.fLayerBounds.Box(layer, fFrame->buffer, box));
+        state.fLayerBounds.Stop();
+        // The picture covers 20 x 20 pixels round (125, 40); the box holds it and little more.
+        EXPECT_GE(box.left, 105);
+        EXPECT_LE(box.right, 145);
+        EXPECT_GE(box.top, 20);
+        EXPECT_LE(box.bottom, 60);
+        for (int32_t y = 0; y < test::kDocHeight; ++y) {
+            for (int32_t x = 0; x < test::kDocWidth; ++x) {
+                if (x < box.left || x > box.right || y < box.top || y > box.bottom)
+                    ASSERT_EQ(FramePixel(x, y), 0u) << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(FramePixel(125, 40), kRed);
+    }
+}
