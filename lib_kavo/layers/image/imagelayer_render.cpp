@@ -19,6 +19,7 @@
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/raster/qv_raster.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/layers/image/reducerows.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/draw/rendersettings.h"
 #include "lib_kavo/draw/xgraphics.h"
@@ -133,26 +134,17 @@ void ImageLayer::ReduceSupersampled(const QV_PixelBuffer& large, int32_t factor,
     if (large.depth != 32 || (factor != 2 && factor != 4) || large.width < width * factor
         || large.height < height * factor)
         return;
-    const int32_t shift = factor == 4 ? 4 : 2;
     const int32_t left = std::max(area.left, 0), right = std::min(area.right, width - 1);
+    if (left > right)
+        return;
+    const ReduceRows& rows = ActiveReduceRows();
     // Each block lies at or after the pixel it becomes, in reading order, so the reduction can
     // overwrite the large image as it goes.
     for (int32_t y = std::max(area.top, 0); y <= std::min(area.bottom, height - 1); ++y) {
-        uint8_t* out = large.PixelAt(std::max(left, 0), y);
-        for (int32_t x = left; x <= right; ++x, out += 4) {
-            uint32_t sums[4] = {0, 0, 0, 0};
-            for (int32_t dy = 0; dy < factor; ++dy) {
-                const uint8_t* in = large.PixelAt(x * factor, y * factor + dy);
-                for (int32_t dx = 0; dx < factor; ++dx, in += 4) {
-                    sums[0] += in[0];
-                    sums[1] += in[1];
-                    sums[2] += in[2];
-                    sums[3] += in[3];
-                }
-            }
-            for (int32_t c = 0; c < 4; ++c)
-                out[c] = static_cast<uint8_t>(sums[c] >> shift);
-        }
+        const uint8_t* blocks[4];
+        for (int32_t dy = 0; dy < factor; ++dy)
+            blocks[dy] = large.PixelAt(left * factor, y * factor + dy);
+        rows.reduce(blocks, factor, large.PixelAt(left, y), right - left + 1);
     }
 }
 
