@@ -84,4 +84,16 @@ private:
     QV_BaseImage fImage;
 };
 
+// FNV-1a over every byte of the 32-bit pixels, continuing from hash: a frame's fingerprint.
+constexpr uint64_t kDigestStart = 14695981039346656037ull;
+inline uint64_t PixelDigest(const QV_PixelBuffer& buffer, uint64_t hash = kDigestStart)
+{
+    for (int32_t y = 0; y < buffer.height; ++y) {
+        const uint8_t* row = buffer.Row(y);
+        for (int32_t x = 0; x < buffer.width * 4; ++x)
+            hash = (hash ^ row[x]) * 1099511628211ull;
+    }
+    return hash;
+}
+
 } // namespace test

@@ -15,6 +15,7 @@
 #include "lib_kavo/render/rendermanager.h"
 #include "lib_kavo/draw/rendersettings.h"
 #include "lib_kavo/draw/xgraphics.h"
+#include "tests/lib_kavo/render/render_fixtures.h"
 #include "tests/lib_kavo/vector_fixtures.h"
 
 namespace {
@@ -130,21 +131,8 @@ protected:
     // The frames 1 and 2 the manager delivers.
     void Render(KavoDoc& doc, KavoRenderMgr& manager, QV_BaseImage frames[2])
     {
-        for (int32_t frame = 1; frame <= 2; ++frame) {
-            QV_BaseImage& target = frames[frame - 1];
-            ASSERT_EQ(0, target.Allocate(64, 48, 32));
-            RenderSettings settings;
-            settings.Reset();
-            settings.fDocument = &doc;
-            settings.fTarget = &target;
-            settings.fAntialias = true;
-            settings.fLayerEffects = true;
-            settings.fShapeEffects = true;
-            settings.fStartFrame = settings.fEndFrame = frame;
-            manager.SetSettings(&settings);
-            while (manager.RenderFrame()) {
-            }
-        }
+        for (int32_t frame = 1; frame <= 2; ++frame)
+            test::RenderEffectsFrame(doc, manager, frames[frame - 1], 64, 48, frame);
     }
 
     void ExpectSameAsEverywhere(const std::vector<SquareSpec>& squares, const char* what)

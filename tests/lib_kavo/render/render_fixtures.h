@@ -231,4 +231,23 @@ protected:
     int32_t fSavedQualityFlags = 0;
 };
 
+// Renders frame of doc through manager into target (allocated width x height), anti-aliased
+// with layer and shape effects on, as a job does.
+inline void RenderEffectsFrame(KavoDoc& doc, KavoRenderMgr& manager, QV_BaseImage& target, int32_t width,
+                               int32_t height, int32_t frame)
+{
+    ASSERT_EQ(0, target.Allocate(width, height, 32));
+    RenderSettings settings;
+    settings.Reset();
+    settings.fDocument = &doc;
+    settings.fTarget = &target;
+    settings.fAntialias = true;
+    settings.fLayerEffects = true;
+    settings.fShapeEffects = true;
+    settings.fStartFrame = settings.fEndFrame = frame;
+    manager.SetSettings(&settings);
+    while (manager.RenderFrame()) {
+    }
+}
+
 } // namespace test

@@ -22,6 +22,8 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/render/rendermanager.h"
 #include "tests/framework/graphics/kerneltestsupport.h"
+#include "tests/lib_kavo/render/render_fixtures.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
@@ -170,19 +172,6 @@ const Scene kScenes[] = { { "translucent stars", TranslucentStars },
                           { "groups and blend modes", GroupsAndModes },
                           { "motion-blur ghosts", MotionGhosts } };
 
-// FNV-1a over every byte of the frames.
-uint64_t Digest(const QV_BaseImage& image, uint64_t hash)
-{
-    QV_PixelBuffer buffer;
-    image.GetPixelBuffer(buffer);
-    for (int32_t y = 0; y < buffer.height; ++y) {
-        const uint8_t* row = buffer.Row(y);
-        for (int32_t x = 0; x < buffer.width * 4; ++x)
-            hash = (hash ^ row[x]) * 1099511628211ull;
-    }
-    return hash;
-}
-
 // Frames 4 and 5 of the scene, 96 x 64, one manager for both, so the second frame starts with
 // whatever boxes the first left.
 uint64_t RenderScene(const Scene& scene)
@@ -193,22 +182,13 @@ uint64_t RenderScene(const Scene& scene)
     doc.fBackColor = rgb_color{30, 60, 90, 255};
     scene.build(doc);
     KavoRenderMgr manager;
-    uint64_t hash = 14695981039346656037ull;
+    uint64_t hash = test::kDigestStart;
     for (int32_t frame = 4; frame <= 5; ++frame) {
         QV_BaseImage target;
-        target.Allocate(96, 64, 32);
-        RenderSettings settings;
-        settings.Reset();
-        settings.fDocument = &doc;
-        settings.fTarget = &target;
-        settings.fAntialias = true;
-        settings.fLayerEffects = true;
-        settings.fShapeEffects = true;
-        settings.fStartFrame = settings.fEndFrame = frame;
-        manager.SetSettings(&settings);
-        while (manager.RenderFrame()) {
-        }
-        hash = Digest(target, hash);
+        test::RenderEffectsFrame(doc, manager, target, 96, 64, frame);
+        QV_PixelBuffer pixels;
+        target.GetPixelBuffer(pixels);
+        hash = test::PixelDigest(pixels, hash);
     }
     return hash;
 }

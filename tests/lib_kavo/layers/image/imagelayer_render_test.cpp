@@ -301,22 +301,6 @@ TEST_F(ImageRenderTest, ASpareImageTooLargeToDrawRendersAtNormalSize)
     EXPECT_EQ(frame.CountPixels(kRed) + frame.CountPixels(0), kWide * 4) << "no softened edges";
 }
 
-namespace {
-
-// FNV-1a over every byte of the image.
-uint64_t Digest(const QV_PixelBuffer& buffer)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (int32_t y = 0; y < buffer.height; ++y) {
-        const uint8_t* row = buffer.Row(y);
-        for (int32_t x = 0; x < buffer.width * 4; ++x)
-            hash = (hash ^ row[x]) * 1099511628211ull;
-    }
-    return hash;
-}
-
-} // namespace
-
 // Supersampled pictures turned, partly off the frame and on canvases with and without a margin:
 // the frames these steps give, whatever the spare image held before.
 TEST_F(ImageRenderTest, SupersampledFramesAreTheSameWhateverTheSpareImageHeld)
@@ -376,7 +360,7 @@ TEST_F(ImageRenderTest, SupersampledFramesAreTheSameWhateverTheSpareImageHeld)
             fScratch = std::make_unique<test::FilledImage>(fCanvas->buffer.width, fCanvas->buffer.height, 32);
             fSettings.fMargin = fMargin;
             layer->RenderItem(&fDoc, fGraphics.get(), fFrame->buffer, fScratch->buffer, 0, &fSettings);
-            digests[pass] = Digest(fFrame->buffer);
+            digests[pass] = test::PixelDigest(fFrame->buffer);
         }
         EXPECT_EQ(digests[0], expected[i]) << std::hex << digests[0];
         EXPECT_EQ(digests[1], digests[0]);
