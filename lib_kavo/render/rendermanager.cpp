@@ -521,7 +521,7 @@ void KavoRenderMgr::CompositeLayer(KavoLayer* layer)
             && PixelBufferRect(box.left, box.top, box.right, box.bottom, false, image, window) == 0;
         // The plain blend divides and fades as it goes; the layered file and the other modes
         // need the finished pixels first.
-        const bool plainBlend = layer->blendMode < BM_MULTIPLY || layer->blendMode > BM_LUMINOSITY;
+        const bool plainBlend = IsPlainBlendMode(layer->blendMode);
         PixelFinish finish = MakePixelFinish(false, 255);
         if (drawn && owed) {
             if (psdLayer || !plainBlend)

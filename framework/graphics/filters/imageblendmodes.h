@@ -55,3 +55,8 @@ void BlendImageLuminosity(const QV_PixelBuffer& source, const QV_PixelBuffer& de
 // and for any number outside 1 to 9.
 void BlendImageByMode(int32_t mode, const QV_PixelBuffer& source, const QV_PixelBuffer& destination, int32_t x,
                       int32_t y, bool keepCoverage);
+// Whether BlendImageByMode composites plainly under mode.
+inline bool IsPlainBlendMode(int32_t mode)
+{
+    return mode < BM_MULTIPLY || mode > BM_LUMINOSITY;
+}

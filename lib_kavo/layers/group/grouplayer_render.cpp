@@ -276,7 +276,20 @@ bool GroupLayer::CompositeTrackedChild(DrawingState& drawing, KavoLayer* child, 
     if (!drawn || PixelBufferRect(box.left, box.top, box.right, box.bottom, false, childPixels, window) != 0)
         return false;
     // Outside the box the image is transparent black, which neither finishing nor any blend
-    // mode changes.
+    // mode changes. The plain blend finishes, composites and empties in one pass, as the render
+    // manager's does, over the box the child drew; a child that did not say where it drew left
+    // the whole image, of which the alpha bounds tell the blended part.
+    const bool whole = box == QV_Rect(0, 0, childPixels.width - 1, childPixels.height - 1);
+    if (IsPlainBlendMode(child->BlendingMode()) && !whole) {
+        const PixelFinish finish = owed ? MakePixelFinish(true, opacity) : MakePixelFinish(false, 255);
+        const int32_t x = offset + box.left, y = offset + box.top;
+        if (const WrittenBlocks* marks = bounds.Marks(child, childPixels))
+            CompositeMarkedFinished(window, target, x, y, finish, *marks, box.left, box.top);
+        else
+            CompositeFinished(window, target, x, y, finish);
+        written = QV_Rect(x, y, x + window.width - 1, y + window.height - 1);
+        return true;
+    }
     if (owed)
         UnpremultiplyAndFadeImage(window, opacity);
     QV_Rect used;
