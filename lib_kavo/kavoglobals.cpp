@@ -34,6 +34,43 @@ bool KavoGlobals::BeginnerMode = true;
 bool KavoGlobals::DisableAudioFeedback = false;
 bool KavoGlobals::ScaleCompensation = true;
 
+rgb_color KavoGlobals::BackCol = {241, 242, 228, 255};
+bool KavoGlobals::NTSCSafe = false;
+bool KavoGlobals::HideOffscreen = false;
+int32_t KavoGlobals::PreferredFormat = 0;
+bool KavoGlobals::ZoomBox = false;
+bool KavoGlobals::UseMasterAnimChannel = true;
+bool KavoGlobals::UseSMPTE = false;
+bool KavoGlobals::UseDegreesInTimeline = false;
+int32_t KavoGlobals::InsertText_Font = 0;
+QV_String KavoGlobals::InsertText_FontName;
+QV_String KavoGlobals::InsertText_Text("Text");
+bool KavoGlobals::InsertText_Fill = true;
+bool KavoGlobals::InsertText_Stroke = false;
+bool KavoGlobals::InsertText_OneFill = true;
+bool KavoGlobals::InsertText_CenterH = true;
+bool KavoGlobals::InlineLayerNaming = true;
+bool KavoGlobals::MarkZero = false;
+bool KavoGlobals::DisableDrawingToolsNonZero = true;
+bool KavoGlobals::FrameSkipping = true;
+bool KavoGlobals::MuteSoundtrack = false;
+bool KavoGlobals::RescaleSoundtrack = false;
+int32_t KavoGlobals::ProjWidth = 720;
+int32_t KavoGlobals::ProjHeight = 534;
+float KavoGlobals::ProjFPS = 24.0f;
+int32_t KavoGlobals::ProjStart = 1;
+int32_t KavoGlobals::ProjEnd = 240;
+rgb_color KavoGlobals::ProjBackCol = {234, 234, 234, 255};
+bool KavoGlobals::ProjEnable3D = true;
+bool KavoGlobals::ProjDepthSort = false;
+bool KavoGlobals::ProjDistanceSort = false;
+int32_t KavoGlobals::ProjNoise = 0;
+int32_t KavoGlobals::ProjRenderStyleFill = 0;
+int32_t KavoGlobals::ProjRenderStyleLine = 0;
+int32_t KavoGlobals::ProjRenderStyleLayer = 0;
+float KavoGlobals::CharWizLineWidth = 1.0f;
+bool KavoGlobals::TopStatusBar = true;
+
 KavoGlobals::InterfaceColorLookup KavoGlobals::LookupInterfaceColor = nullptr;
 
 rgb_color KavoGlobals::InterfaceColorNamed(const char* key)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "framework/core/text/qv_string.h"
 #include "framework/core/values/rgb_color.h"
 #include "lib_kavo/forward.h"
 
@@ -69,6 +70,57 @@ struct KavoGlobals {
     static bool DisableAudioFeedback;
     // New layers start with scale compensation on.
     static bool ScaleCompensation;
+
+    // Background of the editing canvas.
+    static rgb_color BackCol;
+    // The canvas draws the action-safe and title-safe frames, and masks what lies outside
+    // the camera frame.
+    static bool NTSCSafe;
+    static bool HideOffscreen;
+    // Output format last chosen in the export windows.
+    static int32_t PreferredFormat;
+    // The zoom tool zooms to a dragged box.
+    static bool ZoomBox;
+    // Timeline: the master animation channel, SMPTE times, angles in degrees.
+    static bool UseMasterAnimChannel;
+    static bool UseSMPTE;
+    static bool UseDegreesInTimeline;
+    // What the Insert Text dialog last used.
+    static int32_t InsertText_Font;
+    static QV_String InsertText_FontName;
+    static QV_String InsertText_Text;
+    static bool InsertText_Fill;
+    static bool InsertText_Stroke;
+    static bool InsertText_OneFill;
+    static bool InsertText_CenterH;
+    // The layers panel opens a new layer's name for editing in place.
+    static bool InlineLayerNaming;
+    // At frame 0 the canvas draws a red border.
+    static bool MarkZero;
+    // Drawing tools are unavailable at frames other than 0.
+    static bool DisableDrawingToolsNonZero;
+    // Playback skips frames to keep real time; plays without sound; rescales the soundtrack.
+    static bool FrameSkipping;
+    static bool MuteSoundtrack;
+    static bool RescaleSoundtrack;
+    // What a new document starts with.
+    static int32_t ProjWidth;
+    static int32_t ProjHeight;
+    static float ProjFPS;
+    static int32_t ProjStart;
+    static int32_t ProjEnd;
+    static rgb_color ProjBackCol;
+    static bool ProjEnable3D;
+    static bool ProjDepthSort;
+    static bool ProjDistanceSort;
+    static int32_t ProjNoise;
+    static int32_t ProjRenderStyleFill;
+    static int32_t ProjRenderStyleLine;
+    static int32_t ProjRenderStyleLayer;
+    // Line width of the characters the character wizard builds.
+    static float CharWizLineWidth;
+    // The status bar stands above the canvas.
+    static bool TopStatusBar;
 
     // The interface colours by their settings key ("Text", "ToolTipBackground", ...), read at the
     // time of drawing. They belong to the windowing layer, which installs the lookup at start-up.

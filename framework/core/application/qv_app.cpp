@@ -370,6 +370,17 @@ QV_Path QV_App::DocumentsFolder() const
     return QV_Path(documents.c_str());
 }
 
+QV_Path UserLibraryFolder(const QV_App& app)
+{
+    QV_Path folder = app.DocumentsFolder();
+    AppendCreated(folder, kMakerFolder);
+    AppendCreated(folder, app.fName.Buffer());
+    QV_String major = app.fVersion.FindFirst('.') < 0 ? app.fVersion : app.fVersion.BeforeFirst('.');
+    AppendCreated(folder, major.Buffer());
+    AppendCreated(folder, "Library");
+    return folder;
+}
+
 QV_Path QV_App::TempFolder() const
 {
     return QV_Path(Platform::PrivateTempFolder(PrefsFolder().Buffer()).c_str());

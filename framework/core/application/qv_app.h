@@ -118,5 +118,9 @@ private:
 // The one application object, set by its constructor; null when none exists.
 extern QV_App* gApp;
 
+// The user's content-library folder, "<documents>/Halvarn/<application name>/8/Library", each
+// level created on the way; folders that exist are left alone.
+QV_Path UserLibraryFolder(const QV_App& app);
+
 // "8.2VelmoStudioDovra": the version and the application name with every blank removed.
 QV_String MakeInstanceId();

@@ -191,6 +191,23 @@ TEST_F(AppRun, FoldersFollowTheXdgFoldersAndTheVersion)
     EXPECT_TRUE(fs::is_directory(fRoot + "/docs"));
 }
 
+TEST_F(AppRun, TheUserLibraryFolderIsMadeLevelByLevelUnderTheDocumentsAndExistingLevelsStay)
+{
+    QV_App app;
+    ScopedEnv documents("XDG_DOCUMENTS_DIR", (fRoot + "/Docs").c_str());
+    fs::create_directories(fRoot + "/Docs/Halvarn");
+    std::ofstream(fRoot + "/Docs/Halvarn/keep.txt") << "kept";
+
+    std::string expected = fRoot + "/Docs/Halvarn/Velmo Studio Dovra/8/Library";
+    EXPECT_EQ(std::string(UserLibraryFolder(app).Buffer()), expected);
+    EXPECT_TRUE(fs::is_directory(expected));
+    EXPECT_TRUE(fs::exists(fRoot + "/Docs/Halvarn/keep.txt"));
+    // A second call finds every level and changes nothing.
+    std::ofstream(expected + "/item.velm") << "x";
+    EXPECT_EQ(std::string(UserLibraryFolder(app).Buffer()), expected);
+    EXPECT_TRUE(fs::exists(expected + "/item.velm"));
+}
+
 TEST_F(AppRun, WithoutAnOverrideTheProgramFolderIsTheFolderOfTheProgramFile)
 {
     QV_App::OverrideProgramFolder("");
