@@ -160,10 +160,34 @@ void LoadBrushImages(const QV_Path& programFolder)
     }
 }
 
-void FreeBrushImages()
+namespace {
+
+// Brushes of cleared lists, owned here until FreeBrushImages.
+QV_ArrayList& RetiredBrushes()
 {
-    QV_ArrayList& list = BrushList();
+    static QV_ArrayList list;
+    return list;
+}
+
+void DeleteBrushes(QV_ArrayList& list)
+{
     for (int32_t i = 0; i < list.CountItems(); ++i)
         delete static_cast<K_Brush*>(list.ItemAt(i));
     list.fCount = 0;
+}
+
+} // namespace
+
+void ClearBrushList()
+{
+    QV_ArrayList& list = BrushList();
+    for (int32_t i = 0; i < list.CountItems(); ++i)
+        RetiredBrushes().Add(list.ItemAt(i));
+    list.fCount = 0;
+}
+
+void FreeBrushImages()
+{
+    DeleteBrushes(BrushList());
+    DeleteBrushes(RetiredBrushes());
 }

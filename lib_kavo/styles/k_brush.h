@@ -46,8 +46,8 @@ public:
     QV_BaseImage fTintImage;
 };
 
-// The process-wide brush list, filled at start-up and only read afterwards. The list owns its
-// brushes: FreeBrushImages deletes them.
+// The process-wide brush list, filled at start-up and again after each ClearBrushList. The list
+// owns its brushes: FreeBrushImages deletes them.
 QV_ArrayList& BrushList();
 
 // The first listed brush whose name equals name byte for byte (case counts); null when none,
@@ -57,5 +57,8 @@ K_Brush* FindBrush(const char* name);
 // The start-up scan: every file of the folder "brushes" in programFolder whose MIME category is
 // "image" becomes a brush, appended in the folder's listing order when it loads.
 void LoadBrushImages(const QV_Path& programFolder);
-// Empties the list at shut-down, deleting every brush.
+// Empties the list. Styles of open documents may still point at its brushes, so they are kept
+// aside, not deleted, until FreeBrushImages.
+void ClearBrushList();
+// Deletes every brush, listed or cleared, once no document is left (shut-down, tests).
 void FreeBrushImages();

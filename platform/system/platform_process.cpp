@@ -80,6 +80,15 @@ std::string UserDataFolder()
     return home.empty() ? std::string() : home + "/.config";
 }
 
+std::string UserDesktopDataFolder()
+{
+    std::string folder = Environment("XDG_DATA_HOME");
+    if (IsAbsolute(folder))
+        return folder;
+    std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.local/share";
+}
+
 std::string SharedDataFolder()
 {
     std::string list = Environment("XDG_CONFIG_DIRS");
@@ -159,6 +168,23 @@ std::string AbsolutePath(const char* path)
     for (const std::string& part : parts)
         result += "/" + part;
     return result.empty() ? std::string("/") : result;
+}
+
+std::string CurrentFolder()
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()))
+            return std::string(buffer.data());
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool SetCurrentFolder(const char* path)
+{
+    return path && *path && chdir(path) == 0;
 }
 
 bool FolderExists(const char* path)

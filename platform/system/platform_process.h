@@ -11,6 +11,9 @@ std::string ProgramFilePath();
 // The per-user application-data folder: $XDG_CONFIG_HOME, else ~/.config; empty when neither
 // can be found.
 std::string UserDataFolder();
+// The per-user folder of desktop data (file types, program entries, icons): $XDG_DATA_HOME,
+// else ~/.local/share; empty when neither can be found.
+std::string UserDesktopDataFolder();
 // The all-users application-data folder: the first entry of $XDG_CONFIG_DIRS, else /etc/xdg.
 std::string SharedDataFolder();
 // The user's home folder ($HOME); empty when it is not set.
@@ -28,6 +31,11 @@ std::string UserInterfaceLanguage();
 std::string AbsolutePath(const char* path);
 
 bool FolderExists(const char* path);
+
+// The process's current folder; empty when it cannot be read.
+std::string CurrentFolder();
+// Makes path the process's current folder; false when it cannot be entered.
+bool SetCurrentFolder(const char* path);
 
 // A lock file that stands for one running instance. Every instance holds it shared; the first
 // lock attempt is exclusive, so it fails exactly when another instance holds the file.

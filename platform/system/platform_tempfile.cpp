@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -41,7 +43,98 @@ std::string SystemTempBase()
     return "/tmp";
 }
 
+// The folder of an owner-only file: a real folder of this user. Others may list it (the
+// per-user settings folder is made with the default mode); the file itself is closed to them.
+bool IsOwnFolder(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 022) == 0;
+}
+
+std::string FolderOf(const char* path)
+{
+    std::string text(path);
+    std::size_t slash = text.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : text.substr(0, slash);
+}
+
+bool WriteAll(int fd, const void* bytes, std::size_t count)
+{
+    const char* next = static_cast<const char*>(bytes);
+    while (count > 0) {
+        ssize_t written = write(fd, next, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        next += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 } // namespace
+
+bool WriteOwnerOnlyFile(const char* path, const void* bytes, std::size_t count)
+{
+    if (!path || !*path || (!bytes && count))
+        return false;
+    const std::string folder = FolderOf(path);
+    if (!IsOwnFolder(folder))
+        return false;
+    std::string pattern = std::string(path) + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, bytes, count) && fsync(fd) == 0;
+    written = close(fd) == 0 && written;
+    if (!written || std::rename(name.data(), path) != 0) {
+        unlink(name.data());
+        return false;
+    }
+    return true;
+}
+
+bool ReadOwnerOnlyFile(const char* path, std::string& bytes)
+{
+    bytes.clear();
+    if (!path || !*path || !IsOwnFolder(FolderOf(path)))
+        return false;
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+    char buffer[4096];
+    while (ok) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            ok = false;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok;
+}
+
+int FileMode(const char* path)
+{
+    struct stat info;
+    if (!path || lstat(path, &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
 
 std::string PrivateTempFolder(const char* fallbackParent)
 {
@@ -56,15 +149,16 @@ std::string PrivateTempFolder(const char* fallbackParent)
     return std::string();
 }
 
-std::string CreateTempFile(const char* folder, const char* prefix)
+std::string CreateTempFile(const char* folder, const char* prefix, const char* suffix)
 {
     if (!folder || !*folder)
         return std::string();
-    std::string pattern = std::string(folder) + "/" + (prefix ? prefix : "") + "XXXXXX";
+    const std::string ending = suffix ? suffix : "";
+    std::string pattern = std::string(folder) + "/" + (prefix ? prefix : "") + "XXXXXX" + ending;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
-    // mkostemp opens with O_CREAT | O_EXCL and mode 0600.
-    int fd = mkostemp(name.data(), O_CLOEXEC);
+    // mkostemps opens with O_CREAT | O_EXCL and mode 0600.
+    int fd = mkostemps(name.data(), static_cast<int>(ending.size()), O_CLOEXEC);
     if (fd < 0)
         return std::string();
     close(fd);

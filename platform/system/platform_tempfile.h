@@ -1,6 +1,7 @@
 // Temporary files: made exclusively, under unpredictable names, in a folder only this user can enter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,15 +14,26 @@ namespace Platform {
 // "<fallbackParent>/Temp", under the same conditions. Empty when neither can be had.
 std::string PrivateTempFolder(const char* fallbackParent);
 
-// Creates a new empty file "<folder>/<prefix>XXXXXX" with six random characters, failing
-// rather than opening a file that already exists; its access is for this user only. Answers
-// its path, or empty when it cannot be made.
-std::string CreateTempFile(const char* folder, const char* prefix);
+// Creates a new empty file "<folder>/<prefix>XXXXXX<suffix>" with six random characters,
+// failing rather than opening a file that already exists; its access is for this user only.
+// Answers its path, or empty when it cannot be made.
+std::string CreateTempFile(const char* folder, const char* prefix, const char* suffix = "");
 
 // Removes the regular files directly inside folder that choose accepts, given each one's name
 // and the seconds since it last changed (negative when that lies in the future). Links,
 // folders and anything else are never removed, nothing below or outside the folder is
 // looked at, and a folder that is itself a link is not entered. Answers how many went.
 int RemoveFolderFiles(const char* folder, const std::function<bool(const char* name, int64_t ageSeconds)>& choose);
+
+// Owner-only files for what other users must not read. The folder must be a real folder (not a
+// link) owned by this user. The bytes go into a new file beside path, made with access for
+// this user only, which then replaces path in one step. False, with path untouched, when the
+// folder does not qualify or any step fails.
+bool WriteOwnerOnlyFile(const char* path, const void* bytes, std::size_t count);
+// Reads such a file: only a regular file (not a link) owned by this user, in a folder that
+// qualifies as above. False when there is none or it does not qualify.
+bool ReadOwnerOnlyFile(const char* path, std::string& bytes);
+// The file's access bits (0600 for an owner-only file); -1 when it cannot be asked.
+int FileMode(const char* path);
 
 } // namespace Platform

@@ -119,8 +119,12 @@ void QV_App::Run()
     fInstanceLock = Platform::AcquireInstanceLock(fInstanceId.Buffer(), PrefsFolder().Buffer(),
                                                   &fAlreadyRunning);
 
-    fUserSettings.Load(UserSettingsPath().Buffer());
-    fAppSettings.Load(AppSettingsPath().Buffer());
+    // The start-up may rename the application (another edition for another language); the
+    // settings still go back where they came from.
+    const QV_Path userSettingsPath = UserSettingsPath();
+    const QV_Path appSettingsPath = AppSettingsPath();
+    fUserSettings.Load(userSettingsPath.Buffer());
+    fAppSettings.Load(appSettingsPath.Buffer());
     ChooseLocale();
     // Runs that crashed or were killed left their temporary files behind.
     RemoveStaleTempFiles();
@@ -135,8 +139,8 @@ void QV_App::Run()
     Shutdown();
 
     SaveColors();
-    fUserSettings.Save(UserSettingsPath().Buffer());
-    fAppSettings.Save(AppSettingsPath().Buffer());
+    fUserSettings.Save(userSettingsPath.Buffer());
+    fAppSettings.Save(appSettingsPath.Buffer());
     RemoveTempFiles();
 }
 

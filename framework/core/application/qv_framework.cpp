@@ -109,6 +109,11 @@ const char* CommandLine()
     return StoredCommandLine().Buffer();
 }
 
+void SetSavedCommandLine(const char* text)
+{
+    StoredCommandLine() = text ? text : "";
+}
+
 const char* DocumentPath()
 {
     return StoredDocumentPath().Buffer();

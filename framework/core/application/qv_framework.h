@@ -12,6 +12,8 @@ int RunEntryRoutine(int argc, char** argv, void (*runApplication)());
 // absolute; empty when there is no argument.
 void SetCommandLine(int argc, char** argv);
 const char* CommandLine();
+// Replaces the kept command line (the application takes arguments off its front).
+void SetSavedCommandLine(const char* text);
 const char* DocumentPath();
 
 // A pen tablet is present. The first native window opens the tablet context and clears the

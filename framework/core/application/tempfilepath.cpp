@@ -49,12 +49,20 @@ QV_String GetTempFolder()
 
 QV_String MakeTempFilePath()
 {
+    return MakeTempFilePath(nullptr);
+}
+
+QV_String MakeTempFilePath(const char* extension)
+{
     QV_String folder = GetTempFolder();
     if (folder.IsEmpty())
         return QV_String();
-    std::string path = Platform::CreateTempFile(folder.Buffer(), kPrefix);
+    const std::string suffix = extension && *extension ? std::string(".") + extension : std::string();
+    std::string path = Platform::CreateTempFile(folder.Buffer(), kPrefix, suffix.c_str());
+    // Remembered without the extension: the end of the run removes the name and what is named
+    // after it.
     if (!path.empty())
-        RememberMade(path);
+        RememberMade(path.substr(0, path.size() - suffix.size()));
     return QV_String(path.c_str());
 }
 

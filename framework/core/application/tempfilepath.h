@@ -8,6 +8,9 @@
 // removes it. Empty when no private temporary folder can be had. The run remembers the file,
 // so that RemoveTempFiles can take away what the caller left.
 QV_String MakeTempFilePath();
+// The same file with the extension at the end of its name ("wav" gives "qv_temp_x1Yz2Q.wav"),
+// for readers and writers that go by the extension.
+QV_String MakeTempFilePath(const char* extension);
 
 // The temporary folder: "velmo-studio-<user id>" under $TMPDIR (else /tmp), private to the
 // user; when that cannot be trusted, the folder "Temp" in the per-user settings folder. Never

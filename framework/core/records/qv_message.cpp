@@ -239,19 +239,37 @@ void QV_Message::ClearNames()
     fIndex.Clear();
 }
 
+void QV_Message::CopyEntryInto(int32_t index, QV_Message& other) const
+{
+    const QV_MessageValue& value = fValues[index];
+    QV_MessageValue& stored = other.Store(fNames[index].Buffer(), value.fText.Buffer());
+    stored.fPointer = value.fPointer;
+    stored.fSerial = value.fSerial;
+    stored.fHasPointer = value.fHasPointer;
+    if (value.fMessage)
+        stored.fMessage = value.fMessage->Duplicate();
+}
+
 QV_Message* QV_Message::Duplicate() const
 {
     QV_Message* copy = new QV_Message(fWhat);
-    for (int32_t i = 0; i < fCount; ++i) {
-        const QV_MessageValue& value = fValues[i];
-        QV_MessageValue& stored = copy->Store(fNames[i].Buffer(), value.fText.Buffer());
-        stored.fPointer = value.fPointer;
-        stored.fSerial = value.fSerial;
-        stored.fHasPointer = value.fHasPointer;
-        if (value.fMessage)
-            stored.fMessage = value.fMessage->Duplicate();
-    }
+    for (int32_t i = 0; i < fCount; ++i)
+        CopyEntryInto(i, *copy);
     return copy;
+}
+
+bool QV_Message::RemoveName(const char* name)
+{
+    const int32_t removed = IndexOf(name);
+    if (removed < 0)
+        return false;
+    QV_Message kept(fWhat);
+    for (int32_t i = 0; i < fCount; ++i) {
+        if (i != removed)
+            CopyEntryInto(i, kept);
+    }
+    Swap(kept);
+    return true;
 }
 
 int32_t QV_Message::IndexOf(const char* name) const

@@ -80,6 +80,8 @@ public:
     void SetPtr(const char* name, void* pointer, uint64_t serial = 0);
 
     bool HasKey(const char* name) const;
+    // Takes the name and its value out; the others keep their order. False when absent.
+    bool RemoveName(const char* name);
     // text stays valid until the value of that name changes.
     bool GetString(const char* name, const char*& text) const;
     bool GetStringCopy(const char* name, QV_String& text) const;
@@ -128,6 +130,8 @@ public:
 
 private:
     void Grow();
+    // Sets the entry's name and value (nested records copied) in other.
+    void CopyEntryInto(int32_t index, QV_Message& other) const;
     int32_t IndexOf(const char* name) const;
     // Grows when full, then finds or appends the entry; the caller sets the value.
     QV_MessageValue& Store(const char* name, const char* text);

@@ -158,6 +158,28 @@ TEST_F(Brushes, AreListedFromTheBrushesFolderAndFoundByExactName)
     EXPECT_EQ(nullptr, FindBrush("Round.png"));
 }
 
+// A style of an open document keeps pointing at its brush across a reload of the list; the
+// sanitizer's leak check sees the cleared brushes freed at the end.
+TEST_F(Brushes, ClearingTheListKeepsItsBrushesAliveUntilTheyAreFreed)
+{
+    WriteOpaqueBrush("Round.png");
+    LoadBrushImages(QV_Path(fProgram.Path().c_str()));
+    K_Brush* inUse = FindBrush("Round.png");
+    ASSERT_NE(nullptr, inUse);
+
+    ClearBrushList();
+    EXPECT_EQ(0, BrushList().CountItems());
+    EXPECT_EQ(nullptr, FindBrush("Round.png"));
+    EXPECT_EQ(inUse->fName, "Round.png") << "the cleared brush is still whole";
+
+    LoadBrushImages(QV_Path(fProgram.Path().c_str()));
+    ASSERT_EQ(1, BrushList().CountItems());
+    EXPECT_NE(FindBrush("Round.png"), inUse) << "a reload makes new brushes";
+    ClearBrushList();
+    FreeBrushImages();
+    EXPECT_EQ(0, BrushList().CountItems());
+}
+
 TEST_F(Brushes, GiveEachRenderItsOwnTint)
 {
     K_Brush brush;

@@ -57,6 +57,21 @@ TEST_F(TempPaths, EachPathIsANewEmptyFileOnlyThisUserCanReadInThePrivateFolder)
     EXPECT_EQ(paths.size(), 3u);
 }
 
+// Writers that go by the extension get the file made with it, not beside an empty base file.
+TEST_F(TempPaths, APathWithAnExtensionIsItselfTheNewFileAndGoesAtTheEnd)
+{
+    std::string folder = GetTempFolder().Buffer();
+    std::string path = MakeTempFilePath("wav").Buffer();
+    ASSERT_TRUE(StartsWith(path, folder + "/qv_temp_")) << path;
+    EXPECT_EQ(path.substr(path.size() - 4), ".wav");
+    EXPECT_EQ(path.size(), (folder + "/qv_temp_XXXXXX.wav").size());
+    EXPECT_EQ(fs::symlink_status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_NE(MakeTempFilePath("wav"), QV_String(path.c_str()));
+    RemoveTempFiles();
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(TempPaths, AnUntrustworthyFolderFallsBackToTheSettingsFolderAndNeverToTheProgramFolder)
 {
     std::string planted = GetTempFolder().Buffer();

@@ -86,6 +86,33 @@ TEST(QV_MessageRecord, AThirdNameDoublesTheCapacityAndAReplacedNameKeepsItsPlace
               "\"a\"\t\"first again\"\n\"b\"\t\"2\"\n\"c\"\t\"3\"\n\"QV_Message_end\"\t\"TRUE\"\n");
 }
 
+// Small records search by scanning, large ones through the name index: both must forget the name.
+TEST(QV_MessageRecord, ARemovedNameIsGoneAndTheOthersKeepTheirOrderAndValues)
+{
+    for (int count : { 3, 40 }) {
+        QV_Message message(7);
+        for (int i = 0; i < count; ++i)
+            message.Set(("k" + std::to_string(i)).c_str(), int32_t(i));
+        auto* nested = new QV_Message(9);
+        nested->Set("inner", "x");
+        message.Set("nested", nested);
+
+        EXPECT_TRUE(message.RemoveName("k1"));
+        EXPECT_FALSE(message.RemoveName("k1"));
+        EXPECT_FALSE(message.HasKey("k1"));
+        EXPECT_EQ(message.CountNames(), count);
+        EXPECT_EQ(message.fWhat, 7);
+        EXPECT_STREQ(message.NameAt(0), "k0");
+        EXPECT_STREQ(message.NameAt(1), "k2");
+        EXPECT_EQ(message.GetInt(("k" + std::to_string(count - 1)).c_str()), count - 1);
+        const QV_Message* kept = nullptr;
+        ASSERT_TRUE(message.GetMessage("nested", kept));
+        EXPECT_STREQ(kept->NameAt(0), "inner");
+        message.Set("k1", "back");
+        EXPECT_STREQ(message.NameAt(message.CountNames() - 1), "k1");
+    }
+}
+
 TEST(QV_MessageRecord, AFullRecordGrowsEvenWhenTheNameIsAlreadyThere)
 {
     QV_Message message;

@@ -1,0 +1,199 @@
+// Kavo: starts and ends the application; the main window joins it later.
+#include "app/application/kavo.h"
+
+#include <cstdio>
+
+#include "app/application/commandline.h"
+#include "app/application/credentialstore.h"
+#include "app/application/documentfiletype.h"
+#include "app/application/kavoprefs.h"
+#include "app/styleeditors.h"
+#include "framework/core/application/printscripterror.h"
+#include "framework/core/application/runapplication.h"
+#include "framework/core/text/localize.h"
+#include "framework/gui/interfacecolors.h"
+#include "framework/gui/qv_cursor.h"
+#include "framework/gui/resourceimages.h"
+#include "legacy/document/legacydocument.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/kavolayerchannel.h"
+#include "lib_kavo/styles/k_brush.h"
+#include "platform/system/platform_process.h"
+#include "scripting/kavo/scriptmanager.h"
+#include "scripting/layerscripthost.h"
+#include "scripting/scriptconsole.h"
+
+namespace {
+
+const char kApplicationName[] = "Velmo Studio Dovra";
+const char kCreatorName[] = "Velmo Creator Dovra";
+const char kSettingsVersion[] = "4021";
+// The cursors' hot spot in their pictures.
+constexpr int32_t kCursorHotSpot = 7;
+
+Kavo* gKavo = nullptr;
+
+const QV_BaseImage* ChannelIcon(const char* name)
+{
+    return GetResourceImage(name);
+}
+
+// A key that names no colour reads the table's spare entry, as it does for the widgets.
+rgb_color NamedInterfaceColor(const char* key)
+{
+    return InterfaceColor(FindInterfaceColor(key));
+}
+
+QV_Cursor* MakeCursor(const char* pictureName)
+{
+    return new QV_Cursor(*GetResourceImage(pictureName), kCursorHotSpot, kCursorHotSpot);
+}
+
+// The editor globals that no preference keeps start every run the same way.
+void SetRunDefaults()
+{
+    KavoGlobals::NTSCSafe = false;
+    KavoGlobals::HideOffscreen = false;
+    KavoGlobals::GridOn = false;
+    KavoGlobals::GridSnapping = true;
+    KavoGlobals::GridSize = 20;
+    KavoGlobals::FrameSkipping = true;
+    KavoGlobals::MuteSoundtrack = false;
+    KavoGlobals::RescaleSoundtrack = false;
+    KavoGlobals::HideControlledBones = false;
+    KavoGlobals::InsertText_FontName = "";
+}
+
+} // namespace
+
+void InstallModelHooks()
+{
+    KavoLayerChannel::LookupIcon = ChannelIcon;
+    KavoGlobals::LookupInterfaceColor = NamedInterfaceColor;
+    InstallStyleEditors();
+    InstallLegacyConverter();
+}
+
+Kavo* TheKavo()
+{
+    return gKavo;
+}
+
+QV_Path AppFolderPath()
+{
+    return QV_App::ProgramFolder();
+}
+
+QV_Path AppFolder()
+{
+    return AppFolderPath();
+}
+
+Kavo::Kavo()
+{
+    gKavo = this;
+    fName = kApplicationName;
+    fTitle = fName;
+    SetPreferenceDefaults(fAppSettings);
+    SetRunDefaults();
+    crosshairCursor = MakeCursor("curs_crosshair");
+    resizeCursor = MakeCursor("curs_resize");
+    hResizeCursor = MakeCursor("curs_hresize");
+    vResizeCursor = MakeCursor("curs_vresize");
+
+    InstallScriptConsole();
+    scriptManager = ScriptManager::Init();
+    InstallLayerScriptHost(scriptManager);
+}
+
+Kavo::~Kavo()
+{
+    StopScriptHost();
+    delete crosshairCursor;
+    delete resizeCursor;
+    delete hResizeCursor;
+    delete vResizeCursor;
+    if (gKavo == this)
+        gKavo = nullptr;
+}
+
+void Kavo::StopScriptHost()
+{
+    if (!scriptManager)
+        return;
+    InstallLayerScriptHost(nullptr);
+    scriptManager->Shutdown();
+    delete scriptManager;
+    scriptManager = nullptr;
+    CloseScriptConsoleWindow();
+    UninstallScriptConsole();
+}
+
+void Kavo::Startup(const char*)
+{
+    InstallModelHooks();
+    // The settings folder as the run loaded it, before the name may change below.
+    fSettingsFolder = PrefsFolder();
+
+    fLocaleCode = CurrentLocale();
+    const bool creator = fLocaleCode == "JA";
+    if (creator)
+        RegisterCreatorDocumentFileType();
+    else
+        RegisterDocumentFileType();
+    if (creator)
+        fName = kCreatorName;
+    fTitle = fName;
+
+    fUserSettings.GetStringCopy("Locale", fLocaleCode);
+    // Settings of another version (or none) are not read at all; only the language stays.
+    if (!fUserSettings.HasKey("KavoVersion"))
+        fUserSettings.ClearNames();
+    if (!fLocaleCode.IsEmpty())
+        fUserSettings.Set("Locale", fLocaleCode);
+    fUserSettings.Set("KavoVersion", kSettingsVersion);
+
+    LoadCredentialStore(fSettingsFolder);
+    ReadPreferences(fUserSettings);
+    KavoGlobals::NewShapeProperties = nullptr;
+
+    TakeFirstCommandLineArgument();
+    LoadBrushImages(ProgramFolder());
+    ReadCurrentFolder();
+
+    // FIXME: the main window and the palettes do not exist yet, so there is nothing to run.
+    std::printf("Velmo Studio: the editor's windows are not built yet; closing.\n");
+    std::fflush(stdout);
+    PostQuit();
+}
+
+void Kavo::Shutdown()
+{
+    StopScriptHost();
+    WritePreferences(fUserSettings);
+    SaveCredentialStore(fSettingsFolder.IsEmpty() ? PrefsFolder() : fSettingsFolder);
+    ClearBrushList();
+    WriteCurrentFolder();
+    // Styles pointed at the cleared brushes until the documents were gone.
+    FreeBrushImages();
+}
+
+void Kavo::ReadCurrentFolder()
+{
+    QV_String folder;
+    if (fUserSettings.GetStringCopy("CurrentDirectory", folder) && !folder.IsEmpty())
+        Platform::SetCurrentFolder(folder.Buffer());
+}
+
+void Kavo::WriteCurrentFolder()
+{
+    const std::string folder = Platform::CurrentFolder();
+    if (!folder.empty())
+        fUserSettings.Set("CurrentDirectory", folder.c_str());
+}
+
+void RunApplication()
+{
+    Kavo application;
+    application.Run();
+}

@@ -1,0 +1,18 @@
+# Draws the interface pictures into OUTPUT and compares every one with its copy in COMMITTED.
+file(REMOVE_RECURSE ${OUTPUT})
+file(MAKE_DIRECTORY ${OUTPUT})
+execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the generator failed: ${result}")
+endif()
+file(GLOB drawn RELATIVE ${OUTPUT} ${OUTPUT}/*.png)
+if(NOT drawn)
+  message(FATAL_ERROR "the generator drew nothing")
+endif()
+foreach(name ${drawn})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT}/${name} ${COMMITTED}/${name}
+                  RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "${name} differs from what the generator draws: run make_interface_pictures Resources")
+  endif()
+endforeach()

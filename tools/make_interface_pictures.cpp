@@ -1,0 +1,169 @@
+// Draws the interface pictures the program ships in Resources (the cursors and the document
+// icon) with the framework's own drawing, and writes them as PNG files.
+//
+// The build makes the program make_interface_pictures; after changing a picture here run
+//   build/release/tools/make_interface_pictures Resources
+// and commit the files. A test draws them again and compares them with the committed ones.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/graphics/context/qv_graphics.h"
+#include "framework/graphics/images/pixelfill.h"
+#include "framework/graphics/images/qv_baseimage.h"
+#include "framework/graphics/imagefiles/pngwriter.h"
+
+namespace {
+
+const rgb_color kBlack = { 0, 0, 0, 255 };
+const rgb_color kWhite = { 255, 255, 255, 255 };
+
+// The plain filler covers a pixel whose centre lies inside: figures given in pixel edges move by
+// half a pixel onto that grid.
+constexpr float kPixelShift = 0.5f;
+
+struct Polygon {
+    std::vector<QV_Vector2> points;
+};
+
+// A cursor is black with a one-pixel white rim: the figure is first filled in white at the
+// eight neighbouring offsets, then in black in place.
+void FillPolygon(QV_Graphics& graphics, const Polygon& polygon, float dx, float dy)
+{
+    graphics.BeginShape();
+    const size_t count = polygon.points.size();
+    for (size_t i = 0; i < count; ++i) {
+        const QV_Vector2& a = polygon.points[i];
+        const QV_Vector2& b = polygon.points[(i + 1) % count];
+        graphics.AddLine(a.x + dx, a.y + dy, b.x + dx, b.y + dy);
+    }
+    graphics.EndShape();
+}
+
+void DrawRimmed(QV_Graphics& graphics, const std::vector<Polygon>& figure)
+{
+    graphics.SetColor(kWhite);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (const Polygon& polygon : figure)
+                FillPolygon(graphics, polygon, float(dx) - kPixelShift, float(dy) - kPixelShift);
+        }
+    }
+    graphics.SetColor(kBlack);
+    for (const Polygon& polygon : figure)
+        FillPolygon(graphics, polygon, -kPixelShift, -kPixelShift);
+}
+
+Polygon Box(float left, float top, float right, float bottom)
+{
+    return { { { left, top }, { right, top }, { right, bottom }, { left, bottom } } };
+}
+
+// Coordinates are pixel edges: the hot spot pixel (7, 7) spans 7 to 8.
+std::vector<Polygon> Crosshair()
+{
+    return { Box(1, 7, 15, 8), Box(7, 1, 8, 15) };
+}
+
+std::vector<Polygon> HorizontalArrows()
+{
+    return { Box(4, 7, 11, 8), { { { 1, 7.5f }, { 5, 3.5f }, { 5, 11.5f } } },
+             { { { 14, 7.5f }, { 10, 3.5f }, { 10, 11.5f } } } };
+}
+
+std::vector<Polygon> VerticalArrows()
+{
+    return { Box(7, 4, 8, 11), { { { 7.5f, 1 }, { 11.5f, 5 }, { 3.5f, 5 } } },
+             { { { 7.5f, 14 }, { 11.5f, 10 }, { 3.5f, 10 } } } };
+}
+
+std::vector<Polygon> FourArrows()
+{
+    std::vector<Polygon> figure = HorizontalArrows();
+    for (const Polygon& polygon : VerticalArrows())
+        figure.push_back(polygon);
+    return figure;
+}
+
+bool Prepare(QV_BaseImage& image, QV_Graphics& graphics, int32_t size)
+{
+    if (image.Allocate(size, size, 32) != 0)
+        return false;
+    QV_PixelBuffer buffer;
+    image.GetPixelBuffer(buffer);
+    FillImage(buffer, rgb_color{ 0, 0, 0, 0 });
+    if (graphics.SetTarget(&buffer) != 0)
+        return false;
+    graphics.BeginDraw();
+    return true;
+}
+
+bool Write(const QV_BaseImage& image, const std::string& folder, const char* name)
+{
+    QV_PixelBuffer buffer;
+    image.GetPixelBuffer(buffer);
+    const std::string path = folder + "/" + name + ".png";
+    if (!WritePngImage(path.c_str(), buffer)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteCursor(const std::string& folder, const char* name, const std::vector<Polygon>& figure)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 16))
+        return false;
+    DrawRimmed(graphics, figure);
+    graphics.EndDraw();
+    return Write(image, folder, name);
+}
+
+// A white page with a folded corner and a curved shape on it.
+bool WriteDocumentIcon(const std::string& folder)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 48))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    const Polygon page = { { { 8, 3 }, { 30, 3 }, { 41, 14 }, { 41, 45 }, { 8, 45 } } };
+    const Polygon inner = { { { 9, 4 }, { 29.5f, 4 }, { 40, 14.5f }, { 40, 44 }, { 9, 44 } } };
+    const Polygon fold = { { { 30, 3 }, { 30, 14 }, { 41, 14 } } };
+    graphics.SetColor(rgb_color{ 70, 70, 80, 255 });
+    FillPolygon(graphics, page, 0, 0);
+    graphics.SetColor(kWhite);
+    FillPolygon(graphics, inner, 0, 0);
+    graphics.SetColor(rgb_color{ 200, 200, 210, 255 });
+    FillPolygon(graphics, fold, 0, 0);
+
+    graphics.SetColor(rgb_color{ 40, 120, 200, 255 });
+    graphics.BeginShape();
+    graphics.AddBezier({ 14, 36 }, { 14, 24 }, { 24, 18 }, { 34, 22 });
+    graphics.AddBezier({ 34, 22 }, { 28, 26 }, { 24, 32 }, { 24, 38 });
+    graphics.AddLine(24, 38, 14, 36);
+    graphics.EndShape();
+    graphics.SetColor(rgb_color{ 230, 120, 40, 255 });
+    graphics.FillCircle(4.5f, 30, 35);
+    graphics.EndDraw();
+    return Write(image, folder, "document_icon");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    bool written = WriteCursor(folder, "curs_crosshair", Crosshair());
+    written = WriteCursor(folder, "curs_resize", FourArrows()) && written;
+    written = WriteCursor(folder, "curs_hresize", HorizontalArrows()) && written;
+    written = WriteCursor(folder, "curs_vresize", VerticalArrows()) && written;
+    written = WriteDocumentIcon(folder) && written;
+    return written ? 0 : 1;
+}
