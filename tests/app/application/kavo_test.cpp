@@ -20,6 +20,7 @@
 #include "lib_kavo/layers/kavolayerscripthost.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/styles/k_brush.h"
+#include "platform/system/platform_tempfile.h"
 #include "scripting/kavo/scriptmanager.h"
 #include "scripting/qv_luaconsole.h"
 #include "tests/app/application/kavo_fixture.h"
@@ -262,6 +263,37 @@ TEST_F(KavoRun, TheStoredCurrentFolderIsEnteredAfterTheBrushesLoadFromTheProgram
     app.Run();
     EXPECT_EQ(BrushList().CountItems(), 0);
     EXPECT_EQ(Value(UserFile(), "CurrentDirectory"), fRoot + "/work");
+}
+
+// The old scrambled form is what older settings files hold; the store takes it over.
+TEST_F(KavoRun, CredentialsLeaveTheSettingsFileForTheStoreAndShowNowhereElse)
+{
+    // "director" and "s3cret pass" in the old rotation.
+    WriteSettings({ { "KavoVersion", "4021" }, { "YTU", "u}* !539" }, { "YTP", "%Gz-#5C7+@C" }, { "SIP", "" } });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    { Kavo().Run(); }
+    const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("s3cret"), std::string::npos);
+
+    const std::string store = UserFolder() + "/credentials";
+    EXPECT_EQ(Platform::FileMode(store.c_str()), 0600);
+    for (const char* key : { "YTU", "YTP", "SIU", "SIP" })
+        EXPECT_EQ(Value(UserFile(), key), "<missing>") << key;
+    for (const auto& entry : fs::recursive_directory_iterator(fRoot)) {
+        if (entry.is_regular_file())
+            EXPECT_EQ(ReadFile(entry.path().string()).find("s3cret"), std::string::npos) << entry.path();
+    }
+    // The next run reads them from the store and keeps them there.
+    TestKavo next;
+    next.fAfterStartup = [](TestKavo&) {
+        EXPECT_STREQ(KavoCredentials::YTU.Buffer(), "director");
+        EXPECT_STREQ(KavoCredentials::YTP.Buffer(), "s3cret pass");
+    };
+    next.Run();
+    EXPECT_EQ(Platform::FileMode(store.c_str()), 0600);
+    KavoCredentials::YTU = "";
+    KavoCredentials::YTP = "";
 }
 
 // Export workers walk channel tables (durations) while the interface thread lists them.
