@@ -7,9 +7,14 @@
 #include "app/application/credentialstore.h"
 #include "app/application/documentfiletype.h"
 #include "app/application/kavoprefs.h"
+#include "app/help/welcomescreen.h"
+#include "app/mainwindow/kavownd.h"
+#include "app/mainwindow/mainwindowshell.h"
 #include "app/styleeditors.h"
 #include "framework/core/application/printscripterror.h"
+#include "framework/core/application/qv_framework.h"
 #include "framework/core/application/runapplication.h"
+#include "framework/core/application/alert.h"
 #include "framework/core/text/localize.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/qv_cursor.h"
@@ -18,7 +23,10 @@
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/styles/k_brush.h"
+#include "lib_kavo/document/kavodoc.h"
 #include "platform/system/platform_process.h"
+#include "platform/windows/platform_window.h"
+#include "scripting/kavo/kavoshell.h"
 #include "scripting/kavo/scriptmanager.h"
 #include "scripting/layerscripthost.h"
 #include "scripting/scriptconsole.h"
@@ -49,6 +57,16 @@ QV_Cursor* MakeCursor(const char* pictureName)
     return new QV_Cursor(*GetResourceImage(pictureName), kCursorHotSpot, kCursorHotSpot);
 }
 
+// Layer scripts of a document read from a file run only when the user says so.
+bool AskLayerScriptTrust(KavoDoc*)
+{
+    const int answer = Alert(nullptr, ALERT_QUESTION,
+                             Localize("/Windows/Main/LayerScripts1=This document contains layer scripts."),
+                             Localize("/Windows/Main/LayerScripts2=Do you want to allow them to run?"), nullptr,
+                             Localize("/Strings/Yes=Yes"), Localize("/Strings/No=No"), nullptr);
+    return answer == 0;
+}
+
 // The editor globals that no preference keeps start every run the same way.
 void SetRunDefaults()
 {
@@ -72,6 +90,7 @@ void InstallModelHooks()
     KavoGlobals::LookupInterfaceColor = NamedInterfaceColor;
     InstallStyleEditors();
     InstallLegacyConverter();
+    KavoDoc::AskScriptTrust = AskLayerScriptTrust;
 }
 
 Kavo* TheKavo()
@@ -129,7 +148,7 @@ void Kavo::StopScriptHost()
     UninstallScriptConsole();
 }
 
-void Kavo::Startup(const char*)
+void Kavo::Startup(const char* documentPath)
 {
     InstallModelHooks();
     // The settings folder as the run loaded it, before the name may change below.
@@ -161,14 +180,39 @@ void Kavo::Startup(const char*)
     LoadBrushImages(ProgramFolder());
     ReadCurrentFolder();
 
-    // FIXME: the main window and the palettes do not exist yet, so there is nothing to run.
-    std::printf("Velmo Studio: the editor's windows are not built yet; closing.\n");
-    std::fflush(stdout);
-    PostQuit();
+    OpenMainWindow(documentPath);
+}
+
+void Kavo::OpenMainWindow(const char* documentPath)
+{
+    // Without a display nothing can be shown; say how to get one instead of failing later.
+    if (!Platform::DisplayAvailable()) {
+        std::printf("Velmo Studio needs a display; without one, start it with: xvfb-run -a ./dev.sh run\n");
+        std::fflush(stdout);
+        SetExitStatus(1);
+        PostQuit();
+        return;
+    }
+    KavoShell::Install(&TheMainWindowShell());
+    mainWindow = new KavoWnd(documentPath);
+    for (int32_t what : { 3250, 3251, 3252, 3253, 1004 })
+        mainWindow->SendWhat(what);
+    bool libraryOpen = true;
+    fUserSettings.GetBool("LibraryWnd_Open", libraryOpen);
+    if (libraryOpen && mainWindow)
+        mainWindow->SendWhat(3255);
+    if (KavoPrefs::WelcomeScreen && mainWindow)
+        ShowWelcomeScreen(mainWindow);
 }
 
 void Kavo::Shutdown()
 {
+    // Destroying the window saves the palettes' places, closes the owned windows and forgets
+    // the autosave file; it clears mainWindow on its way.
+    if (mainWindow && mainWindow->NativeHandle())
+        mainWindow->DestroyWindow();
+    mainWindow = nullptr;
+    KavoShell::Install(nullptr);
     StopScriptHost();
     WritePreferences(fUserSettings);
     SaveCredentialStore(fSettingsFolder.IsEmpty() ? PrefsFolder() : fSettingsFolder);

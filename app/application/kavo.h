@@ -39,6 +39,9 @@ public:
 
 private:
     void StopScriptHost();
+    // Start-up's last steps: the main window, its palettes, the library window and the welcome
+    // screen.
+    void OpenMainWindow(const char* documentPath);
     void ReadCurrentFolder();
     void WriteCurrentFolder();
 

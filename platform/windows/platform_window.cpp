@@ -76,6 +76,17 @@ bool StartVideo()
     return false;
 }
 
+bool DisplayAvailable()
+{
+    if (!StartVideo())
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    StopVideo();
+    return !headless || (requested && *requested);
+}
+
 void StopVideo()
 {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

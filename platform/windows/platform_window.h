@@ -12,6 +12,9 @@ struct NativeWindow;
 // display connection can fail now and then when it was closed just before (seen with Xvfb);
 // a few attempts are made.
 bool StartVideo();
+// Whether windows can be shown: the video driver starts, and it is a display, not a headless
+// stand-in the library fell back to on its own (one asked for through SDL_VIDEODRIVER counts).
+bool DisplayAvailable();
 // Closes one count; the last one of everything SDL keeps open also releases SDL itself.
 void StopVideo();
 

@@ -109,6 +109,22 @@ const char* CommandLine()
     return StoredCommandLine().Buffer();
 }
 
+namespace {
+
+int gExitStatus = 0;
+
+} // namespace
+
+void SetExitStatus(int status)
+{
+    gExitStatus = status;
+}
+
+int ExitStatus()
+{
+    return gExitStatus;
+}
+
 void SetSavedCommandLine(const char* text)
 {
     StoredCommandLine() = text ? text : "";
@@ -169,9 +185,10 @@ int RunEntryRoutine(int argc, char** argv, void (*runApplication)())
     Platform::RouteLibraryLogs();
     SetCommandLine(argc, argv);
     SetTabletPresent(Platform::TabletInterfacePresent());
+    SetExitStatus(0);
     StartFramework();
     if (runApplication)
         runApplication();
     StopFramework();
-    return 0;
+    return ExitStatus();
 }

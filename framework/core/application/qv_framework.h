@@ -2,10 +2,14 @@
 #pragma once
 
 // Runs the program: keeps the command line and the document path, starts the framework,
-// runs the application (RunApplication) and stops the framework. Returns 0.
+// runs the application (RunApplication) and stops the framework. Returns the exit status.
 int QV_Main(int argc, char** argv);
 // QV_Main with the application's run routine given, so that tests can run the entry routine.
 int RunEntryRoutine(int argc, char** argv, void (*runApplication)());
+
+// What the program returns: 0 unless the application set another status before it ended.
+void SetExitStatus(int status);
+int ExitStatus();
 
 // The command line: the program's arguments joined by blanks (an argument that holds a blank
 // in double quotes), trimmed. The document path: that text without its double quotes, made

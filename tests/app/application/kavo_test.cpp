@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -23,7 +24,7 @@
 #include "platform/system/platform_tempfile.h"
 #include "scripting/kavo/scriptmanager.h"
 #include "scripting/qv_luaconsole.h"
-#include "tests/app/application/kavo_fixture.h"
+#include "tests/app/shell_fixture.h"
 
 namespace {
 
@@ -47,17 +48,7 @@ const std::vector<std::string> kTableKeys = {
     "AllowLayerScripts",
 };
 
-// An application whose start-up also runs a step of the test's, after the real one.
-class TestKavo : public Kavo {
-public:
-    void Startup(const char* documentPath) override
-    {
-        Kavo::Startup(documentPath);
-        if (fAfterStartup)
-            fAfterStartup(*this);
-    }
-    std::function<void(TestKavo&)> fAfterStartup;
-};
+using test::TestKavo;
 
 class KavoRun : public test::KavoHome {};
 
@@ -87,14 +78,20 @@ TEST_F(KavoRun, AFirstStartTakesEveryDefaultAndWritesTheTableInOrder)
     EXPECT_FALSE(KavoGlobals::HideOffscreen);
     EXPECT_FALSE(KavoGlobals::MuteSoundtrack);
 
-    std::vector<std::string> expected = { "Locale", "KavoVersion" };
-    expected.insert(expected.end(), kTableKeys.begin(), kTableKeys.end());
+    // The window's and palettes' places come first on a first run, the interface colours after
+    // the application's keys; the table keys keep their order, the directory follows them.
+    std::vector<std::string> expected = kTableKeys;
     expected.push_back("CurrentDirectory");
-    // The framework stores the interface colours after the application's keys.
-    std::vector<std::string> keys = Keys(UserFile());
-    ASSERT_GE(keys.size(), expected.size());
-    keys.resize(expected.size());
-    EXPECT_EQ(keys, expected);
+    const std::vector<std::string> keys = Keys(UserFile());
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(keys[0], "Locale");
+    EXPECT_EQ(keys[1], "KavoVersion");
+    std::vector<std::string> inOrder;
+    for (const std::string& key : keys) {
+        if (std::find(expected.begin(), expected.end(), key) != expected.end())
+            inOrder.push_back(key);
+    }
+    EXPECT_EQ(inOrder, expected);
     const struct {
         const char* key;
         const char* text;
@@ -121,10 +118,10 @@ TEST_F(KavoRun, AFirstStartTakesEveryDefaultAndWritesTheTableInOrder)
 
 TEST_F(KavoRun, ASecondStartAndShutdownWriteAByteIdenticalFile)
 {
-    { Kavo().Run(); }
+    { TestKavo().Run(); }
     const std::string first = ReadFile(UserFile());
     ASSERT_FALSE(first.empty());
-    { Kavo().Run(); }
+    { TestKavo().Run(); }
     EXPECT_EQ(ReadFile(UserFile()), first);
 }
 
@@ -180,7 +177,7 @@ TEST_F(KavoRun, TheJapaneseEditionRegistersAndNamesItselfCreatorAndKeepsItsSetti
 
 TEST_F(KavoRun, TheFileTypeIsWrittenOnceAndTheUpdateProgramsRunOnlyWhenAFileChanged)
 {
-    { Kavo().Run(); }
+    { TestKavo().Run(); }
     const std::string mime = ReadFile(fRoot + "/data/mime/packages/velmo-studio.xml");
     EXPECT_NE(mime.find("<mime-type type=\"application/x-vnd.qv_kavodoc\">"), std::string::npos);
     EXPECT_NE(mime.find("<glob pattern=\"*.velm\"/>"), std::string::npos);
@@ -198,7 +195,7 @@ TEST_F(KavoRun, TheFileTypeIsWrittenOnceAndTheUpdateProgramsRunOnlyWhenAFileChan
 
     const auto written = fs::last_write_time(fRoot + "/data/mime/packages/velmo-studio.xml");
     fs::remove(UpdateLog());
-    { Kavo().Run(); }
+    { TestKavo().Run(); }
     EXPECT_FALSE(fs::exists(UpdateLog())) << "nothing changed, nothing to update";
     EXPECT_EQ(fs::last_write_time(fRoot + "/data/mime/packages/velmo-studio.xml"), written);
 }
@@ -208,16 +205,16 @@ TEST_F(KavoRun, TheCursorsAreMadeInTheirOrderAndAMissingPictureIsReportedOnce)
     for (const char* picture : { "curs_crosshair", "curs_resize", "curs_hresize", "curs_vresize" })
         fs::remove(fRoot + "/program/Resources/" + picture + ".png");
     Kavo app;
-    ASSERT_EQ(RecordedAlertCount(), 4);
+    ASSERT_EQ(Alerts().shown.size(), 4u);
     const char* order[] = { "curs_crosshair", "curs_resize", "curs_hresize", "curs_vresize" };
     for (int i = 0; i < 4; ++i)
-        EXPECT_NE((std::string(RecordedAlert(i).message.Buffer()) + RecordedAlert(i).third.Buffer()).find(order[i]), std::string::npos) << i;
+        EXPECT_EQ(Alerts().shown[i].third, order[i]) << i;
 }
 
 TEST_F(KavoRun, AFreshStartFindsEveryPictureItShips)
 {
     Kavo app;
-    EXPECT_EQ(RecordedAlertCount(), 0);
+    EXPECT_TRUE(Alerts().shown.empty());
     for (QV_Cursor* cursor : { app.crosshairCursor, app.resizeCursor, app.hResizeCursor, app.vResizeCursor })
         ASSERT_NE(cursor, nullptr);
 }
@@ -256,9 +253,9 @@ TEST_F(KavoRun, TheStoredCurrentFolderIsEnteredAfterTheBrushesLoadFromTheProgram
         EXPECT_EQ(Platform::CurrentFolder(), fRoot + "/work");
         EXPECT_NE(FindBrush("Real.png"), nullptr);
         EXPECT_EQ(FindBrush("Decoy.png"), nullptr);
-        EXPECT_EQ(RecordedAlertCount(), 0);
+        const size_t before = Alerts().shown.size();
         GetResourceImage("curs_crosshair");
-        EXPECT_EQ(RecordedAlertCount(), 0) << "pictures still come from the program folder";
+        EXPECT_EQ(Alerts().shown.size(), before) << "pictures still come from the program folder";
     };
     app.Run();
     EXPECT_EQ(BrushList().CountItems(), 0);
@@ -272,7 +269,7 @@ TEST_F(KavoRun, CredentialsLeaveTheSettingsFileForTheStoreAndShowNowhereElse)
     WriteSettings({ { "KavoVersion", "4021" }, { "YTU", "u}* !539" }, { "YTP", "%Gz-#5C7+@C" }, { "SIP", "" } });
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    { Kavo().Run(); }
+    { TestKavo().Run(); }
     const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_EQ(printed.find("s3cret"), std::string::npos);
 

@@ -1,0 +1,103 @@
+// KavoWnd: the program's one main window. It owns the current document, the main layer, the
+// palettes and the program's other windows, handles the file, window, help and recent-file
+// commands, and autosaves the document every 30 seconds.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/streams/qv_path.h"
+#include "framework/core/values/qv_arraylist.h"
+#include "framework/gui/qv_wnd.h"
+
+class ActionWnd;
+class GorveWnd;
+class KavoDoc;
+class LayerWnd;
+class LibraryWnd;
+class MainLayer;
+class StyleWnd;
+class TimelineWnd;
+class ToolScript;
+class ToolWnd;
+
+class KavoWnd : public QV_Wnd {
+public:
+    static constexpr int32_t kRecentFileCount = 5;
+    // Seconds between two autosaves.
+    static constexpr float kAutosaveSeconds = 30.0f;
+
+    // Made, fitted to the screen and shown, which runs Startup.
+    explicit KavoWnd(const char* commandLinePath);
+    ~KavoWnd() override;
+
+    void HandleMessage(QV_Message* message) override;
+    void Startup() override;
+    bool CanClose() override;
+    void OnDestroy() override;
+    void MinMaxSize(QV_Point& minimum, QV_Point& maximum) override;
+
+    void NewDocument();
+    void OpenDocument(const char* path, bool asUntitled);
+    void CloseDocument();
+    void SaveDocument();
+    // A palette or an owned window closes.
+    void WindowClosed(QV_Handler* window);
+    void UpdateAllViews(bool stopped);
+    void AddRecentFile(const char* path);
+    void FitToScreen();
+
+    // The title of every window: "<document name> - <application title>", or the application
+    // title alone.
+    void UpdateTitle();
+
+    QV_Path openPath;
+    KavoDoc* document = nullptr;
+    MainLayer* mainLayer = nullptr;
+    LayerWnd* layerPanel = nullptr;
+    ToolWnd* toolPanel = nullptr;
+    TimelineWnd* timelinePanel = nullptr;
+    ToolScript* currentTool = nullptr;
+    StyleWnd* stylePanel = nullptr;
+    ActionWnd* actionWindow = nullptr;
+    LibraryWnd* libraryWindow = nullptr;
+    QV_Wnd* recordingWindow = nullptr;
+    GorveWnd* gorveWindow = nullptr;
+    // Not owned: each window deletes itself when it closes.
+    QV_ArrayList renderWindows;
+    QV_ArrayList exportWindows;
+    QV_Wnd* batchWindow = nullptr;
+    QV_Path recentFiles[kRecentFileCount];
+    // A render window runs modally; autosave waits.
+    bool busy = false;
+    QV_Path autosavePath;
+
+private:
+    void HandleFileCommand(QV_Message* message);
+    void HandleWindowCommand(int32_t what);
+    void TogglePalette(int32_t what);
+    template <typename Palette>
+    void TogglePanel(Palette*& field, const char* key, int32_t followFlags);
+    void SaveAs(const char* path);
+    void Autosave();
+    bool AutosaveAllowed() const;
+    void HandOutDocument();
+    void DetachPalettes();
+    void AskForInterfaceMode();
+    void ChooseFirstDocument(bool recovered);
+    // Asks the user whether the layer scripts of a document read from a file may run.
+    void AskLayerScriptTrust(KavoDoc* doc);
+    void StoreRecentFiles();
+    void ShowSaveDialog(int32_t what);
+
+    int32_t fAutosaveTimer = 0;
+};
+
+// The main window while it exists; null before and after.
+KavoWnd* TheMainWindow();
+
+// The start-up document beside the program: "<program>/Startup/StartupFile.velm".
+QV_Path StartupDocumentPath();
+
+// The save commands' extension rule: a file name whose extension is not "velm" (in any case)
+// loses it and gains ".velm". Only the file name counts, never a dot in a folder.
+QV_String WithDocumentExtension(const char* path);

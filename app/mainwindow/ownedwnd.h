@@ -1,0 +1,27 @@
+// OwnedWnd: a window the main window opens and forgets again when it closes.
+#pragma once
+
+#include "framework/gui/qv_wnd.h"
+
+class KavoDoc;
+class KavoWnd;
+
+class OwnedWnd : public QV_Wnd {
+public:
+    // A palette window (kind 5) of the given client size, centred on the screen, shown.
+    OwnedWnd(KavoWnd* mainWindow, const char* title, int32_t width, int32_t height);
+
+    // Tells the main window, which forgets it.
+    void OnDestroy() override;
+    // 1006 (update from the document) is its own; the rest goes to the main window.
+    void HandleMessage(QV_Message* message) override;
+
+    virtual void SetDocument(KavoDoc* document) { fDocument = document; }
+    KavoDoc* Document() const { return fDocument; }
+
+    int32_t fUpdates = 0;
+
+protected:
+    KavoWnd* fMainWindow;
+    KavoDoc* fDocument = nullptr;
+};
