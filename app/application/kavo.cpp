@@ -111,6 +111,7 @@ QV_Path AppFolder()
 Kavo::Kavo()
 {
     gKavo = this;
+    ResetWelcomeScreenCount();
     fName = kApplicationName;
     fTitle = fName;
     SetPreferenceDefaults(fAppSettings);

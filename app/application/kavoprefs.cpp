@@ -248,13 +248,8 @@ void ReadRow(const PrefRow& row, QV_Message& settings)
         break;
     case RULE_READABLE_FILE: {
         QV_String& path = *static_cast<QV_String*>(row.variable);
-        if (!path.IsEmpty()) {
-            std::FILE* file = Platform::OpenFile(path.Buffer(), "rb");
-            if (file)
-                std::fclose(file);
-            else
-                path = "";
-        }
+        if (!path.IsEmpty() && !Platform::IsReadableRegularFile(path.Buffer()))
+            path = "";
         break;
     }
     case RULE_PLAIN:

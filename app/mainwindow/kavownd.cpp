@@ -40,15 +40,6 @@ QV_Message& UserSettings()
     return TheKavo()->fUserSettings;
 }
 
-bool FileOpensForReading(const char* path)
-{
-    std::FILE* file = Platform::OpenFile(path, "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
 } // namespace
 
 KavoWnd* TheMainWindow()
@@ -131,7 +122,7 @@ void KavoWnd::Startup()
 
     bool recovered = false;
     // A second instance leaves the first one's live autosave alone.
-    if (!TheKavo()->fAlreadyRunning && FileOpensForReading(autosavePath.Buffer())) {
+    if (!TheKavo()->fAlreadyRunning && Platform::IsReadableRegularFile(autosavePath.Buffer())) {
         const int answer = Alert(this, ALERT_EXCLAMATION,
                                  Localize("/Windows/Main/AutoSaveRecover1=It appears that a file was not properly saved last time."),
                                  Localize("/Windows/Main/AutoSaveRecover2=Would you like to recover it?"), nullptr,
@@ -161,7 +152,8 @@ void KavoWnd::AskForInterfaceMode()
 void KavoWnd::ChooseFirstDocument(bool recovered)
 {
     if (!openPath.IsEmpty()) {
-        OpenDocument(openPath.Buffer(), false);
+        // The autosave file goes at the next normal end: it is no recent file.
+        OpenDocumentFile(openPath.Buffer(), false, !recovered);
         if (recovered && document) {
             document->fPath = "";
             document->fName = Localize("/Windows/Main/RecoveredFile=Recovered File.velm");
@@ -178,7 +170,7 @@ void KavoWnd::ChooseFirstDocument(bool recovered)
     } else {
         path = KavoPrefs::StartupFile;
     }
-    if (!FileOpensForReading(path.Buffer())) {
+    if (!Platform::IsReadableRegularFile(path.Buffer())) {
         NewDocument();
         return;
     }

@@ -72,6 +72,8 @@ public:
     QV_Path autosavePath;
 
 private:
+    // remember puts the file at the top of the recent files.
+    void OpenDocumentFile(const char* path, bool asUntitled, bool remember);
     void HandleFileCommand(QV_Message* message);
     void HandleWindowCommand(int32_t what);
     void TogglePalette(int32_t what);

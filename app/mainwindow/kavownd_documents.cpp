@@ -95,15 +95,6 @@ const char* FileNameOf(const char* path)
     return slash ? slash + 1 : path;
 }
 
-bool FileOpensForReading(const char* path)
-{
-    std::FILE* file = Platform::OpenFile(path, "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
 void AlertOK(QV_Wnd* owner, const char* message, const char* detail)
 {
     Alert(owner, ALERT_EXCLAMATION, Localize(message), detail ? Localize(detail) : nullptr, nullptr,
@@ -166,10 +157,15 @@ void KavoWnd::AskLayerScriptTrust(KavoDoc* doc)
 
 void KavoWnd::OpenDocument(const char* path, bool asUntitled)
 {
+    OpenDocumentFile(path, asUntitled, !asUntitled);
+}
+
+void KavoWnd::OpenDocumentFile(const char* path, bool asUntitled, bool remember)
+{
     if (!path || !*path)
         return;
     // Shortcuts are symbolic links here, and opening follows them.
-    if (!FileOpensForReading(path)) {
+    if (!Platform::IsReadableRegularFile(path)) {
         AlertOK(this, "/Windows/Main/FileDoesntExist=The file does not exist.", nullptr);
         return;
     }
@@ -208,7 +204,7 @@ void KavoWnd::OpenDocument(const char* path, bool asUntitled)
         HandOutDocument();
         if (mainLayer)
             mainLayer->ActivateTool(currentTool);
-        if (!asUntitled)
+        if (remember)
             AddRecentFile(filePath.Buffer());
         return;
     }
