@@ -100,6 +100,10 @@ KavoWnd* TheMainWindow();
 // The start-up document beside the program: "<program>/Startup/StartupFile.velm".
 QV_Path StartupDocumentPath();
 
+// The autosave: the document with the comment "Autosave", written beside path and put in its
+// place. False, with the old file untouched, when writing fails.
+bool WriteAutosaveFile(KavoDoc& doc, const char* path);
+
 // The save commands' extension rule: a file name whose extension is not "velm" (in any case)
 // loses it and gains ".velm". Only the file name counts, never a dot in a folder.
 QV_String WithDocumentExtension(const char* path);

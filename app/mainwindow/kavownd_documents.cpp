@@ -400,17 +400,24 @@ bool KavoWnd::AutosaveAllowed() const
 
 void KavoWnd::Autosave()
 {
-    if (!AutosaveAllowed())
-        return;
+    if (AutosaveAllowed())
+        WriteAutosaveFile(*document, autosavePath.Buffer());
+}
+
+bool WriteAutosaveFile(KavoDoc& doc, const char* path)
+{
     // Written beside the old file and put in its place, so a crash midway keeps the last one.
-    QV_String temporary(autosavePath);
+    QV_String temporary(path);
     temporary.Append(".new");
     QV_FileStream stream;
     if (stream.Open(temporary.Buffer(), false, true) != 0)
-        return;
-    document->WriteDocument(stream, "Autosave");
+        return false;
+    doc.WriteDocument(stream, "Autosave");
     const bool failed = stream.HasWriteError();
     stream.Close();
-    if (failed || !Platform::ReplaceFile(temporary.Buffer(), autosavePath.Buffer()))
+    if (failed || !Platform::ReplaceFile(temporary.Buffer(), path)) {
         Platform::RemoveFile(temporary.Buffer());
+        return false;
+    }
+    return true;
 }

@@ -90,21 +90,30 @@ std::size_t WriteText(std::FILE* file, const void* bytes, std::size_t count)
     if (!file || !bytes)
         return 0;
     const char* text = static_cast<const char*>(bytes);
+    // The lines go out through a buffer of their own with CR LF ends, in runs of up to 16 KiB,
+    // so a text of many short lines costs a few library calls, not two per line.
+    constexpr std::size_t kChunk = 8192;
+    char converted[2 * kChunk];
     std::size_t done = 0;
     while (done < count) {
-        const char* lineFeed = static_cast<const char*>(std::memchr(text + done, '\n', count - done));
-        std::size_t run = lineFeed ? static_cast<std::size_t>(lineFeed - (text + done)) : count - done;
-        if (run > 0) {
-            std::size_t written = std::fwrite(text + done, 1, run, file);
-            done += written;
-            if (written < run)
-                return done;
+        const std::size_t take = count - done < kChunk ? count - done : kChunk;
+        std::size_t out = 0;
+        const char* from = text + done;
+        const char* end = from + take;
+        while (from < end) {
+            const char* lineFeed = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+            const char* stop = lineFeed ? lineFeed : end;
+            std::memcpy(converted + out, from, static_cast<std::size_t>(stop - from));
+            out += static_cast<std::size_t>(stop - from);
+            if (!lineFeed)
+                break;
+            converted[out++] = '\r';
+            converted[out++] = '\n';
+            from = lineFeed + 1;
         }
-        if (!lineFeed)
-            break;
-        if (std::fwrite("\r\n", 1, 2, file) < 2)
+        if (std::fwrite(converted, 1, out, file) < out)
             return done;
-        done++;
+        done += take;
     }
     return done;
 }

@@ -1,4 +1,5 @@
-// QV_FileStream: token reads through the shared lexer byte by byte over C stdio, writes through the platform's CR LF writer.
+// QV_FileStream: token reads through the shared lexer byte by byte over C stdio, writes gathered in
+// large runs and handed to the platform's CR LF writer.
 #include "framework/core/streams/qv_filestream.h"
 
 #include "framework/core/streams/qv_textlexer.h"
@@ -10,6 +11,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr int32_t kPendingCapacity = 1 << 16;
 
 // Bytes straight from stdio; the byte after a token is given back, as scanf does.
 struct FileBytes {
@@ -85,6 +88,7 @@ void QV_FileStream::Close()
 {
     if (!fFile)
         return;
+    FlushPending();
     bool failed = false;
     if (!fReadMode)
         failed = std::fflush(fFile) != 0 || std::ferror(fFile);
@@ -98,24 +102,28 @@ void QV_FileStream::Close()
 
 void QV_FileStream::SavePosition()
 {
+    FlushPending();
     if (fFile)
         std::fgetpos(fFile, &fSavedPosition);
 }
 
 void QV_FileStream::RestorePosition()
 {
+    FlushPending();
     if (fFile)
         std::fsetpos(fFile, &fSavedPosition);
 }
 
 void QV_FileStream::Rewind()
 {
+    FlushPending();
     if (fFile)
         std::fseek(fFile, 0, SEEK_SET);
 }
 
 int64_t QV_FileStream::Size()
 {
+    FlushPending();
     if (!fFile)
         return 0;
     long position = std::ftell(fFile);
@@ -127,6 +135,7 @@ int64_t QV_FileStream::Size()
 
 int64_t QV_FileStream::Tell()
 {
+    FlushPending();
     if (!fFile)
         return 0;
     long position = std::ftell(fFile);
@@ -135,18 +144,21 @@ int64_t QV_FileStream::Tell()
 
 void QV_FileStream::Seek(int64_t offset)
 {
+    FlushPending();
     if (fFile)
         std::fseek(fFile, static_cast<long>(offset < 0 ? 0 : offset), SEEK_SET);
 }
 
 bool QV_FileStream::AtEnd()
 {
+    FlushPending();
     // A closed stream has nothing more to read, so loops reading up to the end still stop.
     return !fFile || std::feof(fFile);
 }
 
 int32_t QV_FileStream::Read(void* destination, int32_t n)
 {
+    FlushPending();
     if (!fFile || !destination || n <= 0)
         return 0;
     return static_cast<int32_t>(std::fread(destination, 1, static_cast<size_t>(n), fFile));
@@ -154,6 +166,7 @@ int32_t QV_FileStream::Read(void* destination, int32_t n)
 
 bool QV_FileStream::SkipLine()
 {
+    FlushPending();
     if (!fFile)
         return false;
     return Lexer(fFile, fWorkBuffer).SkipLine();
@@ -161,6 +174,7 @@ bool QV_FileStream::SkipLine()
 
 bool QV_FileStream::SkipPast(char byte)
 {
+    FlushPending();
     if (!fFile)
         return false;
     return Lexer(fFile, fWorkBuffer).SkipPast(byte);
@@ -168,6 +182,7 @@ bool QV_FileStream::SkipPast(char byte)
 
 bool QV_FileStream::ReadChar(char& byte)
 {
+    FlushPending();
     if (!fFile)
         return false;
     return Lexer(fFile, fWorkBuffer).ReadChar(byte);
@@ -175,6 +190,7 @@ bool QV_FileStream::ReadChar(char& byte)
 
 bool QV_FileStream::ReadInt(int32_t& value)
 {
+    FlushPending();
     if (!fFile)
         return false;
     return Lexer(fFile, fWorkBuffer).ReadInt(value);
@@ -182,6 +198,7 @@ bool QV_FileStream::ReadInt(int32_t& value)
 
 bool QV_FileStream::ReadFloat(float& value)
 {
+    FlushPending();
     if (!fFile)
         return false;
     return Lexer(fFile, fWorkBuffer).ReadFloat(value);
@@ -189,6 +206,7 @@ bool QV_FileStream::ReadFloat(float& value)
 
 bool QV_FileStream::ReadBool(bool& value)
 {
+    FlushPending();
     if (!fFile)
         return false;
     return Lexer(fFile, fWorkBuffer).ReadBool(value);
@@ -196,6 +214,7 @@ bool QV_FileStream::ReadBool(bool& value)
 
 bool QV_FileStream::ReadWord(int32_t maxSize, char* destination)
 {
+    FlushPending();
     if (!fFile)
         return false;
     return Lexer(fFile, fWorkBuffer).ReadWord(maxSize, destination);
@@ -224,6 +243,7 @@ void UndoWrittenLineEnds(char* text)
 
 bool QV_FileStream::ReadQuoted(int32_t maxSize, char* destination)
 {
+    FlushPending();
     if (!fFile) {
         if (destination && maxSize >= 1)
             destination[0] = 0;
@@ -237,6 +257,7 @@ bool QV_FileStream::ReadQuoted(int32_t maxSize, char* destination)
 
 bool QV_FileStream::ReadLine(int32_t maxSize, char* destination)
 {
+    FlushPending();
     if (!fFile) {
         if (destination && maxSize >= 1)
             destination[0] = 0;
@@ -247,16 +268,56 @@ bool QV_FileStream::ReadLine(int32_t maxSize, char* destination)
 
 int32_t QV_FileStream::Write(const void* bytes, int32_t n)
 {
+    // Separators and one-digit numbers: the most common write of all.
+    if (n == 1 && fPending && fPendingCount < kPendingCapacity && !fWriteError) {
+        fPending[fPendingCount++] = *static_cast<const char*>(bytes);
+        return 1;
+    }
     if (fReadMode || !bytes || n <= 0 || fWriteError)
         return 0;
     if (!fFile) {
         fWriteError = true;
         return 0;
     }
-    size_t written = Platform::WriteText(fFile, bytes, static_cast<size_t>(n));
-    if (written < static_cast<size_t>(n))
+    if (fPendingCount + n > kPendingCapacity)
+        FlushPending();
+    if (n >= kPendingCapacity) {
+        size_t written = Platform::WriteText(fFile, bytes, static_cast<size_t>(n));
+        if (written < static_cast<size_t>(n))
+            ReportWriteError();
+        return static_cast<int32_t>(written);
+    }
+    if (!fPending)
+        fPending.reset(new char[kPendingCapacity]);
+    char* to = fPending.get() + fPendingCount;
+    const char* from = static_cast<const char*>(bytes);
+    // Most writes are a separator or a short number: a call to memcpy costs more than them.
+    if (n <= 16) {
+        for (int32_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(to, from, static_cast<size_t>(n));
+    }
+    fPendingCount += n;
+    return n;
+}
+
+void QV_FileStream::FlushPending()
+{
+    if (fPendingCount == 0)
+        return;
+    const size_t count = static_cast<size_t>(fPendingCount);
+    fPendingCount = 0;
+    if (fWriteError || !fFile)
+        return;
+    if (Platform::WriteText(fFile, fPending.get(), count) < count)
         ReportWriteError();
-    return static_cast<int32_t>(written);
+}
+
+void QV_FileStream::SettleWrites() const
+{
+    // Answering the error flag must cover what is still gathered.
+    const_cast<QV_FileStream*>(this)->FlushPending();
 }
 
 void QV_FileStream::ReportWriteError()

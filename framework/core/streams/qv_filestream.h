@@ -1,6 +1,8 @@
 // A stream over a file: read untranslated, written with CR LF line ends.
 #pragma once
 
+#include <memory>
+
 #include <cstdio>
 
 #include "framework/core/streams/qv_iostream.h"
@@ -39,11 +41,20 @@ public:
     bool ReadLine(int32_t maxSize, char* destination) override;
     int32_t Write(const void* bytes, int32_t n) override;
 
+protected:
+    void SettleWrites() const override;
+
 private:
     void ReportWriteError();
+    // Hands the gathered bytes to the file.
+    void FlushPending();
 
     QV_String fPath;
     std::FILE* fFile;
     std::fpos_t fSavedPosition;
     bool fWriteErrorReported;
+    // Writes come a few bytes at a time; they are gathered here and reach the file in large
+    // runs. Every other operation passes them on first.
+    std::unique_ptr<char[]> fPending;
+    int32_t fPendingCount = 0;
 };

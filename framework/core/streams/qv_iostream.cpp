@@ -1,6 +1,8 @@
 // QV_IoStream: the do-nothing base operations and the typed reads and writes built on them.
 #include "framework/core/streams/qv_iostream.h"
 
+#include "framework/core/streams/floattext.h"
+
 #include "framework/core/values/qv_colorvector.h"
 #include "framework/core/streams/qv_filestream.h"
 #include "framework/core/streams/qv_path.h"
@@ -288,8 +290,10 @@ void QV_IoStream::WriteIndent()
 {
     if (fReadMode)
         return;
-    for (int32_t i = 0; i < fIndent; ++i)
-        Write("\t", 1);
+    // One write for the whole indent: documents are mostly indents and short numbers.
+    static const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    for (int32_t left = fIndent; left > 0; left -= 16)
+        Write(kTabs, left < 16 ? left : 16);
 }
 
 void QV_IoStream::WriteInt(int32_t value)
@@ -350,8 +354,7 @@ void QV_IoStream::WriteFloat(float value)
     }
     // "%f" of the largest float needs 46 bytes.
     char text[64];
-    std::to_chars_result done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    char* end = done.ptr;
+    char* end = text + FormatFloatFixed6(value, text);
     while (end > text && end[-1] == '0')
         end--;
     Write(text, static_cast<int32_t>(end - text));

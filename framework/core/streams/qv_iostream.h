@@ -67,7 +67,12 @@ public:
     // Set by the first write that fails (a full disk, memory running out, a stream that is not
     // open); from then on every write is skipped, so a writer can go on to its end and its
     // caller tests the flag once. Opening the stream again clears it.
-    bool HasWriteError() const { return fWriteError; }
+    // A stream that holds written bytes back hands them on first, so the answer covers them.
+    bool HasWriteError() const
+    {
+        SettleWrites();
+        return fWriteError;
+    }
 
     // Marks a stream that carries an undo snapshot while it is read back: a layer reader may
     // skip reloading its outside files, which the snapshot's layer still holds. The document's
@@ -116,6 +121,9 @@ public:
     void WritePath(const char* path);
 
 protected:
+    // Streams that gather writes pass them on here; the base holds nothing back.
+    virtual void SettleWrites() const {}
+
     template <class Source>
     friend class QV_TextLexer;
 
