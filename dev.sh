@@ -100,10 +100,17 @@ check_install() {
     echo "The installed program has no whole Resources folder beside it." >&2
     return 1
   fi
-  local expected actual
-  expected="$(cd "$root/build/release/app" && ./velmo 2>&1; echo "exit $?")"
-  actual="$(cd "$elsewhere" && "$prefix/bin/velmo" 2>&1; echo "exit $?")"
-  rm -rf "$prefix" "$elsewhere"
+  # Each start gets a home of its own and no display: the program then reads its settings,
+  # strings and pictures, says it needs a display and ends, and nothing reaches the real home.
+  local expected actual homes
+  homes="$(mktemp -d)"
+  expected="$(cd "$root/build/release/app" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+    HOME="$homes/built" XDG_CONFIG_HOME="$homes/built/config" XDG_DATA_HOME="$homes/built/data" \
+    ./velmo 2>&1; echo "exit $?")"
+  actual="$(cd "$elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+    HOME="$homes/installed" XDG_CONFIG_HOME="$homes/installed/config" XDG_DATA_HOME="$homes/installed/data" \
+    "$prefix/bin/velmo" 2>&1; echo "exit $?")"
+  rm -rf "$prefix" "$elsewhere" "$homes"
   if [ "$expected" != "$actual" ]; then
     printf 'The installed program differs.\nbuilt:\n%s\ninstalled:\n%s\n' "$expected" "$actual" >&2
     return 1
