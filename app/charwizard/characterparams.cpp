@@ -9,6 +9,7 @@
 #include "framework/core/text/localize.h"
 #include "framework/core/values/hsl_conversion.h"
 #include "framework/core/values/qv_crandom.h"
+#include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
 
 namespace {
@@ -126,4 +127,38 @@ void CharacterParams::ApplyLimits()
     const float legs = LegWidth.value + HipWidth.value;
     if (legs > BellyWidth.value)
         BellyWidth.value = legs;
+}
+
+// Crafted presets may hold heights that sum to nothing and a scale of 0; those give no share
+// and an undivided line width rather than infinities.
+void CharacterParams::SetBuildSizes(KavoDoc* document)
+{
+    fDoc = document;
+    fLineWidth = LineWidth;
+    if (document && document->Height() > 0)
+        fLineWidth /= static_cast<float>(document->Height());
+    if (ScaleCompensation && Scale.value != 0.0f)
+        fLineWidth /= Scale.value;
+
+    fTotalHeight = HeadHeight.value + TorsoHeight.value + LegLength.value;
+    const bool sized = fTotalHeight > 0.0f;
+    fHeadShare = sized ? HeadHeight.value / fTotalHeight : 0.0f;
+    fTorsoShare = sized ? TorsoHeight.value / fTotalHeight : 0.0f;
+    fLegShare = sized ? LegLength.value / fTotalHeight : 0.0f;
+    if (CharacterType == CHAR_CREATURE) {
+        // A creature's head sits in its torso: the taller the head, the less of it shows.
+        const float u = (HeadHeight.value - HeadHeight.min) / (HeadHeight.max - HeadHeight.min);
+        fHeadShare *= 1.0f - 0.75f * u;
+    }
+
+    fArmWidthTop = ArmWidth.value;
+    fArmWidthMid = 0.75f * ArmWidth.value;
+    if (ArmMuscles.value < 1.0f)
+        fArmWidthMid *= ArmMuscles.value;
+    fArmWidthEnd = 0.5f * ArmWidth.value;
+    fLegWidthTop = LegWidth.value;
+    fLegWidthMid = 0.75f * LegWidth.value;
+    if (LegMuscles.value < 1.0f)
+        fLegWidthMid *= LegMuscles.value;
+    fLegWidthEnd = 0.5f * LegWidth.value;
 }

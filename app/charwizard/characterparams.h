@@ -42,6 +42,8 @@ public:
     void Randomize();
     // Narrow shoulders take thin arms, and the belly holds both legs; a mannequin is left alone.
     void ApplyLimits();
+    // The document, the line width and the sizes a build derives from the persisted fields.
+    void SetBuildSizes(KavoDoc* document);
 
     int32_t CharacterType = CHAR_MAN;
     CharacterRange Scale{0.3f, 1.0f};

@@ -450,3 +450,43 @@ TEST(CharacterLimitsTest, TheBellyHoldsBothLegsAndAMannequinIsLeftAlone)
     EXPECT_EQ(mannequin.ArmWidth.value, 0.15f);
     EXPECT_EQ(mannequin.BellyWidth.value, 0.01f);
 }
+
+TEST(CharacterBuildSizesTest, SharesWidthsAndLineWidthFollowTheRecord)
+{
+    KavoDoc document;
+    document.SetShape(640, 400);
+    CharacterParams record;
+    record.LineWidth = 2.0f;
+    record.Scale.value = 0.5f;
+    record.ArmMuscles.value = 0.8f;
+    record.LegMuscles.value = 1.5f;
+    record.SetBuildSizes(&document);
+    EXPECT_EQ(record.fDoc, &document);
+    EXPECT_FLOAT_EQ(record.fLineWidth, 2.0f / 400.0f / 0.5f);
+    EXPECT_FLOAT_EQ(record.fTotalHeight, 0.923f);
+    EXPECT_FLOAT_EQ(record.fHeadShare, 0.2f / 0.923f);
+    EXPECT_FLOAT_EQ(record.fLegShare, 0.423f / 0.923f);
+    EXPECT_FLOAT_EQ(record.fArmWidthMid, 0.75f * 0.051f * 0.8f);
+    EXPECT_FLOAT_EQ(record.fArmWidthEnd, 0.5f * 0.051f);
+    EXPECT_FLOAT_EQ(record.fLegWidthMid, 0.75f * 0.055f) << "strong legs are not widened";
+
+    record.ScaleCompensation = false;
+    record.SetBuildSizes(&document);
+    EXPECT_FLOAT_EQ(record.fLineWidth, 2.0f / 400.0f);
+
+    // A creature shows less of a taller head.
+    CharacterParams creature;
+    creature.SetPresetCreature();
+    creature.HeadHeight.value = 0.55f;
+    creature.SetBuildSizes(&document);
+    EXPECT_FLOAT_EQ(creature.fHeadShare, 0.55f / creature.fTotalHeight * (1.0f - 0.75f * 0.5f));
+
+    // Heights that add up to nothing give no shares rather than infinities.
+    record.HeadHeight.value = record.TorsoHeight.value = record.LegLength.value = 0.0f;
+    record.Scale.value = 0.0f;
+    record.ScaleCompensation = true;
+    record.SetBuildSizes(&document);
+    EXPECT_EQ(record.fHeadShare, 0.0f);
+    EXPECT_EQ(record.fLegShare, 0.0f);
+    EXPECT_FLOAT_EQ(record.fLineWidth, 2.0f / 400.0f);
+}
