@@ -63,3 +63,9 @@ enum CharacterPart : int32_t {
     CHAR_PART_FOOT_R,
     CHAR_PART_COUNT
 };
+
+// The body-part layer a bone carries; the belt has no bone of its own.
+inline CharacterPart PartOfBone(CharacterBone bone)
+{
+    return static_cast<CharacterPart>(bone < CHAR_BONE_UPPER_ARM_L ? bone : bone + 1);
+}

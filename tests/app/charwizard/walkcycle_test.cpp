@@ -15,46 +15,29 @@
 #include "lib_kavo/geometry/k_bone.h"
 #include "lib_kavo/geometry/k_skeleton.h"
 #include "lib_kavo/layers/bone/bonelayer.h"
+#include "tests/app/charwizard/posedcharacter.h"
+
+using namespace charwizard_test;
 
 namespace {
 
-void (*const kPoses[6])(CharacterParams&) = {nullptr, PoseFront, PoseFront34, PoseSide, PoseBack34, PoseBack};
-const char* const kViewNames[6] = {"", "Front", "Front 3/4", "Side", "Back 3/4", "Back"};
-
 QV_Vector2 Origin(const QV_Matrix& matrix)
 {
-    QV_Vector2 point(0.0f, 0.0f);
-    matrix.Transform(point);
-    return point;
+    return Through(matrix, QV_Vector2(0.0f, 0.0f));
 }
 
-// A Man (or the given preset) with a posed skeleton in a bone layer, at 24 frames per second.
-class WalkingCharacter {
+// A posed character that walks, and the phase frames its walk took.
+class WalkingCharacter : public PosedCharacter {
 public:
-    explicit WalkingCharacter(int32_t view, void (CharacterParams::*preset)() = &CharacterParams::SetPresetMan)
-        : fView(view)
-    {
-        (record.*preset)();
-    }
-
-    // Builds the skeleton, poses it and, when asked, walks it.
-    void Pose()
-    {
-        record.SetBuildSizes(&document);
-        BuildCharacterSkeleton(record, *layer.Skeleton());
-        kPoses[fView](record);
-        layer.Skeleton()->UpdateBoneMatrix(-1);
-    }
+    using PosedCharacter::PosedCharacter;
 
     void Walk(bool inAction = false)
     {
         Pose();
         if (inAction)
-            layer.ActivatePose("Walk", true);
-        BuildWalkCycle(fView, record);
+            owner.ActivatePose("Walk", true);
+        BuildWalkCycle(View(), record);
     }
-
-    K_Bone& Bone(CharacterBone bone) { return *record.fBones[bone]; }
 
     // m, o, t, u, v: the keys of the pelvis position after frame 0.
     std::vector<int32_t> Phases()
@@ -65,13 +48,6 @@ public:
             frames.push_back(position.GetKeyWhen(i));
         return frames;
     }
-
-    KavoDoc document;
-    BoneLayer layer;
-    CharacterParams record;
-
-private:
-    int32_t fView;
 };
 
 bool CycleClosesAt(AnimChannel& channel, int32_t v, int32_t m)
@@ -297,7 +273,7 @@ TEST(WalkCycleTest, AWalkInAnActionLeavesTheMainTimelineAtRest)
             angles.push_back(bone->fAnimAngle.GetValue(0));
         return angles;
     }();
-    walker.layer.ActivatePose(nullptr, true);
+    walker.owner.ActivatePose(nullptr, true);
     for (int32_t i = 0; i < CHAR_BONE_COUNT; ++i) {
         K_Bone* bone = walker.record.fBones[i];
         EXPECT_EQ(bone->fAnimAngle.CountKeys(), 1) << bone->Name().Buffer();
