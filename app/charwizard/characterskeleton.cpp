@@ -183,11 +183,13 @@ void ApplyPose(CharacterParams& record, const BonePose (&pose)[CHAR_BONE_COUNT],
 void BuildCharacterSkeleton(CharacterParams& record, K_Skeleton& skeleton)
 {
     record.fSkeleton = &skeleton;
+    // Bones already there (none in a build) keep theirs; the parent links stay within the new ones.
+    const int32_t base = skeleton.GetNumBones();
     for (int32_t index = 0; index < CHAR_BONE_COUNT; ++index) {
         const BoneEntry& entry = kSkeletonBones[index];
         K_Bone* bone = skeleton.AddBone(0);
         bone->SetName(Localize(entry.name));
-        bone->fParent = entry.parent;
+        bone->fParent = entry.parent < 0 ? -1 : base + entry.parent;
         bone->fStrength = 0.1f;
         record.fBones[entry.bone] = bone;
         record.fBoneIndex[entry.bone] = skeleton.GetBoneID(bone);

@@ -288,3 +288,19 @@ TEST(CharacterPoseTest, APosedManStandsUpright)
     EXPECT_NEAR(head.x, 0, kTolerance);
     EXPECT_NEAR(head.y, pelvis->fLength + 1.25f * torso, kTolerance);
 }
+
+TEST(CharacterSkeletonTest, BonesAlreadyThereKeepApartFromTheNewOnes)
+{
+    KavoDoc document;
+    CharacterParams record;
+    record.SetBuildSizes(&document);
+    K_Skeleton skeleton;
+    skeleton.AddBone(0);
+    BuildCharacterSkeleton(record, skeleton);
+    ASSERT_EQ(skeleton.GetNumBones(), 16);
+    EXPECT_EQ(record.fBoneIndex[CHAR_BONE_PELVIS], 1);
+    EXPECT_EQ(record.fBoneIndex[CHAR_BONE_HEAD], 15);
+    EXPECT_EQ(record.fBones[CHAR_BONE_PELVIS]->fParent, -1);
+    EXPECT_EQ(record.fBones[CHAR_BONE_HEAD]->fParent, record.fBoneIndex[CHAR_BONE_TORSO]);
+    EXPECT_EQ(record.fBones[CHAR_BONE_FOOT_R]->fParent, record.fBoneIndex[CHAR_BONE_SHIN_R]);
+}
