@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/graphics/context/qv_graphics.h"
+#include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/imagefiles/pngwriter.h"
@@ -85,9 +86,9 @@ std::vector<Polygon> FourArrows()
     return figure;
 }
 
-bool Prepare(QV_BaseImage& image, QV_Graphics& graphics, int32_t size)
+bool Prepare(QV_BaseImage& image, QV_Graphics& graphics, int32_t width, int32_t height)
 {
-    if (image.Allocate(size, size, 32) != 0)
+    if (image.Allocate(width, height, 32) != 0)
         return false;
     QV_PixelBuffer buffer;
     image.GetPixelBuffer(buffer);
@@ -114,7 +115,7 @@ bool WriteCursor(const std::string& folder, const char* name, const std::vector<
 {
     QV_BaseImage image;
     QV_Graphics graphics;
-    if (!Prepare(image, graphics, 16))
+    if (!Prepare(image, graphics, 16, 16))
         return false;
     DrawRimmed(graphics, figure);
     graphics.EndDraw();
@@ -126,7 +127,7 @@ bool WriteDocumentIcon(const std::string& folder)
 {
     QV_BaseImage image;
     QV_Graphics graphics;
-    if (!Prepare(image, graphics, 48))
+    if (!Prepare(image, graphics, 48, 48))
         return false;
     graphics.SetAntialiasedShapes(true);
     const Polygon page = { { { 8, 3 }, { 30, 3 }, { 41, 14 }, { 41, 45 }, { 8, 45 } } };
@@ -151,6 +152,34 @@ bool WriteDocumentIcon(const std::string& folder)
     return Write(image, folder, "document_icon");
 }
 
+// The splash and About picture: the program's name on a blue gradient, and a light panel in the
+// lower half where the About box scrolls its credits.
+bool WriteSplash(const std::string& folder, const char* locale)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 400, 280))
+        return false;
+    graphics.DrawBevelBox(0, true, rgb_color{ 70, 112, 172, 255 }, rgb_color{ 22, 40, 82, 255 }, 0, 0, 399, 279);
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(rgb_color{ 236, 239, 244, 255 });
+    graphics.FillRoundRect(8.0f, 12, 136, 387, 267);
+    graphics.SetColor(rgb_color{ 230, 120, 40, 255 });
+    graphics.FillCircle(14.0f, 352, 58);
+    graphics.SetColor(rgb_color{ 40, 120, 200, 255 });
+    graphics.FillCircle(9.0f, 330, 78);
+    graphics.fFont = FontSlot(5);
+    graphics.SetColor(kWhite);
+    graphics.MoveTo(24.0f, 34.0f);
+    graphics.DrawText("Velmo Studio", QV_Graphics::TEXT_PEN_AT_TOP);
+    graphics.fFont = FontSlot(1);
+    graphics.SetColor(rgb_color{ 214, 224, 240, 255 });
+    graphics.MoveTo(26.0f, 74.0f);
+    graphics.DrawText("Dovra 8.2", QV_Graphics::TEXT_PEN_AT_TOP);
+    graphics.EndDraw();
+    return Write(image, folder, (std::string("velmo_splash.") + locale).c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -165,5 +194,10 @@ int main(int argc, char** argv)
     written = WriteCursor(folder, "curs_hresize", HorizontalArrows()) && written;
     written = WriteCursor(folder, "curs_vresize", VerticalArrows()) && written;
     written = WriteDocumentIcon(folder) && written;
+    // One splash picture for each language of the string tables.
+    if (!CreateBuiltinFonts())
+        return 1;
+    written = WriteSplash(folder, "EN") && written;
+    DeleteFonts();
     return written ? 0 : 1;
 }

@@ -1,6 +1,23 @@
-// ShowAboutWindow: nothing to show until the about window is built.
+// ShowAboutWindow: the modal run of the about window.
 #include "app/dialogs/aboutwindow.h"
 
-void ShowAboutWindow(QV_Wnd*, int32_t)
+#include "app/dialogs/aboutwnd.h"
+
+namespace {
+
+AboutWindowPresenter gPresenter = nullptr;
+
+} // namespace
+
+void SetAboutWindowPresenter(AboutWindowPresenter presenter)
 {
+    gPresenter = presenter;
+}
+
+int32_t ShowAboutWindow(QV_Wnd* owner, int32_t timeoutSeconds)
+{
+    if (gPresenter)
+        return gPresenter(owner, timeoutSeconds);
+    AboutWnd* window = new AboutWnd(owner, timeoutSeconds);
+    return window->RunModal();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/application/kavo.h"
+#include "app/dialogs/aboutwindow.h"
 #include "framework/core/application/alert.h"
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
@@ -72,6 +73,23 @@ struct ShellAlerts {
         for (const Shown& alert : shown)
             messages.push_back(alert.message);
         return messages;
+    }
+};
+
+// The about window runs modally until the clock or a person ends it; the shell's tests take its
+// calls here instead, keeping each timeout.
+struct ShellAboutWindows {
+    std::vector<int32_t> timeouts;
+
+    static ShellAboutWindows& Current()
+    {
+        static ShellAboutWindows windows;
+        return windows;
+    }
+    static int32_t Present(QV_Wnd*, int32_t timeoutSeconds)
+    {
+        Current().timeouts.push_back(timeoutSeconds);
+        return -1006;
     }
 };
 
@@ -135,7 +153,8 @@ protected:
         WriteFile(fRoot + "/program/Resources/Strings/Strings.EN.txt", "/Strings/OK=OK\n");
         WriteFile(fRoot + "/program/Resources/Strings/Strings.JA.txt", "/Strings/Locale=JA\n");
         WriteFile(fRoot + "/program/Resources/Strings/Strings.DE.txt", "/Strings/Locale=DE\n");
-        for (const char* picture : { "curs_crosshair", "curs_resize", "curs_hresize", "curs_vresize", "document_icon" })
+        for (const char* picture : { "curs_crosshair", "curs_resize", "curs_hresize", "curs_vresize", "document_icon",
+                                     "velmo_splash.EN" })
             fs::copy_file(std::string(VELMO_RESOURCES_DIR) + "/" + picture + ".png",
                           fRoot + "/program/Resources/" + picture + ".png");
         for (const char* program : { "update-mime-database", "update-desktop-database", "xdg-open" })
@@ -164,6 +183,8 @@ protected:
         ClearRecordedAlerts();
         ShellAlerts::Current() = ShellAlerts();
         ShellDialogs::Current() = ShellDialogs();
+        ShellAboutWindows::Current() = ShellAboutWindows();
+        SetAboutWindowPresenter(ShellAboutWindows::Present);
         SetAlertHandler(ShellAlerts::Answer);
         Platform::SetFileDialogPresenter(ShellDialogs::Present);
         QV_StopWatch::SetTickSource(ShellTicks);
@@ -175,6 +196,7 @@ protected:
             QV_Wnd::WindowAt(0)->DestroyWindow();
         QV_StopWatch::SetTickSource(nullptr);
         Platform::SetFileDialogPresenter(nullptr);
+        SetAboutWindowPresenter(nullptr);
         SetAlertHandler(nullptr);
         Platform::SetCurrentFolder(fStartFolder.c_str());
         // The run loaded the interface fonts through fontconfig; the framework's stop, which
@@ -202,6 +224,7 @@ protected:
 
     static ShellAlerts& Alerts() { return ShellAlerts::Current(); }
     static ShellDialogs& Dialogs() { return ShellDialogs::Current(); }
+    static ShellAboutWindows& AboutWindows() { return ShellAboutWindows::Current(); }
 
     std::string UserFolder() const { return fRoot + "/cfg/Halvarn/Velmo Studio Dovra/8.2"; }
     std::string UserFile() const { return UserFolder() + "/Velmo Studio Dovra8.2.user.settings"; }

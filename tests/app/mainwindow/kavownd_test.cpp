@@ -131,6 +131,9 @@ TEST_F(MainWindowRun, StartupOpensThePalettesTheLibraryAndADocument)
         EXPECT_EQ(window.toolPanel->Document(), window.document);
         EXPECT_EQ(window.CountTimers(), 1) << "the autosave timer";
         EXPECT_EQ(WelcomeScreensShown(), 1);
+        EXPECT_EQ(AboutWindows().timeouts, (std::vector<int32_t> { 3 })) << "the splash";
+        Send(window, -1009);
+        EXPECT_EQ(AboutWindows().timeouts.back(), 0) << "the About box";
         EXPECT_EQ(WindowTitle(&window), "Untitled.velm - " + kTitle);
     });
     EXPECT_EQ(Value(UserFile(), "ToolWnd_Docked"), "TRUE");
