@@ -1,5 +1,5 @@
 # The ThreadSanitizer build (VELMO_TSAN): the libraries the threaded render test links and that
-# one test program, all built with -fsanitize=thread. dev.sh runs it after the main test run.
+# one test program (with the threaded document writer's test), all built with -fsanitize=thread. dev.sh runs it after the main test run.
 if(VELMO_SANITIZE)
   message(FATAL_ERROR "ThreadSanitizer cannot be combined with VELMO_SANITIZE's AddressSanitizer")
 endif()
@@ -11,5 +11,7 @@ foreach(folder platform framework/core framework/graphics framework/media lib_ka
 endforeach()
 
 find_package(GTest REQUIRED)
-add_executable(renderthreads_tsan ${CMAKE_SOURCE_DIR}/tests/lib_kavo/render/renderthreads_test.cpp)
+# The document writer formats layers on several threads too.
+add_executable(renderthreads_tsan ${CMAKE_SOURCE_DIR}/tests/lib_kavo/render/renderthreads_test.cpp
+                                  ${CMAKE_SOURCE_DIR}/tests/lib_kavo/document/kavodoc_layerblocks_test.cpp)
 target_link_libraries(renderthreads_tsan PRIVATE lib_kavo GTest::gtest_main)

@@ -47,6 +47,11 @@ public:
     // A comment, when given, is written at the top with the time of writing. Writing stops at
     // the first failed write: the stream's error flag tells.
     int32_t WriteDocument(QV_IoStream& stream, const char* comment);
+    // The "layer_type" line and block of every top-level layer, in order. With more than one
+    // thread the layers are formatted at once, each on its own text, and the bytes are the same.
+    void WriteLayerBlocks(QV_IoStream& stream, int32_t threads);
+    // The threads the document writer formats layers on: the cores, at most 16.
+    static int32_t LayerWriterThreads();
     // Writes the document to its path: 0, or -7 when the file could not be written whole, in
     // which case the file on disk is the one saved before and the document stays dirty.
     int32_t Save(const char* comment);

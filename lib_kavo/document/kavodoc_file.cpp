@@ -566,12 +566,7 @@ int32_t KavoDoc::WriteDocument(QV_IoStream& stream, const char* comment)
 
     stream.WriteNewline();
     WriteLine(stream, "### layers");
-    for (KavoLayer* layer : fLayers) {
-        BeginLine(stream, "layer_type");
-        stream.WriteInt(layer->LayerType());
-        stream.WriteNewline();
-        layer->Save(stream);
-    }
+    WriteLayerBlocks(stream, LayerWriterThreads());
 
     SetCurFrame(previousFrame);
     SetWritingDocument(stream, outerWriting);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/mainwindow/kavownd.h"
+#include "framework/core/streams/qv_filestream.h"
 #include "framework/core/values/qv_crandom.h"
 #include "framework/core/values/qv_vector2.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -73,6 +74,24 @@ void BM_AutosaveTick(benchmark::State& state)
     }
     std::remove(path.c_str());
 }
+// The layer blocks alone, into a file, on range(0) threads: how the formatting scales.
+void BM_LayerBlocks(benchmark::State& state)
+{
+    QV_CRandom random(7u);
+    KavoDoc doc;
+    for (int64_t i = 0; i < 200; ++i)
+        doc.AddLayer(NewLayer(random, 200));
+    const std::string path = "/tmp/velmo_layerblocks_bench.velm";
+    for (auto _ : state) {
+        QV_FileStream stream;
+        stream.Open(path.c_str(), false);
+        doc.WriteLayerBlocks(stream, static_cast<int32_t>(state.range(0)));
+        stream.Close();
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_LayerBlocks)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_AutosaveTick)->Args({ 200, 200 })->Args({ 20, 200 })->Unit(benchmark::kMillisecond);
 
 } // namespace

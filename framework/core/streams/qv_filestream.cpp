@@ -68,6 +68,12 @@ int QV_FileStream::Open(const char* path, bool forReading, bool fresh)
         return -6;
     fFile = file;
     fPath.Set(path);
+    if (!forReading) {
+        if (!fPending)
+            fPending.reset(new char[kPendingCapacity]);
+        fPutNext = fPending.get();
+        fPutEnd = fPutNext + kPendingCapacity;
+    }
     std::fgetpos(fFile, &fSavedPosition);
     return 0;
 }
@@ -96,6 +102,8 @@ void QV_FileStream::Close()
         failed = true;
     fFile = nullptr;
     fPath.Set("");
+    fPutNext = nullptr;
+    fPutEnd = nullptr;
     if (failed)
         ReportWriteError();
 }
@@ -268,47 +276,51 @@ bool QV_FileStream::ReadLine(int32_t maxSize, char* destination)
 
 int32_t QV_FileStream::Write(const void* bytes, int32_t n)
 {
-    // Separators and one-digit numbers: the most common write of all.
-    if (n == 1 && fPending && fPendingCount < kPendingCapacity && !fWriteError) {
-        fPending[fPendingCount++] = *static_cast<const char*>(bytes);
-        return 1;
-    }
     if (fReadMode || !bytes || n <= 0 || fWriteError)
         return 0;
     if (!fFile) {
         fWriteError = true;
         return 0;
     }
-    if (fPendingCount + n > kPendingCapacity)
+    if (n > fPutEnd - fPutNext)
         FlushPending();
-    if (n >= kPendingCapacity) {
+    if (fWriteError)
+        return 0;
+    if (n > fPutEnd - fPutNext) {
         size_t written = Platform::WriteText(fFile, bytes, static_cast<size_t>(n));
         if (written < static_cast<size_t>(n))
             ReportWriteError();
         return static_cast<int32_t>(written);
     }
-    if (!fPending)
-        fPending.reset(new char[kPendingCapacity]);
-    char* to = fPending.get() + fPendingCount;
-    const char* from = static_cast<const char*>(bytes);
-    // Most writes are a separator or a short number: a call to memcpy costs more than them.
-    if (n <= 16) {
-        for (int32_t i = 0; i < n; ++i)
-            to[i] = from[i];
-    } else {
-        std::memcpy(to, from, static_cast<size_t>(n));
-    }
-    fPendingCount += n;
+    std::memcpy(fPutNext, bytes, static_cast<size_t>(n));
+    fPutNext += n;
     return n;
+}
+
+int32_t QV_FileStream::WriteFileText(const void* bytes, int32_t n)
+{
+    if (fReadMode || !bytes || n <= 0 || fWriteError)
+        return 0;
+    if (!fFile) {
+        fWriteError = true;
+        return 0;
+    }
+    FlushPending();
+    if (fWriteError)
+        return 0;
+    const size_t written = std::fwrite(bytes, 1, static_cast<size_t>(n), fFile);
+    if (written < static_cast<size_t>(n))
+        ReportWriteError();
+    return static_cast<int32_t>(written);
 }
 
 void QV_FileStream::FlushPending()
 {
-    if (fPendingCount == 0)
+    if (!fPending || !fPutNext)
         return;
-    const size_t count = static_cast<size_t>(fPendingCount);
-    fPendingCount = 0;
-    if (fWriteError || !fFile)
+    const size_t count = static_cast<size_t>(fPutNext - fPending.get());
+    fPutNext = fPending.get();
+    if (count == 0 || fWriteError || !fFile)
         return;
     if (Platform::WriteText(fFile, fPending.get(), count) < count)
         ReportWriteError();
@@ -323,6 +335,8 @@ void QV_FileStream::SettleWrites() const
 void QV_FileStream::ReportWriteError()
 {
     fWriteError = true;
+    // Further writes go to Write, which skips them.
+    fPutEnd = fPutNext;
     if (fWriteErrorReported)
         return;
     fWriteErrorReported = true;

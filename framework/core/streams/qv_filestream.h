@@ -40,6 +40,9 @@ public:
     bool ReadQuoted(int32_t maxSize, char* destination) override;
     bool ReadLine(int32_t maxSize, char* destination) override;
     int32_t Write(const void* bytes, int32_t n) override;
+    // Bytes whose line ends are already CR LF, as Write would have put them in the file; for
+    // writers that prepare text elsewhere. The same failure rules as Write.
+    int32_t WriteFileText(const void* bytes, int32_t n);
 
 protected:
     void SettleWrites() const override;
@@ -55,6 +58,6 @@ private:
     bool fWriteErrorReported;
     // Writes come a few bytes at a time; they are gathered here and reach the file in large
     // runs. Every other operation passes them on first.
+    // The base's put area (fPutNext, fPutEnd) lies in it while writing.
     std::unique_ptr<char[]> fPending;
-    int32_t fPendingCount = 0;
 };

@@ -277,13 +277,13 @@ bool QV_IoStream::ReadPath(QV_Path& path)
 void QV_IoStream::WriteSpace()
 {
     if (!fReadMode)
-        Write(" ", 1);
+        Put(" ", 1);
 }
 
 void QV_IoStream::WriteNewline()
 {
     if (!fReadMode)
-        Write("\n", 1);
+        Put("\n", 1);
 }
 
 void QV_IoStream::WriteIndent()
@@ -293,7 +293,7 @@ void QV_IoStream::WriteIndent()
     // One write for the whole indent: documents are mostly indents and short numbers.
     static const char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
     for (int32_t left = fIndent; left > 0; left -= 16)
-        Write(kTabs, left < 16 ? left : 16);
+        Put(kTabs, left < 16 ? left : 16);
 }
 
 void QV_IoStream::WriteInt(int32_t value)
@@ -302,7 +302,7 @@ void QV_IoStream::WriteInt(int32_t value)
         return;
     char text[16];
     std::to_chars_result done = std::to_chars(text, text + sizeof text, value);
-    Write(text, static_cast<int32_t>(done.ptr - text));
+    Put(text, static_cast<int32_t>(done.ptr - text));
 }
 
 void QV_IoStream::WritePoint(const QV_Point& point)
@@ -357,7 +357,7 @@ void QV_IoStream::WriteFloat(float value)
     char* end = text + FormatFloatFixed6(value, text);
     while (end > text && end[-1] == '0')
         end--;
-    Write(text, static_cast<int32_t>(end - text));
+    Put(text, static_cast<int32_t>(end - text));
 }
 
 void QV_IoStream::WriteVector3(const QV_Vector3& vector)
@@ -383,26 +383,26 @@ void QV_IoStream::WriteColorVector(const QV_ColorVector& color)
 void QV_IoStream::WriteString(const char* text)
 {
     if (!fReadMode && text)
-        Write(text, static_cast<int32_t>(std::strlen(text)));
+        Put(text, static_cast<int32_t>(std::strlen(text)));
 }
 
 void QV_IoStream::WriteQuoted(const char* text)
 {
     if (fReadMode)
         return;
-    Write("\"", 1);
+    Put("\"", 1);
     // A '"' inside would end the value early when read back, so it becomes an apostrophe.
     for (const char* run = text ? text : ""; *run;) {
         size_t length = std::strcspn(run, "\"");
         if (length > 0)
-            Write(run, static_cast<int32_t>(length));
+            Put(run, static_cast<int32_t>(length));
         run += length;
         if (*run == '"') {
-            Write("'", 1);
+            Put("'", 1);
             run++;
         }
     }
-    Write("\"", 1);
+    Put("\"", 1);
 }
 
 void QV_IoStream::WritePath(const char* path)

@@ -124,6 +124,22 @@ protected:
     // Streams that gather writes pass them on here; the base holds nothing back.
     virtual void SettleWrites() const {}
 
+    // The typed writers' way to Write: straight into the free room a gathering stream offers
+    // (fPutNext up to fPutEnd), without a call per token; through Write when it offers none or
+    // the bytes do not fit.
+    void Put(const char* bytes, int32_t n)
+    {
+        if (n <= fPutEnd - fPutNext) {
+            for (int32_t i = 0; i < n; ++i)
+                fPutNext[i] = bytes[i];
+            fPutNext += n;
+            return;
+        }
+        Write(bytes, n);
+    }
+    char* fPutNext = nullptr;
+    char* fPutEnd = nullptr;
+
     template <class Source>
     friend class QV_TextLexer;
 
