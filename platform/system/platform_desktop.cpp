@@ -54,4 +54,9 @@ bool OpenWithDesktop(const char* target)
     return state == 0;
 }
 
+std::string PluginTrustBaseFolder()
+{
+    return std::string();
+}
+
 } // namespace Platform

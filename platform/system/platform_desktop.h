@@ -23,4 +23,9 @@ PathKind ResolvePath(const char* path, std::string* resolved);
 // a second it counts as having managed. False when it cannot be started or reports failure.
 bool OpenWithDesktop(const char* target);
 
+// The folder under which the original platform's browser plug-in looked for the trust files
+// that let a local page talk to a local server (the user's roaming application data). This
+// platform has no such plug-in, so nothing would read them: empty.
+std::string PluginTrustBaseFolder();
+
 } // namespace Platform
