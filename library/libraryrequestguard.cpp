@@ -1,6 +1,7 @@
 // The per-run secret, the Host and Origin rules and the library pictures a request may have.
 #include "library/libraryrequestguard.h"
 
+#include "library/libraryfolder.h"
 #include "platform/brevik/buuid.h"
 #include "platform/system/platform_desktop.h"
 
@@ -74,10 +75,7 @@ bool LibraryRequestGuard::FindLibraryPicture(const char* requestPath, std::strin
         return false;
     std::string resolved;
     std::string path = fLibraryFolder + requestPath;
-    if (Platform::ResolvePath(path.c_str(), &resolved) != Platform::PATH_FILE)
-        return false;
-    if (resolved.compare(0, fLibraryFolder.size(), fLibraryFolder) != 0 || resolved.size() <= fLibraryFolder.size()
-        || resolved[fLibraryFolder.size()] != '/')
+    if (ResolveInsideFolder(path.c_str(), fLibraryFolder, &resolved) != Platform::PATH_FILE)
         return false;
     if (!IsPictureName(resolved.c_str()))
         return false;

@@ -6,6 +6,7 @@
 #include "framework/core/streams/directoryiterator.h"
 #include "framework/core/text/localize.h"
 #include "library/contentlibraryconnection.h"
+#include "library/librarycategory.h"
 #include "library/xmltext.h"
 
 #include <wx/init.h>
@@ -29,12 +30,15 @@ VelmoContentLibraryCommands::VelmoContentLibraryCommands(QV_Wnd* ownerWnd)
     , fSearching(false)
     , fListingIndex(0)
 {
+    AddLibraryCategories(&fCategories);
     // The socket test of the ports needs the toolkit's base set up, on this thread.
     wxInitialize();
 }
 
 VelmoContentLibraryCommands::~VelmoContentLibraryCommands()
 {
+    for (int32_t i = 0; i < fCategories.CountItems(); ++i)
+        delete static_cast<LibraryCategory*>(fCategories.ItemAt(i));
     for (int32_t i = 0; i < fSearchTerms.CountItems(); ++i)
         delete static_cast<QV_String*>(fSearchTerms.ItemAt(i));
     for (int32_t i = 0; i < fListings.CountItems(); ++i)

@@ -5,10 +5,12 @@
 #include "framework/core/application/qv_locker.h"
 #include "framework/core/streams/qv_path.h"
 #include "framework/core/values/qv_arraylist.h"
+#include "framework/core/values/rgb_color.h"
 #include "library/contentlibrarycommands.h"
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QV_Wnd;
 class wxXmlDocument;
@@ -27,6 +29,19 @@ public:
 
     uint16_t GetPort() override { return fPort; }
     uint16_t GetAsyncPort() override { return fAsyncPort; }
+
+    // The interface picture of that name from the picture folder ("missing_img.png" for a name
+    // that is none), one at a time; false when the file cannot be read.
+    bool GetAsset(ContentLibraryConnection* connection, const char* name) override;
+    // The page's configuration: ports, colours, switches, labels, the ticker and the pictures.
+    void AppConfig(ContentLibraryConnection* connection) override;
+    void Categories(ContentLibraryConnection* connection) override;
+    // Which categories take saved items: all of them.
+    void Poll(ContentLibraryConnection* connection) override;
+    // The entries of the folder "id", which must lie inside the user library folder.
+    void ScanFolder(ContentLibraryConnection* connection) override;
+    // The sub-folders of a category folder, or of the favourites for "Collections".
+    void ScanCategory(ContentLibraryConnection* connection) override;
 
     // Operations the program has nothing to do for: "204 No Content".
     void LibrariesChoices(ContentLibraryConnection* connection) override;
@@ -57,6 +72,15 @@ public:
     // Whether a listening socket can be opened on 127.0.0.1 at the port. On the user-interface
     // thread, where the socket library is set up.
     static bool IsLocalPortFree(uint16_t port);
+    // "#rrggbb" of the colour, alpha dropped.
+    static QV_String ColorToHtml(const rgb_color& color);
+    // The content store's news ticker: the scheme and host of the per-installation setting
+    // kTickerAddressKey (only "https://" and a host are taken) with the ticker's query; empty
+    // without such a setting.
+    QV_String BuildTickerUrl();
+    static constexpr const char* kTickerAddressKey = "LibraryTickerAddress";
+    static constexpr const char* kProductCodeKey = "ProductCode";
+
     // Tests answer which ports are free in place of IsLocalPortFree; an empty test restores it.
     using PortTest = std::function<bool(uint16_t port)>;
     void SetPortTest(PortTest test) { fPortTest = std::move(test); }
@@ -75,6 +99,8 @@ protected:
     QV_Wnd* fOwnerWnd;
     // The interface pictures: "Library RSRC" in the resources folder.
     QV_Path fImageFolder;
+    // The seven categories (owned LibraryCategory items), made at construction.
+    QV_ArrayList fCategories;
     // The item being dragged out of the page; under fReplyLock.
     QV_Path fDragPath;
     QV_Locker fLock;
@@ -91,6 +117,11 @@ protected:
 
 private:
     bool PortIsFree(uint16_t port);
+    // "http://127.0.0.1:<port>/assets/" and the file name.
+    QV_String AssetAddress(const char* pictureFile) const;
+    QV_String PictureFileName(const char* name) const;
+    // The user library folder with its links resolved; empty when there is none.
+    std::string ResolvedLibraryFolder();
     void ShowPortWarning();
 
     PortTest fPortTest;

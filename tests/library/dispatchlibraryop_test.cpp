@@ -1,5 +1,6 @@
 #include "library/dispatchlibraryop.h"
 
+#include "tests/library/capturing_connection.h"
 #include "tests/library/recording_service.h"
 
 #include <gtest/gtest.h>
@@ -9,32 +10,6 @@
 #include <vector>
 
 namespace {
-
-// A request with fixed variables whose reply is kept as one text.
-class CapturingConnection : public ContentLibraryConnection {
-public:
-    std::map<std::string, std::string> fVars;
-    std::string fReply;
-
-    bool IsValid() override { return true; }
-    BString GetVar(const char* name) override
-    {
-        auto found = fVars.find(name);
-        return BString(found == fVars.end() ? "" : found->second.c_str());
-    }
-    int WriteXmlHeader() override { return WriteText("<xml header>"); }
-    int WritePngHeader(int32_t) override { return WriteText("<png header>"); }
-    int WriteText(const char* text) override
-    {
-        fReply += text ? text : "";
-        return text ? static_cast<int>(std::string(text).size()) : 0;
-    }
-    int WriteBytes(const void* bytes, int32_t count) override
-    {
-        fReply.append(static_cast<const char*>(bytes), static_cast<std::size_t>(count));
-        return count;
-    }
-};
 
 TEST(DispatchLibraryOp, EachOpNameReachesItsOperation)
 {
@@ -104,25 +79,17 @@ TEST(VelmoContentLibraryCommands, AnswersNoContentForTheOpsItHasNothingToDoFor)
                            "libraryWindowStateChanged", "keyEvent" };
     test::LaterOpsRecorder service;
     for (const char* op : idle) {
-        CapturingConnection connection;
+        test::CapturingConnection connection;
         EXPECT_TRUE(DispatchLibraryOp(&service, op, &connection));
         EXPECT_EQ(connection.fReply, "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n") << op;
     }
     EXPECT_TRUE(service.Calls().empty());
 }
 
-TEST(VelmoContentLibraryCommands, RefreshesAnItemByScanningItsFolder)
-{
-    test::LaterOpsRecorder service;
-    CapturingConnection connection;
-    EXPECT_TRUE(DispatchLibraryOp(&service, "refreshItem", &connection));
-    EXPECT_EQ(service.Calls(), std::vector<std::string>{ "ScanFolder" });
-}
-
 TEST(ContentLibraryCommands, FiltersSearchParamsByDefaultAsTheXmlHeaderAndTheParamsUnchanged)
 {
     test::LaterOpsRecorder service;
-    CapturingConnection connection;
+    test::CapturingConnection connection;
     connection.fVars["params"] = "software=x\nkey=<b>&amp;";
     service.ContentLibraryCommands::FilterSearchParams(&connection);
     EXPECT_EQ(connection.fReply, "<xml header>software=x\nkey=<b>&amp;");
@@ -131,7 +98,7 @@ TEST(ContentLibraryCommands, FiltersSearchParamsByDefaultAsTheXmlHeaderAndThePar
 TEST(VelmoContentLibraryCommands, SendsTheXmlReplyAsHeaderThenTheDocumentIndentedByOne)
 {
     test::LaterOpsRecorder service;
-    CapturingConnection connection;
+    test::CapturingConnection connection;
     wxXmlDocument document;
     wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, "OK");
     root->AddAttribute("op", "appConfig");

@@ -16,7 +16,7 @@
 
 namespace test {
 
-// Overrides the operations whose bodies the program does not have yet (and GetAsset): each
+// Overrides the operations whose bodies the program does not have yet: each
 // notes its name and answers "OK" with "op" set to it, the request's variables "a" and "b" as
 // parameters and a padding that brings the reply to about 2 KB.
 class LaterOpsRecorder : public VelmoContentLibraryCommands {
@@ -36,26 +36,9 @@ public:
     void SetRootFolder(const std::string& folder) { fRoot = folder; }
     BString GetRootFolder() override { return BString(fRoot.c_str()); }
 
-    // Picture names are noted with "GetAsset:"; "missing" is not there, any other name sends
-    // the bytes "PICTURE".
-    bool GetAsset(ContentLibraryConnection* connection, const char* name) override
-    {
-        Note("GetAsset:" + std::string(name ? name : ""));
-        if (!connection || !name || std::string(name) == "missing")
-            return false;
-        connection->WritePngHeader(7);
-        connection->WriteBytes("PICTURE", 7);
-        return true;
-    }
-
 #define RECORDED_OP(Operation) \
     void Operation(ContentLibraryConnection* connection) override { Record(#Operation, connection); }
-    RECORDED_OP(AppConfig)
-    RECORDED_OP(Categories)
     RECORDED_OP(AddFolderClick)
-    RECORDED_OP(Poll)
-    RECORDED_OP(ScanFolder)
-    RECORDED_OP(ScanCategory)
     RECORDED_OP(AddItem)
     RECORDED_OP(DoubleClickItem)
     RECORDED_OP(DelItem)
@@ -105,9 +88,27 @@ private:
     std::string fRoot;
 };
 
-// Every one of the 37 operations noted, the service's own ones included.
+// Every one of the 37 operations noted, the service's own ones included, and the interface
+// pictures too.
 class AllOpsRecorder : public LaterOpsRecorder {
 public:
+    // Picture names are noted with "GetAsset:"; "missing" is not there, any other name sends
+    // the bytes "PICTURE".
+    bool GetAsset(ContentLibraryConnection* connection, const char* name) override
+    {
+        Note("GetAsset:" + std::string(name ? name : ""));
+        if (!connection || !name || std::string(name) == "missing")
+            return false;
+        connection->WritePngHeader(7);
+        connection->WriteBytes("PICTURE", 7);
+        return true;
+    }
+
+    RECORDED_OP(AppConfig)
+    RECORDED_OP(Categories)
+    RECORDED_OP(Poll)
+    RECORDED_OP(ScanFolder)
+    RECORDED_OP(ScanCategory)
     RECORDED_OP(LibrariesChoices)
     RECORDED_OP(RemoveLibrary)
     RECORDED_OP(AddLibraryClick)
