@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,18 @@ TEST(LibraryServerLoad, StopsWithConnectionsOpenAndLeavesNoThreadBehind)
     close(idle);
     // The stopping thread itself ends as the call object goes.
     EXPECT_LE(ThreadCount(), before + 1);
+}
+
+TEST(LibraryServerLoad, DeletingARunningServiceStopsItsServerFirst)
+{
+    int before = ThreadCount();
+    std::unique_ptr<test::AllOpsRecorder> service(new test::AllOpsRecorder);
+    ASSERT_TRUE(test::StartOnFreePort(*service));
+    const uint16_t port = service->GetPort();
+    EXPECT_EQ(test::Exchange(port, KeyedPoll(port, service->GetToken().c_str())).status, 200);
+    service.reset(); // without Stop
+    EXPECT_LE(ThreadCount(), before);
+    EXPECT_LT(test::ConnectLocal(port), 0);
 }
 
 } // namespace

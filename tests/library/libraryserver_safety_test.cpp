@@ -69,6 +69,18 @@ TEST_F(LibraryServer, AnswersAKeyedRequestFromTheQueryOrTheForm)
     EXPECT_EQ(fService.Calls(), (std::vector<std::string>{ "Poll", "Categories" }));
 }
 
+TEST_F(LibraryServer, ListensOnTheLoopbackAddressAlone)
+{
+    int loopback = test::ConnectLocal(fPort);
+    EXPECT_GE(loopback, 0);
+    close(loopback);
+    // 127.0.0.2 reaches this machine as well, but nothing listens there.
+    int other = test::ConnectTo(0x7f000002, fPort);
+    EXPECT_LT(other, 0);
+    if (other >= 0)
+        close(other);
+}
+
 TEST_F(LibraryServer, RefusesRequestsWithoutTheSecretOrFromAnotherSite)
 {
     std::string host = test::HostHeader(fPort);

@@ -37,8 +37,9 @@ struct HttpReply {
     }
 };
 
-// A connected socket to 127.0.0.1:port whose reads give up after timeoutMs; -1 on failure.
-inline int ConnectLocal(uint16_t port, int timeoutMs = 10000)
+// A connected socket to address:port (IPv4, host order) whose reads give up after timeoutMs;
+// -1 on failure.
+inline int ConnectTo(uint32_t address, uint16_t port, int timeoutMs = 10000)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -46,15 +47,21 @@ inline int ConnectLocal(uint16_t port, int timeoutMs = 10000)
     timeval timeout{ timeoutMs / 1000, (timeoutMs % 1000) * 1000 };
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(address);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
         close(fd);
         return -1;
     }
     return fd;
+}
+
+// The same to 127.0.0.1.
+inline int ConnectLocal(uint16_t port, int timeoutMs = 10000)
+{
+    return ConnectTo(INADDR_LOOPBACK, port, timeoutMs);
 }
 
 // False when the peer stopped taking bytes.
