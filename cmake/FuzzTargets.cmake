@@ -13,7 +13,7 @@ add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 # Pictures up to 2^20 pixels: a larger one is refused as too large, as one above 2^28 is elsewhere.
 add_compile_definitions(VELMO_ASSERTS=1 VELMO_MAX_IMAGE_PIXELS=1048576)
 
-foreach(folder platform framework/core framework/graphics framework/media lib_kavo legacy)
+foreach(folder platform framework/core framework/graphics framework/media framework/gui lib_kavo legacy library)
   add_subdirectory(${CMAKE_SOURCE_DIR}/${folder} ${CMAKE_BINARY_DIR}/${folder})
 endforeach()
 add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)

@@ -41,3 +41,23 @@ BString MakeUuidString()
                   bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return BString(text);
 }
+
+BString MakeRandomHexString(int byteCount)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    BString text;
+    for (int done = 0; done < byteCount; ) {
+        std::uint8_t bytes[32];
+        int count = byteCount - done < 32 ? byteCount - done : 32;
+        FillRandom(bytes, static_cast<std::size_t>(count));
+        char hex[65];
+        for (int k = 0; k < count; ++k) {
+            hex[2 * k] = kDigits[bytes[k] >> 4];
+            hex[2 * k + 1] = kDigits[bytes[k] & 15];
+        }
+        hex[2 * count] = 0;
+        text.Append(hex);
+        done += count;
+    }
+    return text;
+}

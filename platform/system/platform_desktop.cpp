@@ -39,6 +39,26 @@ PathKind ResolvePath(const char* path, std::string* resolved)
     return PATH_OTHER;
 }
 
+PathKind FileKind(const char* path, bool* isLink)
+{
+    if (isLink)
+        *isLink = false;
+    struct stat info;
+    if (!path || !*path || lstat(path, &info) != 0)
+        return PATH_MISSING;
+    if (S_ISLNK(info.st_mode)) {
+        if (isLink)
+            *isLink = true;
+        if (stat(path, &info) != 0)
+            return PATH_MISSING;
+    }
+    if (S_ISREG(info.st_mode))
+        return PATH_FILE;
+    if (S_ISDIR(info.st_mode))
+        return PATH_FOLDER;
+    return PATH_OTHER;
+}
+
 bool OpenWithDesktop(const char* target)
 {
     if (!target || !*target || target[0] == '-')
@@ -52,6 +72,11 @@ bool OpenWithDesktop(const char* target)
     if (state == 1)
         return exitCode == 0;
     return state == 0;
+}
+
+std::string PluginTrustBaseFolder()
+{
+    return std::string();
 }
 
 } // namespace Platform

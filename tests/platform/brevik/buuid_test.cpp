@@ -27,6 +27,21 @@ TEST(MakeUuidString, GivesDistinctVersionFourUuids)
     EXPECT_EQ(seen.size(), 10000u);
 }
 
+TEST(MakeRandomHexString, GivesDistinctHexTextsOfTwiceTheByteCount)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        BString secret = MakeRandomHexString(32);
+        ASSERT_EQ(secret.Length(), 64);
+        for (int k = 0; k < 64; ++k)
+            ASSERT_NE(std::string("0123456789abcdef").find(secret.c_str()[k]), std::string::npos) << secret.c_str();
+        seen.insert(secret.c_str());
+    }
+    EXPECT_EQ(seen.size(), 1000u);
+    EXPECT_EQ(MakeRandomHexString(40).Length(), 80); // more than one draw
+    EXPECT_TRUE(MakeRandomHexString(0).IsEmpty());
+}
+
 TEST(BXMLStringRes, HasNoTextsSoCallersKeepTheirDefaults)
 {
     BString text("Default");

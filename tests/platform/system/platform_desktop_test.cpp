@@ -110,3 +110,39 @@ TEST(ResolvePath, FollowsLinksToWhatThePathFinallyNames)
     EXPECT_EQ(resolved, "untouched");
     EXPECT_EQ(Platform::ResolvePath("/dev/null", &resolved), Platform::PATH_OTHER);
 }
+
+namespace {
+
+TEST(FileKind, TellsWhatAnEntryIsWithLinksFollowedAndWhetherItIsALink)
+{
+    TempFolder folder;
+    WriteFile(folder.Join("README"), "x");
+    fs::create_directory(folder.Join("Set.2"));
+    fs::create_symlink(folder.Join("Set.2"), folder.Join("folder link"));
+    fs::create_symlink(folder.Join("README"), folder.Join("file link"));
+    fs::create_symlink(folder.Join("gone"), folder.Join("dangling"));
+    struct Case {
+        std::string path;
+        Platform::PathKind kind;
+        bool link;
+    };
+    const Case cases[] = {
+        { folder.Join("README"), Platform::PATH_FILE, false },
+        { folder.Join("Set.2"), Platform::PATH_FOLDER, false },
+        { folder.Join("folder link"), Platform::PATH_FOLDER, true },
+        { folder.Join("file link"), Platform::PATH_FILE, true },
+        { folder.Join("dangling"), Platform::PATH_MISSING, true },
+        { folder.Join("nothing"), Platform::PATH_MISSING, false },
+        { "/dev/null", Platform::PATH_OTHER, false },
+        { "", Platform::PATH_MISSING, false },
+    };
+    for (const Case& c : cases) {
+        bool link = !c.link;
+        EXPECT_EQ(Platform::FileKind(c.path.c_str(), &link), c.kind) << c.path;
+        EXPECT_EQ(link, c.link) << c.path;
+    }
+    EXPECT_EQ(Platform::FileKind(folder.Join("README").c_str(), nullptr), Platform::PATH_FILE);
+    EXPECT_EQ(Platform::FileKind(nullptr, nullptr), Platform::PATH_MISSING);
+}
+
+} // namespace

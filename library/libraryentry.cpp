@@ -1,0 +1,121 @@
+// The entry rules of the library's listings: which entries show, as what, with which label and
+// thumbnail.
+#include "library/libraryentry.h"
+
+#include "framework/core/text/localize.h"
+#include "library/libraryfolder.h"
+
+#include <wx/xml/xml.h>
+
+namespace {
+
+const char kDocumentType[] = "application/x-vnd.qv_kavodoc";
+// A PNG beside an entry of one of these kinds is that entry's picture.
+const char* const kPictureOwners[] = { ".velm", ".kavo", ".mov", ".avi", ".jpg" };
+
+wxXmlNode* NewElement(const char* name)
+{
+    return new wxXmlNode(wxXML_ELEMENT_NODE, wxString::FromUTF8(name));
+}
+
+void AddAttribute(wxXmlNode* node, const char* name, const QV_String& value)
+{
+    node->AddAttribute(wxString::FromUTF8(name), wxString::FromUTF8(value.Buffer()));
+}
+
+QV_Path WithSuffix(const QV_Path& base, const char* suffix)
+{
+    QV_Path path(base);
+    path.Append(suffix);
+    return path;
+}
+
+bool IsPictureOfAnotherEntry(const QV_Path& path, const QV_Path& base)
+{
+    for (const char* owner : kPictureOwners) {
+        if (WithSuffix(base, owner).Exists())
+            return true;
+    }
+    QV_Path shortcut = WithSuffix(base, ".lnk");
+    return shortcut.Exists() && shortcut != path;
+}
+
+wxXmlNode* MakeItem(const QV_Path& path, const QV_Path& pictureFolder)
+{
+    QV_String type = path.GetMimeType();
+    QV_String category = path.MimeCategory();
+    QV_Path base = QV_Path::Joined(path.Folder().Buffer(), path.BaseName().Buffer());
+    QV_Path thumbnail;
+    if (type == kDocumentType || category == "video") {
+        thumbnail = QV_Path::Joined(pictureFolder.Buffer(), "DocumentIcon.png");
+    } else if (category == "audio") {
+        thumbnail = QV_Path::Joined(pictureFolder.Buffer(), "AudioIcon.png");
+    } else if (category == "image") {
+        if (type == "image/png" && IsPictureOfAnotherEntry(path, base))
+            return nullptr;
+        thumbnail = path;
+    } else {
+        return nullptr;
+    }
+    if (type != "image/png") {
+        QV_Path picture = WithSuffix(base, ".png");
+        if (picture.Exists())
+            thumbnail = picture;
+    }
+    if (thumbnail.IsShortcut())
+        thumbnail = thumbnail.ResolveShortcut();
+    QV_String label = path.IsShortcut() ? QV_Path(path.ResolveShortcut()).BaseName() : path.BaseName();
+
+    wxXmlNode* item = NewElement("Item");
+    AddAttribute(item, "id", path);
+    AddAttribute(item, "label", label);
+    AddAttribute(item, "segmentId", QV_String());
+    AddAttribute(item, "thumbnail", thumbnail);
+    AddAttribute(item, "details", QV_String());
+    return item;
+}
+
+} // namespace
+
+Platform::PathKind LibraryEntryKind(const QV_Path& path, const std::string& library)
+{
+    // Only a link can lead out of the folder it lies in; everything else needs no resolving.
+    bool isLink = false;
+    Platform::PathKind kind = Platform::FileKind(path.Buffer(), &isLink);
+    return isLink ? ResolveInsideFolder(path.Buffer(), library, nullptr) : kind;
+}
+
+wxXmlNode* MakeFolderElement(const QV_Path& path, bool withDetails)
+{
+    wxXmlNode* element = NewElement("Folder");
+    AddAttribute(element, "id", path);
+    AddAttribute(element, "label", path.FileName());
+    if (withDetails) {
+        AddAttribute(element, "segmentId", QV_String());
+        AddAttribute(element, "thumbnail", QV_String());
+    }
+    return element;
+}
+
+wxXmlNode* MakeLibraryEntry(const QV_Path& folder, const char* name, const std::string& library,
+                            const QV_Path& pictureFolder, bool withDetails)
+{
+    QV_Path path = QV_Path::Joined(folder.Buffer(), name);
+    // Judged by what the entry is, not by its name: a folder may hold a dot ("Set.2") and a
+    // file may have no extension ("README").
+    switch (LibraryEntryKind(path, library)) {
+    case Platform::PATH_FOLDER:
+        return MakeFolderElement(path, withDetails);
+    case Platform::PATH_FILE:
+        return MakeItem(path, pictureFolder);
+    default:
+        return nullptr;
+    }
+}
+
+wxXmlNode* MakeEmptyMarker()
+{
+    wxXmlNode* marker = NewElement("Item");
+    AddAttribute(marker, "label", QV_String(Localize("/Library/Empty=<< empty >>")));
+    return marker;
+}

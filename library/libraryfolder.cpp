@@ -1,0 +1,21 @@
+// Containment in the library folder, links resolved.
+#include "library/libraryfolder.h"
+
+#include "platform/system/platform_file.h"
+
+Platform::PathKind ResolveInsideFolder(const char* path, const std::string& resolvedFolder, std::string* resolved)
+{
+    if (resolvedFolder.empty() || !path || !*path)
+        return Platform::PATH_MISSING;
+    // What the path finally names, its own links followed too; then the platform's rule for
+    // the folder that holds it.
+    std::string full;
+    Platform::PathKind kind = Platform::ResolvePath(path, &full);
+    if (kind == Platform::PATH_MISSING)
+        return kind;
+    if (full != resolvedFolder && !Platform::IsInsideFolder(full.c_str(), resolvedFolder.c_str()))
+        return Platform::PATH_MISSING;
+    if (resolved)
+        *resolved = full;
+    return kind;
+}

@@ -1,0 +1,12 @@
+// The one containment rule of the library: what a path names once every link is followed.
+#pragma once
+
+#include "platform/system/platform_desktop.h"
+
+#include <string>
+
+// The kind of what path names, every link, "." and ".." resolved, when that is the folder
+// (given already resolved) or lies below it (a separator after the folder's path, so
+// ".../LibraryOld" is not inside ".../Library"); PATH_MISSING otherwise, or when it names
+// nothing. *resolved, when given, then holds the resolved path.
+Platform::PathKind ResolveInsideFolder(const char* path, const std::string& resolvedFolder, std::string* resolved);
