@@ -1,12 +1,7 @@
-// The event records of tool scripts and their registration in the module KAVO.
+// The event records of tool scripts.
 #include "scripting/kavo/kavoevents.h"
 
-#include <lua.hpp>
-#include <tolua++.h>
-
 #include "scripting/modules/guiinterpreters.h"
-
-#include "kavoevents_bind.h"
 
 MouseEvent::~MouseEvent()
 {
@@ -44,13 +39,4 @@ void KeyEvent::SetKey(const char* text)
 InputDeviceEvent::~InputDeviceEvent()
 {
     RetireObjectBoxes(this, "InputDeviceEvent");
-}
-
-void OpenKavoEventTypes(lua_State* interpreter)
-{
-    if (!interpreter)
-        return;
-    const int top = lua_gettop(interpreter);
-    tolua_kavoevents_open(interpreter);
-    lua_settop(interpreter, top);
 }

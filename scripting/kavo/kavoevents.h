@@ -72,9 +72,3 @@ struct InputDeviceEvent {
     bool ctrlKey = false;
     bool altKey = false;
 };
-
-// Registers MouseEvent, KeyEvent, InputDeviceEvent and KavoView with their fields in the global
-// table KAVO, which is made when it does not exist and kept when it does. The stack is left as
-// found. The field types QV_Point, QV_Vector2 and QV_Message get their members from the modules
-// QV and QV.GUI.
-void OpenKavoEventTypes(lua_State* interpreter);
