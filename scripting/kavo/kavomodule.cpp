@@ -16,6 +16,7 @@
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/layers/kavophysicsoptions.h"
 #include "scripting/gui/scriptcollectors.h"
+#include "scripting/kavo/kavoevents.h"
 #include "scripting/kavo/kavomodulefunctions.h"
 #include "scripting/kavo/kavoobjects.h"
 #include "scripting/kavo/scriptinterface.h"
@@ -97,6 +98,7 @@ int OpenKavoModule(lua_State* interpreter)
     NotePreviewsOf(interpreter);
     // The binding sets up tolua++ and registers its types again, both harmless repeats.
     tolua_kavo_open(interpreter);
+    BindEventRecordViews(interpreter);
     SetCollectors(interpreter);
     KavoObjectDestroyedHook = RetireKavoObject;
     SetLayerScriptArgumentMaker(MakeLayerScriptInterface);
