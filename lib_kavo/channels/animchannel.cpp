@@ -8,6 +8,7 @@
 #include "framework/core/application/velmoassert.h"
 #include "lib_kavo/channels/animchannelfactory.h"
 #include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ AnimChannel::AnimChannel()
 
 AnimChannel::~AnimChannel()
 {
+    KavoObjectDestroyed(this, "AnimChannel");
     for (int32_t i = 0; i < fActions.CountItems(); ++i)
         delete static_cast<AnimChannel*>(fActions[i]);
     delete[] fKeyWhen;

@@ -14,6 +14,7 @@
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/styles/k_style.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 KavoDoc::ScriptTrustCheck KavoDoc::AskScriptTrust = nullptr;
 
@@ -98,6 +99,7 @@ KavoDoc::KavoDoc()
 
 KavoDoc::~KavoDoc()
 {
+    KavoObjectDestroyed(this, "KavoDoc");
     while (!fStyles.empty()) {
         delete fStyles.back();
         fStyles.pop_back();

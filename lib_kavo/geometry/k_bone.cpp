@@ -6,6 +6,7 @@
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/channels/interpsetting.h"
 #include "lib_kavo/kavorecordio.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -266,4 +267,9 @@ void K_Bone::CopyAnimPos(K_Bone* source, float factor)
     CopyKeys(fIKParentTarget, source->fIKParentTarget);
     CopyKeys(fIKGlobalAngle, source->fIKGlobalAngle);
     CopyKeys(fBoneDynamics, source->fBoneDynamics);
+}
+
+K_Bone::~K_Bone()
+{
+    KavoObjectDestroyed(this, "K_Bone");
 }

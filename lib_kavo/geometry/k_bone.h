@@ -19,6 +19,7 @@
 class K_Bone {
 public:
     explicit K_Bone(int32_t frame);
+    ~K_Bone();
     K_Bone(const K_Bone&) = delete;
     K_Bone& operator=(const K_Bone&) = delete;
 

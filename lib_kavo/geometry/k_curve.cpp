@@ -12,6 +12,7 @@
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -600,4 +601,9 @@ void K_Curve::Save(QV_IoStream& stream)
     fStartPercent.Save(stream, true);
     fEndPercent.Save(stream, true);
     stream.DecreaseIndent();
+}
+
+K_Curve::~K_Curve()
+{
+    KavoObjectDestroyed(this, "K_Curve");
 }

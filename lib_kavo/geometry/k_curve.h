@@ -27,6 +27,7 @@ public:
     static constexpr float PEAKED = 0.001f;
 
     K_Curve();
+    ~K_Curve();
     K_Curve(const K_Curve&) = delete;
     K_Curve& operator=(const K_Curve&) = delete;
 

@@ -12,6 +12,7 @@
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_pointgroup.h"
 #include "lib_kavo/geometry/k_shape.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ K_Mesh::K_Mesh()
 
 K_Mesh::~K_Mesh()
 {
+    KavoObjectDestroyed(this, "K_Mesh");
     Empty();
 }
 

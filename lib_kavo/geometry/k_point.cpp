@@ -8,6 +8,7 @@
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/kavorecordio.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -195,4 +196,9 @@ void K_Point::Save(QV_IoStream& stream)
         stream.WriteSpace();
     }
     stream.WriteNewline();
+}
+
+K_Point::~K_Point()
+{
+    KavoObjectDestroyed(this, "K_Point");
 }

@@ -17,6 +17,7 @@
 class K_Point {
 public:
     explicit K_Point(int32_t frame);
+    ~K_Point();
     K_Point(const K_Point&) = delete;
     K_Point& operator=(const K_Point&) = delete;
 

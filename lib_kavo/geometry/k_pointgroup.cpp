@@ -7,6 +7,7 @@
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/kavorecordio.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -67,4 +68,9 @@ void K_PointGroup::Save(QV_IoStream& stream)
         stream.WriteSpace();
     }
     stream.WriteNewline();
+}
+
+K_PointGroup::~K_PointGroup()
+{
+    KavoObjectDestroyed(this, "K_PointGroup");
 }

@@ -11,6 +11,7 @@
 class K_PointGroup {
 public:
     K_PointGroup();
+    ~K_PointGroup();
 
     // The group's i-th point; null with a message when i or the stored index names none.
     K_Point* GetPoint(int32_t i) const;

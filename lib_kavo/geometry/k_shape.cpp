@@ -13,6 +13,7 @@
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 #include "lib_kavo/kavorecordio.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -520,3 +521,7 @@ void K_Shape::Save(QV_IoStream& stream)
     stream.DecreaseIndent();
 }
 
+K_Shape::~K_Shape()
+{
+    KavoObjectDestroyed(this, "K_Shape");
+}

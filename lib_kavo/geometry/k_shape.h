@@ -24,6 +24,7 @@ public:
 
     // The channels hold their one key at the frame.
     explicit K_Shape(int32_t frame = 0);
+    ~K_Shape();
     K_Shape(const K_Shape&) = delete;
     K_Shape& operator=(const K_Shape&) = delete;
 

@@ -15,6 +15,7 @@
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ K_Skeleton::K_Skeleton() : fBindingMode(FLEXI_BINDING), fTimingOffset(0), fNumBo
 
 K_Skeleton::~K_Skeleton()
 {
+    KavoObjectDestroyed(this, "K_Skeleton");
     Empty();
 }
 

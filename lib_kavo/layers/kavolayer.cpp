@@ -14,6 +14,7 @@
 #include "lib_kavo/layers/kavolayerscripthost.h"
 #include "lib_kavo/layers/layerkinds.h"
 #include "platform/system/platform_file.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 const KavoLayerScriptHost* KavoLayerScriptHost::Installed = nullptr;
 void (*KavoLayerScriptHost::UnbindLayerScript)(const char* globalName) = nullptr;
@@ -94,6 +95,7 @@ KavoLayer::KavoLayer()
 
 KavoLayer::~KavoLayer()
 {
+    KavoObjectDestroyed(this, "KavoLayer");
     ClearPoses();
     // The bound function would otherwise stay in the interpreter for the rest of the run.
     if (!scriptGlobalName.IsEmpty()) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "framework/core/streams/qv_iostream.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -105,4 +106,9 @@ void K_Face3D::Save(QV_IoStream& stream) const
         stream.WriteInt(values[i]);
     }
     stream.WriteNewline();
+}
+
+K_Face3D::~K_Face3D()
+{
+    KavoObjectDestroyed(this, "K_Face3D");
 }

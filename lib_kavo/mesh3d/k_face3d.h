@@ -12,6 +12,7 @@
 class K_Face3D {
 public:
     K_Face3D() = default;
+    ~K_Face3D();
 
     // The corners in use, numP limited to the four slots there are.
     int32_t Corners() const;

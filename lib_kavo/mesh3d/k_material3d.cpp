@@ -13,6 +13,7 @@
 #include "lib_kavo/kavorecordio.h"
 #include "lib_kavo/styles/k_style.h"
 #include "lib_kavo/styles/kavostylepalette.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ K_Material3D::K_Material3D()
     edgeWidth = style ? style->fLineWidth : KavoGlobals::LineWidth;
 }
 
-K_Material3D::~K_Material3D() = default;
+K_Material3D::~K_Material3D()
+{
+    KavoObjectDestroyed(this, "K_Material3D");
+}
 
 bool K_Material3D::Load(QV_IoStream& stream)
 {

@@ -11,6 +11,7 @@
 #include "lib_kavo/mesh3d/k_material3d.h"
 #include "lib_kavo/styles/k_style.h"
 #include "lib_kavo/styles/kavostylepalette.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ K_Mesh3D::K_Mesh3D() : fCurMaterial(-1), fClockwise(false)
 
 K_Mesh3D::~K_Mesh3D()
 {
+    KavoObjectDestroyed(this, "K_Mesh3D");
     DeleteAll<QV_Vector3>(fPoints);
     DeleteAll<QV_Vector3>(fNormals);
     DeleteAll<QV_Vector2>(fTexturePoints);

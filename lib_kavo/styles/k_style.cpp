@@ -12,6 +12,7 @@
 #include "lib_kavo/styles/ss_shaded.h"
 #include "lib_kavo/styles/ss_shadow.h"
 #include "lib_kavo/styles/ss_soft.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ K_Style::K_Style(int32_t frame)
 
 K_Style::~K_Style()
 {
+    KavoObjectDestroyed(this, "K_Style");
     // The palette may still point at a style its document has just destroyed.
     if (KavoGlobals::EditedStyle == this)
         KavoGlobals::EditedStyle = nullptr;

@@ -46,3 +46,8 @@ inline void SetMissingCollector(lua_State* interpreter, const char* typeName, lu
     }
     lua_pop(interpreter, 1);
 }
+
+// The collectors of the framework's value types (colours, points, rectangles, vectors,
+// matrices, colour vectors, texts) where they have none: a module that returns such values
+// while QV is not open would leave them to tolua++'s free(). QV registers its own.
+void SetMissingValueCollectors(lua_State* interpreter);

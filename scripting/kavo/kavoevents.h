@@ -44,8 +44,8 @@ struct KeyEvent {
     // Sets keyCode and makes key its low byte.
     void SetKeyCode(int32_t code);
     // key as scripts read and write it. A written text keeps its first byte only, copied into
-    // the record's own buffer; nil empties it.
-    const char* GetKey() const { return key; }
+    // the record's own buffer; nil empties it and reads back as null until a key is set again.
+    const char* GetKey() const { return fNoKey ? nullptr : key; }
     void SetKey(const char* text);
 
     KavoView* view = nullptr;
@@ -56,6 +56,9 @@ struct KeyEvent {
     bool shiftKey = false;
     bool ctrlKey = false;
     bool altKey = false;
+
+private:
+    bool fNoKey = false;
 };
 
 // Built for one OnInputDeviceEvent call.
@@ -73,8 +76,6 @@ struct InputDeviceEvent {
     bool altKey = false;
 };
 
-// Registers MouseEvent, KeyEvent, InputDeviceEvent and KavoView with their fields in the global
-// table KAVO, which is made when it does not exist and kept when it does. The stack is left as
-// found. The field types QV_Point, QV_Vector2 and QV_Message get their members from the modules
-// QV and QV.GUI.
-void OpenKavoEventTypes(lua_State* interpreter);
+// Adds the field view to MouseEvent, KeyEvent and InputDeviceEvent in the interpreter, with one
+// getter and one setter for all three: the canvas view of the event, a KavoView or nil.
+void BindEventRecordViews(lua_State* interpreter);

@@ -6,11 +6,11 @@
 
 struct LayerScriptArgument;
 
-// Builds the table KAVO in the globals (kept when it exists): ScriptInterface, ScriptPrefs,
-// KavoGlobals with the grid and mode settings, the document-model types scripts pass around,
-// and the tool event records with KavoView (OpenKavoEventTypes). Installs the script interface
-// as the argument of the layer scripts of trusted documents. The stack is left as found.
-// Returns 1.
+// Builds the table KAVO in the globals (kept when it exists, its entries with it): the 46
+// classes with their bases and collectors, the constants and the module functions. The
+// document model's destructors retire the boxes scripts kept of their objects from now on.
+// Installs the script interface as the argument of the layer scripts of trusted documents.
+// Opening it again changes nothing. The stack is left as found. Returns 1.
 int OpenKavoModule(lua_State* interpreter);
 
 // The argument of layer scripts: a ScriptInterface on the document serving the layer's script
@@ -18,5 +18,5 @@ int OpenKavoModule(lua_State* interpreter);
 // scripts the user allowed; false for any other.
 bool MakeLayerScriptInterface(KavoDoc* document, KavoLayer* layer, LayerScriptArgument* argument);
 
-// The type names of the module, each with its "const " form.
+// The 61 type names of the module, each with its "const " form.
 void RegisterKavoScriptTypes(lua_State* interpreter);

@@ -13,6 +13,7 @@
 #include "lib_kavo/kavoglobals.h"
 #include "scripting/gui/qv_simpledialog.h"
 #include "scripting/kavo/kavomodule.h"
+#include "scripting/kavo/kavomodulefunctions.h"
 #include "scripting/kavo/kavoscript.h"
 #include "scripting/kavo/scriptprefs.h"
 #include "scripting/modules/qvguimodule.h"
@@ -150,6 +151,9 @@ QV_String ScriptManager::ScriptsSubfolder(const char* name)
 void ScriptManager::ReloadScripts()
 {
     SavePrefs();
+    // The old scripts' previews that no dialog took would belong to nobody.
+    if (lua_State* interpreter = Interpreter())
+        DeleteUnplacedPreviews(interpreter);
     LoadUtilityScripts();
     LoadMenuScripts();
     LoadToolScripts();

@@ -71,6 +71,16 @@ void RetireBoxIn(lua_State* interpreter, const void* object)
 bool NoteInterpreter(lua_State* interpreter, const char* key)
 {
     std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
+    if (!SetClosingNote(interpreter, key, ForgetInterpreter))
+        return false;
+    std::vector<lua_State*>& list = Interpreters();
+    if (std::find(list.begin(), list.end(), interpreter) == list.end())
+        list.push_back(interpreter);
+    return true;
+}
+
+bool SetClosingNote(lua_State* interpreter, const char* key, lua_CFunction onClose)
+{
     lua_pushstring(interpreter, key);
     lua_rawget(interpreter, LUA_REGISTRYINDEX);
     const bool noted = !lua_isnil(interpreter, -1);
@@ -83,14 +93,21 @@ bool NoteInterpreter(lua_State* interpreter, const char* key)
     *note = interpreter;
     lua_newtable(interpreter);
     lua_pushstring(interpreter, "__gc");
-    lua_pushcfunction(interpreter, ForgetInterpreter);
+    lua_pushcfunction(interpreter, onClose);
     lua_rawset(interpreter, -3);
     lua_setmetatable(interpreter, -2);
     lua_rawset(interpreter, LUA_REGISTRYINDEX);
-    std::vector<lua_State*>& list = Interpreters();
-    if (std::find(list.begin(), list.end(), interpreter) == list.end())
-        list.push_back(interpreter);
     return true;
+}
+
+lua_State* NotedState(lua_State* interpreter, const char* key)
+{
+    lua_pushstring(interpreter, key);
+    lua_rawget(interpreter, LUA_REGISTRYINDEX);
+    lua_State** noted = static_cast<lua_State**>(lua_touserdata(interpreter, -1));
+    lua_State* state = noted ? *noted : nullptr;
+    lua_pop(interpreter, 1);
+    return state;
 }
 
 bool NoteGuiInterpreter(lua_State* interpreter)
@@ -100,9 +117,14 @@ bool NoteGuiInterpreter(lua_State* interpreter)
 
 void EndCollectorOwnership(const void* object)
 {
+    ForgetInRegistryTables("tolua_gc", object);
+}
+
+void ForgetInRegistryTables(const char* tableName, const void* object)
+{
     std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
     for (lua_State* interpreter : Interpreters()) {
-        lua_pushstring(interpreter, "tolua_gc");
+        lua_pushstring(interpreter, tableName);
         lua_rawget(interpreter, LUA_REGISTRYINDEX);
         if (lua_istable(interpreter, -1)) {
             lua_pushlightuserdata(interpreter, const_cast<void*>(object));
@@ -111,6 +133,12 @@ void EndCollectorOwnership(const void* object)
         }
         lua_pop(interpreter, 1);
     }
+}
+
+bool HasNotedInterpreters()
+{
+    std::lock_guard<std::recursive_mutex> lock(ScriptMutex());
+    return !Interpreters().empty();
 }
 
 void RetireObjectBoxes(const void* object, const char* typeName)

@@ -5,12 +5,6 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
-#include "framework/core/values/qv_matrix.h"
-#include "framework/core/values/qv_point.h"
-#include "framework/core/values/qv_rect.h"
-#include "framework/core/values/qv_vector2.h"
-#include "framework/core/values/qv_vector3.h"
-#include "framework/core/values/rgb_color.h"
 #include "framework/gui/qv_layer.h"
 #include "scripting/gui/qv_simpledialog.h"
 #include "scripting/gui/scriptcollectors.h"
@@ -52,19 +46,6 @@ void SetCollector(lua_State* interpreter, const char* typeName, lua_CFunction co
     lua_pop(interpreter, 1);
 }
 
-// The members of QV_Message and QV_Graphics hand out values that the collector frees with the
-// collector of their QV class. Opened without QV, a value type has none, and tolua++ would free
-// the value with free(); these stand in until QV registers its own.
-void SetMissingValueCollectors(lua_State* interpreter)
-{
-    SetMissingCollector(interpreter, "rgb_color", FreeScriptRecord<rgb_color>);
-    SetMissingCollector(interpreter, "QV_Point", FreeScriptRecord<QV_Point>);
-    SetMissingCollector(interpreter, "QV_Rect", FreeScriptRecord<QV_Rect>);
-    SetMissingCollector(interpreter, "QV_Vector2", FreeScriptRecord<QV_Vector2>);
-    SetMissingCollector(interpreter, "QV_Vector3", FreeScriptRecord<QV_Vector3>);
-    SetMissingCollector(interpreter, "QV_Matrix", FreeScriptRecord<QV_Matrix>);
-}
-
 } // namespace
 
 int OpenQvGuiModule(lua_State* interpreter)
@@ -78,6 +59,7 @@ int OpenQvGuiModule(lua_State* interpreter)
     tolua_qvgui_open(interpreter);
     SetCollector(interpreter, "QV_SimpleDialog", CollectScriptDialog);
     SetCollector(interpreter, "QV_Message", MessageMembers::Collect);
+    // The members of QV_Message and QV_Graphics hand out values of QV's classes.
     SetMissingValueCollectors(interpreter);
     GuiObjectDestroyedHook = RetireGuiObjectBoxes;
     lua_settop(interpreter, top);

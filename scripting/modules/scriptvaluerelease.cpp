@@ -40,17 +40,22 @@ void PushRegistryField(lua_State* interpreter, const char* name)
     lua_rawget(interpreter, LUA_REGISTRYINDEX);
 }
 
-// __index of a retired box. Upvalue 1 is the live class metatable: its functions are the
-// class's members, its ".get" table its fields.
+// __index of a retired box. Upvalue 1 is the live class metatable: its functions and those of
+// its bases are the class's members; any other name is taken for a field.
 int DeletedIndex(lua_State* interpreter)
 {
     const char* key = lua_tostring(interpreter, 2);
     if (!key)
         return luaL_error(interpreter, "object no longer exists");
-    lua_pushvalue(interpreter, 2);
-    lua_rawget(interpreter, lua_upvalueindex(1));
-    if (lua_isfunction(interpreter, -1))
-        return luaL_error(interpreter, "object no longer exists in function '%s'", key);
+    // Members are looked up from the class through its bases, as on a live box.
+    lua_pushvalue(interpreter, lua_upvalueindex(1));
+    do {
+        lua_pushvalue(interpreter, 2);
+        lua_rawget(interpreter, -2);
+        if (lua_isfunction(interpreter, -1))
+            return luaL_error(interpreter, "object no longer exists in function '%s'", key);
+        lua_pop(interpreter, 1);
+    } while (lua_getmetatable(interpreter, -1));
     return luaL_error(interpreter, "object no longer exists in accessing variable '%s'", key);
 }
 

@@ -31,3 +31,34 @@ function get_property_methods_hook(propertyType, name)
     return 'Get' .. capitalised, 'Set' .. capitalised
   end
 end
+
+-- A field's self error names the field as scripts write it (fFrame @ frame: 'frame').
+local currentVariable = nil
+local variableSupcode = classVariable.supcode
+function classVariable:supcode()
+  currentVariable = self
+  variableSupcode(self)
+  currentVariable = nil
+end
+
+local errorHook = output_error_hook
+function output_error_hook(format, name)
+  if currentVariable and string.find(format, 'accessing variable', 1, true) then
+    return string.format(format, currentVariable.lname)
+  end
+  return errorHook(format, name)
+end
+
+-- An object taken by value or reference may not be nil. The generator's test reports nil as
+-- "'[not nil]' expected"; this one names the type expected, as every other wrong value does.
+local checkType = classDeclaration.outchecktype
+function classDeclaration:outchecktype(narg)
+  local check = checkType(self, narg)
+  local nilTest = '(tolua_isvaluenil(tolua_S,' .. narg .. ',&tolua_err) || '
+  if string.sub(check, 1, string.len(nilTest)) ~= nilTest then
+    return check
+  end
+  local typeTest = string.sub(check, string.len(nilTest) + 1, -2)
+  return '(lua_isnil(tolua_S,' .. narg .. ') ? (tolua_err.index = ' .. narg .. ', tolua_err.array = 0, tolua_err.type = "'
+      .. self.type .. '", 1) : ' .. typeTest .. ')'
+end

@@ -11,6 +11,7 @@
 #include "lib_kavo/channels/interpsetting.h"
 #include "lib_kavo/kavoblockreader.h"
 #include "lib_kavo/kavorecordio.h"
+#include "lib_kavo/kavoscriptobjects.h"
 
 namespace {
 
@@ -277,4 +278,9 @@ bool TrackingPoint::Load(QV_IoStream& stream)
     fLastScore = -1.0f;
     fFailed = false;
     return fAnimPos.Load(stream, true);
+}
+
+TrackingPoint::~TrackingPoint()
+{
+    KavoObjectDestroyed(this, "TrackingPoint");
 }

@@ -17,6 +17,7 @@ public:
     static constexpr int32_t kMaxCompareRadius = 511;
 
     explicit TrackingPoint(int32_t frame);
+    ~TrackingPoint();
 
     // Every '"' is dropped, so the name can always be written between quotes.
     void SetName(const char* name);

@@ -88,11 +88,12 @@ end)
 
 case("a written key keeps its first character in the record's own buffer", function()
   FillHost()
-  local rows = { { "xyz", "x" }, { "", "" }, { 7, "7" }, { nil, "" }, { "A", "A" } }
+  -- nil stores no key, which reads back as nil; the host's buffer is empty then.
+  local rows = { { "xyz", "x", "x" }, { "", "", "" }, { 7, "7", "7" }, { nil, "", nil }, { "A", "A", "A" } }
   for _, row in ipairs(rows) do
     Key.key = row[1]
     expect_eq(Host().key, row[2], "host key after " .. tostring(row[1]))
-    expect_eq(Key.key, row[2], "key after " .. tostring(row[1]))
+    expect_eq(Key.key, row[3], "key after " .. tostring(row[1]))
   end
   collectgarbage("collect")
   expect_eq(Host().key, "A", "host key after a collection")

@@ -177,22 +177,6 @@ TEST_F(EventRecords, ScriptsReadAndWriteEveryFieldAsTheHostSeesIt)
     gHost = nullptr;
 }
 
-TEST_F(EventRecords, OpeningKeepsAnExistingKavoTableAndTheStack)
-{
-    Run("KAVO = nil");
-    lua_pushinteger(L(), 5);
-    OpenKavoEventTypes(L());
-    EXPECT_EQ(lua_gettop(L()), 1);
-    lua_settop(L(), 0);
-    Run("assert(type(KAVO) == 'table' and KAVO.MouseEvent ~= nil, 'made when absent')");
-
-    Run("KAVO = { Mine = 42 } Before = KAVO");
-    OpenKavoEventTypes(L());
-    Run("assert(KAVO == Before and KAVO.Mine == 42, 'the table and its entries kept')\n"
-        "assert(KAVO.KeyEvent ~= nil and KAVO.InputDeviceEvent ~= nil and KAVO.KavoView ~= nil, 'registered')");
-    OpenKavoEventTypes(nullptr);
-}
-
 TEST_F(EventRecords, ARecordKeptByAScriptIsGoneOnceTheHostDestroysIt)
 {
     Run("Probe = {}\n"

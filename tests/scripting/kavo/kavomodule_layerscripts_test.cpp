@@ -290,7 +290,8 @@ TEST_F(LayerScriptInterfaceTest, AnInterfaceOrPreferencesAScriptKeptAreRetiredAf
 
 TEST_F(LayerScriptInterfaceTest, LayersGivenToTheInterfaceMustBelongToItsDocument)
 {
-    // G1 leaves the document without a script knowing, as the layers palette deletes it.
+    // G1 leaves the document without a script knowing, as the layers palette deletes it: its
+    // box is retired, so the interface is never handed it.
     SetLayerGlobal("Gone", fG1);
     fG->RemoveLayer(fG1);
     delete fG1;
@@ -304,15 +305,15 @@ TEST_F(LayerScriptInterfaceTest, LayersGivenToTheInterfaceMustBelongToItsDocumen
     tolua_pushusertype(L(), own, "KavoLayer");
     lua_setglobal(L(), "Own");
     Run("function Tool(si)\n"
-        "  GoneAudio = tostring(si:LayerAsAudio(Gone))\n"
-        "  si:ShowLayerInLayersPalette(Gone)\n"
+        "  GoneAudio = tostring((pcall(si.LayerAsAudio, si, Gone)))\n"
+        "  pcall(si.ShowLayerInLayersPalette, si, Gone)\n"
         "  ForeignAudio = tostring(si:LayerAsAudio(Foreign))\n"
         "  OwnKind = tolua.type(si:LayerAsAudio(Own))\n"
         "end\n");
     fShell.fWindow.fReceived.clear();
     CallAsTool("Tool");
     EXPECT_TRUE(ConsoleTexts().empty()) << ConsoleTexts().front();
-    EXPECT_EQ(GlobalText("GoneAudio"), "nil");
+    EXPECT_EQ(GlobalText("GoneAudio"), "false");
     EXPECT_TRUE(fShell.fPalette.fReceived.empty());
     EXPECT_EQ(GlobalText("ForeignAudio"), "nil");
     EXPECT_EQ(GlobalText("OwnKind"), "AudioLayer");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scripting/kavo/kavoevents.h"
+#include "scripting/kavo/kavomodule.h"
 #include "scripting/kavo/kavoscript.h"
 #include "scripting/modules/qvguimodule.h"
 #include "scripting/modules/qvmodule.h"
@@ -47,10 +48,7 @@ protected:
         ScriptTest::SetUp();
         OpenQvModule(L());
         OpenQvGuiModule(L());
-        // Bound with their members by the module KAVO; the records only push them by name.
-        tolua_usertype(L(), "ScriptInterface");
-        tolua_usertype(L(), "ScriptPrefs");
-        OpenKavoEventTypes(L());
+        OpenKavoModule(L());
         CollectionSteps() = 0;
         QV_LuaState::CollectionStepHook = [](QV_LuaState*) { ++CollectionSteps(); };
     }

@@ -1,0 +1,4 @@
+// The hook through which the document model's destructors reach the script module.
+#include "lib_kavo/kavoscriptobjects.h"
+
+void (*KavoObjectDestroyedHook)(const void* object, const char* family) = nullptr;
