@@ -11,26 +11,9 @@
 #include "framework/core/streams/directoryiterator.h"
 #include "framework/core/streams/qv_path.h"
 #include "platform/system/platform_file.h"
+#include "tests/app/charwizard/freshfolder.h"
 
-namespace {
-
-// A fresh folder of its own under the test output.
-std::string FreshFolder(const char* name)
-{
-    const std::string folder = std::string(VELMO_TEST_OUTPUT_DIR) + "/charwizard_presets_" + name;
-    QV_Path(VELMO_TEST_OUTPUT_DIR).CreateFolder();
-    QV_Path(folder.c_str()).CreateFolder();
-    // What an earlier run left.
-    std::vector<std::string> left;
-    DirectoryIterator listing(folder.c_str());
-    while (const char* entry = listing.Next())
-        left.push_back(folder + "/" + entry);
-    for (const std::string& file : left)
-        Platform::RemoveFile(file.c_str());
-    return folder;
-}
-
-} // namespace
+using charwizard_test::FreshFolder;
 
 TEST(CharacterPresetNameTest, NamesKeepOnlyWhatAFileNameMayHold)
 {
@@ -61,7 +44,7 @@ TEST(CharacterPresetNameTest, NamesKeepOnlyWhatAFileNameMayHold)
 
 TEST(CharacterPresetStoreTest, SavedPresetsAreListedFoundAndDeleted)
 {
-    const std::string folder = FreshFolder("store");
+    const std::string folder = FreshFolder("presets_store");
     CharacterPresetStore store(folder.c_str());
     store.Scan();
     EXPECT_EQ(store.Count(), 0);
@@ -107,7 +90,7 @@ TEST(CharacterPresetStoreTest, SavedPresetsAreListedFoundAndDeleted)
 
 TEST(CharacterPresetStoreTest, OnlyTheFirstHundredPresetsAreListed)
 {
-    const std::string folder = FreshFolder("many");
+    const std::string folder = FreshFolder("presets_many");
     CharacterPresetStore store(folder.c_str());
     CharacterParams record;
     for (int32_t i = 0; i < 105; ++i)
