@@ -5,6 +5,7 @@
 #include "app/charwizard/characterparams.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/core/text/localize.h"
 #include "framework/core/values/hsl_conversion.h"
@@ -147,8 +148,7 @@ void CharacterParams::SetBuildSizes(KavoDoc* document)
     fLegShare = sized ? LegLength.value / fTotalHeight : 0.0f;
     if (CharacterType == CHAR_CREATURE) {
         // A creature's head sits in its torso: the taller the head, the less of it shows.
-        const float u = (HeadHeight.value - HeadHeight.min) / (HeadHeight.max - HeadHeight.min);
-        fHeadShare *= 1.0f - 0.75f * u;
+        fHeadShare *= 1.0f - 0.75f * RangeFraction(HeadHeight);
     }
 
     fArmWidthTop = ArmWidth.value;
@@ -161,4 +161,11 @@ void CharacterParams::SetBuildSizes(KavoDoc* document)
     if (LegMuscles.value < 1.0f)
         fLegWidthMid *= LegMuscles.value;
     fLegWidthEnd = 0.5f * LegWidth.value;
+}
+
+float RangeFraction(const CharacterRange& range)
+{
+    const float width = range.max - range.min;
+    const float fraction = width != 0.0f ? (range.value - range.min) / width : 0.0f;
+    return std::isfinite(fraction) ? fraction : 0.0f;
 }

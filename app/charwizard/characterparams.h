@@ -137,5 +137,9 @@ void WriteCharacterPreset(QV_Message& message, const CharacterParams& record);
 // those by name. Ranges are not clamped; colour channels are kept within 0 to 255.
 void ReadCharacterPreset(const QV_Message& message, CharacterParams& record);
 
+// How far the value lies from min towards max; 0 for a range of no width, which only a crafted
+// preset holds.
+float RangeFraction(const CharacterRange& range);
+
 // A value between 32.5 % and 67.5 % of the way from min to max, from one QV_Rand draw.
 void RandomizeRange(CharacterRange& range);

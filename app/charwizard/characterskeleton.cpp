@@ -267,3 +267,11 @@ void PoseBack34(CharacterParams& record)
 {
     ApplyPose(record, kTurnedPose, {false, 1.0f, -kTen, kSixty});
 }
+
+void PoseView(CharacterParams& record, int32_t view)
+{
+    static void (*const kPoses[6])(CharacterParams&) = {nullptr,    PoseFront,  PoseFront34,
+                                                        PoseSide,   PoseBack34, PoseBack};
+    if (view >= 1 && view <= 5)
+        kPoses[view](record);
+}

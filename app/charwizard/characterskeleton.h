@@ -1,6 +1,8 @@
 // The wizard character's fifteen bones and their rest pose in each view.
 #pragma once
 
+#include <cstdint>
+
 #include "lib_kavo/forward.h"
 
 class CharacterParams;
@@ -16,3 +18,5 @@ void PoseBack(CharacterParams& record);
 void PoseSide(CharacterParams& record);
 void PoseFront34(CharacterParams& record);
 void PoseBack34(CharacterParams& record);
+// The pose of the view (VIEW_FRONT to VIEW_BACK); nothing for any other number.
+void PoseView(CharacterParams& record, int32_t view);

@@ -17,8 +17,6 @@
 
 namespace charwizard_test {
 
-inline void (*const kPoses[6])(CharacterParams&) = {nullptr,     PoseFront,  PoseFront34,
-                                                     PoseSide,    PoseBack34, PoseBack};
 inline const char* const kViewNames[6] = {"", "Front", "Front 3/4", "Side", "Back 3/4", "Back"};
 
 inline QV_Vector2 Through(const QV_Matrix& matrix, const QV_Vector2& point)
@@ -42,7 +40,7 @@ public:
     {
         record.SetBuildSizes(&document);
         BuildCharacterSkeleton(record, *owner.Skeleton());
-        kPoses[fView](record);
+        PoseView(record, fView);
         owner.Skeleton()->UpdateBoneMatrix(-1);
         for (int32_t part = 0; part < CHAR_PART_COUNT; ++part) {
             fParts[part] = std::make_unique<MeshLayer>();
