@@ -6,7 +6,9 @@
 
 #include "app/application/kavo.h"
 #include "app/application/kavoprefs.h"
+#include "app/exportwindows/animdlog.h"
 #include "app/mainlayer/mainlayer.h"
+#include "app/mainwindow/kavownd_internal.h"
 #include "framework/core/application/alert.h"
 #include "framework/core/application/filedialog.h"
 #include "framework/core/records/qv_message.h"
@@ -28,20 +30,6 @@ const char kSaveNotice[] = "Velmo Studio documents are plain text; keep a copy b
 const char kOpenPatterns[] = "*.velm;*.kavo;*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
 const char kRecentKeys[KavoWnd::kRecentFileCount][12] = { "RecentFile1", "RecentFile2", "RecentFile3", "RecentFile4",
                                                           "RecentFile5" };
-
-QV_Message& UserSettings()
-{
-    return TheKavo()->fUserSettings;
-}
-
-QV_String SaveComment()
-{
-    QV_String comment("Created in Kavo version ");
-    comment.Append(kKavoVersion);
-    comment.Append(", ");
-    comment.Append(kSaveNotice);
-    return comment;
-}
 
 // What every new document takes from the preferences, after its own size and timing.
 void ApplyProjectDefaults(KavoDoc& doc)
@@ -88,7 +76,24 @@ bool DocumentHasLayerScripts(const KavoDoc& doc)
     return false;
 }
 
-// The file name part of a path.
+} // namespace
+
+namespace kavownd {
+
+QV_Message& UserSettings()
+{
+    return TheKavo()->fUserSettings;
+}
+
+QV_String SaveComment()
+{
+    QV_String comment("Created in Kavo version ");
+    comment.Append(kKavoVersion);
+    comment.Append(", ");
+    comment.Append(kSaveNotice);
+    return comment;
+}
+
 const char* FileNameOf(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
@@ -101,7 +106,12 @@ void AlertOK(QV_Wnd* owner, const char* message, const char* detail)
           Localize("/Strings/OK=OK"), nullptr, nullptr);
 }
 
-} // namespace
+} // namespace kavownd
+
+using kavownd::AlertOK;
+using kavownd::FileNameOf;
+using kavownd::SaveComment;
+using kavownd::UserSettings;
 
 QV_String WithDocumentExtension(const char* path)
 {
@@ -268,6 +278,7 @@ void KavoWnd::CloseDocument()
         mainLayer->ResetToolState();
     }
     delete closing;
+    AnimDlog::ForgetDocument();
     // The shape's texts and numbers may point into the document that has gone.
     if (KavoGlobals::NewShapeProperties)
         KavoGlobals::NewShapeProperties = nullptr;
