@@ -28,6 +28,7 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "platform/media/platform_moviewriter.h"
 #include "platform/system/platform_process.h"
+#include "platform/windows/platform_events.h"
 #include "platform/windows/platform_window.h"
 #include "tests/app/mainwindow/mainwindowrun.h"
 
@@ -575,7 +576,23 @@ TEST_F(MainWindowRun, LayerScriptsOfAnOpenedDocumentRunOnlyWhenTheUserAllowsThem
 
 TEST_F(MainWindowRun, TheWindowFillsTheUsableScreenAndShowsItsTitle)
 {
-    RunApp([](TestKavo&, KavoWnd& window) {
+    // The welcome screen over the main window at start, for looking at, closed by a click.
+    bool welcomed = false;
+    SetWelcomeScreenWatcher([&](WelcomeWnd& welcome) {
+        welcomed = true;
+        welcome.RedrawRect(welcome.ClientRect());
+        fs::create_directories(VELMO_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(WritePngImage((std::string(VELMO_TEST_OUTPUT_DIR) + "/welcome.png").c_str(), welcome.ClientPixels()));
+        Platform::NativeEvent click;
+        click.kind = Platform::NATIVE_MOUSE_DOWN;
+        click.x = 200;
+        click.y = 300;
+        click.button = 1;
+        welcome.WindowProcedure(click);
+        EXPECT_TRUE(welcome.Layer()->Closing());
+    });
+    RunApp([&](TestKavo&, KavoWnd& window) {
+        EXPECT_TRUE(welcomed);
         // The dummy display is 1024 x 768.
         const QV_Rect client = window.ClientRect();
         EXPECT_EQ(client.right + 1, 1009);
