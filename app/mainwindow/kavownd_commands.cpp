@@ -308,8 +308,10 @@ void KavoWnd::GatherMedia(const char* path)
         document->WriteDocument(memory, SaveComment().Buffer());
         if (!memory.HasWriteError()) {
             memory.Rewind();
-            KavoDoc copy(memory);
-            if (!copy.fReadError) {
+            // The copy's layer scripts run only as the open document's do; it never asks.
+            KavoDoc copy;
+            copy.TakeScriptTrust(*document);
+            if (copy.ReadDocument(memory)) {
                 copy.SetPath(target.Buffer());
                 copy.GatherMedia(QV_Path(target.Buffer()).Folder().Buffer());
                 saved = copy.Save(SaveComment().Buffer()) == 0;
@@ -412,9 +414,12 @@ void KavoWnd::ImportDocument(const char* path)
                 "/Windows/Main/LockedFile2=Does another application have it locked?");
         return;
     }
-    auto other = std::make_unique<KavoDoc>(stream);
+    // Only a source of layers: its own scripts never run, so nothing asks about them.
+    auto other = std::make_unique<KavoDoc>();
+    other->SetScriptTrust(SCRIPT_TRUST_REFUSED);
+    const bool read = other->ReadDocument(stream);
     stream.Close();
-    if (other->fReadError) {
+    if (!read) {
         const QV_String error = stream.ErrorText();
         other.reset();
         Alert(this, ALERT_EXCLAMATION, Localize("/Windows/Main/CantOpenFile1=Could not open file."),
@@ -434,6 +439,13 @@ void KavoWnd::ImportDocument(const char* path)
         SendWhat(1006);
     } else {
         dialog.DoModal();
+    }
+    // Layer scripts the other file brought were never trusted: a document that allowed its own
+    // asks again before anything runs.
+    if (dialog.Inserted() && kavownd::HasLayerScripts(dialog.Inserted()) &&
+        document->ScriptTrust() == SCRIPT_TRUST_ALLOWED) {
+        document->SetScriptTrust(SCRIPT_TRUST_UNASKED);
+        AskLayerScriptTrust(document);
     }
     other.reset();
     document->SetCurFrame(document->CurFrame());

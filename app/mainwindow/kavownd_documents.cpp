@@ -52,6 +52,19 @@ void PrepareFirstLayer(KavoLayer& layer)
     layer.fShadingBlur.SetValue(0, 1.0f / 15.0f);
 }
 
+bool DocumentHasLayerScripts(const KavoDoc& doc)
+{
+    for (int32_t i = 0; i < doc.CountLayers(); ++i) {
+        if (kavownd::HasLayerScripts(doc.Layer(i)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace kavownd {
+
 bool HasLayerScripts(KavoLayer* layer)
 {
     if (!layer)
@@ -66,19 +79,6 @@ bool HasLayerScripts(KavoLayer* layer)
     }
     return false;
 }
-
-bool DocumentHasLayerScripts(const KavoDoc& doc)
-{
-    for (int32_t i = 0; i < doc.CountLayers(); ++i) {
-        if (HasLayerScripts(doc.Layer(i)))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-namespace kavownd {
 
 QV_Message& UserSettings()
 {

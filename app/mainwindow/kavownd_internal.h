@@ -3,6 +3,7 @@
 
 #include "framework/core/text/qv_string.h"
 
+class KavoLayer;
 class QV_Message;
 class QV_Wnd;
 
@@ -16,5 +17,7 @@ QV_String SaveComment();
 const char* FileNameOf(const char* path);
 // An alert of kind 1 with the localised texts (detail may be null) and an OK button.
 void AlertOK(QV_Wnd* owner, const char* message, const char* detail);
+// The layer or a layer inside it has a layer script.
+bool HasLayerScripts(KavoLayer* layer);
 
 } // namespace kavownd

@@ -374,6 +374,30 @@ TEST_F(MainWindowCommands, ImportingADocumentInsertsItsOnlyLayerAndReportsUnread
     });
 }
 
+TEST_F(MainWindowCommands, AnImportedLayerScriptIsAskedAboutEvenWhenTheDocumentsOwnWereAllowed)
+{
+    {
+        KavoDoc doc;
+        auto* layer = new MeshLayer;
+        layer->SetLayerScript(File("script.lua").c_str());
+        doc.AddLayer(layer);
+        QV_FileStream stream;
+        ASSERT_EQ(stream.Open(File("scripted.velm").c_str(), false), 0);
+        doc.WriteDocument(stream, nullptr);
+    }
+    RunApp([this](TestKavo&, KavoWnd& window) {
+        KavoGlobals::AllowLayerScripts = true;
+        window.document->SetScriptTrust(SCRIPT_TRUST_ALLOWED);
+        Alerts().answers = { 1 };
+        Send(window, 3126, File("scripted.velm").c_str());
+        ASSERT_EQ(window.document->CountLayers(), 2);
+        ASSERT_EQ(Alerts().shown.size(), 1u);
+        EXPECT_EQ(Alerts().shown[0].message, "This document contains layer scripts.");
+        EXPECT_FALSE(window.document->LayerScriptsAllowed()) << "the answer was No";
+        KavoGlobals::AllowLayerScripts = false;
+    });
+}
+
 TEST_F(MainWindowCommands, ImagesMoviesAndSoundsReachTheLayersPanelWithinTheirLimits)
 {
     WritePicture(File("pic.png"));
