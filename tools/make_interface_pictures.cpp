@@ -1,5 +1,5 @@
-// Draws the interface pictures the program ships in Resources (the cursors and the document
-// icon) with the framework's own drawing, and writes them as PNG files.
+// Draws the interface pictures the program ships in Resources (the cursors, the document icon
+// and the English welcome screen) with the framework's own drawing, and writes them as PNG files.
 //
 // The build makes the program make_interface_pictures; after changing a picture here run
 //   build/release/tools/make_interface_pictures Resources
@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "framework/graphics/context/qv_graphics.h"
 #include "framework/graphics/fonts/fontservices.h"
+#include "framework/graphics/fonts/qv_font.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/imagefiles/pngwriter.h"
@@ -180,6 +183,79 @@ bool WriteSplash(const std::string& folder, const char* locale)
     return Write(image, folder, (std::string("velmo_splash.") + locale).c_str());
 }
 
+// The welcome screen's English picture. The program knows only its clickable rectangles: the
+// quick-start guide (33, 120)-(346, 168), the bonus content (33, 210)-(346, 260), the content
+// store (33, 392)-(346, 440) and "Don't show this again" (33, 454)-(172, 482); the version line
+// goes over the bottom left corner.
+bool WriteWelcomePicture(const std::string& folder)
+{
+    constexpr int32_t kWidth = 380;
+    constexpr int32_t kHeight = 500;
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, kWidth, kHeight))
+        return false;
+    std::unique_ptr<QV_Font> title(QV_Font::CreateBuiltin(4));
+    std::unique_ptr<QV_Font> label(QV_Font::CreateBuiltin(1));
+    std::unique_ptr<QV_Font> plain(QV_Font::CreateBuiltin(0));
+    graphics.SetColor(rgb_color{ 236, 238, 242, 255 });
+    graphics.FillRect(0, 0, kWidth - 1, kHeight - 1);
+    graphics.SetColor(rgb_color{ 40, 96, 170, 255 });
+    graphics.FillRect(0, 0, kWidth - 1, 95);
+    graphics.SetColor(rgb_color{ 120, 124, 132, 255 });
+    graphics.FrameRect(0, 0, kWidth - 1, kHeight - 1);
+
+    graphics.SetColor(kWhite);
+    graphics.fFont = title.get();
+    graphics.DrawTextInRect("Welcome to Velmo Studio Dovra", QV_Rect(16, 24, kWidth - 17, 52), QV_Graphics::TEXT_LEFT,
+                            QV_Graphics::TEXT_CENTERED);
+    graphics.fFont = plain.get();
+    graphics.DrawTextInRect("2D animation with bones, physics and scripts", QV_Rect(16, 56, kWidth - 17, 80),
+                            QV_Graphics::TEXT_LEFT, QV_Graphics::TEXT_CENTERED);
+
+    struct Area {
+        int32_t top;
+        int32_t bottom;
+        const char* heading;
+        const char* line;
+    };
+    const Area areas[] = {
+        { 120, 168, "Quick Start Guide", "Your first animation, step by step" },
+        { 210, 260, "Bonus Content", "Characters, props and scenes to download" },
+        { 392, 440, "Content Store", "News from the content store" },
+    };
+    for (const Area& area : areas) {
+        graphics.SetColor(kWhite);
+        graphics.FillRect(33, area.top, 346, area.bottom);
+        graphics.SetColor(rgb_color{ 150, 170, 200, 255 });
+        graphics.FrameRect(33, area.top, 346, area.bottom);
+        graphics.SetColor(rgb_color{ 40, 96, 170, 255 });
+        graphics.FillRect(33, area.top, 38, area.bottom);
+        graphics.SetColor(rgb_color{ 30, 30, 40, 255 });
+        graphics.fFont = label.get();
+        graphics.DrawTextInRect(area.heading, QV_Rect(48, area.top + 6, 340, area.top + 24), QV_Graphics::TEXT_LEFT,
+                                QV_Graphics::TEXT_CENTERED);
+        graphics.SetColor(rgb_color{ 80, 84, 92, 255 });
+        graphics.fFont = plain.get();
+        graphics.DrawTextInRect(area.line, QV_Rect(48, area.top + 26, 340, area.bottom - 4), QV_Graphics::TEXT_LEFT,
+                                QV_Graphics::TEXT_CENTERED);
+    }
+    graphics.SetColor(rgb_color{ 80, 84, 92, 255 });
+    graphics.fFont = plain.get();
+    graphics.DrawTextInRect("Open the manuals and these pages again from the Help menu.", QV_Rect(33, 300, 346, 360),
+                            QV_Graphics::TEXT_WRAPPED, QV_Graphics::TEXT_TOP);
+
+    // The box that turns the screen off.
+    graphics.SetColor(kWhite);
+    graphics.FillRect(36, 461, 49, 474);
+    graphics.SetColor(rgb_color{ 80, 84, 92, 255 });
+    graphics.FrameRect(36, 461, 49, 474);
+    graphics.DrawTextInRect("Don't show this again", QV_Rect(56, 456, 172, 480), QV_Graphics::TEXT_LEFT,
+                            QV_Graphics::TEXT_CENTERED);
+    graphics.EndDraw();
+    return Write(image, folder, "velmo_welcome.EN");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,6 +270,7 @@ int main(int argc, char** argv)
     written = WriteCursor(folder, "curs_hresize", HorizontalArrows()) && written;
     written = WriteCursor(folder, "curs_vresize", VerticalArrows()) && written;
     written = WriteDocumentIcon(folder) && written;
+    written = WriteWelcomePicture(folder) && written;
     // One splash picture for each language of the string tables.
     if (!CreateBuiltinFonts())
         return 1;

@@ -7,6 +7,7 @@
 #include "app/application/credentialstore.h"
 #include "app/application/documentfiletype.h"
 #include "app/application/kavoprefs.h"
+#include "app/dialogs/genericprogress.h"
 #include "app/help/welcomescreen.h"
 #include "app/mainwindow/kavownd.h"
 #include "app/mainwindow/mainwindowshell.h"
@@ -20,6 +21,7 @@
 #include "framework/gui/qv_cursor.h"
 #include "framework/gui/resourceimages.h"
 #include "legacy/document/legacydocument.h"
+#include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/styles/k_brush.h"
@@ -91,6 +93,7 @@ void InstallModelHooks()
     InstallStyleEditors();
     InstallLegacyConverter();
     KavoDoc::AskScriptTrust = AskLayerScriptTrust;
+    VectorImporters::SetProgress = GenericProgress::SetProgress;
 }
 
 Kavo* TheKavo()

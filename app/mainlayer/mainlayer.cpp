@@ -16,9 +16,13 @@ MainLayer::~MainLayer()
     delete fSoundPlayer;
 }
 
-void MainLayer::HandleMessage(QV_Message*)
+void MainLayer::HandleMessage(QV_Message* message)
 {
     // The editing, playback and tool commands arrive with the real layer.
+    if (!message)
+        return;
+    fReceived.push_back(message->fWhat);
+    message->FindInt("ActivateTab", fActivateTab);
 }
 
 void MainLayer::RenderViews()
@@ -36,6 +40,7 @@ void MainLayer::RedrawViews()
 
 void MainLayer::DocumentChanged()
 {
+    fReceived.push_back(1005);
 }
 
 void MainLayer::ActivateTool(ToolScript* tool)
@@ -53,8 +58,9 @@ void MainLayer::SelectToolByName(const char* name)
     fRequestedTool = name ? name : "";
 }
 
-void MainLayer::DropFile(const char*, const QV_Point&)
+void MainLayer::DropFile(const char* path, const QV_Point&)
 {
+    fDroppedFile = path ? path : "";
 }
 
 void MainLayer::FillRecentFilesMenu()

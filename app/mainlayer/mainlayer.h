@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/core/text/qv_string.h"
 #include "framework/core/values/qv_point.h"
@@ -47,9 +48,13 @@ public:
     QV_View* fPlaybackRow = nullptr;
     QV_View* fPlaybackStrip = nullptr;
 
-    // What reached it, for the code that comes with the real layer.
+    // What reached it, for the code that comes with the real layer: every message's code in
+    // order (DocumentChanged counts as 1005), and the last "ActivateTab" given (-1 for none).
+    std::vector<int32_t> fReceived;
+    int32_t fActivateTab = -1;
     ToolScript* fActiveTool = nullptr;
     QV_String fRequestedTool;
+    QV_String fDroppedFile;
     int32_t fRecentMenuFills = 0;
 
 private:

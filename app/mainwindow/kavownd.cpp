@@ -5,7 +5,10 @@
 #include "app/dialogs/aboutwindow.h"
 #include "app/librarywindows/gorvewnd.h"
 #include "app/librarywindows/librarywnd.h"
+#include "app/exportwindows/audiorecordingwnd.h"
+#include "app/exportwindows/batchwnd.h"
 #include "app/mainlayer/mainlayer.h"
+#include "app/mainwindow/kavownd_internal.h"
 #include "app/palettes/actionwnd.h"
 #include "app/palettes/layerwnd.h"
 #include "app/palettes/stylewnd.h"
@@ -35,12 +38,9 @@ KavoWnd* gMainWnd = nullptr;
 const char* kRecentKeys[KavoWnd::kRecentFileCount] = { "RecentFile1", "RecentFile2", "RecentFile3", "RecentFile4",
                                                         "RecentFile5" };
 
-QV_Message& UserSettings()
-{
-    return TheKavo()->fUserSettings;
-}
-
 } // namespace
+
+using kavownd::UserSettings;
 
 KavoWnd* TheMainWindow()
 {
@@ -440,9 +440,10 @@ void KavoWnd::HandleWindowCommand(int32_t what)
             libraryWindow = new LibraryWnd(this, KavoPrefs::UseGorveLibrary ? 7 : 5);
         break;
     case 3256:
-        // The audio recording window comes with the import and export windows.
         if (recordingWindow)
             recordingWindow->DestroyWindow();
+        else
+            recordingWindow = new AudioRecordingWnd(this);
         break;
     case 3257:
         if (gorveWindow)
@@ -461,7 +462,10 @@ void KavoWnd::HandleMessage(QV_Message* message)
     if (!message)
         return;
     const int32_t what = message->fWhat;
-    if (what <= -10000 + 1000 - 1 && what >= -10000) {
+    // While a render window draws the document, nothing may replace or change it.
+    if (busy && ChangesDocument(what))
+        return;
+    if (what >= -10000 && what < -8999) {
         if (mainLayer)
             mainLayer->HandleMessage(message);
         return;
@@ -548,12 +552,9 @@ void KavoWnd::HandleMessage(QV_Message* message)
         if (mainLayer && mainLayer->fActiveView)
             mainLayer->fActiveView->SetFocus(true);
         return;
-    case 1010: {
-        QV_String path;
-        if (message->GetStringCopy("path", path) && mainLayer)
-            mainLayer->DropFile(path.Buffer(), QV_Point(0, 0));
+    case 1010:
+        LibraryFile(message);
         return;
-    }
     case 1501:
         Autosave();
         return;
@@ -565,6 +566,14 @@ void KavoWnd::HandleMessage(QV_Message* message)
         HandleFileCommand(message);
         return;
     default:
+        if (what >= 3115 && what <= 3135) {
+            HandleDocumentCommand(message);
+            return;
+        }
+        if (what >= 3280 && what <= 3294) {
+            HandleHelpCommand(message);
+            return;
+        }
         QV_Wnd::HandleMessage(message);
         return;
     }

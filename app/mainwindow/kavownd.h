@@ -10,6 +10,8 @@
 #include "framework/gui/qv_wnd.h"
 
 class ActionWnd;
+class AudioRecordingWnd;
+class BatchWnd;
 class GorveWnd;
 class KavoDoc;
 class LayerWnd;
@@ -60,14 +62,15 @@ public:
     StyleWnd* stylePanel = nullptr;
     ActionWnd* actionWindow = nullptr;
     LibraryWnd* libraryWindow = nullptr;
-    QV_Wnd* recordingWindow = nullptr;
+    AudioRecordingWnd* recordingWindow = nullptr;
     GorveWnd* gorveWindow = nullptr;
     // Not owned: each window deletes itself when it closes.
     QV_ArrayList renderWindows;
     QV_ArrayList exportWindows;
-    QV_Wnd* batchWindow = nullptr;
+    BatchWnd* batchWindow = nullptr;
     QV_Path recentFiles[kRecentFileCount];
-    // A render window runs modally; autosave waits.
+    // A render window runs modally (or an import lets messages through): autosave waits, and
+    // the commands that would replace or change the document are refused.
     bool busy = false;
     QV_Path autosavePath;
 
@@ -90,6 +93,27 @@ private:
     void AskLayerScriptTrust(KavoDoc* doc);
     void StoreRecentFiles();
     void ShowSaveDialog(int32_t what);
+
+    // kavownd_commands.cpp: the export, import, render, help, web and upload commands.
+    // Whether a command would replace or change the document while it is busy.
+    static bool ChangesDocument(int32_t what);
+    void HandleDocumentCommand(QV_Message* message);
+    void HandleHelpCommand(QV_Message* message);
+    void GatherMedia(const char* path);
+    void ProjectSettings();
+    void Render(int32_t what, const QV_String* path);
+    void ExportAnimation();
+    void ExportScene(int32_t what, const char* path);
+    void BatchExport();
+    void ImportDocument(const char* path);
+    void ImportVectorFile(int32_t what, const char* path);
+    void ImportMedia(int32_t what, const QV_String* path);
+    void Upload(int32_t what, const QV_String* path);
+    // The library's server may only hand over files of the user's library.
+    void LibraryFile(QV_Message* message);
+    void OpenWebPage(const char* settingKey, const char* suffix);
+    void OpenSupportPage(const char* part);
+    void OpenManual(const char* nameKey);
 
     int32_t fAutosaveTimer = 0;
 };

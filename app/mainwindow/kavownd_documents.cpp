@@ -6,7 +6,9 @@
 
 #include "app/application/kavo.h"
 #include "app/application/kavoprefs.h"
+#include "app/exportwindows/animdlog.h"
 #include "app/mainlayer/mainlayer.h"
+#include "app/mainwindow/kavownd_internal.h"
 #include "framework/core/application/alert.h"
 #include "framework/core/application/filedialog.h"
 #include "framework/core/records/qv_message.h"
@@ -29,20 +31,6 @@ const char kOpenPatterns[] = "*.velm;*.kavo;*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg
 const char kRecentKeys[KavoWnd::kRecentFileCount][12] = { "RecentFile1", "RecentFile2", "RecentFile3", "RecentFile4",
                                                           "RecentFile5" };
 
-QV_Message& UserSettings()
-{
-    return TheKavo()->fUserSettings;
-}
-
-QV_String SaveComment()
-{
-    QV_String comment("Created in Kavo version ");
-    comment.Append(kKavoVersion);
-    comment.Append(", ");
-    comment.Append(kSaveNotice);
-    return comment;
-}
-
 // What every new document takes from the preferences, after its own size and timing.
 void ApplyProjectDefaults(KavoDoc& doc)
 {
@@ -64,6 +52,19 @@ void PrepareFirstLayer(KavoLayer& layer)
     layer.fShadingBlur.SetValue(0, 1.0f / 15.0f);
 }
 
+bool DocumentHasLayerScripts(const KavoDoc& doc)
+{
+    for (int32_t i = 0; i < doc.CountLayers(); ++i) {
+        if (kavownd::HasLayerScripts(doc.Layer(i)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace kavownd {
+
 bool HasLayerScripts(KavoLayer* layer)
 {
     if (!layer)
@@ -79,16 +80,20 @@ bool HasLayerScripts(KavoLayer* layer)
     return false;
 }
 
-bool DocumentHasLayerScripts(const KavoDoc& doc)
+QV_Message& UserSettings()
 {
-    for (int32_t i = 0; i < doc.CountLayers(); ++i) {
-        if (HasLayerScripts(doc.Layer(i)))
-            return true;
-    }
-    return false;
+    return TheKavo()->fUserSettings;
 }
 
-// The file name part of a path.
+QV_String SaveComment()
+{
+    QV_String comment("Created in Kavo version ");
+    comment.Append(kKavoVersion);
+    comment.Append(", ");
+    comment.Append(kSaveNotice);
+    return comment;
+}
+
 const char* FileNameOf(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
@@ -101,7 +106,12 @@ void AlertOK(QV_Wnd* owner, const char* message, const char* detail)
           Localize("/Strings/OK=OK"), nullptr, nullptr);
 }
 
-} // namespace
+} // namespace kavownd
+
+using kavownd::AlertOK;
+using kavownd::FileNameOf;
+using kavownd::SaveComment;
+using kavownd::UserSettings;
 
 QV_String WithDocumentExtension(const char* path)
 {
@@ -268,6 +278,7 @@ void KavoWnd::CloseDocument()
         mainLayer->ResetToolState();
     }
     delete closing;
+    AnimDlog::ForgetDocument();
     // The shape's texts and numbers may point into the document that has gone.
     if (KavoGlobals::NewShapeProperties)
         KavoGlobals::NewShapeProperties = nullptr;

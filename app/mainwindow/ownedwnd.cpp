@@ -12,6 +12,13 @@ OwnedWnd::OwnedWnd(KavoWnd* mainWindow, const char* title, int32_t width, int32_
     Show();
 }
 
+OwnedWnd::OwnedWnd(int32_t kind, KavoWnd* mainWindow, const char* title, const QV_Rect& clientRect)
+    : QV_Wnd(kind, title, true, mainWindow, clientRect)
+    , fMainWindow(mainWindow)
+{
+    Show();
+}
+
 void OwnedWnd::OnDestroy()
 {
     if (fMainWindow && IsLiveWindow(fMainWindow))

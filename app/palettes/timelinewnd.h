@@ -7,7 +7,9 @@ class TimelineWnd : public PalettePanel {
 public:
     TimelineWnd(KavoWnd* mainWindow, KavoDoc* document);
 
-    void HandleChannelCommand(int32_t) {}
+    // The keys of the channel rows come with the timeline's work; until then it keeps the id.
+    void HandleChannelCommand(int32_t id) { fLastChannelCommand = id; }
+    int32_t fLastChannelCommand = 0;
     // The play range; -1 while unset.
     int32_t PlayRangeStart() const { return -1; }
     int32_t PlayRangeEnd() const { return -1; }

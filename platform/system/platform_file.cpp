@@ -212,4 +212,9 @@ bool RemoveFile(const char* path)
     return path && *path && unlink(path) == 0;
 }
 
+bool RemoveEmptyFolder(const char* path)
+{
+    return path && *path && rmdir(path) == 0;
+}
+
 } // namespace Platform

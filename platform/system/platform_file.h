@@ -52,5 +52,7 @@ void CloseFolder(FolderListing* listing);
 bool ReplaceFile(const char* from, const char* to);
 // Removes a file (not a folder); false when it fails.
 bool RemoveFile(const char* path);
+// Removes an empty folder; false when it fails or the folder holds anything.
+bool RemoveEmptyFolder(const char* path);
 
 } // namespace Platform

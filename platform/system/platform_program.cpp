@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <system_error>
 #include <thread>
 
@@ -71,9 +72,43 @@ bool PrepareAttributes(posix_spawnattr_t* attributes)
     return ok;
 }
 
+// Writes the text into the pipe and closes it. A child that ends without reading, or reads
+// less than a pipe holds, must not stop this process: SIGPIPE is held back for the write and
+// a full pipe ends the text early.
+void FeedInput(int fd, const std::string& input)
+{
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    size_t written = 0;
+    while (written < input.size()) {
+        const ssize_t n = write(fd, input.data() + written, input.size() - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    close(fd);
+    // A SIGPIPE raised by the write is taken here, unless one was already pending before.
+    if (!sigismember(&previous, SIGPIPE)) {
+        const timespec none { 0, 0 };
+        while (sigtimedwait(&pipeSignal, nullptr, &none) > 0) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 } // namespace
 
-ChildProgram* StartProgram(const std::vector<std::string>& arguments)
+ChildProgram* StartProgram(const std::vector<std::string>& arguments, const std::string* input)
 {
     if (arguments.empty() || arguments[0].empty())
         return nullptr;
@@ -90,15 +125,30 @@ ChildProgram* StartProgram(const std::vector<std::string>& arguments)
         posix_spawn_file_actions_destroy(&actions);
         return nullptr;
     }
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Both ends close on exec: only the child's standard input stays open in it.
+    int pipeEnds[2] = { -1, -1 };
+    bool ready = true;
+    if (input) {
+        ready = pipe2(pipeEnds, O_CLOEXEC) == 0
+            && posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO) == 0;
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
 
     pid_t pid = 0;
     // posix_spawnp searches PATH only for names without a '/', like execvp.
-    int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    int result = ready ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) : -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (result != 0)
+    if (pipeEnds[0] >= 0)
+        close(pipeEnds[0]);
+    if (result != 0) {
+        if (pipeEnds[1] >= 0)
+            close(pipeEnds[1]);
         return nullptr;
+    }
+    if (input)
+        FeedInput(pipeEnds[1], *input);
     return new ChildProgram { pid, false, 0 };
 }
 

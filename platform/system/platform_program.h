@@ -10,8 +10,10 @@ struct ChildProgram;
 
 // Starts arguments[0], looked up in PATH when it holds no '/', with exactly these arguments:
 // no shell ever reads them, so blanks, quotes and other special characters reach the program
-// unchanged. Standard input reads from /dev/null. Null when the program cannot be started.
-ChildProgram* StartProgram(const std::vector<std::string>& arguments);
+// unchanged. Standard input reads from /dev/null, or, given input, that text and then its end:
+// what is handed this way never shows in the process list as an argument would. Null when the
+// program cannot be started.
+ChildProgram* StartProgram(const std::vector<std::string>& arguments, const std::string* input = nullptr);
 
 // Waits up to timeoutMs milliseconds (a negative value waits without limit) for the program to
 // end: 1 when it ended (*exitCode is its exit status, or 128 plus the signal that ended it),

@@ -1,7 +1,8 @@
 // The fixture of the application shell's tests: every folder the program reads or writes lies
 // in a fresh tree; the program folder holds string tables, the interface pictures and what a
 // test adds; recording stand-ins of the desktop's programs (the update programs, xdg-open and
-// the video uploader) come first on PATH; alerts and file dialogs answer from a script; every
+// the video uploader) come first on PATH; alerts and file dialogs answer from a script; the
+// welcome screen is closed by a key as soon as it shows, unless a test watches it itself; every
 // stopwatch and timer reads the test clock. Runs use TestKavo, whose start-up ends the run
 // unless a test keeps it going.
 #pragma once
@@ -19,6 +20,7 @@
 
 #include "app/application/kavo.h"
 #include "app/dialogs/aboutwindow.h"
+#include "app/help/welcomescreen.h"
 #include "framework/core/application/alert.h"
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
@@ -28,6 +30,8 @@
 #include "framework/gui/qv_wnd.h"
 #include "framework/gui/resourceimages.h"
 #include "platform/system/platform_process.h"
+#include "platform/windows/platform_events.h"
+#include "platform/windows/platform_keyboard.h"
 #include "platform/windows/platform_filedialog.h"
 #include "tests/support/test_files.h"
 
@@ -154,7 +158,7 @@ protected:
         WriteFile(fRoot + "/program/Resources/Strings/Strings.JA.txt", "/Strings/Locale=JA\n");
         WriteFile(fRoot + "/program/Resources/Strings/Strings.DE.txt", "/Strings/Locale=DE\n");
         for (const char* picture : { "curs_crosshair", "curs_resize", "curs_hresize", "curs_vresize", "document_icon",
-                                     "velmo_splash.EN" })
+                                     "velmo_splash.EN", "velmo_welcome.EN" })
             fs::copy_file(std::string(VELMO_RESOURCES_DIR) + "/" + picture + ".png",
                           fRoot + "/program/Resources/" + picture + ".png");
         for (const char* program : { "update-mime-database", "update-desktop-database", "xdg-open" })
@@ -188,10 +192,21 @@ protected:
         SetAlertHandler(ShellAlerts::Answer);
         Platform::SetFileDialogPresenter(ShellDialogs::Present);
         QV_StopWatch::SetTickSource(ShellTicks);
+        SetWelcomeScreenWatcher(PressKey);
+    }
+
+    // Closes the welcome screen the way a person would, with any key.
+    static void PressKey(WelcomeWnd& window)
+    {
+        Platform::NativeEvent key;
+        key.kind = Platform::NATIVE_KEY_DOWN;
+        key.key = Platform::PLATFORM_KEY_ESCAPE;
+        window.WindowProcedure(key);
     }
 
     void TearDown() override
     {
+        SetWelcomeScreenWatcher(nullptr);
         while (QV_Wnd::CountWindows() > 0)
             QV_Wnd::WindowAt(0)->DestroyWindow();
         QV_StopWatch::SetTickSource(nullptr);

@@ -28,71 +28,21 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "platform/media/platform_moviewriter.h"
 #include "platform/system/platform_process.h"
+#include "platform/windows/platform_events.h"
 #include "platform/windows/platform_window.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/app/mainwindow/mainwindowrun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test::kTitle;
+using test::MainWindowRun;
 using test::ReadFile;
 using test::TestKavo;
+using test::WindowTitle;
+using test::WriteDocument;
 using test::WriteFile;
 
-const std::string kTitle = "Velmo Studio Dovra";
-
-std::string WindowTitle(const QV_Wnd* window)
-{
-    const char* title = Platform::NativeWindowTitle(window->NativeHandle());
-    return title ? title : "";
-}
-
-// A document of one vector layer written to path.
-void WriteDocument(const std::string& path, const char* layerName = "Drawn")
-{
-    KavoDoc doc;
-    auto* layer = new MeshLayer;
-    layer->SetName(layerName);
-    doc.AddLayer(layer);
-    QV_FileStream stream;
-    ASSERT_EQ(stream.Open(path.c_str(), false), 0);
-    doc.WriteDocument(stream, nullptr);
-    stream.Close();
-}
-
-class MainWindowRun : public test::KavoHome {
-protected:
-    // Settings of a second run: the interface question was answered.
-    void SetUp() override
-    {
-        test::KavoHome::SetUp();
-        WriteSettings({ { "KavoVersion", "4021" }, { "BeginnerMode", "TRUE" } });
-    }
-
-    // Runs the application; the check sees it after its start-up.
-    void RunApp(const std::function<void(TestKavo&, KavoWnd&)>& check, const char* commandLinePath = nullptr)
-    {
-        if (commandLinePath) {
-            char* argv[] = { const_cast<char*>("velmo"), const_cast<char*>(commandLinePath), nullptr };
-            SetCommandLine(2, argv);
-        }
-        TestKavo app;
-        app.fAfterStartup = [&](TestKavo& self) {
-            ASSERT_NE(self.mainWindow, nullptr);
-            check(self, *self.mainWindow);
-        };
-        app.Run();
-    }
-
-    static void Send(KavoWnd& window, int32_t what, const char* path = nullptr)
-    {
-        QV_Message message(what);
-        if (path)
-            message.Set("path", path);
-        window.DispatchMessage(&message);
-    }
-
-    std::string File(const char* name) const { return fRoot + "/files/" + name; }
-};
 
 TEST_F(MainWindowRun, TheFirstRunAsksForTheInterfaceOnceAndKeepsTheAnswer)
 {
@@ -629,7 +579,23 @@ TEST_F(MainWindowRun, LayerScriptsOfAnOpenedDocumentRunOnlyWhenTheUserAllowsThem
 
 TEST_F(MainWindowRun, TheWindowFillsTheUsableScreenAndShowsItsTitle)
 {
-    RunApp([](TestKavo&, KavoWnd& window) {
+    // The welcome screen over the main window at start, for looking at, closed by a click.
+    bool welcomed = false;
+    SetWelcomeScreenWatcher([&](WelcomeWnd& welcome) {
+        welcomed = true;
+        welcome.RedrawRect(welcome.ClientRect());
+        fs::create_directories(VELMO_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(WritePngImage((std::string(VELMO_TEST_OUTPUT_DIR) + "/welcome.png").c_str(), welcome.ClientPixels()));
+        Platform::NativeEvent click;
+        click.kind = Platform::NATIVE_MOUSE_DOWN;
+        click.x = 200;
+        click.y = 300;
+        click.button = 1;
+        welcome.WindowProcedure(click);
+        EXPECT_TRUE(welcome.Layer()->Closing());
+    });
+    RunApp([&](TestKavo&, KavoWnd& window) {
+        EXPECT_TRUE(welcomed);
         // The dummy display is 1024 x 768.
         const QV_Rect client = window.ClientRect();
         EXPECT_EQ(client.right + 1, 1009);

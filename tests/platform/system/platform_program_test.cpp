@@ -96,3 +96,38 @@ TEST_F(ChildPrograms, StandardInputReadsNothing)
     WriteScript(fBin.Join("reader"), "read line\n");
     EXPECT_EQ(RunToEnd({ "reader" }), 1);
 }
+
+TEST_F(ChildPrograms, AGivenInputIsTheChildsStandardInputAndThenItsEnd)
+{
+    WriteScript(fBin.Join("copy-input"), "cat > \"" + fBin.Join("input") + "\"\n");
+    Platform::ChildProgram* program = Platform::StartProgram({ "copy-input" }, nullptr);
+    int exitCode = -1;
+    ASSERT_EQ(Platform::WaitForProgram(program, -1, &exitCode), 1);
+    Platform::ReleaseProgram(program);
+    EXPECT_EQ(ReadFile(fBin.Join("input")), "") << "without input: /dev/null";
+
+    const std::string secret = "p a$$ \"word\"\n";
+    program = Platform::StartProgram({ "copy-input" }, &secret);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(Platform::WaitForProgram(program, -1, &exitCode), 1) << "cat ends: the pipe was closed";
+    Platform::ReleaseProgram(program);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ReadFile(fBin.Join("input")), secret);
+}
+
+TEST_F(ChildPrograms, AChildThatNeverReadsItsInputStopsNeitherTheCallerNorItself)
+{
+    // More than a pipe holds, to a program that ends at once without reading.
+    WriteScript(fBin.Join("deaf"), "exit 0\n");
+    const std::string big(1 << 20, 'x');
+    const std::string empty;
+    for (const std::string* input : { &big, &empty }) {
+        Platform::ChildProgram* program = Platform::StartProgram({ "deaf" }, input);
+        ASSERT_NE(program, nullptr);
+        int exitCode = -1;
+        EXPECT_EQ(Platform::WaitForProgram(program, -1, &exitCode), 1);
+        EXPECT_EQ(exitCode, 0);
+        Platform::ReleaseProgram(program);
+    }
+    EXPECT_EQ(Platform::StartProgram({ "no-such-program-here" }, &big), nullptr);
+}

@@ -1,0 +1,10 @@
+// AudioRecordingWnd: the audio recording window.
+#pragma once
+
+#include "app/exportwindows/closablewnd.h"
+
+class AudioRecordingWnd : public ClosableWnd {
+public:
+    // The recorder comes with the import and export windows' work: this window never records.
+    explicit AudioRecordingWnd(KavoWnd* owner);
+};
