@@ -1,5 +1,6 @@
 // KavoWnd: gather media, project settings, render, exports, imports, help, web pages and uploads.
 #include "app/mainwindow/kavownd.h"
+#include "app/help/scriptapireference.h"
 
 #include <algorithm>
 #include <memory>
@@ -613,12 +614,14 @@ void KavoWnd::HandleHelpCommand(QV_Message* message)
     case 3290:
         OpenWebPage("VideoGalleryPage", TheKavo()->LocaleCode().Buffer());
         break;
-    case 3291:
-        // The reference pages' writer comes with its own work; without "path" the structure
-        // file is asked for already.
-        if (!message->HasKey("path"))
+    case 3291: {
+        QV_String path;
+        if (message->GetStringCopy("path", path))
+            WriteScriptApiReference(path.Buffer());
+        else
             ShowOpenFileDialog("Select Structure File", this, this, 3291, nullptr, nullptr);
         break;
+    }
     case 3292:
         OpenManual("/Application/QuickStartDovra=Velmo Studio Dovra 8 Quick Start.pdf");
         break;
