@@ -4,6 +4,8 @@
 #include "framework/core/text/localize.h"
 #include "framework/core/values/qv_arraylist.h"
 
+#include <cstring>
+
 LibraryCategory::LibraryCategory(const char* id, const char* label, const char* applyTip, const char* addTip,
                                  const char* saveTip, const char* deleteTip, const char* favoriteTip)
     // Each lookup is copied at once: its answer lasts only a few more lookups.
@@ -60,4 +62,23 @@ void AddLibraryCategories(QV_ArrayList* categories)
         return;
     for (const auto& row : kCategories)
         categories->Add(new LibraryCategory(row[0], row[1], row[2], row[3], row[4], row[5], row[6]));
+}
+
+const char* CategoryFolderName(const char* id)
+{
+    struct CategoryFolder {
+        const char* id;
+        const char* folder;
+    };
+    static const CategoryFolder kFolders[] = {
+        { "characters", "Characters" }, { "props", "Props" }, { "images", "Images" }, { "audio", "Audio" },
+        { "video", "Video" }, { "effects", "Effects" }, { "scenes", "Scenes" }, { "3d", "3D" },
+    };
+    if (!id)
+        return nullptr;
+    for (const CategoryFolder& category : kFolders) {
+        if (std::strcmp(id, category.id) == 0)
+            return category.folder;
+    }
+    return nullptr;
 }

@@ -23,3 +23,7 @@ public:
 // Appends the seven categories in the page's order ("characters", "props", "images", "audio",
 // "video", "effects", "scenes"); the list's holder deletes them.
 void AddLibraryCategories(QV_ArrayList* categories);
+
+// The folder of the user library that holds the items of a category id ("props": "Props", "3d":
+// "3D"), the id compared whole and with case; null for any other id.
+const char* CategoryFolderName(const char* id);

@@ -40,7 +40,9 @@ bool IsPictureOfAnotherEntry(const QV_Path& path, const QV_Path& base)
     return shortcut.Exists() && shortcut != path;
 }
 
-wxXmlNode* MakeItem(const QV_Path& path, const QV_Path& pictureFolder)
+} // namespace
+
+wxXmlNode* MakeLibraryItem(const QV_Path& path, const QV_Path& pictureFolder, LibraryThumbnailRule rule)
 {
     QV_String type = path.GetMimeType();
     QV_String category = path.MimeCategory();
@@ -57,7 +59,8 @@ wxXmlNode* MakeItem(const QV_Path& path, const QV_Path& pictureFolder)
     } else {
         return nullptr;
     }
-    if (type != "image/png") {
+    bool besidePicture = rule == THUMBNAIL_FOR_SEARCH ? category != "image" : type != "image/png";
+    if (besidePicture) {
         QV_Path picture = WithSuffix(base, ".png");
         if (picture.Exists())
             thumbnail = picture;
@@ -74,8 +77,6 @@ wxXmlNode* MakeItem(const QV_Path& path, const QV_Path& pictureFolder)
     AddAttribute(item, "details", QV_String());
     return item;
 }
-
-} // namespace
 
 Platform::PathKind LibraryEntryKind(const QV_Path& path, const std::string& library)
 {
@@ -107,7 +108,7 @@ wxXmlNode* MakeLibraryEntry(const QV_Path& folder, const char* name, const std::
     case Platform::PATH_FOLDER:
         return MakeFolderElement(path, withDetails);
     case Platform::PATH_FILE:
-        return MakeItem(path, pictureFolder);
+        return MakeLibraryItem(path, pictureFolder, THUMBNAIL_FOR_LISTING);
     default:
         return nullptr;
     }

@@ -19,6 +19,14 @@ class wxXmlNode;
 wxXmlNode* MakeLibraryEntry(const QV_Path& folder, const char* name, const std::string& library,
                             const QV_Path& pictureFolder, bool withDetails);
 
+// Where an item looks for a ".png" picture beside it: a listing for every item but a PNG picture,
+// a search only for items that are no picture (a JPEG then keeps itself as its thumbnail).
+enum LibraryThumbnailRule { THUMBNAIL_FOR_LISTING, THUMBNAIL_FOR_SEARCH };
+
+// The "Item" of the file at path (a document, movie, sound or picture), or null when it is left
+// out: any other type, and a PNG picture that is the thumbnail of another entry.
+wxXmlNode* MakeLibraryItem(const QV_Path& path, const QV_Path& pictureFolder, LibraryThumbnailRule rule);
+
 // The kind of the entry at path, which lies in a folder of library (the library folder,
 // resolved): a link is followed only when it stays inside library, else PATH_MISSING.
 Platform::PathKind LibraryEntryKind(const QV_Path& path, const std::string& library);

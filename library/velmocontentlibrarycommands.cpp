@@ -3,7 +3,6 @@
 
 #include "framework/core/application/alert.h"
 #include "framework/core/application/qv_app.h"
-#include "framework/core/streams/directoryiterator.h"
 #include "framework/core/text/localize.h"
 #include "library/contentlibraryconnection.h"
 #include "library/librarycategory.h"
@@ -39,10 +38,7 @@ VelmoContentLibraryCommands::~VelmoContentLibraryCommands()
 {
     for (int32_t i = 0; i < fCategories.CountItems(); ++i)
         delete static_cast<LibraryCategory*>(fCategories.ItemAt(i));
-    for (int32_t i = 0; i < fSearchTerms.CountItems(); ++i)
-        delete static_cast<QV_String*>(fSearchTerms.ItemAt(i));
-    for (int32_t i = 0; i < fListings.CountItems(); ++i)
-        delete static_cast<DirectoryIterator*>(fListings.ItemAt(i));
+    EndSearch();
     wxUninitialize();
 }
 
@@ -177,17 +173,36 @@ void VelmoContentLibraryCommands::SendXmlReply(ContentLibraryConnection* connect
 {
     if (!connection)
         return;
-    connection->WriteXmlHeader();
-    document.SetVersion("1.0");
-    document.SetFileEncoding("UTF-8");
     std::string text;
     fReplyLock.Lock();
-    bool serialised = XmlDocumentText(document, 1, &text);
+    bool serialised = ReplyText(document, &text);
     fReplyLock.Unlock();
     // Written after the lock is released: a client that does not read its reply would
     // otherwise hold every other reply back until the write times out.
+    WriteXmlReply(connection, serialised, text);
+}
+
+bool VelmoContentLibraryCommands::ReplyText(wxXmlDocument& document, std::string* text)
+{
+    document.SetVersion("1.0");
+    document.SetFileEncoding("UTF-8");
+    return XmlDocumentText(document, 1, text);
+}
+
+void VelmoContentLibraryCommands::WriteXmlReply(ContentLibraryConnection* connection, bool serialised,
+                                                const std::string& text)
+{
+    connection->WriteXmlHeader();
     if (serialised)
         connection->WriteText(text.c_str());
+}
+
+wxXmlNode* VelmoContentLibraryCommands::NewReplyRoot(wxXmlDocument& document, const char* op)
+{
+    wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, "OK");
+    root->AddAttribute("op", wxString::FromUTF8(op));
+    document.SetRoot(root);
+    return root;
 }
 
 void VelmoContentLibraryCommands::AddParamNode(wxXmlNode* parent, const char* name, const char* value)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 class QV_Wnd;
 class wxXmlDocument;
@@ -57,6 +58,25 @@ public:
     // Lists the folder as ScanFolder does.
     void RefreshItem(ContentLibraryConnection* connection) override;
 
+    // Sets up a search for the words of "key" (separated by blanks) in the category folders of
+    // "categoryIds" (separated by commas; the whole library when none is named) and answers its
+    // first step.
+    void Search(ContentLibraryConnection* connection) override;
+    // One folder of the search: the matching entries, and "more" while folders are left.
+    void ContinueSearch(ContentLibraryConnection* connection) override;
+    void CancelSearch(ContentLibraryConnection* connection) override;
+    // The page's search parameters "params", line by line, the line after the software label
+    // replaced by the program's values; after the XML reply header, as text.
+    void FilterSearchParams(ContentLibraryConnection* connection) override;
+
+    // The page's state, kStateFileName in the settings folder: stored from "xml" and read back.
+    void SaveState(ContentLibraryConnection* connection) override;
+    void GetState(ContentLibraryConnection* connection) override;
+    // The page's own documents in the settings folder, "file" naming one (IsPageFileName).
+    void WriteXMLDocument(ContentLibraryConnection* connection) override;
+    void ReadXMLDocument(ContentLibraryConnection* connection) override;
+    static constexpr const char* kStateFileName = "LibraryState.xml";
+
     // 11730 and 11830, else free ports from 49152; the port warning when none is free.
     void ChoosePorts() override;
     BString GetGuiFolder() override;
@@ -91,8 +111,19 @@ public:
     // Appends a "Param" element with the attributes "name" and "value" (UTF-8) to the parent;
     // nothing without a parent.
     static void AddParamNode(wxXmlNode* parent, const char* name, const char* value);
+    // Makes the document's root "OK" with the attribute "op".
+    static wxXmlNode* NewReplyRoot(wxXmlDocument& document, const char* op);
 
 protected:
+    // Both hold fReplyLock until the reply is serialised, so no two of them overlap. The text, an
+    // XML document, is stored as the file fileName of folder through its ".writing" and ".new"
+    // files; "OK" with "op" once it is in place, else "Cancel" (also for a null name).
+    void WriteXmlFileSafely(ContentLibraryConnection* connection, const char* text, const QV_Path& folder,
+                            const char* fileName, const char* op);
+    // "OK" with "op", holding the stored document's root element when there is one.
+    void ReadXmlFile(ContentLibraryConnection* connection, const QV_Path& folder, const char* fileName,
+                     const char* op);
+
     uint16_t fPort;
     // Nothing but GetAsyncPort reads it.
     uint16_t fAsyncPort;
@@ -107,12 +138,14 @@ protected:
     QV_Locker fScanLock;
     QV_Locker fReplyLock;
     // The search, under fSearchLock: whether listings are left, the lower-case words (owned
-    // QV_String items), the next listing and the queue of folder listings (owned
-    // DirectoryIterator items).
+    // QV_String items), the next listing and the queue of folders to list (owned QV_Path items,
+    // null once listed: a folder is opened only at its step, so a long queue holds no open
+    // handles), and every queued folder resolved, so that a link back up is not searched again.
     bool fSearching;
     QV_ArrayList fSearchTerms;
     int32_t fListingIndex;
     QV_ArrayList fListings;
+    std::unordered_set<std::string> fSearchedFolders;
     QV_Locker fSearchLock;
 
 private:
@@ -123,6 +156,20 @@ private:
     // The user library folder with its links resolved; empty when there is none.
     std::string ResolvedLibraryFolder();
     void ShowPortWarning();
+    // The document's text as a reply (version "1.0", UTF-8, indentation 1); the caller holds
+    // fReplyLock.
+    static bool ReplyText(wxXmlDocument& document, std::string* text);
+    // The header, then the text unless serialising failed.
+    static void WriteXmlReply(ContentLibraryConnection* connection, bool serialised, const std::string& text);
+    // The per-user settings folder; empty without an application object.
+    QV_Path StateFolder() const;
+    // Drops the words and the folders left; under fSearchLock.
+    void EndSearch();
+    // Queues the folder when it lies inside library (resolved) and was not queued before.
+    void QueueSearchFolder(const QV_Path& folder, const std::string& library);
+    // The matches of one folder appended to root, its other sub-folders queued.
+    void SearchFolder(const QV_Path& folder, const std::string& library, wxXmlNode* root);
+    bool MatchesSearch(const char* name) const;
 
     PortTest fPortTest;
 };

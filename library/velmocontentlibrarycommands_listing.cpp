@@ -3,36 +3,14 @@
 
 #include "framework/core/streams/directoryiterator.h"
 #include "library/contentlibraryconnection.h"
+#include "library/librarycategory.h"
 #include "library/libraryentry.h"
 #include "library/libraryfolder.h"
 #include "library/xmlchildappender.h"
 
 #include <wx/xml/xml.h>
 
-#include <cstring>
 #include <string>
-
-namespace {
-
-struct CategoryFolder {
-    const char* id;
-    const char* folder;
-};
-
-const CategoryFolder kCategoryFolders[] = {
-    { "characters", "Characters" }, { "props", "Props" }, { "images", "Images" }, { "audio", "Audio" },
-    { "video", "Video" }, { "effects", "Effects" }, { "scenes", "Scenes" }, { "3d", "3D" },
-};
-
-wxXmlNode* NewRoot(wxXmlDocument& document, const char* op)
-{
-    wxXmlNode* root = new wxXmlNode(wxXML_ELEMENT_NODE, "OK");
-    root->AddAttribute("op", wxString::FromUTF8(op));
-    document.SetRoot(root);
-    return root;
-}
-
-} // namespace
 
 std::string VelmoContentLibraryCommands::ResolvedLibraryFolder()
 {
@@ -49,7 +27,7 @@ void VelmoContentLibraryCommands::ScanFolder(ContentLibraryConnection* connectio
         return;
     BString id = connection->GetVar("id");
     wxXmlDocument document;
-    wxXmlNode* root = NewRoot(document, "scanFolder");
+    wxXmlNode* root = NewReplyRoot(document, "scanFolder");
     root->AddAttribute("id", wxString::FromUTF8(id.c_str()));
 
     fScanLock.Lock();
@@ -82,20 +60,19 @@ void VelmoContentLibraryCommands::ScanCategory(ContentLibraryConnection* connect
     wxXmlNode* root;
     QV_Path folder;
     if (id == "Collections") {
-        root = NewRoot(document, "scanFavorites");
+        root = NewReplyRoot(document, "scanFavorites");
         if (!library.IsEmpty()) {
             folder = QV_Path::Joined(library.Buffer(), "Favorites");
             if (Platform::ResolvePath(folder.Buffer(), nullptr) != Platform::PATH_FOLDER)
                 folder.CreateFolder();
         }
     } else {
-        root = NewRoot(document, "scanFolder");
+        root = NewReplyRoot(document, "scanFolder");
         root->AddAttribute("id", wxString::FromUTF8(id.c_str()));
         folder = library;
-        for (const CategoryFolder& category : kCategoryFolders) {
-            if (!library.IsEmpty() && id == category.id)
-                folder = QV_Path::Joined(library.Buffer(), category.folder);
-        }
+        const char* categoryFolder = CategoryFolderName(id.c_str());
+        if (!library.IsEmpty() && categoryFolder)
+            folder = QV_Path::Joined(library.Buffer(), categoryFolder);
     }
 
     fScanLock.Lock();

@@ -4,6 +4,8 @@
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
+#include <vector>
+
 namespace {
 
 enum Escaping { ESCAPE_TEXT, ESCAPE_ATTRIBUTE };
@@ -38,14 +40,22 @@ void AppendIndentation(std::string& out, int indent)
     out.append(static_cast<std::size_t>(indent), ' ');
 }
 
-// Whether every node below (and including) node is of a kind this writer knows.
-bool Writable(const wxXmlNode* node)
+// Whether every node of the list, and all below them, is of a kind this writer knows. Walked
+// without recursion, as the whole writer: a reply may be written on a thread with a small stack.
+bool Writable(const wxXmlNode* first)
 {
-    for (; node; node = node->GetNext()) {
+    std::vector<const wxXmlNode*> pending;
+    if (first)
+        pending.push_back(first);
+    while (!pending.empty()) {
+        const wxXmlNode* node = pending.back();
+        pending.pop_back();
+        if (node->GetNext())
+            pending.push_back(node->GetNext());
         switch (node->GetType()) {
         case wxXML_ELEMENT_NODE:
-            if (!Writable(node->GetChildren()))
-                return false;
+            if (node->GetChildren())
+                pending.push_back(node->GetChildren());
             break;
         case wxXML_TEXT_NODE:
             if (node->GetNoConversion())
@@ -62,7 +72,8 @@ bool Writable(const wxXmlNode* node)
     return true;
 }
 
-void AppendNode(std::string& out, const wxXmlNode* node, int indent, int indentStep)
+// Every kind of node but an element, whole.
+void AppendLeaf(std::string& out, const wxXmlNode* node)
 {
     switch (node->GetType()) {
     case wxXML_CDATA_SECTION_NODE:
@@ -85,37 +96,66 @@ void AppendNode(std::string& out, const wxXmlNode* node, int indent, int indentS
         AppendUtf8(out, node->GetContent());
         out += "?>";
         break;
-    case wxXML_ELEMENT_NODE: {
-        out += '<';
-        AppendUtf8(out, node->GetName());
-        for (const wxXmlAttribute* attribute = node->GetAttributes(); attribute; attribute = attribute->GetNext()) {
-            out += ' ';
-            AppendUtf8(out, attribute->GetName());
-            out += "=\"";
-            AppendEscaped(out, attribute->GetValue(), ESCAPE_ATTRIBUTE);
-            out += '"';
-        }
-        if (!node->GetChildren()) {
-            out += "/>";
-            break;
-        }
-        out += '>';
-        const wxXmlNode* previous = nullptr;
-        for (const wxXmlNode* child = node->GetChildren(); child; child = child->GetNext()) {
-            if (indentStep >= 0 && child->GetType() != wxXML_TEXT_NODE)
-                AppendIndentation(out, indent + indentStep);
-            AppendNode(out, child, indent + indentStep, indentStep);
-            previous = child;
-        }
-        if (indentStep >= 0 && previous && previous->GetType() != wxXML_TEXT_NODE)
-            AppendIndentation(out, indent);
-        out += "</";
-        AppendUtf8(out, node->GetName());
-        out += '>';
-        break;
-    }
     default:
         break;
+    }
+}
+
+void AppendStartTag(std::string& out, const wxXmlNode* node)
+{
+    out += '<';
+    AppendUtf8(out, node->GetName());
+    for (const wxXmlAttribute* attribute = node->GetAttributes(); attribute; attribute = attribute->GetNext()) {
+        out += ' ';
+        AppendUtf8(out, attribute->GetName());
+        out += "=\"";
+        AppendEscaped(out, attribute->GetValue(), ESCAPE_ATTRIBUTE);
+        out += '"';
+    }
+}
+
+// An element whose children are being written.
+struct OpenElement {
+    const wxXmlNode* element;
+    const wxXmlNode* next;
+    const wxXmlNode* previous;
+    int indent;
+};
+
+void AppendNode(std::string& out, const wxXmlNode* top, int indent, int indentStep)
+{
+    std::vector<OpenElement> open;
+    auto begin = [&out, &open](const wxXmlNode* node, int nodeIndent) {
+        if (node->GetType() != wxXML_ELEMENT_NODE) {
+            AppendLeaf(out, node);
+            return;
+        }
+        AppendStartTag(out, node);
+        if (!node->GetChildren()) {
+            out += "/>";
+            return;
+        }
+        out += '>';
+        open.push_back({ node, node->GetChildren(), nullptr, nodeIndent });
+    };
+    begin(top, indent);
+    while (!open.empty()) {
+        OpenElement& element = open.back();
+        if (const wxXmlNode* child = element.next) {
+            element.next = child->GetNext();
+            element.previous = child;
+            int childIndent = element.indent + indentStep;
+            if (indentStep >= 0 && child->GetType() != wxXML_TEXT_NODE)
+                AppendIndentation(out, childIndent);
+            begin(child, childIndent); // may grow open: element is not used after this
+            continue;
+        }
+        if (indentStep >= 0 && element.previous && element.previous->GetType() != wxXML_TEXT_NODE)
+            AppendIndentation(out, element.indent);
+        out += "</";
+        AppendUtf8(out, element.element->GetName());
+        out += '>';
+        open.pop_back();
     }
 }
 

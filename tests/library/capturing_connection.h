@@ -62,6 +62,22 @@ struct XmlElement {
     }
 };
 
+// An element and all it holds as one line: "Name key=value ..." with its attributes in order,
+// then its children in brackets, each followed by ';'.
+inline std::string Describe(const XmlElement& element)
+{
+    std::string text = element.name;
+    for (const auto& attribute : element.attributes)
+        text += " " + attribute.first + "=" + attribute.second;
+    if (!element.children.empty()) {
+        text += " [";
+        for (const XmlElement& child : element.children)
+            text += Describe(child) + ";";
+        text += "]";
+    }
+    return text;
+}
+
 inline XmlElement ReadElement(const wxXmlNode* node)
 {
     XmlElement element;

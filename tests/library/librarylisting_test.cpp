@@ -18,21 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An element as "Name id=... label=..." with its attributes in order.
-std::string Describe(const test::XmlElement& element)
-{
-    std::string text = element.name;
-    for (const auto& attribute : element.attributes)
-        text += " " + attribute.first + "=" + attribute.second;
-    return text;
-}
-
 // The root's children, each described, sorted (the file system's order is not fixed).
 std::vector<std::string> DescribeChildren(const test::XmlElement& root)
 {
     std::vector<std::string> entries;
     for (const test::XmlElement& child : root.children)
-        entries.push_back(Describe(child));
+        entries.push_back(test::Describe(child));
     std::sort(entries.begin(), entries.end());
     return entries;
 }

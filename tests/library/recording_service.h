@@ -50,13 +50,6 @@ public:
     RECORDED_OP(ItemDragMove)
     RECORDED_OP(ItemDragMoveNative)
     RECORDED_OP(ItemDragEnd)
-    RECORDED_OP(SaveState)
-    RECORDED_OP(GetState)
-    RECORDED_OP(ReadXMLDocument)
-    RECORDED_OP(WriteXMLDocument)
-    RECORDED_OP(Search)
-    RECORDED_OP(ContinueSearch)
-    RECORDED_OP(CancelSearch)
     RECORDED_OP(OpenUrl)
 
 protected:
@@ -118,7 +111,14 @@ public:
     RECORDED_OP(WindowDragStart)
     RECORDED_OP(WindowDragMove)
     RECORDED_OP(WindowDragEnd)
+    RECORDED_OP(SaveState)
+    RECORDED_OP(GetState)
+    RECORDED_OP(ReadXMLDocument)
+    RECORDED_OP(WriteXMLDocument)
     RECORDED_OP(FilterSearchParams)
+    RECORDED_OP(Search)
+    RECORDED_OP(ContinueSearch)
+    RECORDED_OP(CancelSearch)
     RECORDED_OP(KeyEvent)
     RECORDED_OP(LibraryWindowStateChanged)
 #undef RECORDED_OP

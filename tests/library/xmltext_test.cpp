@@ -4,6 +4,8 @@
 
 #include <wx/xml/xml.h>
 
+#include <pthread.h>
+
 #include <functional>
 #include <string>
 
@@ -100,6 +102,45 @@ TEST(XmlDocumentText, WritesNodesBeforeTheRootAndLeavesUnknownPartsToTheToolkit)
     wxXmlDocument empty;
     EXPECT_FALSE(XmlDocumentText(empty, 1, &ours));
     EXPECT_TRUE(ours.empty());
+}
+
+TEST(XmlDocumentText, WritesADeepDocumentOnAThreadWithASmallStack)
+{
+    // The library server's worker threads have stacks of 100 KB; a writer that recursed per
+    // level would overrun one long before this depth.
+    wxXmlDocument document;
+    wxXmlNode* node = Element(nullptr, "OK");
+    document.SetRoot(node);
+    document.SetVersion("1.0");
+    document.SetFileEncoding("UTF-8");
+    for (int level = 0; level < 600; ++level) {
+        node = Element(node, "a");
+        if (level % 2)
+            Content(node, wxXML_TEXT_NODE, "", "t");
+    }
+    struct Job {
+        const wxXmlDocument* document;
+        std::string text;
+        bool written;
+    } job{ &document, std::string(), false };
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 100 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes,
+                             [](void* data) -> void* {
+                                 Job* job = static_cast<Job*>(data);
+                                 job->written = XmlDocumentText(*job->document, 1, &job->text);
+                                 return nullptr;
+                             },
+                             &job),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    ASSERT_TRUE(job.written);
+    std::string toolkit;
+    ASSERT_TRUE(XmlDocumentTextByToolkit(document, 1, &toolkit));
+    EXPECT_EQ(job.text, toolkit);
 }
 
 } // namespace
