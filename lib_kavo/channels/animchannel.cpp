@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "framework/core/application/rangeerror.h"
 #include "framework/core/application/velmoassert.h"
@@ -462,3 +463,43 @@ void AnimChannel::InsertActionReference(int32_t frame, const char* name)
             target->AddKey(static_cast<int32_t>(end));
     }
 }
+
+void AnimChannel::CopyFrom(const AnimChannel& source)
+{
+    if (&source == this || source.ChannelType() != ChannelType())
+        return;
+    // Everything is copied before anything of this channel goes: the source may be one of
+    // this channel's own actions.
+    std::vector<AnimChannel*> actions;
+    for (int32_t i = 0; i < source.fActions.CountItems(); ++i) {
+        const AnimChannel* action = static_cast<const AnimChannel*>(source.fActions[i]);
+        AnimChannel* copy = NewChannel(action->ChannelType());
+        if (!copy)
+            continue;
+        copy->CopyFrom(*action);
+        actions.push_back(copy);
+    }
+    ResizeKeyStorage(std::max(source.fNumKeys, kInitialKeyCapacity));
+    std::copy(source.fKeyWhen, source.fKeyWhen + source.fNumKeys, fKeyWhen);
+    std::copy(source.fInterp, source.fInterp + source.fNumKeys, fInterp);
+    fNumKeys = source.fNumKeys;
+    CopyKindFrom(source);
+    fCurFrame = source.fCurFrame;
+    fName = source.fName;
+    const QV_String activeName = source.fActiveAction ? source.fActiveAction->fName : QV_String();
+    const bool hasActive = source.fActiveAction != nullptr;
+
+    std::vector<AnimChannel*> former;
+    for (int32_t i = 0; i < fActions.CountItems(); ++i)
+        former.push_back(static_cast<AnimChannel*>(fActions[i]));
+    fActions.fCount = 0;
+    fActiveAction = nullptr;
+    for (AnimChannel* action : actions)
+        fActions.Add(action);
+    if (hasActive)
+        fActiveAction = FindAction(activeName.Buffer());
+    for (AnimChannel* action : former)
+        delete action;
+}
+
+void AnimChannel::CopyKindFrom(const AnimChannel&) {}

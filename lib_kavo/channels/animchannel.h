@@ -93,6 +93,12 @@ public:
     AnimChannel* ActionAt(int32_t index) const;
     int32_t KeyCapacity() const { return fMaxKeys; }
 
+    // Makes this channel a copy of the source of the same kind: current frame, name, keys with
+    // their settings and values, the actions (copied the same way) with the active one chosen
+    // by name, and what the kind keeps besides. The channel keeps its identity and shares no
+    // storage with the source afterwards. A copy onto itself, or from another kind, does nothing.
+    void CopyFrom(const AnimChannel& source);
+
 protected:
     friend class AnimChannelBlock;
 
@@ -129,6 +135,9 @@ protected:
     virtual void PrepareActivatedAction(AnimChannel* action);
     // Removes the action at the index, renumbering or dropping the references to it.
     void RemoveActionAt(int32_t index);
+    // The kind's part of CopyFrom, called once the key frames and settings are in place and
+    // before the channel's former actions go (the source may be one of them).
+    virtual void CopyKindFrom(const AnimChannel& source);
 
     int32_t fCurFrame;
     QV_String fName;

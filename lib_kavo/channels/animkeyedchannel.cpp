@@ -62,6 +62,21 @@ AnimKeyedChannel<T, V>::~AnimKeyedChannel()
 }
 
 template <typename T, typename V>
+AnimKeyedChannel<T, V>& AnimKeyedChannel<T, V>::operator=(const AnimKeyedChannel& source)
+{
+    CopyFrom(source);
+    return *this;
+}
+
+template <typename T, typename V>
+void AnimKeyedChannel<T, V>::CopyKindFrom(const AnimChannel& source)
+{
+    const AnimKeyedChannel& from = static_cast<const AnimKeyedChannel&>(source);
+    std::copy(from.fValues, from.fValues + from.fNumKeys, fValues);
+    fValue = from.fValue;
+}
+
+template <typename T, typename V>
 bool AnimKeyedChannel<T, V>::Load(QV_IoStream& stream, bool)
 {
     return AnimChannelBlock::Read(*this, stream);

@@ -16,6 +16,8 @@ template <typename T, typename V = T>
 class AnimKeyedChannel : public AnimChannel {
 public:
     ~AnimKeyedChannel() override;
+    // The channel copy (CopyFrom) of a channel of the same class.
+    AnimKeyedChannel& operator=(const AnimKeyedChannel& source);
 
     bool Load(QV_IoStream& stream, bool flag) override;
     void Save(QV_IoStream& stream, bool withActions) override;
@@ -55,6 +57,7 @@ protected:
     bool ReadKeyValue(QV_IoStream& stream, int32_t index) override;
     void WriteKeyValue(QV_IoStream& stream, int32_t index) const override;
     void CopyFirstValueToActions() override;
+    void CopyKindFrom(const AnimChannel& source) override;
 
     // Actions are always of their owner's class.
     static AnimKeyedChannel* Keyed(AnimChannel* channel) { return static_cast<AnimKeyedChannel*>(channel); }

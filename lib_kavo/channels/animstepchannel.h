@@ -11,6 +11,12 @@
 template <typename T>
 class AnimStepChannel : public AnimKeyedChannel<T> {
 public:
+    // The channel copy; the held action value is the channel's own.
+    AnimStepChannel& operator=(const AnimStepChannel& source)
+    {
+        this->CopyFrom(source);
+        return *this;
+    }
     // A weight below 0.000001 blends nothing.
     float BlendAction(const char* name, int32_t frame, float weight) override;
 

@@ -35,6 +35,20 @@ AnimVal::AnimVal()
 {
 }
 
+AnimVal& AnimVal::operator=(const AnimVal& source)
+{
+    CopyFrom(source);
+    return *this;
+}
+
+void AnimVal::CopyKindFrom(const AnimChannel& source)
+{
+    AnimInterpChannel<float>::CopyKindFrom(source);
+    const AnimVal& from = static_cast<const AnimVal&>(source);
+    fWidthFlag = from.fWidthFlag;
+    fLastReference = from.fLastReference;
+}
+
 int32_t AnimVal::ChannelType() const { return CHANNEL_VAL; }
 
 float AnimVal::GetValue(int32_t frame, float reference)

@@ -13,6 +13,8 @@
 class AnimVal : public AnimInterpChannel<float> {
 public:
     AnimVal();
+    // The channel copy, the width flag and the last usable reference included.
+    AnimVal& operator=(const AnimVal& source);
 
     int32_t ChannelType() const override;
 
@@ -27,6 +29,7 @@ protected:
     void PassSettingsTo(AnimChannel* channel) override;
     bool BlendValue(const float& target, const float& source, float weight, float& result) override;
     void PrepareActivatedAction(AnimChannel* action) override;
+    void CopyKindFrom(const AnimChannel& source) override;
 
     void SettleReference(float& reference) override;
     float FirstKeyValue(float reference) override;

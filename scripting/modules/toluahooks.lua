@@ -25,7 +25,11 @@ end
 
 -- A field that a record keeps behind its own getter and setter (tolua_property__record key)
 -- goes through GetKey and SetKey.
+-- A channel's current value (tolua_property__current) goes through Value and SetCurrentValue.
 function get_property_methods_hook(propertyType, name)
+  if propertyType == 'current' then
+    return 'Value', 'SetCurrentValue'
+  end
   if propertyType == 'record' then
     local capitalised = string.upper(string.sub(name, 1, 1)) .. string.sub(name, 2)
     return 'Get' .. capitalised, 'Set' .. capitalised

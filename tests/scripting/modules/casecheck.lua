@@ -56,3 +56,16 @@ function expect_no_error(fn, what)
     error(string.format("%s raised %s", what or "call", show(tostring(message))), 2)
   end
 end
+
+-- Framework vectors for the cases' arguments.
+function vector2(x, y)
+  local v = QV.Vector2()
+  v:Set(x, y)
+  return v
+end
+
+function vector3(x, y, z)
+  local v = QV.Vector3()
+  v:Set(x, y, z)
+  return v
+end

@@ -2,18 +2,6 @@
 local cases = {}
 local function case(name, fn) cases[#cases + 1] = { name, fn } end
 
-local function vector3(x, y, z)
-  local v = QV.Vector3()
-  v:Set(x, y, z)
-  return v
-end
-
-local function vector2(x, y)
-  local v = QV.Vector2()
-  v:Set(x, y)
-  return v
-end
-
 -- The point through the matrix, compared within a relative tolerance.
 local function expect_moves(m, from, to, what)
   local v = #from == 3 and vector3(unpack(from)) or vector2(unpack(from))

@@ -6,7 +6,6 @@ local function case(name, fn) cases[#cases + 1] = { name, fn } end
 
 local Graphics = QV.GUI.QV_Graphics
 
-local function vector2(x, y) local v = QV.Vector2() v.x = x v.y = y return v end
 local function point(x, y) local p = QV.Point() p.x = x p.y = y return p end
 local function rect(l, t, r, b) local q = QV.Rect() q.left = l q.top = t q.right = r q.bottom = b return q end
 local function color(r, g, b, a) local c = QV.rgb_color() c.r = r c.g = g c.b = b c.a = a return c end

@@ -60,8 +60,6 @@ case("the constructors and delete test their receiver and arguments", function()
   expect_eq(TestMessageCode(message), 0, "the message after the refused calls")
 end)
 
-local function vector2(x, y) local v = QV.Vector2() v.x = x v.y = y return v end
-local function vector3(x, y, z) local v = QV.Vector3() v.x = x v.y = y v.z = z return v end
 local function point(x, y) local p = QV.Point() p.x = x p.y = y return p end
 local function rect(l, t, r, b) local q = QV.Rect() q.left = l q.top = t q.right = r q.bottom = b return q end
 local function color(r, g, b, a) local c = QV.rgb_color() c.r = r c.g = g c.b = b c.a = a return c end
