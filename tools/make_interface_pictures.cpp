@@ -256,6 +256,69 @@ bool WriteWelcomePicture(const std::string& folder)
     return Write(image, folder, "velmo_welcome.EN");
 }
 
+// The alert icons: information and question on a blue disc, exclamation on a yellow triangle.
+bool WriteAlertIcon(const std::string& folder, const char* name, const char* mark, bool warning)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 32, 32))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    if (warning) {
+        graphics.SetColor(rgb_color{ 120, 90, 0, 255 });
+        FillPolygon(graphics, { { { 16, 1 }, { 31, 30 }, { 1, 30 } } }, 0, 0);
+        graphics.SetColor(rgb_color{ 250, 200, 40, 255 });
+        FillPolygon(graphics, { { { 16, 4 }, { 28.5f, 28.5f }, { 3.5f, 28.5f } } }, 0, 0);
+    } else {
+        graphics.SetColor(rgb_color{ 20, 60, 130, 255 });
+        graphics.FillCircle(15.5f, 16, 16);
+        graphics.SetColor(rgb_color{ 50, 110, 200, 255 });
+        graphics.FillCircle(14.0f, 16, 16);
+    }
+    graphics.fFont = FontSlot(5);
+    graphics.SetColor(warning ? kBlack : kWhite);
+    graphics.DrawTextInRect(mark, QV_Rect(0, warning ? 9 : 4, 31, 29), QV_Graphics::TEXT_CENTERED,
+                            QV_Graphics::TEXT_CENTERED);
+    graphics.EndDraw();
+    return Write(image, folder, name);
+}
+
+// Shown in place of a picture that cannot be read: a frame crossed in red.
+bool WriteMissingPicture(const std::string& folder)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 128, 128))
+        return false;
+    graphics.SetColor(rgb_color{ 232, 232, 232, 255 });
+    graphics.FillRect(0, 0, 127, 127);
+    graphics.SetColor(rgb_color{ 150, 150, 150, 255 });
+    graphics.FrameRect(0, 0, 127, 127);
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(rgb_color{ 210, 40, 40, 255 });
+    FillPolygon(graphics, { { { 12, 8 }, { 120, 116 }, { 116, 120 }, { 8, 12 } } }, 0, 0);
+    FillPolygon(graphics, { { { 116, 8 }, { 120, 12 }, { 12, 120 }, { 8, 116 } } }, 0, 0);
+    graphics.EndDraw();
+    return Write(image, folder, "missing_img");
+}
+
+// The picture of a sound layer: a loudspeaker with two sound waves.
+bool WriteAudioLayerPicture(const std::string& folder)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 64, 64))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(rgb_color{ 60, 70, 90, 255 });
+    FillPolygon(graphics, { { { 8, 24 }, { 20, 24 }, { 34, 10 }, { 34, 54 }, { 20, 40 }, { 8, 40 } } }, 0, 0);
+    graphics.SetColor(rgb_color{ 40, 120, 200, 255 });
+    FillPolygon(graphics, { { { 40, 22 }, { 44, 20 }, { 47, 32 }, { 44, 44 }, { 40, 42 }, { 42, 32 } } }, 0, 0);
+    FillPolygon(graphics, { { { 48, 14 }, { 52, 12 }, { 57, 32 }, { 52, 52 }, { 48, 50 }, { 52, 32 } } }, 0, 0);
+    graphics.EndDraw();
+    return Write(image, folder, "audio_type");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -275,6 +338,11 @@ int main(int argc, char** argv)
     if (!CreateBuiltinFonts())
         return 1;
     written = WriteSplash(folder, "EN") && written;
+    written = WriteAlertIcon(folder, "information", "i", false) && written;
+    written = WriteAlertIcon(folder, "exclamation", "!", true) && written;
+    written = WriteAlertIcon(folder, "question", "?", false) && written;
+    written = WriteMissingPicture(folder) && written;
+    written = WriteAudioLayerPicture(folder) && written;
     DeleteFonts();
     return written ? 0 : 1;
 }
