@@ -68,32 +68,11 @@ QV_Path WithSuffix(const QV_Path& path, const char* suffix)
     return result;
 }
 
-bool ReadWholeFile(const QV_Path& path, std::string* bytes)
-{
-    std::FILE* file = Platform::OpenFile(path.Buffer(), "rb");
-    if (!file)
-        return false;
-    bytes->clear();
-    // On the heap: the server's worker threads have small stacks.
-    std::string piece(65536, '\0');
-    std::size_t got;
-    bool tooLong = false;
-    while ((got = std::fread(&piece[0], 1, piece.size(), file)) > 0) {
-        if (bytes->size() + got > kMaxXmlFileBytes) {
-            tooLong = true;
-            break;
-        }
-        bytes->append(piece, 0, got);
-    }
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return !tooLong && !failed;
-}
 
 bool ParseFile(const QV_Path& path, wxXmlDocument* document)
 {
     std::string bytes;
-    return ReadWholeFile(path, &bytes) && ParseLibraryXml(bytes.data(), bytes.size(), document);
+    return Platform::ReadWholeFile(path.Buffer(), bytes, kMaxXmlFileBytes) && ParseLibraryXml(bytes.data(), bytes.size(), document);
 }
 
 bool WriteWholeFile(const QV_Path& path, const std::string& bytes)

@@ -18,20 +18,6 @@ const char kIconName[] = "application-x-vnd.qv_kavodoc";
 // The update programs take a moment; a hung one must not hold the start-up.
 const int kUpdateWaitMs = 10000;
 
-bool ReadWholeFile(const std::string& path, std::string& bytes)
-{
-    bytes.clear();
-    std::FILE* file = Platform::OpenFile(path.c_str(), "rb");
-    if (!file)
-        return false;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    std::fclose(file);
-    return true;
-}
-
 void MakeFolders(const std::string& folder)
 {
     for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
@@ -48,7 +34,7 @@ bool WriteIfChanged(const std::string& folder, const std::string& name, const st
 {
     const std::string path = folder + "/" + name;
     std::string old;
-    if (ReadWholeFile(path, old) && old == bytes)
+    if (Platform::ReadWholeFile(path.c_str(), old) && old == bytes)
         return false;
     MakeFolders(folder);
     const std::string temporary = path + ".new";
@@ -158,7 +144,7 @@ void WriteDocumentFileType(const DocumentFileTypeNames& names, const std::string
         RunUpdate("update-desktop-database", applications);
 
     std::string icon;
-    if (!iconPath.empty() && ReadWholeFile(iconPath, icon) && !icon.empty())
+    if (!iconPath.empty() && Platform::ReadWholeFile(iconPath.c_str(), icon) && !icon.empty())
         WriteIfChanged(dataFolder + "/icons/hicolor/48x48/mimetypes", std::string(kIconName) + ".png", icon);
 }
 

@@ -19,6 +19,8 @@
 #include "framework/core/application/printscripterror.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/localize.h"
+#include "framework/graphics/fonts/fontservices.h"
+#include "framework/graphics/fonts/qv_font.h"
 #include "framework/gui/screenquery.h"
 #include "framework/gui/shellstate.h"
 #include "framework/gui/qv_view.h"
@@ -35,8 +37,6 @@ namespace {
 
 KavoWnd* gMainWnd = nullptr;
 
-const char* kRecentKeys[KavoWnd::kRecentFileCount] = { "RecentFile1", "RecentFile2", "RecentFile3", "RecentFile4",
-                                                        "RecentFile5" };
 
 } // namespace
 
@@ -66,7 +66,7 @@ KavoWnd::KavoWnd(const char* commandLinePath)
     fLocationKeyName = "KavoWnd";
     fShapeKeyName = "KavoWnd";
     for (int32_t i = 0; i < kRecentFileCount; ++i)
-        UserSettings().GetStringCopy(kRecentKeys[i], recentFiles[i]);
+        UserSettings().GetStringCopy(kavownd::kRecentFileKeys[i], recentFiles[i]);
     Show();
     MainWindow = this;
 }
@@ -262,7 +262,9 @@ void KavoWnd::MinMaxSize(QV_Point& minimum, QV_Point& maximum)
     }
     auto width = [](QV_View* view) { return view ? view->Width() : 0; };
     auto height = [](QV_View* view) { return view ? view->Height() : 0; };
-    const int32_t smallLine = 16;
+    // The second interface font's line height; the fonts step has run in the program.
+    QV_Font* secondFont = InterfaceFont(FONT_ROLE_BOLD);
+    const int32_t smallLine = secondFont ? secondFont->LineHeight() : 16;
     int32_t minWidth = width(mainLayer->fPlaybackRow);
     if (layerPanel && !layerPanel->IsFloating())
         minWidth += 5 + layerPanel->Width();

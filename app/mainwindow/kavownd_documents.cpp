@@ -28,8 +28,6 @@ namespace {
 const char kKavoVersion[] = "8.2";
 const char kSaveNotice[] = "Velmo Studio documents are plain text; keep a copy before editing one by hand.";
 const char kOpenPatterns[] = "*.velm;*.kavo;*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
-const char kRecentKeys[KavoWnd::kRecentFileCount][12] = { "RecentFile1", "RecentFile2", "RecentFile3", "RecentFile4",
-                                                          "RecentFile5" };
 
 // What every new document takes from the preferences, after its own size and timing.
 void ApplyProjectDefaults(KavoDoc& doc)
@@ -64,6 +62,9 @@ bool DocumentHasLayerScripts(const KavoDoc& doc)
 } // namespace
 
 namespace kavownd {
+
+const char* const kRecentFileKeys[KavoWnd::kRecentFileCount] = { "RecentFile1", "RecentFile2", "RecentFile3",
+                                                                 "RecentFile4", "RecentFile5" };
 
 bool HasLayerScripts(KavoLayer* layer)
 {
@@ -394,7 +395,7 @@ void KavoWnd::StoreRecentFiles()
 {
     for (int32_t i = 0; i < kRecentFileCount; ++i) {
         if (!recentFiles[i].IsEmpty())
-            UserSettings().Set(kRecentKeys[i], recentFiles[i]);
+            UserSettings().Set(kavownd::kRecentFileKeys[i], recentFiles[i]);
     }
 }
 
@@ -417,18 +418,6 @@ void KavoWnd::Autosave()
 
 bool WriteAutosaveFile(KavoDoc& doc, const char* path)
 {
-    // Written beside the old file and put in its place, so a crash midway keeps the last one.
-    QV_String temporary(path);
-    temporary.Append(".new");
-    QV_FileStream stream;
-    if (stream.Open(temporary.Buffer(), false, true) != 0)
-        return false;
-    doc.WriteDocument(stream, "Autosave");
-    const bool failed = stream.HasWriteError();
-    stream.Close();
-    if (failed || !Platform::ReplaceFile(temporary.Buffer(), path)) {
-        Platform::RemoveFile(temporary.Buffer());
-        return false;
-    }
-    return true;
+    // Through a file beside the old one, so a crash midway keeps the last autosave.
+    return doc.WriteFile(path, "Autosave") == 0;
 }

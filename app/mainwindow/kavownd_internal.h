@@ -9,6 +9,9 @@ class QV_Wnd;
 
 namespace kavownd {
 
+// The per-user keys of the recent files, most recent first.
+extern const char* const kRecentFileKeys[5];
+
 // The per-user settings record of the application.
 QV_Message& UserSettings();
 // "Created in Kavo version 8.2, " and the notice: the comment of every saved document.

@@ -55,6 +55,9 @@ public:
     // Writes the document to its path: 0, or -7 when the file could not be written whole, in
     // which case the file on disk is the one saved before and the document stays dirty.
     int32_t Save(const char* comment);
+    // Writes the document to path the same way, through a file beside it, and changes nothing of
+    // the document (its path, dirty flag and file version stay): 0, or -7.
+    int32_t WriteFile(const char* path, const char* comment);
 
     const QV_Path& Path() const { return fPath; }
     const QV_Path& Name() const { return fName; }

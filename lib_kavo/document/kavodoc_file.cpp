@@ -575,11 +575,11 @@ int32_t KavoDoc::WriteDocument(QV_IoStream& stream, const char* comment)
 
 // The old file is replaced only by a whole new one: a full disk or a failing rename leaves it
 // as it was, and the document stays unsaved.
-int32_t KavoDoc::Save(const char* comment)
+int32_t KavoDoc::WriteFile(const char* path, const char* comment)
 {
-    if (fPath.IsEmpty())
+    if (!path || !*path)
         return kSaveFailed;
-    QV_String temporary(fPath);
+    QV_String temporary(path);
     temporary.Append(".tmp");
     QV_FileStream file;
     if (file.Open(temporary.Buffer(), false, true) != 0)
@@ -587,10 +587,17 @@ int32_t KavoDoc::Save(const char* comment)
     file.SetVersion(kCurrentVersion);
     WriteDocument(file, comment);
     file.Close();
-    if (file.HasWriteError() || !Platform::ReplaceFile(temporary.Buffer(), fPath.Buffer())) {
+    if (file.HasWriteError() || !Platform::ReplaceFile(temporary.Buffer(), path)) {
         Platform::RemoveFile(temporary.Buffer());
         return kSaveFailed;
     }
+    return 0;
+}
+
+int32_t KavoDoc::Save(const char* comment)
+{
+    if (fPath.IsEmpty() || WriteFile(fPath.Buffer(), comment) != 0)
+        return kSaveFailed;
     fFileVersion = kCurrentVersion;
     fDirty = false;
     return 0;

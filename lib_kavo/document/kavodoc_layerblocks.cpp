@@ -14,6 +14,7 @@
 #include "framework/core/streams/qv_filestream.h"
 #include "framework/core/streams/qv_iostream.h"
 #include "lib_kavo/layers/kavolayer.h"
+#include "platform/system/platform_file.h"
 
 namespace {
 
@@ -59,16 +60,8 @@ public:
     void EndLinesWithCrLf()
     {
         const size_t length = Length();
-        const size_t feeds = static_cast<size_t>(std::count(fData.data(), fData.data() + length, '\n'));
-        if (feeds == 0)
-            return;
-        std::vector<char> converted(length + feeds);
-        size_t out = 0;
-        for (size_t i = 0; i < length; ++i) {
-            if (fData[i] == '\n')
-                converted[out++] = '\r';
-            converted[out++] = fData[i];
-        }
+        std::vector<char> converted(2 * length);
+        const size_t out = Platform::ConvertLineEndsToCrLf(fData.data(), length, converted.data());
         fData.swap(converted);
         fPutNext = fData.data() + out;
         fPutEnd = fData.data() + fData.size();

@@ -85,6 +85,25 @@ bool IsReadableRegularFile(const char* path)
     return true;
 }
 
+std::size_t ConvertLineEndsToCrLf(const char* text, std::size_t count, char* out)
+{
+    std::size_t written = 0;
+    const char* from = text;
+    const char* end = text + count;
+    while (from < end) {
+        const char* lineFeed = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+        const char* stop = lineFeed ? lineFeed : end;
+        std::memcpy(out + written, from, static_cast<std::size_t>(stop - from));
+        written += static_cast<std::size_t>(stop - from);
+        if (!lineFeed)
+            break;
+        out[written++] = '\r';
+        out[written++] = '\n';
+        from = lineFeed + 1;
+    }
+    return written;
+}
+
 std::size_t WriteText(std::FILE* file, const void* bytes, std::size_t count)
 {
     if (!file || !bytes)
@@ -97,25 +116,36 @@ std::size_t WriteText(std::FILE* file, const void* bytes, std::size_t count)
     std::size_t done = 0;
     while (done < count) {
         const std::size_t take = count - done < kChunk ? count - done : kChunk;
-        std::size_t out = 0;
-        const char* from = text + done;
-        const char* end = from + take;
-        while (from < end) {
-            const char* lineFeed = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
-            const char* stop = lineFeed ? lineFeed : end;
-            std::memcpy(converted + out, from, static_cast<std::size_t>(stop - from));
-            out += static_cast<std::size_t>(stop - from);
-            if (!lineFeed)
-                break;
-            converted[out++] = '\r';
-            converted[out++] = '\n';
-            from = lineFeed + 1;
-        }
+        const std::size_t out = ConvertLineEndsToCrLf(text + done, take, converted);
         if (std::fwrite(converted, 1, out, file) < out)
             return done;
         done += take;
     }
     return done;
+}
+
+bool ReadWholeFile(const char* path, std::string& bytes, std::size_t maxBytes)
+{
+    bytes.clear();
+    std::FILE* file = OpenFile(path, "rb");
+    if (!file)
+        return false;
+    // On the heap: callers include threads with small stacks.
+    std::string piece(65536, '\0');
+    std::size_t got = 0;
+    bool tooLong = false;
+    while ((got = std::fread(&piece[0], 1, piece.size(), file)) > 0) {
+        if (bytes.size() + got > maxBytes) {
+            tooLong = true;
+            break;
+        }
+        bytes.append(piece, 0, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (tooLong || failed)
+        bytes.clear();
+    return !tooLong && !failed;
 }
 
 bool CreateFolder(const char* path)

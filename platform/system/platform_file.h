@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace Platform {
 
@@ -27,6 +28,13 @@ bool IsReadableRegularFile(const char* path);
 // Writes bytes, turning every line feed into carriage return plus line feed on disk, as the
 // text mode of the original platform did. Returns how many of the given bytes were written.
 std::size_t WriteText(std::FILE* file, const void* bytes, std::size_t count);
+// The same line ends in memory: copies count bytes to out (room for 2 * count) with every line
+// feed made CR LF, and answers how many bytes it wrote.
+std::size_t ConvertLineEndsToCrLf(const char* text, std::size_t count, char* out);
+
+// The whole file (opened as OpenFile does) into bytes; false when it cannot be opened or read, or
+// holds more than maxBytes (bytes then holds nothing).
+bool ReadWholeFile(const char* path, std::string& bytes, std::size_t maxBytes = static_cast<std::size_t>(-1));
 
 // Creates one folder; false when it fails or already exists.
 bool CreateFolder(const char* path);

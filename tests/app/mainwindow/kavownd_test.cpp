@@ -413,7 +413,7 @@ TEST_F(MainWindowRun, AutosaveWritesEveryThirtySecondsOnlyWhenNothingStandsInThe
             EXPECT_EQ(fs::exists(AutosaveFile()), c.written) << c.name;
             if (c.written) {
                 EXPECT_NE(ReadFile(AutosaveFile()).find("### Autosave"), std::string::npos);
-                EXPECT_FALSE(fs::exists(AutosaveFile() + ".new")) << "written beside and put in place";
+                EXPECT_FALSE(fs::exists(AutosaveFile() + ".tmp")) << "written beside and put in place";
             }
             window.mainLayer->fPlaying = false;
             window.busy = false;
