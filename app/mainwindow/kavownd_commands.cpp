@@ -48,8 +48,6 @@ namespace {
 
 const char kMoviePatterns[] = "*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
 const char kAudioPatterns[] = "*.wav;*.aif;*.aiff;*.au;*.snd;*.mp3;*.m4a;*.mid;*.midi;*.m4p;*.m4b";
-// Documents go through memory in the current format.
-constexpr int32_t kDocumentVersion = 32;
 constexpr int32_t kObjScene = 1;
 constexpr int32_t kPovScene = 2;
 
@@ -305,7 +303,7 @@ void KavoWnd::GatherMedia(const char* path)
     bool saved = false;
     QV_MemStream memory;
     if (memory.Open(4096) == 0) {
-        memory.SetVersion(kDocumentVersion);
+        memory.SetVersion(KavoDoc::kFileVersion);
         document->WriteDocument(memory, SaveComment().Buffer());
         if (!memory.HasWriteError()) {
             memory.Rewind();

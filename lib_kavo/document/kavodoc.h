@@ -30,6 +30,9 @@ enum {
 // the selected-layers list and the selected layer only point at layers.
 class KavoDoc {
 public:
+    // The file format version this program writes.
+    static constexpr int32_t kFileVersion = 32;
+
     KavoDoc();
     // A new document read from the stream; callers test fReadError and the stream's error text.
     explicit KavoDoc(QV_IoStream& stream);

@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* kHeader = "application/x-vnd.qv_kavodoc";
 constexpr const char* kSourceName = "kavodoc";
-constexpr int32_t kCurrentVersion = 32;
+constexpr int32_t kCurrentVersion = KavoDoc::kFileVersion;
 constexpr int32_t kOldestVersion = 8;
 constexpr int32_t kNewestLegacyVersion = 10;
 constexpr int32_t kSaveFailed = -7;
