@@ -8,7 +8,6 @@
 #include "framework/core/application/shellopen.h"
 #include "framework/core/application/tempfilepath.h"
 #include "framework/core/records/qv_message.h"
-#include "framework/core/streams/qv_memstream.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_platformimage.h"
 #include "framework/media/moviefiles/qv_moviewriter.h"
@@ -66,25 +65,6 @@ PreviewCompression::~PreviewCompression()
     SavedQtSettingsHeld = fSavedHeld;
 }
 
-std::unique_ptr<KavoDoc> CopyDocumentForRender(KavoDoc& document, const char* comment)
-{
-    QV_MemStream memory;
-    if (memory.Open(4096) != 0)
-        return nullptr;
-    memory.SetVersion(KavoDoc::kFileVersion);
-    document.WriteDocument(memory, comment);
-    if (memory.HasWriteError())
-        return nullptr;
-    memory.Rewind();
-    auto copy = std::make_unique<KavoDoc>();
-    // The copy's layer scripts run only as the open document's do; it never asks.
-    copy->TakeScriptTrust(document);
-    if (!copy->ReadDocument(memory))
-        return nullptr;
-    copy->SetPath(document.Path().Buffer());
-    return copy;
-}
-
 PreviewMovie::Outcome PreviewMovie::Make(KavoDoc& document, PreviewRange range, QV_Wnd* owner,
                                          const FrameStep& step)
 {
@@ -92,7 +72,7 @@ PreviewMovie::Outcome PreviewMovie::Make(KavoDoc& document, PreviewRange range, 
     if (!QuickTimeAvailable || range.end < range.start)
         return Outcome::kNotMade;
     PreviewCompression compression;
-    std::unique_ptr<KavoDoc> copy = CopyDocumentForRender(document, kPreviewComment);
+    std::unique_ptr<KavoDoc> copy = document.CopyThroughMemory(kPreviewComment);
     if (!copy)
         return Outcome::kFailed;
     return Render(*copy, range, owner, step);

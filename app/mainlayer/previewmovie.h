@@ -43,10 +43,6 @@ private:
     bool fSavedHeld;
 };
 
-// A copy of the document made by writing it into memory and reading it back, for renders that
-// must not touch the open document; null when it cannot be made.
-std::unique_ptr<KavoDoc> CopyDocumentForRender(KavoDoc& document, const char* comment);
-
 class PreviewMovie {
 public:
     enum class Outcome {

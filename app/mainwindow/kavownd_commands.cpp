@@ -28,7 +28,6 @@
 #include "framework/core/application/shellopen.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/streams/qv_filestream.h"
-#include "framework/core/streams/qv_memstream.h"
 #include "framework/core/text/localize.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/gui/eventcodes.h"
@@ -301,21 +300,10 @@ void KavoWnd::GatherMedia(const char* path)
     // A copy read back from memory gathers its media, so the open document keeps its own paths,
     // and only the finished copy lands at the target (beside it first, then renamed).
     bool saved = false;
-    QV_MemStream memory;
-    if (memory.Open(4096) == 0) {
-        memory.SetVersion(KavoDoc::kFileVersion);
-        document->WriteDocument(memory, SaveComment().Buffer());
-        if (!memory.HasWriteError()) {
-            memory.Rewind();
-            // The copy's layer scripts run only as the open document's do; it never asks.
-            KavoDoc copy;
-            copy.TakeScriptTrust(*document);
-            if (copy.ReadDocument(memory)) {
-                copy.SetPath(target.Buffer());
-                copy.GatherMedia(QV_Path(target.Buffer()).Folder().Buffer());
-                saved = copy.Save(SaveComment().Buffer()) == 0;
-            }
-        }
+    if (std::unique_ptr<KavoDoc> copy = document->CopyThroughMemory(SaveComment().Buffer())) {
+        copy->SetPath(target.Buffer());
+        copy->GatherMedia(QV_Path(target.Buffer()).Folder().Buffer());
+        saved = copy->Save(SaveComment().Buffer()) == 0;
     }
     if (!saved)
         AlertOK(this, "/Windows/Main/FailedSave1=The document wasn't saved properly.",

@@ -602,3 +602,22 @@ int32_t KavoDoc::Save(const char* comment)
     fDirty = false;
     return 0;
 }
+
+std::unique_ptr<KavoDoc> KavoDoc::CopyThroughMemory(const char* comment)
+{
+    QV_MemStream memory;
+    if (memory.Open(4096) != 0)
+        return nullptr;
+    memory.SetVersion(kFileVersion);
+    WriteDocument(memory, comment);
+    if (memory.HasWriteError())
+        return nullptr;
+    memory.Rewind();
+    auto copy = std::make_unique<KavoDoc>();
+    // The copy's layer scripts run only as the open document's do; it never asks.
+    copy->TakeScriptTrust(*this);
+    if (!copy->ReadDocument(memory))
+        return nullptr;
+    copy->SetPath(fPath.Buffer());
+    return copy;
+}
