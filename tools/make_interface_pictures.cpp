@@ -1,5 +1,5 @@
-// Draws the interface pictures the program ships in Resources (the cursors, the document icon
-// and the English welcome screen) with the framework's own drawing, and writes them as PNG files.
+// Draws the interface pictures the program ships in Resources (the cursors, the document icon,
+// the English welcome screen and the playback buttons among them) with the framework's own drawing, and writes them as PNG files.
 //
 // The build makes the program make_interface_pictures; after changing a picture here run
 //   build/release/tools/make_interface_pictures Resources
@@ -319,6 +319,61 @@ bool WriteAudioLayerPicture(const std::string& folder)
     return Write(image, folder, "audio_type");
 }
 
+// The pictures of the playback strip's buttons: a dark figure on a clear ground, with room
+// around it for the button's own frame.
+bool WritePlaybackPicture(const std::string& folder, const char* name, const std::vector<Polygon>& figure)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 24, 18))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(rgb_color{ 50, 50, 60, 255 });
+    for (const Polygon& polygon : figure)
+        FillPolygon(graphics, polygon, 0, 0);
+    graphics.EndDraw();
+    return Write(image, folder, name);
+}
+
+Polygon Diamond(float x, float y)
+{
+    return { { { x, y - 3.5f }, { x + 3.5f, y }, { x, y + 3.5f }, { x - 3.5f, y } } };
+}
+
+Polygon Speaker()
+{
+    return { { { 4, 7 }, { 7, 7 }, { 11, 3.5f }, { 11, 14.5f }, { 7, 11 }, { 4, 11 } } };
+}
+
+bool WritePlaybackPictures(const std::string& folder)
+{
+    const Polygon left = { { { 18, 4 }, { 8, 9 }, { 18, 14 } } };
+    const Polygon right = { { { 6, 4 }, { 16, 9 }, { 6, 14 } } };
+    const struct {
+        const char* name;
+        std::vector<Polygon> figure;
+    } pictures[] = {
+        { "prev_key", { Diamond(6.5f, 9), { { { 19, 4 }, { 11, 9 }, { 19, 14 } } } } },
+        { "rewind", { Box(5, 4, 7, 14), left } },
+        { "step_back", { { { { 15, 4 }, { 7, 9 }, { 15, 14 } } }, Box(16, 4, 18, 14) } },
+        { "play", { { { { 8, 4 }, { 17, 9 }, { 8, 14 } } } } },
+        { "stop", { Box(7.5f, 4.5f, 16.5f, 13.5f) } },
+        { "step_forward", { Box(6, 4, 8, 14), { { { 9, 4 }, { 17, 9 }, { 9, 14 } } } } },
+        { "forward", { right, Box(17, 4, 19, 14) } },
+        { "next_key", { { { { 5, 4 }, { 13, 9 }, { 5, 14 } } }, Diamond(17.5f, 9) } },
+        { "mute",
+          { Speaker(), { { { 13, 5.5f }, { 14.5f, 5.5f }, { 20, 11 }, { 20, 12.5f }, { 18.5f, 12.5f }, { 13, 7 } } },
+            { { { 18.5f, 5.5f }, { 20, 5.5f }, { 20, 7 }, { 14.5f, 12.5f }, { 13, 12.5f }, { 13, 11 } } } } },
+        { "nomute",
+          { Speaker(), { { { 13, 6.5f }, { 14, 6 }, { 15.5f, 9 }, { 14, 12 }, { 13, 11.5f }, { 14.2f, 9 } } },
+            { { { 16, 4.5f }, { 17, 4 }, { 19.5f, 9 }, { 17, 14 }, { 16, 13.5f }, { 18.2f, 9 } } } } },
+    };
+    bool written = true;
+    for (const auto& picture : pictures)
+        written = WritePlaybackPicture(folder, picture.name, picture.figure) && written;
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -343,6 +398,7 @@ int main(int argc, char** argv)
     written = WriteAlertIcon(folder, "question", "?", false) && written;
     written = WriteMissingPicture(folder) && written;
     written = WriteAudioLayerPicture(folder) && written;
+    written = WritePlaybackPictures(folder) && written;
     DeleteFonts();
     return written ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include "framework/core/text/localize.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
+#include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/screenquery.h"
 #include "framework/gui/shellstate.h"
 #include "framework/gui/qv_view.h"

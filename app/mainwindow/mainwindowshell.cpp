@@ -35,6 +35,18 @@ void MainWindowShell::RebuildSoundtrack()
         window->mainLayer->RebuildSoundtrack();
 }
 
+bool MainWindowShell::IsCopyable()
+{
+    KavoWnd* window = TheMainWindow();
+    return window && window->mainLayer && window->mainLayer->IsCopyable();
+}
+
+bool MainWindowShell::IsPasteable()
+{
+    KavoWnd* window = TheMainWindow();
+    return window && window->mainLayer && window->mainLayer->IsPasteable();
+}
+
 MainWindowShell& TheMainWindowShell()
 {
     static MainWindowShell shell;

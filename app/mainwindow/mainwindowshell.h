@@ -10,6 +10,8 @@ public:
     QV_Handler* LayersPalette() override;
     QV_AudioPlayer* SoundPlayer() override;
     void RebuildSoundtrack() override;
+    bool IsCopyable() override;
+    bool IsPasteable() override;
 };
 
 // The one shell, installed while the main window exists.

@@ -19,6 +19,10 @@ public:
     virtual QV_AudioPlayer* SoundPlayer() = 0;
     // Collects the document's audio layers into the player again.
     virtual void RebuildSoundtrack() = 0;
+    // The main layer's answers: the selection of its document's current layer can be cut or
+    // copied, its clipboard for that layer holds something to paste.
+    virtual bool IsCopyable() = 0;
+    virtual bool IsPasteable() = 0;
 
     // Not owned; null takes the shell away.
     static void Install(KavoShell* shell);

@@ -44,6 +44,9 @@ public:
     void CopyAlternate(K_Mesh* mesh);
     void Paste();
     void PasteAlternate();
+    // The main layer's answers; false without a main window or main layer.
+    bool IsCopyable();
+    bool IsPasteable();
 
     // The layer operations take only layers of this document. Those that change the tree's
     // shape change nothing and answer null for a layer script, as if its document never ran it.

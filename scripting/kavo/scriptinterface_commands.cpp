@@ -49,6 +49,18 @@ bool IsOneOf(const QV_String& extension, const char* a, const char* b)
 
 } // namespace
 
+bool ScriptInterface::IsCopyable()
+{
+    KavoShell* shell = KavoShell::Installed();
+    return MainLayer() && shell->IsCopyable();
+}
+
+bool ScriptInterface::IsPasteable()
+{
+    KavoShell* shell = KavoShell::Installed();
+    return MainLayer() && shell->IsPasteable();
+}
+
 void ScriptInterface::Click()
 {
     if (KavoGlobals::DisableAudioFeedback)

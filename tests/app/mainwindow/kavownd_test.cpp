@@ -21,6 +21,7 @@
 #include "framework/core/streams/qv_filestream.h"
 #include "framework/graphics/imagefiles/pngwriter.h"
 #include "framework/gui/docking/qv_dockingwnd.h"
+#include "framework/gui/menus/qv_menu.h"
 #include "framework/gui/shellstate.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
@@ -362,7 +363,7 @@ TEST_F(MainWindowRun, RecentFilesKeepOneEntryPerFileAndDropTheOldest)
         EXPECT_STREQ(window.recentFiles[4].Buffer(), File("a.velm").c_str());
         for (int i = 0; i < KavoWnd::kRecentFileCount; ++i)
             EXPECT_STRNE(window.recentFiles[i].Buffer(), File("b.velm").c_str());
-        EXPECT_GT(window.mainLayer->fRecentMenuFills, 0);
+        EXPECT_STREQ(window.mainLayer->fRecentMenu->ItemLabel(3300).Buffer(), "f.velm") << "the menu follows";
 
         Send(window, 3304);
         EXPECT_STREQ(window.document->Path().Buffer(), File("a.velm").c_str()) << "recent file 5";

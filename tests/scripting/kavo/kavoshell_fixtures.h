@@ -73,6 +73,8 @@ public:
     QV_Handler* LayersPalette() override { return fHasPalette ? &fPalette : nullptr; }
     QV_AudioPlayer* SoundPlayer() override { return fHasMainLayer ? &fPlayer : nullptr; }
     void RebuildSoundtrack() override { ++fSoundtrackRebuilds; }
+    bool IsCopyable() override { return fCopyable; }
+    bool IsPasteable() override { return fPasteable; }
 
     bool fHasWindow = true;
     bool fHasMainLayer = true;
@@ -82,6 +84,8 @@ public:
     RecordingHandler fPalette;
     QV_AudioPlayer fPlayer;
     int fSoundtrackRebuilds = 0;
+    bool fCopyable = false;
+    bool fPasteable = false;
 };
 
 } // namespace kavotest

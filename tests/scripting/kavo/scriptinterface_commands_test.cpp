@@ -110,6 +110,30 @@ TEST_F(ScriptCommandsTest, FilesNoCommandTakesSendNothingAndAnImportSaysWhy)
     EXPECT_TRUE(fShell.fWindow.fReceived.empty());
 }
 
+TEST_F(ScriptCommandsTest, CopyAndPasteStatesAreTheMainLayersAndFalseWithoutIt)
+{
+    fShell.fCopyable = true;
+    fShell.fPasteable = true;
+    EXPECT_TRUE(fInterface.IsCopyable());
+    EXPECT_TRUE(fInterface.IsPasteable());
+    fShell.fCopyable = false;
+    EXPECT_FALSE(fInterface.IsCopyable());
+    EXPECT_TRUE(fInterface.IsPasteable());
+
+    fShell.fCopyable = true;
+    fShell.fHasMainLayer = false;
+    EXPECT_FALSE(fInterface.IsCopyable()) << "no main layer";
+    EXPECT_FALSE(fInterface.IsPasteable());
+    fShell.fHasMainLayer = true;
+    fShell.fHasWindow = false;
+    EXPECT_FALSE(fInterface.IsCopyable()) << "no main window";
+    EXPECT_FALSE(fInterface.IsPasteable());
+    fShell.fHasWindow = true;
+    KavoShell::Install(nullptr);
+    EXPECT_FALSE(fInterface.IsCopyable()) << "no shell";
+    EXPECT_FALSE(fInterface.IsPasteable());
+}
+
 TEST_F(ScriptCommandsTest, UpdatingTheMainWindowSendsTheUpdateNotification)
 {
     UpdateMainWindow();
