@@ -1,4 +1,4 @@
-// CtrlView: the strips' look and the Reset Tool menu; StatusBar: its two texts.
+// CtrlView: the strips' look and the Reset Tool menu.
 #include "app/mainlayer/ctrlview.h"
 
 #include "framework/core/text/localize.h"
@@ -55,9 +55,4 @@ void CtrlView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers
         fResetMenu->ShowAt(window, where.x, where.y);
     }
     QV_View::MouseDown(x, y, button, modifiers, event);
-}
-
-StatusBar::StatusBar(int32_t followFlags)
-    : QV_View(followFlags)
-{
 }

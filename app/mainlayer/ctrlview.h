@@ -1,11 +1,10 @@
 // CtrlView: the grey strips of the main layer (the tool strip under the menu bar and the
-// playback strip at the bottom); StatusBar: the help and information line.
+// playback strip at the bottom).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "framework/core/text/qv_string.h"
 #include "framework/gui/qv_view.h"
 
 class QV_Menu;
@@ -27,13 +26,4 @@ public:
     bool fOffersResetMenu;
     // Made on the first press that opens it and kept; owned.
     std::unique_ptr<QV_Menu> fResetMenu;
-};
-
-class StatusBar : public QV_View {
-public:
-    explicit StatusBar(int32_t followFlags);
-
-    // Left and right.
-    QV_String fHelpText;
-    QV_String fInfoText;
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/mainlayer/statusbar.h"
 #include "app/mainwindow/kavownd.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/localize.h"
@@ -144,15 +145,11 @@ void MainLayer::BuildStatusAndPlaybackStrips()
     const int32_t statusHeight = lineHeight + lineHeight / 4;
     const int32_t stripHeight = StandardWidgetHeight() + 4;
     int32_t stripTop = Height() - stripHeight;
-    if (KavoGlobals::TopStatusBar) {
-        fStatusBar = new StatusBar(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT);
-        fStatusBar->MoveTo(0, fToolStrip->Frame().bottom + 1);
-    } else {
-        fStatusBar = new StatusBar(FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
-        fStatusBar->MoveTo(0, Height() - statusHeight);
+    const bool bottom = !KavoGlobals::TopStatusBar;
+    const int32_t statusTop = bottom ? Height() - statusHeight : fToolStrip->Frame().bottom + 1;
+    if (bottom)
         stripTop -= statusHeight;
-    }
-    fStatusBar->SetSize(Width(), statusHeight);
+    fStatusBar = new StatusBar(bottom, QV_Rect(0, statusTop, Width() - 1, statusTop + statusHeight - 1));
     AddView(fStatusBar);
 
     fPlaybackStrip = new CtrlView(FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM, false, false);

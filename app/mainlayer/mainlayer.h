@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/mainlayer/ctrlview.h"
+#include "app/mainlayer/statusbar.h"
 #include "framework/core/application/qv_stopwatch.h"
 #include "framework/core/streams/qv_memstream.h"
 #include "framework/core/streams/qv_path.h"
@@ -76,6 +77,11 @@ public:
     void FillRecentFilesMenu();
     // The enabled and checked state of every item for the document, the palettes and windows.
     void UpdateMenus();
+    // The playback strip's buttons and frame fields for the document, the frame and playback.
+    void UpdatePlaybackControls();
+    // Command 3136: the animation as a half-size movie, opened when written whole; a press on
+    // the progress panel stops it.
+    void PreviewAnimation();
     // The selection of the current layer can be cut or copied: two points or more of a vector
     // layer, a bone or more of a bone or switch layer.
     bool IsCopyable();
@@ -129,6 +135,8 @@ public:
     int32_t fLastFrame = 0;
     int32_t fActionEnd = 0;
     float fMeasuredFps = 0.0f;
+    // The current layer's flat state when the playback controls were last brought up to date.
+    bool fLayerFlat = false;
     QV_StopWatch fPlayWatch;
 
     // What reached it, for the code that comes with the commands: the code of every message the

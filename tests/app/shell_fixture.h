@@ -248,6 +248,18 @@ protected:
     // What the recording programs were started with, one line per start.
     std::string RecorderLog() const { return fRoot + "/recorded.log"; }
     std::string UpdateLog() const { return RecorderLog(); }
+    // What the desktop's opener was given, one entry per start.
+    std::vector<std::string> OpenedPaths() const
+    {
+        std::vector<std::string> opened;
+        if (!std::filesystem::exists(RecorderLog()))
+            return opened;
+        const std::string log = ReadFile(RecorderLog());
+        for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+            if (log.compare(start, 9, "xdg-open ") == 0)
+                opened.push_back(log.substr(start + 9, end - start - 9));
+        return opened;
+    }
 
     // The names of a settings file in their order, and one value.
     static std::vector<std::string> Keys(const std::string& path)

@@ -43,26 +43,6 @@ protected:
         test::KavoHome::TearDown();
     }
 
-    // The lines the recording opener was started with.
-    std::vector<std::string> Opened() const
-    {
-        std::vector<std::string> lines;
-        if (!fs::exists(RecorderLog()))
-            return lines;
-        for (const std::string& line : Lines(test::ReadFile(RecorderLog())))
-            if (line.rfind("xdg-open ", 0) == 0)
-                lines.push_back(line.substr(9));
-        return lines;
-    }
-    static std::vector<std::string> Lines(const std::string& text)
-    {
-        std::vector<std::string> lines;
-        size_t start = 0;
-        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(text.substr(start, end - start));
-        return lines;
-    }
-
     QV_App fApp;
     test::ScopedQuickTime fQuickTime { true };
     KavoDoc fDoc;
@@ -98,7 +78,7 @@ TEST_F(PreviewMovieTest, AHalfSizeSorensonMovieOfTheRangeIsWrittenAndOpened)
     EXPECT_EQ(path.find(Platform::PrivateTempFolder(nullptr)), 0u) << path;
     EXPECT_EQ(path.substr(path.size() - 4), ".mov");
     EXPECT_EQ(Platform::FileMode(path.c_str()), 0600);
-    EXPECT_EQ(Opened(), std::vector<std::string>{ path });
+    EXPECT_EQ(OpenedPaths(), std::vector<std::string>{ path });
 
     QV_Movie movie;
     ASSERT_TRUE(movie.Open(path.c_str()));
@@ -150,7 +130,7 @@ TEST_F(PreviewMovieTest, StoppingKeepsTheFramesSoFarAndOpensNothing)
     };
     ASSERT_EQ(preview.Make(fDoc, PreviewMovieRange(fDoc, -1, -1), nullptr, stopAtThree),
               PreviewMovie::Outcome::kCancelled);
-    EXPECT_TRUE(Opened().empty());
+    EXPECT_TRUE(OpenedPaths().empty());
     QV_Movie movie;
     ASSERT_TRUE(movie.Open(preview.MoviePath().Buffer()));
     EXPECT_EQ(movie.FrameCount(), 3);
@@ -203,7 +183,7 @@ TEST_F(PreviewMovieTest, NothingIsMadeWithoutQuickTimeOrARange)
     EXPECT_EQ(preview.Make(fDoc, PreviewRange{ 5, 4 }, nullptr, nullptr), PreviewMovie::Outcome::kNotMade);
     test::ScopedQuickTime none(false);
     EXPECT_EQ(preview.Make(fDoc, PreviewRange{ 1, 12 }, nullptr, nullptr), PreviewMovie::Outcome::kNotMade);
-    EXPECT_TRUE(Opened().empty());
+    EXPECT_TRUE(OpenedPaths().empty());
     EXPECT_TRUE(preview.MoviePath().IsEmpty());
 }
 
@@ -213,7 +193,7 @@ TEST_F(PreviewMovieTest, AMovieThatCannotBeWrittenWholeIsNeitherOpenedNorKept)
     test::FileSizeLimit limit(2048);
     PreviewMovie preview;
     EXPECT_EQ(preview.Make(fDoc, PreviewMovieRange(fDoc, -1, -1), nullptr, nullptr), PreviewMovie::Outcome::kFailed);
-    EXPECT_TRUE(Opened().empty());
+    EXPECT_TRUE(OpenedPaths().empty());
     EXPECT_FALSE(fs::exists(preview.MoviePath().Buffer()));
 }
 

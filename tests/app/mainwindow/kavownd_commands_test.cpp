@@ -122,12 +122,8 @@ protected:
     std::string Recorded() const
     {
         std::string opened;
-        if (!fs::exists(RecorderLog()))
-            return opened;
-        for (const std::string& line : Lines(ReadFile(RecorderLog()))) {
-            if (line.rfind("xdg-open ", 0) == 0)
-                opened += line + "\n";
-        }
+        for (const std::string& path : OpenedPaths())
+            opened += "xdg-open " + path + "\n";
         return opened;
     }
     std::string LibraryFolder() const { return fRoot + "/docs/Halvarn/Velmo Studio Dovra/8/Library"; }
