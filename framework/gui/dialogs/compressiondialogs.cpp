@@ -7,7 +7,6 @@
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/menus/qv_menu.h"
 #include "framework/gui/menus/qv_popupmenu.h"
-#include "framework/gui/widgets/buttons/qv_button.h"
 #include "framework/gui/widgets/fields/qv_slider.h"
 #include "framework/gui/widgets/labels/qv_statictext.h"
 #include "framework/gui/widgets/lists/qv_textlist.h"
@@ -16,7 +15,6 @@ namespace {
 
 const int32_t kSpacing = 8;
 const int32_t kMargin = 8;
-const int32_t kButtonWidth = 64;
 const int32_t kListWidth = 240;
 const int32_t kListHeight = 160;
 const int32_t kSliderLength = 240;
@@ -47,20 +45,6 @@ QV_Slider* AddQuality(QV_LayoutView* column, int32_t minimum, int32_t maximum, b
     return slider;
 }
 
-// OK (the default) and Cancel, right-aligned, and the column onto the dialog.
-void FinishDialog(QV_Dialog& dialog, QV_LayoutView* column)
-{
-    column->PushH(QV_View::ALIGN_RIGHT, kSpacing);
-    QV_Button* ok = new QV_Button(Localize("/Strings/OK=OK"), MSG_OK, kButtonWidth, true, kFollow);
-    QV_Button* cancel = new QV_Button(Localize("/Strings/Cancel=Cancel"), MSG_CANCEL, kButtonWidth, false, kFollow);
-    column->AddChild(ok, QV_View::ALIGN_LEFT);
-    column->AddChild(cancel, QV_View::ALIGN_LEFT);
-    column->Pop();
-    dialog.AddView(column);
-    dialog.fDefaultButton = ok;
-    dialog.fCancelButton = cancel;
-}
-
 } // namespace
 
 QV_AviCompressionDialog::QV_AviCompressionDialog(AviCompressOptions* options, QV_Wnd* parent)
@@ -73,7 +57,8 @@ QV_AviCompressionDialog::QV_AviCompressionDialog(AviCompressOptions* options, QV
     for (int32_t i = 0; i < CountAviCompressors(); ++i)
         fList->AddItem(AviCompressorAt(i)->name, false);
     fQuality = AddQuality(column, 0, 100, false, MSG_QUALITY);
-    FinishDialog(*this, column);
+    AddOkCancelRow(column);
+    AddView(column);
 }
 
 void QV_AviCompressionDialog::HandleMessage(QV_Message* message)
@@ -128,7 +113,8 @@ QV_QtCompressionDialog::QV_QtCompressionDialog(QtCompressionSettings* settings, 
     column->AddChild(fDepthMenu, QV_View::ALIGN_CENTER);
     column->Pop();
     fQuality = AddQuality(column, 0, 5, true, MSG_QT_QUALITY);
-    FinishDialog(*this, column);
+    AddOkCancelRow(column);
+    AddView(column);
 }
 
 void QV_QtCompressionDialog::HandleMessage(QV_Message* message)

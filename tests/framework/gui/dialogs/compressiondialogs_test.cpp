@@ -1,6 +1,7 @@
 // The video and QuickTime compression dialogs as the movie layer's choosers: what they offer,
 // what OK and Cancel leave behind, and the movies written with the choice.
 #include "tests/framework/gui/dialogs/dialogtestsupport.h"
+#include "tests/framework/gui/dialogs/opendialog.h"
 
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
@@ -45,18 +46,6 @@ struct Frame {
     QV_PlatformImage image;
     QV_PixelBuffer buffer;
 };
-
-template <class Dialog>
-Dialog* OpenDialog()
-{
-    for (int32_t i = 0; i < QV_Wnd::CountWindows(); ++i) {
-        QV_Wnd* window = QV_Wnd::WindowAt(i);
-        if (window && window->TopLayer())
-            if (auto* dialog = dynamic_cast<Dialog*>(window->TopLayer()))
-                return dialog;
-    }
-    return nullptr;
-}
 
 // A line chosen as a click chooses it.
 void ChooseLine(QV_TextList* list, int32_t index)
@@ -103,7 +92,7 @@ protected:
     void WhenShown(std::function<void(Dialog&, QV_Wnd*)> script)
     {
         PostCall(fWindow, [this, script] {
-            Dialog* dialog = OpenDialog<Dialog>();
+            Dialog* dialog = OpenDialogOf<Dialog>();
             if (!dialog)
                 return;
             ++fShown;
