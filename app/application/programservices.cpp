@@ -5,8 +5,9 @@
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/gui/dialogs/alertbox.h"
-#include "framework/gui/dialogs/compressiondialogs.h"
+#include "framework/gui/dialogs/qv_avicompressiondialog.h"
 #include "framework/gui/dialogs/qv_filedialog.h"
+#include "framework/gui/dialogs/qv_qtcompressiondialog.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/media/mediaservices.h"
 
@@ -21,5 +22,6 @@ void InstallProgramServices()
     InstallAlertBox();
     // The open, save and folder dialogs likewise, and the movie compression choosers.
     InstallFileDialog();
-    InstallCompressionDialogs();
+    InstallAviCompressionDialog();
+    InstallQtCompressionDialog();
 }

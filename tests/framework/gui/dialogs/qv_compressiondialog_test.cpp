@@ -5,7 +5,8 @@
 
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
-#include "framework/gui/dialogs/compressiondialogs.h"
+#include "framework/gui/dialogs/qv_avicompressiondialog.h"
+#include "framework/gui/dialogs/qv_qtcompressiondialog.h"
 #include "framework/gui/menus/qv_menu.h"
 #include "framework/gui/menus/qv_popupmenu.h"
 #include "framework/gui/widgets/fields/qv_slider.h"
@@ -72,7 +73,8 @@ protected:
         SavedQtSettingsHeld = false;
         fOldQuickTime = QuickTimeAvailable;
         QuickTimeAvailable = true;
-        InstallCompressionDialogs();
+        InstallAviCompressionDialog();
+        InstallQtCompressionDialog();
     }
     void TearDown() override
     {
