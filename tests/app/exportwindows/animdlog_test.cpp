@@ -104,6 +104,7 @@ struct Shown {
     bool halfSize = false;
     bool halfFrameRate = false;
     bool extraSmooth = false;
+    bool startFocused = false;
 };
 
 Shown Read(AnimDlog& dialog)
@@ -116,6 +117,7 @@ Shown Read(AnimDlog& dialog)
     shown.halfSize = dialog.fHalfSize->Value();
     shown.halfFrameRate = dialog.fHalfFrameRate->Value();
     shown.extraSmooth = dialog.fExtraSmooth->Value();
+    shown.startFocused = dialog.FocusView() == dialog.fStartField;
     return shown;
 }
 
@@ -326,6 +328,7 @@ TEST_F(ExportDialog, TheSameDocumentKeepsItsOptionsAndAnotherStartsFromTheDefaul
     });
     EXPECT_EQ(first.start, 0);
     EXPECT_EQ(first.end, 48);
+    EXPECT_TRUE(first.startFocused);
     EXPECT_TRUE(first.layerEffects && first.extraSmooth);
     EXPECT_FALSE(first.halfSize || first.halfFrameRate);
     EXPECT_EQ(fSettings.fStartFrame, 12);
