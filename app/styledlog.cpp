@@ -11,12 +11,12 @@
 #include "framework/core/values/qv_vector3.h"
 #include "framework/graphics/filters/imageadjust.h"
 #include "framework/graphics/images/pixelfill.h"
+#include "framework/gui/dialogs/okcancelrow.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/layout/qv_padview.h"
 #include "framework/gui/qv_view.h"
-#include "framework/gui/widgets/buttons/qv_button.h"
 #include "framework/gui/widgets/labels/qv_statictext.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "lib_kavo/channels/animchannel.h"
@@ -115,15 +115,8 @@ void StyleDlog::PrepareToShow()
     layout->AddChild(new QV_PadView(24, 8), QV_View::ALIGN_LEFT);
     AddControls(layout);
     layout->Pop();
-    layout->PushH(QV_View::ALIGN_RIGHT, 8);
-    QV_Button* ok = new QV_Button(Localize("/Strings/OK=OK"), MSG_OK, kButtonWidth, true, follow);
-    QV_Button* cancel = new QV_Button(Localize("/Strings/Cancel=Cancel"), MSG_CANCEL, kButtonWidth, false, follow);
-    layout->AddChild(ok, QV_View::ALIGN_LEFT);
-    layout->AddChild(cancel, QV_View::ALIGN_LEFT);
-    layout->Pop();
+    AddOkCancelRow(*this, *layout, 8, kButtonWidth);
     AddView(layout);
-    fDefaultButton = ok;
-    fCancelButton = cancel;
     fPreviewImage.Allocate(kPreviewSize, kPreviewSize, 32);
     fScratchImage.Allocate(kPreviewSize, kPreviewSize, 32);
 }

@@ -418,18 +418,21 @@ void KavoWnd::ImportDocument(const char* path)
         NewDocument();
     if (!document)
         return;
-    InsertLayerDlog dialog(document, other.get(), this);
+    // A dialog that runs modally belongs to its window, which deletes it.
+    KavoLayer* inserted = nullptr;
+    auto* dialog = new InsertLayerDlog(document, other.get(), this, &inserted);
     if (other->CountLayers() == 1) {
-        dialog.UpdateWidgets(false);
-        dialog.UpdateWidgets(true);
+        dialog->UpdateWidgets(false);
+        dialog->UpdateWidgets(true);
+        delete dialog;
         SendWhat(1005);
         SendWhat(1006);
     } else {
-        dialog.DoModal();
+        dialog->DoModal();
     }
     // Layer scripts the other file brought were never trusted: a document that allowed its own
     // asks again before anything runs.
-    if (dialog.Inserted() && kavownd::HasLayerScripts(dialog.Inserted()) &&
+    if (inserted && document && kavownd::HasLayerScripts(inserted) &&
         document->ScriptTrust() == SCRIPT_TRUST_ALLOWED) {
         document->SetScriptTrust(SCRIPT_TRUST_UNASKED);
         AskLayerScriptTrust(document);

@@ -12,10 +12,10 @@
 #include "framework/core/values/hsl_conversion.h"
 #include "framework/graphics/context/qv_graphics.h"
 #include "framework/gui/dialogs/colorpickerareas.h"
+#include "framework/gui/dialogs/okcancelrow.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/layout/qv_padview.h"
-#include "framework/gui/widgets/buttons/qv_button.h"
 #include "framework/gui/widgets/labels/qv_statictext.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/stylepainter.h"
@@ -161,15 +161,8 @@ void QV_ColorPicker::BuildViews()
     layout->Pop();
     layout->Pop();
 
-    layout->PushH(QV_View::ALIGN_RIGHT, kInnerSpacing);
-    QV_Button* ok = new QV_Button(Localize("/Strings/OK=OK"), MSG_OK, kButtonWidth, true, kFollow);
-    QV_Button* cancel = new QV_Button(Localize("/Strings/Cancel=Cancel"), MSG_CANCEL, kButtonWidth, false, kFollow);
-    layout->AddChild(ok, QV_View::ALIGN_LEFT);
-    layout->AddChild(cancel, QV_View::ALIGN_LEFT);
-    layout->Pop();
+    AddOkCancelRow(*this, *layout, kInnerSpacing, kButtonWidth);
     AddView(layout);
-    fDefaultButton = ok;
-    fCancelButton = cancel;
 }
 
 void QV_ColorPicker::AddNumberFields(QV_LayoutView* layout)

@@ -14,6 +14,7 @@
 #include "app/application/kavoprefs.h"
 #include "app/dialogs/dialoganswers.h"
 #include "app/dialogs/genericprogress.h"
+#include "app/dialogs/insertlayerdlog.h"
 #include "app/exportwindows/animwnd.h"
 #include "app/exportwindows/batchwnd.h"
 #include "app/exportwindows/renderwnd.h"
@@ -22,6 +23,8 @@
 #include "framework/core/application/qv_app.h"
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/imagefiles/pngwriter.h"
+#include "framework/gui/dialogs/qv_dialogwnd.h"
+#include "framework/gui/widgets/lists/qv_textlist.h"
 #include "framework/gui/eventcodes.h"
 #include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/geometry/k_mesh.h"
@@ -117,6 +120,37 @@ protected:
     {
         SetDialogAnswerer([](const char*) { return MSG_OK; });
     }
+
+    // Runs the call on the Insert Object dialog inside the next modal loop, which shows it, and
+    // ends that loop with the call's answer (MSG_OK or MSG_CANCEL).
+    class InsertObjectAnswer : public QV_Handler {
+    public:
+        explicit InsertObjectAnswer(std::function<int32_t(InsertLayerDlog&)> answer) : fAnswer(std::move(answer)) {}
+        void HandleMessage(QV_Message*) override
+        {
+            for (int32_t i = 0; i < QV_Wnd::CountWindows(); ++i) {
+                auto* window = dynamic_cast<QV_DialogWnd*>(QV_Wnd::WindowAt(i));
+                auto* dialog = window ? dynamic_cast<InsertLayerDlog*>(window->fDialog) : nullptr;
+                if (!dialog)
+                    continue;
+                fShown = true;
+                QV_Message answer(fAnswer(*dialog));
+                window->HandleMessage(&answer);
+                return;
+            }
+        }
+        std::function<int32_t(InsertLayerDlog&)> fAnswer;
+        bool fShown = false;
+    };
+    InsertObjectAnswer& AnswerInsertObject(KavoWnd& window, std::function<int32_t(InsertLayerDlog&)> answer)
+    {
+        fAnswers.push_back(std::make_unique<InsertObjectAnswer>(std::move(answer)));
+        auto* record = new QV_Message(1);
+        record->SetPtr("handler", fAnswers.back().get());
+        EXPECT_TRUE(QV_Wnd::PostRecord(window.NativeId(), record));
+        return *fAnswers.back();
+    }
+    std::vector<std::unique_ptr<InsertObjectAnswer>> fAnswers;
 
     // What the desktop's opener was given, one line per start.
     std::string Recorded() const
@@ -355,11 +389,22 @@ TEST_F(MainWindowCommands, ImportingADocumentInsertsItsOnlyLayerAndReportsUnread
         EXPECT_NE(std::find(received.begin(), received.end(), 1005), received.end());
         EXPECT_NE(std::find(received.begin(), received.end(), 1000), received.end()) << "1006 updated the views";
 
-        // Two layers ask the dialog: Cancel inserts nothing, OK the first.
+        // Two layers ask the dialog, which lists the front layer first: Cancel inserts nothing,
+        // OK the chosen one.
+        InsertObjectAnswer& cancelled = AnswerInsertObject(window, [](InsertLayerDlog&) { return MSG_CANCEL; });
         Send(window, 3126, File("two.velm").c_str());
+        EXPECT_TRUE(cancelled.fShown);
         EXPECT_EQ(window.document->CountLayers(), 2);
-        AnswerOK();
+        std::vector<std::string> listed;
+        InsertObjectAnswer& chosen = AnswerInsertObject(window, [&listed](InsertLayerDlog& dialog) {
+            for (int32_t i = 0; i < dialog.List()->CountItems(); ++i)
+                listed.push_back(dialog.List()->ItemAt(i)->Buffer());
+            dialog.List()->SetSelItem(1, false);
+            return MSG_OK;
+        });
         Send(window, 3126, File("two.velm").c_str());
+        EXPECT_TRUE(chosen.fShown);
+        EXPECT_EQ(listed, (std::vector<std::string> { "Second", "First" }));
         EXPECT_EQ(window.document->CountLayers(), 3);
         EXPECT_STREQ(window.document->fSelLayer->Name(), "First");
 
