@@ -11,6 +11,7 @@
 #include "app/application/kavoprefs.h"
 #include "app/dialogs/aboutscripts.h"
 #include "app/dialogs/genericprogress.h"
+#include "app/charwizard/characterwizarddialog.h"
 #include "app/dialogs/insertlayerdlog.h"
 #include "app/dialogs/projdlog.h"
 #include "app/dialogs/videouploaddlog.h"
@@ -278,8 +279,15 @@ void KavoWnd::HandleDocumentCommand(QV_Message* message)
     case 3133:
         ImportMedia(what, hasPath ? &path : nullptr);
         break;
+    case 3258:
+        if (!document)
+            NewDocument();
+        // The dialog belongs to its window, which deletes it.
+        if (document)
+            (new CharacterWizardDialog(document, this))->DoModal();
+        break;
     default:
-        // 3134 and 3135 do nothing; 3258 waits for the character wizard.
+        // 3134 and 3135 do nothing.
         break;
     }
 }
