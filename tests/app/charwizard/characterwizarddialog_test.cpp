@@ -694,3 +694,15 @@ TEST_F(CharacterWizard, OkIsOneStepToUndoAndKeepsTheEarlierHistory)
     EXPECT_EQ(document.CountLayers(), 2);
     EXPECT_EQ(document.Layer(1)->LayerType(), LT_SWITCH);
 }
+
+TEST_F(CharacterWizard, APartPopupListsNoMoreDocumentsThanItsNumbersHold)
+{
+    const std::string folder = fProgram.Join("Character Wizard/Feet");
+    for (int32_t i = 0; i < 60; ++i)
+        WritePart(folder + "/extra " + std::to_string(i) + ".velm");
+    KavoDoc document;
+    W dialog(&document, fWindow);
+    QV_Menu* menu = dialog.PartPopup(W::PART_FEET)->Menu();
+    ASSERT_EQ(menu->CountItems(), 52) << "9840 and 9841 to 9891";
+    EXPECT_EQ(menu->CodeAt(menu->CountItems() - 1), 9891);
+}
