@@ -706,3 +706,23 @@ TEST_F(CharacterWizard, APartPopupListsNoMoreDocumentsThanItsNumbersHold)
     ASSERT_EQ(menu->CountItems(), 52) << "9840 and 9841 to 9891";
     EXPECT_EQ(menu->CodeAt(menu->CountItems() - 1), 9891);
 }
+
+TEST_F(CharacterWizard, APresetFileOfNoHeightKeepsThePreviewFinite)
+{
+    fs::create_directories(PresetsFolder());
+    QV_Message preset;
+    preset.Set("PresetName", "flat");
+    for (const char* key : { "HeadHeight", "TorsoHeight", "LegLength" })
+        preset.Set(key, "0.000000");
+    ASSERT_TRUE(preset.Save((PresetsFolder() + "/flat").c_str()));
+    KavoDoc document;
+    W dialog(&document, fWindow);
+    for (int32_t tab : { W::kBodyTab, W::kFaceTab }) {
+        dialog.Tabs()->SelectTab(tab);
+        Send(dialog, 9900);
+        ASSERT_FLOAT_EQ(dialog.Record().HeadHeight.value, 0.0f);
+        const QV_Vector3 scale = Character(dialog)->fScale.GetValue(0);
+        const QV_Vector3 place = Character(dialog)->fTranslation.GetValue(0);
+        EXPECT_TRUE(std::isfinite(scale.x) && std::isfinite(place.y)) << tab;
+    }
+}
