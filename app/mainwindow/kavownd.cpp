@@ -569,7 +569,7 @@ void KavoWnd::HandleMessage(QV_Message* message)
         HandleFileCommand(message);
         return;
     default:
-        if (what >= 3115 && what <= 3135) {
+        if ((what >= 3115 && what <= 3135) || what == 3258) {
             HandleDocumentCommand(message);
             return;
         }

@@ -11,6 +11,7 @@
 #include "app/application/kavoprefs.h"
 #include "app/dialogs/aboutscripts.h"
 #include "app/dialogs/genericprogress.h"
+#include "app/charwizard/characterwizarddialog.h"
 #include "app/dialogs/insertlayerdlog.h"
 #include "app/dialogs/projdlog.h"
 #include "app/dialogs/videouploaddlog.h"
@@ -278,8 +279,15 @@ void KavoWnd::HandleDocumentCommand(QV_Message* message)
     case 3133:
         ImportMedia(what, hasPath ? &path : nullptr);
         break;
+    case 3258:
+        if (!document)
+            NewDocument();
+        // The dialog belongs to its window, which deletes it.
+        if (document)
+            (new CharacterWizardDialog(document, this))->DoModal();
+        break;
     default:
-        // 3134 and 3135 do nothing; 3258 waits for the character wizard.
+        // 3134 and 3135 do nothing.
         break;
     }
 }
@@ -418,18 +426,21 @@ void KavoWnd::ImportDocument(const char* path)
         NewDocument();
     if (!document)
         return;
-    InsertLayerDlog dialog(document, other.get(), this);
+    // A dialog that runs modally belongs to its window, which deletes it.
+    KavoLayer* inserted = nullptr;
+    auto* dialog = new InsertLayerDlog(document, other.get(), this, &inserted);
     if (other->CountLayers() == 1) {
-        dialog.UpdateWidgets(false);
-        dialog.UpdateWidgets(true);
+        dialog->UpdateWidgets(false);
+        dialog->UpdateWidgets(true);
+        delete dialog;
         SendWhat(1005);
         SendWhat(1006);
     } else {
-        dialog.DoModal();
+        dialog->DoModal();
     }
     // Layer scripts the other file brought were never trusted: a document that allowed its own
     // asks again before anything runs.
-    if (dialog.Inserted() && kavownd::HasLayerScripts(dialog.Inserted()) &&
+    if (inserted && document && kavownd::HasLayerScripts(inserted) &&
         document->ScriptTrust() == SCRIPT_TRUST_ALLOWED) {
         document->SetScriptTrust(SCRIPT_TRUST_UNASKED);
         AskLayerScriptTrust(document);

@@ -100,6 +100,9 @@ KavoDoc::KavoDoc()
 KavoDoc::~KavoDoc()
 {
     KavoObjectDestroyed(this, "KavoDoc");
+    // Layers the history took out go while the document they belong to is whole.
+    for (TakenOut& taken : fUndoTakenOut)
+        taken.layer.reset();
     while (!fStyles.empty()) {
         delete fStyles.back();
         fStyles.pop_back();

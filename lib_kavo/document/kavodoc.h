@@ -243,6 +243,9 @@ public:
     static constexpr int32_t kUndoStates = 32;
     static constexpr int32_t kUndoStateLayers = 256;
     void PrepUndo(KavoLayer* layer);
+    // One state after the layer was put into the document (at any depth): undo takes it out
+    // again, the history keeping it, and redo puts it back in its place.
+    void PrepInsertUndo(KavoLayer* layer);
     // One state of the selected layers: the selected layer alone when one is selected, none
     // (the camera only) when none is, else the first kUndoStateLayers of the selection list.
     void PrepMultiUndo();
@@ -353,6 +356,17 @@ public:
     std::unique_ptr<QV_MemStream> fUndoStreams[kUndoStates];
     // Owned; takes the present state while a state is read back, then trades places with it.
     std::unique_ptr<QV_MemStream> fRedoStream;
+    // Each slot's insertion, when its state is one (PrepInsertUndo): the layer is entry 0. While
+    // the insertion is undone the slot owns the layer and knows where it stood: its parent
+    // group (null at the top level) with the parent's serial, and its index there.
+    struct TakenOut {
+        bool insertion = false;
+        std::unique_ptr<KavoLayer> layer;
+        KavoLayer* parent = nullptr;
+        uint64_t parentSerial = 0;
+        int32_t index = 0;
+    };
+    TakenOut fUndoTakenOut[kUndoStates];
 
 private:
     void WriteStaticValues(QV_IoStream& stream);
@@ -370,6 +384,10 @@ private:
     void ReadUndoState(int32_t slot);
     bool UndoStateIsValid(int32_t slot) const;
     bool UndoStateHoldsChildOf(int32_t slot, int32_t parentSlot) const;
+    // The insertion of the slot undone and done again; false when the layer or its place is
+    // gone.
+    bool TakeOutInsertion(int32_t slot);
+    bool PutBackInsertion(int32_t slot);
     void ClearUndoStates(int32_t fromSlot);
     void DropOldestUndoStates(int32_t count);
 };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/core/streams/qv_memstream.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/kavolayer.h"
 
 namespace {
@@ -44,6 +45,74 @@ void KavoDoc::PrepUndo(KavoLayer* layer)
     StoreUndoState(&layer, 1);
 }
 
+void KavoDoc::PrepInsertUndo(KavoLayer* layer)
+{
+    if (!layer || !IsLayerValid(layer))
+        return;
+    StoreUndoState(&layer, 1);
+    const int32_t slot = fUndoLevel - 1;
+    // Undoing takes the layer out whole: its block is never read back.
+    fUndoStreams[slot]->Empty();
+    fUndoTakenOut[slot].insertion = true;
+}
+
+bool KavoDoc::TakeOutInsertion(int32_t slot)
+{
+    KavoLayer* layer = fUndoLayers[slot][0];
+    if (!layer || !KavoLayer::IsLive(layer, fUndoSerials[slot][0]) || !IsLayerValid(layer))
+        return false;
+    TakenOut& taken = fUndoTakenOut[slot];
+    KavoLayer* parent = layer->Parent();
+    auto* group = dynamic_cast<GroupLayer*>(parent);
+    if (parent && !group)
+        return false;
+    if (group) {
+        taken.index = group->LayerIndex(layer);
+        group->RemoveLayer(layer, true);
+    } else {
+        taken.index = LayerID(layer);
+        fLayers.erase(fLayers.begin() + taken.index);
+        RebuildLayerList();
+    }
+    taken.parent = parent;
+    taken.parentSerial = parent ? parent->Serial() : 0;
+    taken.layer.reset(layer);
+    // Nothing of the document points into the layer while the history holds it.
+    if (fSelLayer == layer || layer->IsMyChild(fSelLayer)) {
+        if (parent)
+            fSelLayer = parent;
+        else
+            fSelLayer = fLayers.empty() ? nullptr : fLayers[std::max(taken.index - 1, 0)];
+    }
+    fSelectedLayers.clear();
+    fDirty = true;
+    return true;
+}
+
+bool KavoDoc::PutBackInsertion(int32_t slot)
+{
+    TakenOut& taken = fUndoTakenOut[slot];
+    if (!taken.layer)
+        return false;
+    auto* group = dynamic_cast<GroupLayer*>(taken.parent);
+    if (taken.parent && !(group && KavoLayer::IsLive(taken.parent, taken.parentSerial) && IsLayerValid(taken.parent)))
+        return false;
+    KavoLayer* layer = taken.layer.release();
+    if (group) {
+        KavoLayer* neighbour = taken.index < group->CountLayers() ? group->Layer(taken.index) : nullptr;
+        group->InsertLayer(layer, neighbour, false, true);
+    } else {
+        layer->SetDocument(this);
+        fLayers.insert(fLayers.begin() + std::min<size_t>(size_t(std::max(taken.index, 0)), fLayers.size()), layer);
+        RebuildLayerList();
+    }
+    layer->SetCurFrame(fCurFrame);
+    fSelLayer = layer;
+    fSelectedLayers.clear();
+    fDirty = true;
+    return true;
+}
+
 void KavoDoc::PrepMultiUndo()
 {
     int32_t count = CountSelectedLayers();
@@ -68,7 +137,8 @@ void KavoDoc::PrepMultiUndo()
 
 bool KavoDoc::CanRedo() const
 {
-    return fUndoLevel < kUndoStates && fUndoStreams[fUndoLevel] && fUndoLayers[fUndoLevel][0];
+    return fUndoLevel < kUndoStates && fUndoStreams[fUndoLevel] && fUndoLayers[fUndoLevel][0] &&
+           (!fUndoTakenOut[fUndoLevel].insertion || fUndoTakenOut[fUndoLevel].layer);
 }
 
 void KavoDoc::Undo()
@@ -76,6 +146,15 @@ void KavoDoc::Undo()
     if (fUndoLevel <= 0)
         return;
     int32_t slot = fUndoLevel - 1;
+    if (fUndoTakenOut[slot].insertion) {
+        // An insertion that can no longer be taken back takes the older states along, as a
+        // stale state does.
+        if (TakeOutInsertion(slot))
+            fUndoLevel = slot;
+        else
+            DropOldestUndoStates(fUndoLevel);
+        return;
+    }
     // A layer deleted behind the history's back. Every older state is undone after this one,
     // so they go with it.
     if (!UndoStateIsValid(slot)) {
@@ -108,6 +187,13 @@ void KavoDoc::Redo()
     if (!CanRedo())
         return;
     int32_t slot = fUndoLevel;
+    if (fUndoTakenOut[slot].insertion) {
+        if (PutBackInsertion(slot))
+            fUndoLevel = slot + 1;
+        else
+            ClearUndoStates(slot);
+        return;
+    }
     // Every later redo state is redone after this one, so a stale one ends the redo side.
     if (!UndoStateIsValid(slot)) {
         ClearUndoStates(slot);
@@ -221,6 +307,8 @@ void KavoDoc::ClearUndoStates(int32_t fromSlot)
     for (int32_t s = std::max(fromSlot, 0); s < kUndoStates; ++s) {
         std::fill(std::begin(fUndoLayers[s]), std::end(fUndoLayers[s]), nullptr);
         std::fill(std::begin(fUndoSerials[s]), std::end(fUndoSerials[s]), 0);
+        // A layer whose insertion was undone goes with the state that could put it back.
+        fUndoTakenOut[s] = TakenOut();
     }
 }
 
@@ -230,6 +318,7 @@ void KavoDoc::DropOldestUndoStates(int32_t count)
     for (int32_t n = 0; n < count; ++n) {
         // The oldest stream goes to the top, to be reused.
         std::rotate(std::begin(fUndoStreams), std::begin(fUndoStreams) + 1, std::end(fUndoStreams));
+        std::rotate(std::begin(fUndoTakenOut), std::begin(fUndoTakenOut) + 1, std::end(fUndoTakenOut));
         std::memmove(fUndoLayers[0], fUndoLayers[1], sizeof fUndoLayers[0] * (kUndoStates - 1));
         std::memmove(fUndoSerials[0], fUndoSerials[1], sizeof fUndoSerials[0] * (kUndoStates - 1));
         ClearUndoStates(kUndoStates - 1);

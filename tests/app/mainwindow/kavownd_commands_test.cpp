@@ -13,7 +13,9 @@
 
 #include "app/application/kavoprefs.h"
 #include "app/dialogs/dialoganswers.h"
+#include "app/charwizard/characterwizarddialog.h"
 #include "app/dialogs/genericprogress.h"
+#include "app/dialogs/insertlayerdlog.h"
 #include "app/exportwindows/animwnd.h"
 #include "app/exportwindows/batchwnd.h"
 #include "app/exportwindows/renderwnd.h"
@@ -22,6 +24,8 @@
 #include "framework/core/application/qv_app.h"
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/imagefiles/pngwriter.h"
+#include "framework/gui/dialogs/qv_dialogwnd.h"
+#include "framework/gui/widgets/lists/qv_textlist.h"
 #include "framework/gui/eventcodes.h"
 #include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/geometry/k_mesh.h"
@@ -118,6 +122,41 @@ protected:
     {
         SetDialogAnswerer([](const char*) { return MSG_OK; });
     }
+
+    // Runs the call on the dialog of that class inside the next modal loop, which shows it, and
+    // ends that loop with the call's answer (MSG_OK or MSG_CANCEL).
+    class ModalAnswer : public QV_Handler {
+    public:
+        explicit ModalAnswer(std::function<int32_t(QV_Dialog&)> answer) : fAnswer(std::move(answer)) {}
+        void HandleMessage(QV_Message*) override
+        {
+            for (int32_t i = 0; i < QV_Wnd::CountWindows(); ++i) {
+                auto* window = dynamic_cast<QV_DialogWnd*>(QV_Wnd::WindowAt(i));
+                if (!window || !window->fDialog)
+                    continue;
+                fShown = true;
+                QV_Message answer(fAnswer(*window->fDialog));
+                window->HandleMessage(&answer);
+                return;
+            }
+        }
+        std::function<int32_t(QV_Dialog&)> fAnswer;
+        bool fShown = false;
+    };
+    template <class Dialog>
+    ModalAnswer& AnswerDialog(KavoWnd& window, std::function<int32_t(Dialog&)> answer)
+    {
+        fAnswers.push_back(std::make_unique<ModalAnswer>([answer](QV_Dialog& shown) {
+            auto* dialog = dynamic_cast<Dialog*>(&shown);
+            EXPECT_NE(dialog, nullptr) << "another dialog was shown";
+            return dialog ? answer(*dialog) : MSG_CANCEL;
+        }));
+        auto* record = new QV_Message(1);
+        record->SetPtr("handler", fAnswers.back().get());
+        EXPECT_TRUE(QV_Wnd::PostRecord(window.NativeId(), record));
+        return *fAnswers.back();
+    }
+    std::vector<std::unique_ptr<ModalAnswer>> fAnswers;
 
     // What the desktop's opener was given, one line per start.
     std::string Recorded() const
@@ -356,11 +395,23 @@ TEST_F(MainWindowCommands, ImportingADocumentInsertsItsOnlyLayerAndReportsUnread
         EXPECT_NE(std::find(received.begin(), received.end(), 1005), received.end());
         EXPECT_NE(std::find(received.begin(), received.end(), 1000), received.end()) << "1006 updated the views";
 
-        // Two layers ask the dialog: Cancel inserts nothing, OK the first.
+        // Two layers ask the dialog, which lists the front layer first: Cancel inserts nothing,
+        // OK the chosen one.
+        ModalAnswer& cancelled =
+            AnswerDialog<InsertLayerDlog>(window, [](InsertLayerDlog&) { return MSG_CANCEL; });
         Send(window, 3126, File("two.velm").c_str());
+        EXPECT_TRUE(cancelled.fShown);
         EXPECT_EQ(window.document->CountLayers(), 2);
-        AnswerOK();
+        std::vector<std::string> listed;
+        ModalAnswer& chosen = AnswerDialog<InsertLayerDlog>(window, [&listed](InsertLayerDlog& dialog) {
+            for (int32_t i = 0; i < dialog.List()->CountItems(); ++i)
+                listed.push_back(dialog.List()->ItemAt(i)->Buffer());
+            dialog.List()->SetSelItem(1, false);
+            return MSG_OK;
+        });
         Send(window, 3126, File("two.velm").c_str());
+        EXPECT_TRUE(chosen.fShown);
+        EXPECT_EQ(listed, (std::vector<std::string> { "Second", "First" }));
         EXPECT_EQ(window.document->CountLayers(), 3);
         EXPECT_STREQ(window.document->fSelLayer->Name(), "First");
 
@@ -372,6 +423,27 @@ TEST_F(MainWindowCommands, ImportingADocumentInsertsItsOnlyLayerAndReportsUnread
         EXPECT_EQ(Alerts().shown.back().detail, "Error details:");
         EXPECT_NE(Alerts().shown.back().third.find("garbage"), std::string::npos) << Alerts().shown.back().third;
         EXPECT_EQ(window.document->CountLayers(), 3);
+    });
+}
+
+TEST_F(MainWindowCommands, TheCharacterWizardRunsModallyOnTheDocumentMakingOneFirst)
+{
+    RunApp([this](TestKavo&, KavoWnd& window) {
+        Send(window, 3112);
+        ASSERT_EQ(window.document, nullptr);
+        ModalAnswer& cancelled =
+            AnswerDialog<CharacterWizardDialog>(window, [](CharacterWizardDialog&) { return MSG_CANCEL; });
+        Send(window, 3258);
+        EXPECT_TRUE(cancelled.fShown);
+        ASSERT_NE(window.document, nullptr) << "a new document first";
+        const int32_t layers = window.document->CountLayers();
+        ModalAnswer& accepted = AnswerDialog<CharacterWizardDialog>(window, [](CharacterWizardDialog&) { return MSG_OK; });
+        Send(window, 3258);
+        EXPECT_TRUE(accepted.fShown);
+        ASSERT_EQ(window.document->CountLayers(), layers + 1);
+        EXPECT_EQ(window.document->fSelLayer->LayerType(), LT_SWITCH);
+        const std::vector<int32_t>& received = window.mainLayer->fReceived;
+        EXPECT_NE(std::find(received.begin(), received.end(), 1005), received.end());
     });
 }
 

@@ -579,3 +579,85 @@ TEST_F(KavoDocGroupUndoTest, TheSelectionListNamesNoChildThatReadingTheGroupBack
         EXPECT_TRUE(doc.IsLayerValid(doc.GetSelectedLayer(i))) << i;
     EXPECT_EQ(doc.GetSelectedLayer(1), group->Layer(0)) << "the child made anew keeps its selection";
 }
+
+TEST_F(KavoDocUndoTest, AnInsertionIsOneStepThatUndoTakesOutAndRedoPutsBack)
+{
+    doc.PrepUndo(a);
+    a->SetName("renamed");
+    ProbeLayer* inserted = new ProbeLayer;
+    inserted->SetName("inserted");
+    doc.InsertLayer(a, inserted, true, true);
+    doc.SetSelLayer(inserted);
+    doc.PrepInsertUndo(inserted);
+    ASSERT_EQ(doc.fUndoLevel, 2);
+    doc.fDirty = false;
+
+    doc.Undo();
+    EXPECT_EQ(doc.CountLayers(), 2);
+    EXPECT_FALSE(doc.IsLayerValid(inserted));
+    EXPECT_EQ(doc.fLayersByDepth.size(), 2u);
+    EXPECT_EQ(doc.fSelLayer, a) << "the layer below it becomes current";
+    EXPECT_TRUE(doc.fDirty);
+    EXPECT_TRUE(doc.IsRedoable());
+    EXPECT_EQ(doc.fUndoLevel, 1) << "the earlier step stays";
+
+    doc.Redo();
+    ASSERT_EQ(doc.CountLayers(), 3);
+    EXPECT_EQ(doc.Layer(1), inserted) << "back in its place";
+    EXPECT_EQ(doc.fSelLayer, inserted);
+    EXPECT_EQ(doc.fUndoLevel, 2);
+
+    doc.Undo();
+    doc.Undo();
+    EXPECT_STREQ(a->Name(), "a") << "the step before it undoes as before";
+    EXPECT_EQ(doc.CountLayers(), 2);
+}
+
+TEST_F(KavoDocUndoTest, AnInsertionIntoAGroupComesBackInTheGroupAndATakenOutLayerGoesWithItsState)
+{
+    auto* group = new GroupLayer;
+    doc.AddLayer(group);
+    auto* first = new ProbeLayer;
+    auto* last = new ProbeLayer;
+    group->AddLayer(first);
+    group->AddLayer(last);
+    auto* inserted = new ProbeLayer;
+    group->InsertLayer(inserted, first, true, true);
+    doc.SetSelLayer(inserted);
+    doc.PrepInsertUndo(inserted);
+    doc.Undo();
+    EXPECT_EQ(group->CountLayers(), 2);
+    EXPECT_EQ(doc.fSelLayer, group);
+    doc.Redo();
+    ASSERT_EQ(group->CountLayers(), 3);
+    EXPECT_EQ(group->Layer(1), inserted);
+    EXPECT_EQ(inserted->Parent(), group);
+
+    // A new state after the undo ends the redo side and deletes the layer it held (the leak
+    // check tells); so does a document that goes while one is held.
+    doc.Undo();
+    doc.PrepUndo(a);
+    EXPECT_FALSE(doc.IsRedoable());
+    {
+        KavoDoc other;
+        auto* layer = new ProbeLayer;
+        other.AddLayer(layer);
+        other.PrepInsertUndo(layer);
+        other.Undo();
+    }
+}
+
+TEST_F(KavoDocUndoTest, AnInsertedLayerDeletedBehindTheHistorysBackDropsTheStep)
+{
+    ProbeLayer* inserted = AddNamed(doc, "inserted");
+    doc.PrepInsertUndo(inserted);
+    DeleteLayer(doc, inserted);
+    doc.Undo();
+    EXPECT_EQ(doc.fUndoLevel, 0);
+    EXPECT_EQ(doc.CountLayers(), 2);
+    doc.PrepInsertUndo(nullptr);
+    EXPECT_EQ(doc.fUndoLevel, 0) << "nothing to record";
+    KavoLayer stray;
+    doc.PrepInsertUndo(&stray);
+    EXPECT_EQ(doc.fUndoLevel, 0) << "a layer of no document";
+}
