@@ -149,6 +149,27 @@ TEST_F(DrawingFlags, AFrameDrawsUnderTheFlagsItStartedWithAndTheNextFrameReadsTh
     EXPECT_EQ(flags, (std::vector<int32_t>{2046, 0x6}));
 }
 
+// An export on a worker takes the editing view's flags once; whatever the preference does
+// meanwhile, every frame of the job draws under them.
+TEST_F(DrawingFlags, AJobGivenItsViewFlagsNeverReadsThePreference)
+{
+    RectLayer* first = AddLayer("first");
+    RectLayer* second = AddLayer("second");
+    KavoGlobals::QualityFlags = 2046;
+    fManager.fViewQualityFlags = 1516;
+    first->fOnBegin = [] { KavoGlobals::QualityFlags = 0x6; };
+    fSettings.fStartFrame = 0;
+    fSettings.fEndFrame = 1;
+    Run();
+
+    std::vector<int32_t> flags;
+    for (const RenderCall& call : fLog) {
+        if (call.what == "item" && call.layer == second)
+            flags.push_back(call.qualityFlags);
+    }
+    EXPECT_EQ(flags, (std::vector<int32_t>{1516, 1516}));
+}
+
 } // namespace
 
 namespace {
