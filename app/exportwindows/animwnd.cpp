@@ -124,7 +124,20 @@ AudioLayer* SwfSoundLayer(KavoDoc& document, int32_t startFrame)
     return nullptr;
 }
 
+int OpenAskingForCompression(QV_MovieWriter& writer, const QV_PlatformImage& image, const char* path, float fps,
+                             int32_t frameCount, int32_t kind, QV_Wnd* parent)
+{
+    return writer.Open(image, path, fps, frameCount, kind, parent, false);
+}
+
+AnimWnd::MovieOpener gMovieOpener = OpenAskingForCompression;
+
 } // namespace
+
+void AnimWnd::SetMovieOpener(MovieOpener opener)
+{
+    gMovieOpener = opener ? opener : OpenAskingForCompression;
+}
 
 void DeleteDocument(KavoDoc* document)
 {
@@ -342,7 +355,7 @@ bool AnimWnd::OpenMovie(ExportOutput output)
         frames /= 2;
     }
     const int32_t kind = output == ExportOutput::kAvi ? 0 : 1;
-    const int result = fMovieWriter.Open(fFrameImage, settings.fOutputPath.Buffer(), fps, frames, kind, this, false);
+    const int result = gMovieOpener(fMovieWriter, fFrameImage, settings.fOutputPath.Buffer(), fps, frames, kind, this);
     if (result == 0) {
         fWriters.fAvi = fMovieWriter.fAviWriter;
         fWriters.fQuickTime = fMovieWriter.fQtWriter;

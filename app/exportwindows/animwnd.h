@@ -65,6 +65,12 @@ public:
     // particle layers their full count unless reducedParticles.
     static void PrepareSwfExport(KavoDoc& document, bool reducedParticles, QV_BaseImage& image);
 
+    // Opens the movie for the window: QV_MovieWriter::Open asking for the compression. Tests
+    // put their own in its place; null restores it.
+    using MovieOpener = int (*)(QV_MovieWriter& writer, const QV_PlatformImage& image, const char* path, float fps,
+                                int32_t frameCount, int32_t kind, QV_Wnd* parent);
+    static void SetMovieOpener(MovieOpener opener);
+
     // The copy's text: the header "temp file - render animation", format version 32. False
     // when it could not be written whole.
     static bool WriteDocumentCopy(KavoDoc& document, QV_MemStream& stream);

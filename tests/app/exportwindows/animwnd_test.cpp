@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -47,28 +48,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The one record of a kind that a hook, a plain function, reaches.
+template <typename Record>
+Record& The()
+{
+    static Record record;
+    return record;
+}
+
 constexpr rgb_color kBack { 30, 40, 200, 255 };
 constexpr rgb_color kSquare { 240, 200, 20, 255 };
 
-// The worker's pauses: noted, and held while a test closes a gate.
+// The worker's pauses: noted, and held while a test closes a gate, for at most half a second
+// of real time (a window that stops its worker waits for it meanwhile).
 struct Pauses {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<int32_t> waits;
     bool gateClosed = false;
 
-    static Pauses& Current()
-    {
-        static Pauses pauses;
-        return pauses;
-    }
     static void Note(int32_t milliseconds)
     {
-        Pauses& self = Current();
+        Pauses& self = The<Pauses>();
         std::unique_lock<std::mutex> lock(self.mutex);
         self.waits.push_back(milliseconds);
         self.changed.notify_all();
-        self.changed.wait(lock, [&] { return !self.gateClosed; });
+        self.changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return !self.gateClosed; });
     }
     std::vector<int32_t> Waits()
     {
@@ -98,11 +103,6 @@ struct ChooserView {
     int32_t preference = 0;
     int32_t compressor = -1;
 
-    static ChooserView& Current()
-    {
-        static ChooserView view;
-        return view;
-    }
     static uint32_t PixelAt(const QV_BaseImage& image, int32_t x, int32_t y)
     {
         QV_PixelBuffer pixels;
@@ -113,7 +113,7 @@ struct ChooserView {
     }
     static bool Choose(AviCompressOptions& options, QV_Wnd* parent)
     {
-        ChooserView& self = Current();
+        ChooserView& self = The<ChooserView>();
         self.asked = true;
         self.preference = KavoGlobals::QualityFlags;
         if (auto* window = dynamic_cast<AnimWnd*>(parent)) {
@@ -124,6 +124,26 @@ struct ChooserView {
         if (self.compressor >= 0)
             options.compressor = self.compressor;
         return self.answer;
+    }
+};
+
+// What the window opened its movie with; result 0 opens it for real.
+struct MovieOpens {
+    int result = 0;
+    float fps = 0.0f;
+    int32_t frames = 0;
+    int32_t kind = -1;
+
+    static int Open(QV_MovieWriter& writer, const QV_PlatformImage& image, const char* path, float fps,
+                    int32_t frameCount, int32_t kind, QV_Wnd* parent)
+    {
+        MovieOpens& self = The<MovieOpens>();
+        self.fps = fps;
+        self.frames = frameCount;
+        self.kind = kind;
+        if (self.result != 0)
+            return self.result;
+        return writer.Open(image, path, fps, frameCount, kind, parent, false);
     }
 };
 
@@ -150,9 +170,10 @@ protected:
         fSavedFlags = KavoGlobals::QualityFlags;
         fSavedIcons = KavoLayerChannel::LookupIcon;
         KavoLayerChannel::LookupIcon = TestIcon;
-        Pauses::Current().waits.clear();
-        Pauses::Current().gateClosed = false;
-        ChooserView::Current() = ChooserView();
+        The<Pauses>().waits.clear();
+        The<Pauses>().gateClosed = false;
+        The<ChooserView>() = ChooserView();
+        The<MovieOpens>() = MovieOpens();
         Platform::SetSleepHook(Pauses::Note);
         SetAviCompressorChooser(ChooserView::Choose);
         SavedAviOptions = AviCompressOptions();
@@ -161,14 +182,17 @@ protected:
         SavedQtSettingsHeld = false;
         KavoPrefs::PreviousExportedMovie = "";
         fs::create_directories(fRoot + "/out");
+        // Sound layers show their picture; the test's own missing pictures stay missing.
+        fs::copy_file(std::string(VELMO_RESOURCES_DIR) + "/audio_type.png", fRoot + "/program/Resources/audio_type.png");
     }
     void TearDown() override
     {
-        Pauses::Current().SetGate(false);
+        The<Pauses>().SetGate(false);
         while (QV_Wnd::CountWindows() > 0)
             QV_Wnd::WindowAt(0)->DestroyWindow();
         DrainEvents();
         SetAviCompressorChooser(nullptr);
+        AnimWnd::SetMovieOpener(nullptr);
         Platform::SetSleepHook(nullptr);
         KavoLayerChannel::LookupIcon = fSavedIcons;
         KavoGlobals::QualityFlags = fSavedFlags;
@@ -184,11 +208,11 @@ protected:
             QV_App::ProcessEvent();
     }
 
-    // Runs the loop until the window has gone (false when it is still there after a minute).
-    static bool RunUntilClosed(QV_Wnd* window)
+    // Runs the loop until done says so (false when it never does within two minutes).
+    static bool RunUntil(const std::function<bool()>& done)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (QV_Wnd::IsLiveWindow(window)) {
+        while (!done()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             if (Platform::EventWaiting())
@@ -198,6 +222,10 @@ protected:
         }
         DrainEvents();
         return true;
+    }
+    static bool RunUntilClosed(QV_Wnd* window)
+    {
+        return RunUntil([window] { return !QV_Wnd::IsLiveWindow(window); });
     }
 
     // A document of three vector layers; the square of the middle one moves from the left
@@ -406,7 +434,11 @@ TEST_F(ExportWindow, AtHalfFrameRateFrames1To100At24FramesPerSecondGiveA12FrameM
     FillDocument(doc, 32, 24, 100);
     RenderSettings* settings = Settings(AviCode(), 1, 100, "half.avi");
     settings->fHalfFrameRate = true;
+    AnimWnd::SetMovieOpener(MovieOpens::Open);
     ASSERT_TRUE(RunUntilClosed(Export(settings, doc)));
+    EXPECT_EQ(The<MovieOpens>().fps, 12.0f);
+    EXPECT_EQ(The<MovieOpens>().frames, 50);
+    EXPECT_EQ(The<MovieOpens>().kind, 0);
     const test::VideoStreamFacts facts = test::ReadVideoStreamFacts(Out("half.avi"));
     EXPECT_EQ(facts.timeBaseDenominator, 12);
     EXPECT_EQ(facts.durations.size(), 50u);
@@ -419,7 +451,7 @@ TEST_F(ExportWindow, TheChooserSeesTheStartFrameDrawnWhileThePreferenceStays)
     KavoGlobals::QualityFlags = 1662;
     // The square stands in the middle at frame 3.
     AnimWnd* window = Export(Settings(AviCode(), 3, 5, "start.avi"), doc);
-    const ChooserView& seen = ChooserView::Current();
+    const ChooserView& seen = The<ChooserView>();
     EXPECT_TRUE(seen.asked);
     EXPECT_EQ(seen.centre, Packed(kSquare));
     EXPECT_EQ(seen.corner, Packed(kBack));
@@ -435,9 +467,356 @@ TEST_F(ExportWindow, AQuickTimeExportWritesAMovOfTheRangeWithPngFrames)
     SavedQtSettingsHeld = true;
     KavoDoc doc;
     FillDocument(doc, 64, 48, 4);
+    AnimWnd::SetMovieOpener(MovieOpens::Open);
     ASSERT_TRUE(RunUntilClosed(Export(Settings(QuickTimeCode(), 1, 4, "clip.mov"), doc)));
+    EXPECT_EQ(The<MovieOpens>().fps, 24.0f);
+    EXPECT_EQ(The<MovieOpens>().frames, 4);
+    EXPECT_EQ(The<MovieOpens>().kind, 1) << "the QuickTime code less the image formats";
     EXPECT_EQ(test::ReadFile(Out("clip.mov")).substr(4, 4), "ftyp");
     const test::VideoStreamFacts facts = test::ReadVideoStreamFacts(Out("clip.mov"));
     EXPECT_EQ(facts.codec, AV_CODEC_ID_PNG);
     EXPECT_EQ(facts.durations.size(), 4u);
+}
+
+namespace {
+
+// A particle layer whose editing view shows a share of its particles.
+ParticleLayer* AddParticles(KavoDoc& doc)
+{
+    auto* particles = new ParticleLayer;
+    doc.AddLayer(particles);
+    particles->AddLayer(new MeshLayer);
+    particles->SetNumParticles(30, 5);
+    particles->FinalizeSettings();
+    return particles;
+}
+
+ParticleLayer* CopiedParticles(AnimWnd& window)
+{
+    KavoDoc* copy = window.Copy();
+    return copy ? dynamic_cast<ParticleLayer*>(copy->Layer(copy->CountLayers() - 1)) : nullptr;
+}
+
+} // namespace
+
+TEST_F(ExportWindow, AnSwfExportFitsItsFrameGivesParticlesTheirFullCountAndShowsOnlyTheBar)
+{
+    const struct {
+        bool reduced;
+        int32_t shownParticles;
+    } cases[] = { { false, 30 }, { true, 5 } };
+    for (const auto& c : cases) {
+        KavoDoc doc;
+        FillDocument(doc, 1920, 1080, 1);
+        AddParticles(doc);
+        RenderSettings* settings = Settings(SwfCode(), 1, 1, "wide.swf");
+        settings->fReducedParticles = c.reduced;
+        AnimWnd* window = Export(settings, doc);
+        EXPECT_EQ(window->FrameImage().Width(), 1024);
+        EXPECT_EQ(window->FrameImage().Height(), 576);
+        EXPECT_EQ(window->Copy()->Width(), 1024);
+        EXPECT_EQ(window->Copy()->Height(), 576);
+        EXPECT_EQ(window->ClientRect().bottom + 1, AnimWnd::kProgressBarHeight + 2);
+        ParticleLayer* particles = CopiedParticles(*window);
+        ASSERT_NE(particles, nullptr);
+        EXPECT_EQ(particles->GetPreviewParticles(), c.shownParticles) << "reduced " << c.reduced;
+        ASSERT_TRUE(RunUntilClosed(window));
+    }
+}
+
+TEST_F(ExportWindow, AnSwfFileIsSavedCompressedWithItsFramesAndAnMp3LayerAsItsSound)
+{
+    SKIP_WITHOUT_PYTHON();
+    const std::string sound = Out("tone.mp3");
+    ASSERT_TRUE(test::WriteMp3File(sound, 44100, 2, 2.0));
+    const struct {
+        const char* name;
+        int32_t first;
+        int32_t frames;
+    } cases[] = { { "from1.swf", 1, 6 }, { "from2.swf", 2, 5 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KavoDoc doc;
+        FillDocument(doc, 64, 48, 6);
+        auto* audio = new AudioLayer;
+        doc.AddLayer(audio);
+        ASSERT_EQ(audio->SetAudioFile(sound.c_str(), false), 0);
+        AnimWnd* window = Export(Settings(SwfCode(), c.first, 6, c.name), doc);
+        ASSERT_TRUE(RunUntilClosed(window));
+        EXPECT_EQ(test::ReadFile(Out(c.name)).substr(0, 3), "CWS");
+        test::SwfDump dump(Out(c.name));
+        ASSERT_TRUE(dump.Ok()) << dump.Error();
+        EXPECT_TRUE(dump.AllTagsDecoded());
+        EXPECT_EQ(dump.Int("header.FrameCount"), c.frames);
+        EXPECT_EQ(dump.Tags("SoundStreamHead2").size(), 1u);
+        EXPECT_FALSE(dump.Tags("SoundStreamBlock").empty());
+        EXPECT_EQ(Opened(), std::vector<std::string> { Out(c.name) });
+        fs::remove(RecorderLog());
+    }
+}
+
+TEST_F(ExportWindow, AMovieGetsTheSoundtrackOfItsRangeAndBecomesThePreviousExportedMovie)
+{
+    const std::string sound = Out("tone.wav");
+    std::vector<float> samples(44100 * 2, 0.25f);
+    ASSERT_TRUE(test::WriteSoundFile(sound, 44100, 2, samples));
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 6);
+    auto* audio = new AudioLayer;
+    doc.AddLayer(audio);
+    ASSERT_EQ(audio->SetAudioFile(sound.c_str(), false), 0);
+    ASSERT_TRUE(RunUntilClosed(Export(Settings(AviCode(), 2, 5, "sound.avi"), doc)));
+    const test::VideoStreamFacts facts = test::ReadVideoStreamFacts(Out("sound.avi"));
+    EXPECT_EQ(facts.streams, 2) << "pictures and sound";
+    EXPECT_EQ(facts.durations.size(), 4u);
+    EXPECT_STREQ(KavoPrefs::PreviousExportedMovie.Buffer(), Out("sound.avi").c_str());
+    for (const auto& entry : fs::directory_iterator(fRoot + "/tmp"))
+        EXPECT_EQ(entry.path().extension(), "") << "the mix is removed: " << entry.path();
+}
+
+TEST_F(ExportWindow, OneBarSevenPixelsHighSitsAboveTheViewAndTheWindowRepaintsOncePerNewFrame)
+{
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 6);
+    AnimWnd* window = Export(Settings(AviCode(), 1, 6, "bars.avi"), doc);
+    const QV_Rect client = window->ClientRect();
+    ASSERT_NE(window->ProgressBar(), nullptr);
+    EXPECT_EQ(window->ProgressBar()->Frame(), QV_Rect(0, 0, client.right, AnimWnd::kProgressBarHeight - 1));
+    EXPECT_EQ(window->View()->Frame(), QV_Rect(0, AnimWnd::kProgressBarHeight, client.right, client.bottom));
+    // Kept open to be looked at once it is done.
+    window->fRefuseClose = true;
+    ASSERT_TRUE(RunUntil([window] { return window->IsDone(); }));
+    // Frames 2 to 6 follow a finished frame; the last frame ends the export instead.
+    EXPECT_EQ(window->Repaints(), 5);
+    EXPECT_EQ(The<Pauses>().Waits(), std::vector<int32_t>(5, 100)) << "a pause after every repaint";
+    EXPECT_TRUE(Near(ChooserView::PixelAt(window->FrameImage(), 42, 24), Packed(kSquare), 40))
+        << "the view shows the last frame handed over, the fifth";
+    window->fRefuseClose = false;
+    window->DestroyWindow();
+}
+
+TEST_F(ExportWindow, WhileTheWindowsMutexIsHeldTheWorkerGoesOnRenderingAndSkipsTheUpdates)
+{
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 40);
+    The<Pauses>().SetGate(true);
+    AnimWnd* window = Export(Settings(AviCode(), 1, 40, "busy.avi"), doc);
+    ASSERT_TRUE(The<Pauses>().WaitForPauses(1)) << "the first frame was shown";
+    window->Lock();
+    const float progress = window->ProgressBar()->fProgress;
+    const int32_t steps = window->StepsRendered();
+    The<Pauses>().SetGate(false);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (window->StepsRendered() < steps + 4 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(window->StepsRendered(), steps + 4) << "the worker renders on";
+    EXPECT_EQ(window->ProgressBar()->fProgress, progress) << "and leaves the bar alone";
+    EXPECT_EQ(The<Pauses>().Waits().size(), 1u) << "no frame was shown meanwhile";
+    window->ReleaseLock();
+    ASSERT_TRUE(RunUntilClosed(window));
+    EXPECT_GT(The<Pauses>().Waits().size(), 1u);
+}
+
+TEST_F(ExportWindow, EditingTheOpenDocumentWhileTheWorkerRunsLeavesTheOutputAlone)
+{
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 8);
+    The<Pauses>().SetGate(true);
+    AnimWnd* window = Export(Settings(AviCode(), 1, 8, "edited.avi"), doc);
+    ASSERT_TRUE(The<Pauses>().WaitForPauses(1));
+    K_Shape* shape = fMoving->fMesh.GetShape(0);
+    shape->fMyStyle.fFillCol.SetValue(0, rgb_color { 255, 0, 0, 255 });
+    doc.SetBackCol(rgb_color { 0, 255, 0, 255 });
+    The<Pauses>().SetGate(false);
+    ASSERT_TRUE(RunUntilClosed(window));
+    QV_Movie movie;
+    ASSERT_TRUE(movie.Open(Out("edited.avi").c_str()));
+    ASSERT_EQ(movie.FrameCount(), 8);
+    EXPECT_TRUE(Near(MoviePixel(movie, 7, 51, 24), Packed(kSquare)));
+    EXPECT_TRUE(Near(MoviePixel(movie, 7, 2, 2), Packed(kBack)));
+}
+
+TEST_F(ExportWindow, ACompletedExportClosesWithoutAQuestionAndOpensOnlyAMovieOfItsOwnKind)
+{
+    const struct {
+        const char* name;
+        bool opened;
+    } cases[] = { { "done.avi", true }, { "DONE.AVI", true }, { "movie.desktop", false }, { "clip.swf", false },
+                  { "noextension", false } };
+    for (const auto& c : cases) {
+        KavoDoc doc;
+        FillDocument(doc, 32, 24, 3);
+        AnimWnd* window = Export(Settings(AviCode(), 1, 3, c.name), doc);
+        ASSERT_TRUE(RunUntilClosed(window)) << "it closes itself";
+        EXPECT_TRUE(fs::exists(Out(c.name))) << c.name;
+        EXPECT_TRUE(Alerts().shown.empty()) << c.name;
+        EXPECT_EQ(Opened(), c.opened ? std::vector<std::string> { Out(c.name) } : std::vector<std::string> {})
+            << c.name;
+        fs::remove(RecorderLog());
+    }
+}
+
+TEST_F(ExportWindow, ClosingMidExportAsksNoKeepsItRunningAndYesKeepsThePartialMovieWithItsSound)
+{
+    const std::string sound = Out("tone.wav");
+    ASSERT_TRUE(test::WriteSoundFile(sound, 44100, 2, std::vector<float>(44100 * 4, 0.25f)));
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 40);
+    auto* audio = new AudioLayer;
+    doc.AddLayer(audio);
+    ASSERT_EQ(audio->SetAudioFile(sound.c_str(), false), 0);
+    The<Pauses>().SetGate(true);
+    AnimWnd* window = Export(Settings(AviCode(), 1, 40, "partial.avi"), doc);
+    ASSERT_TRUE(The<Pauses>().WaitForPauses(1));
+    Platform::NativeEvent close;
+    close.kind = Platform::NATIVE_CLOSE;
+    Alerts().answers = { 0 };
+    window->WindowProcedure(close);
+    ASSERT_TRUE(QV_Wnd::IsLiveWindow(window)) << "No";
+    EXPECT_TRUE(window->IsRunning());
+    ASSERT_EQ(Alerts().shown.size(), 1u);
+    EXPECT_EQ(Alerts().shown[0].kind, ALERT_EXCLAMATION);
+    EXPECT_EQ(Alerts().shown[0].message, "Rendering in progress.");
+    EXPECT_EQ(Alerts().shown[0].detail, "Are you sure you want to quit?");
+    EXPECT_EQ(Alerts().shown[0].buttons, (std::vector<std::string> { "No", "Yes" }));
+
+    Alerts().answers = { 1 };
+    window->WindowProcedure(close);
+    EXPECT_FALSE(QV_Wnd::IsLiveWindow(window)) << "Yes";
+    DrainEvents();
+    QV_Movie movie;
+    ASSERT_TRUE(movie.Open(Out("partial.avi").c_str()));
+    EXPECT_GE(movie.FrameCount(), 1);
+    EXPECT_LT(movie.FrameCount(), 40);
+    EXPECT_TRUE(Near(MoviePixel(movie, 0, 2, 2), Packed(kBack)));
+    EXPECT_EQ(test::ReadVideoStreamFacts(Out("partial.avi")).streams, 2);
+    EXPECT_TRUE(Opened().empty()) << "a stopped export is not opened";
+    EXPECT_STREQ(KavoPrefs::PreviousExportedMovie.Buffer(), Out("partial.avi").c_str());
+}
+
+TEST_F(ExportWindow, AMovieThatCannotBeOpenedSaysWhyUnlessTheChoiceWasCancelledAndTheWindowClosesASecondLater)
+{
+    const struct {
+        const char* what;
+        int result;
+        std::string path;
+        std::vector<std::string> texts;
+    } cases[] = {
+        { "an incompatible compression", -2, Out("odd.avi"),
+          { "The compression method you chose does not appear to be compatible",
+            "with Velmo Studio. Please choose another type of movie compression." } },
+        { "a folder that is not there", 0, fRoot + "/gone/away.avi", { "The movie could not be written.", "away.avi" } },
+        { "another failure", -1, Out("failed.avi"), { "The movie could not be written.", "failed.avi" } },
+        { "a cancelled choice", -3, Out("cancelled.avi"), {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Alerts() = test::ShellAlerts();
+        The<Pauses>().waits.clear();
+        The<MovieOpens>().result = c.result;
+        AnimWnd::SetMovieOpener(MovieOpens::Open);
+        KavoDoc doc;
+        FillDocument(doc, 64, 48, 3);
+        RenderSettings* settings = Settings(AviCode(), 1, 3, "unused");
+        settings->fOutputPath = QV_Path(c.path.c_str());
+        AnimWnd* window = Export(settings, doc);
+        AnimWnd::SetMovieOpener(nullptr);
+        EXPECT_TRUE(window->IsDone());
+        if (c.texts.empty()) {
+            EXPECT_TRUE(Alerts().shown.empty());
+        } else {
+            ASSERT_EQ(Alerts().shown.size(), 1u);
+            EXPECT_EQ(Alerts().shown[0].kind, ALERT_EXCLAMATION);
+            EXPECT_EQ(Alerts().shown[0].message, c.texts[0]);
+            EXPECT_EQ(Alerts().shown[0].detail, c.texts[1]);
+            EXPECT_EQ(Alerts().shown[0].buttons, std::vector<std::string> { "OK" });
+        }
+        ASSERT_TRUE(RunUntilClosed(window));
+        EXPECT_EQ(The<Pauses>().Waits(), std::vector<int32_t> { 1000 });
+        EXPECT_TRUE(Opened().empty());
+        EXPECT_TRUE(KavoPrefs::PreviousExportedMovie.IsEmpty());
+    }
+}
+
+TEST_F(ExportWindow, AMovieThatFailsToBeWrittenSaysSoAndIsNotOpened)
+{
+    The<ChooserView>().compressor = FindAviCompressor("rawvideo", "");
+    ASSERT_GE(The<ChooserView>().compressor, 0);
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 12);
+    AnimWnd* window = nullptr;
+    {
+        // Twelve raw frames need about 150 KB.
+        test::FileSizeLimit limit(40000);
+        ASSERT_TRUE(limit.Active());
+        window = Export(Settings(AviCode(), 1, 12, "full.avi"), doc);
+        ASSERT_TRUE(RunUntilClosed(window));
+    }
+    EXPECT_FALSE(Alerts().shown.empty());
+    if (!Alerts().shown.empty()) {
+        EXPECT_EQ(Alerts().shown.back().message, "The movie could not be written.");
+        EXPECT_EQ(Alerts().shown.back().detail, "full.avi");
+    }
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_TRUE(KavoPrefs::PreviousExportedMovie.IsEmpty());
+}
+
+namespace {
+
+struct ThreadedAlerts {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::thread::id>> shown;
+
+    static int Answer(const AlertRecord& alert, QV_Wnd*)
+    {
+        ThreadedAlerts& self = The<ThreadedAlerts>();
+        std::lock_guard<std::mutex> lock(self.mutex);
+        self.shown.emplace_back(alert.third.Buffer(), std::this_thread::get_id());
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(ExportWindow, AMissingPictureTheWorkerAsksForIsAlertedOnceByTheInterfaceThread)
+{
+    The<ThreadedAlerts>().shown.clear();
+    SetAlertHandler(ThreadedAlerts::Answer);
+    KavoDoc doc;
+    FillDocument(doc, 32, 24, 3);
+    auto* image = new ImageLayer;
+    doc.AddLayer(image);
+    image->imagePath = QV_Path(Out("gone.png").c_str());
+    AnimWnd* window = Export(Settings(PngFormatIndex, 1, 3, "frame.png"), doc);
+    ASSERT_TRUE(RunUntilClosed(window));
+    EXPECT_TRUE(fs::exists(Out("frame00003.png"))) << "the export completes";
+    std::lock_guard<std::mutex> lock(The<ThreadedAlerts>().mutex);
+    ASSERT_EQ(The<ThreadedAlerts>().shown.size(), 1u);
+    EXPECT_EQ(The<ThreadedAlerts>().shown[0].first, "missing_img");
+    EXPECT_EQ(The<ThreadedAlerts>().shown[0].second, std::this_thread::get_id());
+}
+
+TEST(AnimViewImage, ALargerImageStartsCentredAndDragsWithinItsEdgesASmallerOneStaysCentred)
+{
+    QV_BaseImage large, small;
+    ASSERT_EQ(large.Allocate(100, 80, 32), 0);
+    ASSERT_EQ(small.Allocate(20, 10, 32), 0);
+    AnimView view(&large, QV_Rect(0, 0, 39, 29));
+    EXPECT_EQ(view.fHorizontalOffset, 19 - 50);
+    EXPECT_EQ(view.fVerticalOffset, 14 - 40);
+    const struct {
+        int32_t dx, dy;
+        int32_t horizontal, vertical;
+    } drags[] = { { 5, 6, -26, -20 }, { 500, 500, 0, 0 }, { -1000, -1000, 40 - 100 + 1, 30 - 80 + 1 } };
+    for (const auto& drag : drags) {
+        view.MouseDown(10, 10, 1, 0, nullptr);
+        view.MouseMoved(10 + drag.dx, 10 + drag.dy, 0, nullptr);
+        view.MouseUp(10 + drag.dx, 10 + drag.dy, 1, 0, nullptr);
+        EXPECT_EQ(view.fHorizontalOffset, drag.horizontal) << drag.dx;
+        EXPECT_EQ(view.fVerticalOffset, drag.vertical) << drag.dy;
+    }
+    int32_t offset = -3;
+    EXPECT_EQ(AnimView::ImageStart(40, small.Width(), offset), 19 - 10);
+    EXPECT_EQ(AnimView::ImageStart(30, small.Height(), offset), 14 - 5);
+    EXPECT_EQ(AnimView::ImageStart(40, 41, offset), 19 - 20) << "one pixel more is centred too";
 }
