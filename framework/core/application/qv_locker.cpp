@@ -18,10 +18,15 @@ void QV_Locker::Lock()
 
 bool QV_Locker::TryLockFor(int32_t milliseconds)
 {
-    const bool taken = milliseconds <= 0 ? fMutex.try_lock()
-                                         : fMutex.try_lock_for(std::chrono::milliseconds(milliseconds));
-    if (!taken)
-        return false;
+    // Plain tries until the time is up: the thread sanitizer follows them, where it loses track
+    // of a lock taken by the C library's timed wait. A fifth of a millisecond between tries
+    // keeps the wait close to its limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0);
+    while (!fMutex.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     if (fDepth++ == 0)
         fHolder = std::this_thread::get_id();
     return true;

@@ -25,7 +25,7 @@ public:
     bool IsLockedByCurrentThread() const;
 
 private:
-    std::recursive_timed_mutex fMutex;
+    std::recursive_mutex fMutex;
     std::atomic<std::thread::id> fHolder;
     // Touched only by the holder.
     int fDepth;
