@@ -16,7 +16,6 @@
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/layout/qv_padview.h"
 #include "framework/gui/qv_view.h"
-#include "framework/gui/widgets/buttons/qv_button.h"
 #include "framework/gui/widgets/labels/qv_statictext.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "lib_kavo/channels/animchannel.h"
@@ -31,7 +30,6 @@ constexpr int32_t kCopyBufferSize = 256;
 // The document version the copies are written at: the current one.
 constexpr int32_t kCopyVersion = 32;
 constexpr int32_t kSampleInset = 32;
-constexpr int32_t kButtonWidth = 64;
 constexpr float kFillWidth = 1e-6f;
 constexpr int32_t kNewDocumentFrameHeight = 486;
 // Pixel counts shown in fields stay far inside int32_t.
@@ -115,15 +113,8 @@ void StyleDlog::PrepareToShow()
     layout->AddChild(new QV_PadView(24, 8), QV_View::ALIGN_LEFT);
     AddControls(layout);
     layout->Pop();
-    layout->PushH(QV_View::ALIGN_RIGHT, 8);
-    QV_Button* ok = new QV_Button(Localize("/Strings/OK=OK"), MSG_OK, kButtonWidth, true, follow);
-    QV_Button* cancel = new QV_Button(Localize("/Strings/Cancel=Cancel"), MSG_CANCEL, kButtonWidth, false, follow);
-    layout->AddChild(ok, QV_View::ALIGN_LEFT);
-    layout->AddChild(cancel, QV_View::ALIGN_LEFT);
-    layout->Pop();
+    AddOkCancelRow(layout);
     AddView(layout);
-    fDefaultButton = ok;
-    fCancelButton = cancel;
     fPreviewImage.Allocate(kPreviewSize, kPreviewSize, 32);
     fScratchImage.Allocate(kPreviewSize, kPreviewSize, 32);
 }

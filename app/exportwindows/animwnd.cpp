@@ -7,8 +7,8 @@
 #include "app/application/kavoprefs.h"
 #include "app/application/tempwavfile.h"
 #include "app/exportwindows/animview.h"
+#include "app/exportwindows/outputformats.h"
 #include "framework/core/application/alert.h"
-#include "framework/core/application/qv_framework.h"
 #include "framework/core/application/shellopen.h"
 #include "framework/core/application/threadtrampoline.h"
 #include "framework/core/records/qv_message.h"
@@ -17,6 +17,7 @@
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/images/pixelfill.h"
+#include "framework/media/moviefiles/qv_movie.h"
 #include "framework/gui/qv_layer.h"
 #include "framework/gui/widgets/labels/qv_progressbar.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -42,9 +43,6 @@ constexpr int32_t kWindowMutexWaitMs = 50;
 constexpr int32_t kRepaintPauseMs = 100;
 constexpr int32_t kFailedOpenCloseDelayMs = 1000;
 constexpr int32_t kSwfCompression = 9;
-// QV_MovieWriter::Open: the compression cannot take the frame, and the choice was cancelled.
-constexpr int kIncompatibleCompression = -2;
-constexpr int kCompressionCancelled = -3;
 
 // side * limit / longest, single precision, half away from zero.
 int32_t Scaled(int32_t side, int32_t limit, int32_t longest)
@@ -66,21 +64,6 @@ bool AllocateFilled(QV_BaseImage& image, int32_t width, int32_t height, const rg
         return false;
     FillImage(PixelsOf(image), color);
     return true;
-}
-
-// The extension the written file of an output must carry for the desktop's opener.
-const char* ExtensionOf(ExportOutput output)
-{
-    switch (output) {
-    case ExportOutput::kAvi:
-        return "avi";
-    case ExportOutput::kQuickTime:
-        return "mov";
-    case ExportOutput::kSwf:
-        return "swf";
-    default:
-        return nullptr;
-    }
 }
 
 bool IsMovie(ExportOutput output)
@@ -144,23 +127,19 @@ void DeleteDocument(KavoDoc* document)
     delete document;
 }
 
-// TODO: the export dialog's format codes (IsAviFormat, IsQuickTimeFormat) replace the
-// counting here once they are in.
 ExportOutput ExportOutputOf(int32_t format)
 {
-    if (format == RenderSettings::kLayeredPsdFormat)
+    if (format == FORMAT_PSD)
         return ExportOutput::kLayeredFiles;
-    const int32_t images = CountImageWriteFormats();
     if (format < 0)
         return ExportOutput::kNothing;
-    if (format < images)
+    if (format < CountImageWriteFormats())
         return ExportOutput::kImages;
-    const int32_t quickTime = QuickTimeAvailable ? 1 : 0;
-    if (format == images)
+    if (IsAviFormat(format))
         return ExportOutput::kAvi;
-    if (quickTime && format == images + 1)
+    if (IsQuickTimeFormat(format))
         return ExportOutput::kQuickTime;
-    if (format == images + 1 + quickTime)
+    if (format == FlashFormat())
         return ExportOutput::kSwf;
     return ExportOutput::kNothing;
 }
@@ -297,7 +276,7 @@ void AnimWnd::PrepareOutput()
 {
     RenderSettings& settings = *fSettings;
     if (fOutput == ExportOutput::kAvi || fOutput == ExportOutput::kQuickTime) {
-        if (!OpenMovie(fOutput))
+        if (!OpenMovie())
             fDone = true;
     } else if (fOutput == ExportOutput::kSwf) {
         PrepareSwf();
@@ -343,7 +322,7 @@ void AnimWnd::DrawStartFrame()
     fCopy->SetCurFrame(former);
 }
 
-bool AnimWnd::OpenMovie(ExportOutput output)
+bool AnimWnd::OpenMovie()
 {
     DrawStartFrame();
     Repaint();
@@ -354,19 +333,19 @@ bool AnimWnd::OpenMovie(ExportOutput output)
         fps /= 2.0f;
         frames /= 2;
     }
-    const int32_t kind = output == ExportOutput::kAvi ? 0 : 1;
+    const int32_t kind = MovieKindOfFormat(settings.fFormat);
     const int result = gMovieOpener(fMovieWriter, fFrameImage, settings.fOutputPath.Buffer(), fps, frames, kind, this);
-    if (result == 0) {
+    if (result == MOVIE_OPENED) {
         fWriters.fAvi = fMovieWriter.fAviWriter;
         fWriters.fQuickTime = fMovieWriter.fQtWriter;
         return true;
     }
-    if (result == kIncompatibleCompression)
+    if (result == MOVIE_NO_FRAME_FORMAT)
         Alert(this, ALERT_EXCLAMATION,
               Localize("/Windows/Animation/IncompaticleCompression=The compression method you chose does not appear to be compatible"),
               Localize("/Windows/Animation/IncompatibleCompression2=with Velmo Studio. Please choose another type of movie compression."),
               nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
-    else if (result != kCompressionCancelled)
+    else if (result != MOVIE_OPEN_CANCELLED)
         ShowNotWritten();
     return false;
 }
@@ -554,14 +533,14 @@ void AnimWnd::OnDestroy()
 
 void AnimWnd::OpenWrittenFile()
 {
-    // Only what this export wrote whole, and only under its own kind's extension: a path
-    // that names another kind of file (a desktop entry, a program) is never handed on.
-    const char* extension = ExtensionOf(fOutput);
-    if (!fComplete || !extension || !fSettings || fSettings->fOutputPath.IsEmpty())
+    // Only what this export wrote whole, and only under its own kind's extension ("avi",
+    // "mov", "swf"): a path that names another kind of file (a desktop entry, a program) is
+    // never handed on.
+    if (!fComplete || !fSettings || fSettings->fOutputPath.IsEmpty() || !(IsMovie(fOutput) || fOutput == ExportOutput::kSwf))
         return;
     QV_String actual = fSettings->fOutputPath.Extension();
     actual.ToLower();
-    if (!(actual == extension))
+    if (!(actual == FormatExtension(fSettings->fFormat).Buffer()))
         return;
     OpenWithShell(fSettings->fOutputPath.Buffer());
 }

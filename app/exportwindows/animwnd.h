@@ -98,7 +98,7 @@ public:
 private:
     // The output by format: the start frame and the movie, or the SWF movie.
     void PrepareOutput();
-    bool OpenMovie(ExportOutput output);
+    bool OpenMovie();
     void DrawStartFrame();
     void PrepareSwf();
     void StartWorker();

@@ -367,8 +367,8 @@ void KavoWnd::ExportAnimation()
         return;
     auto* settings = new RenderSettings;
     settings->Reset();
-    AnimDlog dialog(document, settings, this);
-    if (dialog.DoModal() != MSG_OK) {
+    // The dialog belongs to its window once shown.
+    if ((new AnimDlog(document, settings, this))->DoModal() != MSG_OK) {
         delete settings;
         return;
     }

@@ -45,6 +45,42 @@ void RenderSettings::Reset()
     fKeepBackground = false;
 }
 
+void RenderSettings::CopyFrom(const RenderSettings& other)
+{
+    if (&other == this)
+        return;
+    fDocument = other.fDocument;
+    fTarget = other.fTarget;
+    fAuxGraphics.reset();
+    fSpareImage = other.fSpareImage;
+    fRaster3D.reset();
+    fEditorDraw = other.fEditorDraw;
+    fAntialias = other.fAntialias;
+    fShapeEffects = other.fShapeEffects;
+    fLayerEffects = other.fLayerEffects;
+    fVariableLineWidths = other.fVariableLineWidths;
+    fHalfSize = other.fHalfSize;
+    fHalfFrameRate = other.fHalfFrameRate;
+    fReducedParticles = other.fReducedParticles;
+    fExtraSmoothImages = other.fExtraSmoothImages;
+    fNtscSafe = other.fNtscSafe;
+    fNonPremultiplied = other.fNonPremultiplied;
+    fNoStrokes = other.fNoStrokes;
+    fSkipPatches = other.fSkipPatches;
+    fStartFrame = other.fStartFrame;
+    fEndFrame = other.fEndFrame;
+    fFrameStep = other.fFrameStep;
+    fFirstFrame = other.fFirstFrame;
+    fOutputPath = other.fOutputPath;
+    fFormat = other.fFormat;
+    fMargin = other.fMargin;
+    fRenderStyle = other.fRenderStyle;
+    fPsdWriter = nullptr;
+    fMovieWriters = other.fMovieWriters;
+    fSwfMovie = other.fSwfMovie;
+    fKeepBackground = other.fKeepBackground;
+}
+
 XGraphics* RenderSettings::AuxGraphicsFor(const XGraphics* graphics) const
 {
     if (graphics && graphics->fDrawing.fAuxHidden)

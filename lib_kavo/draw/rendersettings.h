@@ -39,6 +39,10 @@ public:
     // Every field back to its start value and every owned object freed; the render-style
     // pointer stays as it is.
     void Reset();
+    // Every setting of other, the output path by value, and the pointers to what callers own.
+    // What a record or its manager owns (the auxiliary context, the 3D raster, the layered-file
+    // writer) is never shared: this record's own are freed and it holds none.
+    void CopyFrom(const RenderSettings& other);
     // The auxiliary context, or null when there is none or the drawing of graphics hides it.
     XGraphics* AuxGraphicsFor(const XGraphics* graphics) const;
 

@@ -35,10 +35,11 @@ public:
     const std::string& Path() const { return fPath; }
     std::string Join(const std::string& name) const { return fPath + "/" + name; }
     // The names in the folder, in no particular order.
-    std::vector<std::string> Entries() const
+    std::vector<std::string> Entries() const { return EntriesOf(fPath); }
+    static std::vector<std::string> EntriesOf(const std::string& folder)
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(fPath))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
         return names;
     }

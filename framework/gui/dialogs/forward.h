@@ -10,3 +10,8 @@ class QV_PopupDialog;
 class AlertLayer;
 class AlertWnd;
 class QV_ColorPicker;
+
+// The movie compression choosers.
+class QV_AviCompressionDialog;
+class QV_CompressionDialog;
+class QV_QtCompressionDialog;

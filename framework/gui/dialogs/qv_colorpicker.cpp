@@ -15,7 +15,6 @@
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/layout/qv_padview.h"
-#include "framework/gui/widgets/buttons/qv_button.h"
 #include "framework/gui/widgets/labels/qv_statictext.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/stylepainter.h"
@@ -29,7 +28,6 @@ const int32_t kStripWidth = 20;
 const int32_t kPreviewWidth = 80;
 const int32_t kPreviewHeight = 48;
 const int32_t kNumberFieldWidth = 40;
-const int32_t kButtonWidth = 64;
 const float kNumberWheelStep = 5.0f;
 const float kMarkerTolerance = 1.0f;
 
@@ -161,15 +159,8 @@ void QV_ColorPicker::BuildViews()
     layout->Pop();
     layout->Pop();
 
-    layout->PushH(QV_View::ALIGN_RIGHT, kInnerSpacing);
-    QV_Button* ok = new QV_Button(Localize("/Strings/OK=OK"), MSG_OK, kButtonWidth, true, kFollow);
-    QV_Button* cancel = new QV_Button(Localize("/Strings/Cancel=Cancel"), MSG_CANCEL, kButtonWidth, false, kFollow);
-    layout->AddChild(ok, QV_View::ALIGN_LEFT);
-    layout->AddChild(cancel, QV_View::ALIGN_LEFT);
-    layout->Pop();
+    AddOkCancelRow(layout);
     AddView(layout);
-    fDefaultButton = ok;
-    fCancelButton = cancel;
 }
 
 void QV_ColorPicker::AddNumberFields(QV_LayoutView* layout)

@@ -3,14 +3,17 @@
 #include "framework/gui/dialogs/qv_dialog.h"
 
 #include "framework/core/records/qv_message.h"
+#include "framework/core/text/localize.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/gui/dialogs/qv_dialogwnd.h"
 #include "framework/gui/dialogs/qv_modelessdialogwnd.h"
 #include "framework/gui/dialogs/qv_popupdialog.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/interfacecolors.h"
+#include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/qv_view.h"
 #include "framework/gui/qv_wnd.h"
+#include "framework/gui/widgets/buttons/qv_button.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/stylepainter.h"
 #include "platform/system/platform_sleep.h"
@@ -258,4 +261,18 @@ void QV_Dialog::ClosePopup()
         fWindow->RemoveLayer(this);
     if (fPopupControl)
         fPopupControl->PopupClosed();
+}
+
+void QV_Dialog::AddOkCancelRow(QV_LayoutView* layout)
+{
+    const int32_t width = 64;
+    const int32_t follow = QV_View::FOLLOW_LEFT | QV_View::FOLLOW_TOP;
+    layout->PushH(QV_View::ALIGN_RIGHT, 8);
+    QV_Button* ok = new QV_Button(Localize("/Strings/OK=OK"), MSG_OK, width, true, follow);
+    QV_Button* cancel = new QV_Button(Localize("/Strings/Cancel=Cancel"), MSG_CANCEL, width, false, follow);
+    layout->AddChild(ok, QV_View::ALIGN_LEFT);
+    layout->AddChild(cancel, QV_View::ALIGN_LEFT);
+    layout->Pop();
+    fDefaultButton = ok;
+    fCancelButton = cancel;
 }

@@ -7,6 +7,7 @@
 #include "framework/core/text/qv_string.h"
 #include "framework/gui/qv_layer.h"
 
+class QV_LayoutView;
 class QV_PopupDialog;
 class QV_TextControl;
 class QV_View;
@@ -68,6 +69,11 @@ public:
 
     // Takes the popup off its window and tells its popup-dialog button.
     void ClosePopup();
+
+    // The closing row of a dialog's layout: "OK" (the default button) and "Cancel", each at
+    // least 64 pixels wide, 8 apart and aligned right; they become fDefaultButton and
+    // fCancelButton.
+    void AddOkCancelRow(QV_LayoutView* layout);
 
     // A click made from the keyboard: press at the button's (1, 1), the pressed look shown for
     // a while (the thread sleeps), release. Alert boxes press their buttons the same way.

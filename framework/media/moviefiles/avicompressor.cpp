@@ -12,17 +12,17 @@ bool SavedAviOptionsHeld = false;
 namespace {
 
 const AviCompressor kCompressors[] = {
-    { "Motion JPEG", "mjpeg", "" },
-    { "Full Frames (Uncompressed)", "rawvideo", "" },
-    { "Uncompressed 256 Colours", "rawvideo", "pal8" },
-    { "Microsoft Video 1", "msvideo1", "" },
-    { "Cinepak", "cinepak", "" },
-    { "Zlib", "zlib", "" },
-    { "Huffyuv", "huffyuv", "" },
-    { "Ut Video", "utvideo", "" },
-    { "FFV1 Lossless", "ffv1", "" },
-    { "MPEG-4 Part 2", "mpeg4", "" },
-    { "H.264", "libx264", "" },
+    { "Motion JPEG", "mjpeg", "", true },
+    { "Full Frames (Uncompressed)", "rawvideo", "", false },
+    { "Uncompressed 256 Colours", "rawvideo", "pal8", false },
+    { "Microsoft Video 1", "msvideo1", "", false },
+    { "Cinepak", "cinepak", "", false },
+    { "Zlib", "zlib", "", false },
+    { "Huffyuv", "huffyuv", "", false },
+    { "Ut Video", "utvideo", "", false },
+    { "FFV1 Lossless", "ffv1", "", false },
+    { "MPEG-4 Part 2", "mpeg4", "", true },
+    { "H.264", "libx264", "", true },
 };
 
 // The entries whose encoder the movie library has, found once.

@@ -7,11 +7,13 @@ class QV_Wnd;
 
 // One entry of the chooser's list: the name shown and the movie library's encoder behind it.
 // pixelFormat, when not empty, is the only input the encoder is fed, which fixes the frame
-// depths it takes (a compressor for 256-colour frames takes only 8-bit frames).
+// depths it takes (a compressor for 256-colour frames takes only 8-bit frames). takesQuality
+// tells whether the encoder follows the options' quality.
 struct AviCompressor {
     const char* name;
     const char* encoder;
     const char* pixelFormat;
+    bool takesQuality;
 };
 
 // The compressors in the chooser's order; the first, Motion JPEG, is the default. Compressors

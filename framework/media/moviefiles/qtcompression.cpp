@@ -4,6 +4,10 @@
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
 #include "framework/core/records/qv_message.h"
+#include "platform/media/platform_moviewriter.h"
+
+#include <cstring>
+#include <vector>
 
 QtCompressionSettings SavedQtSettings;
 bool SavedQtSettingsHeld = false;
@@ -13,25 +17,31 @@ namespace {
 const int32_t kQualitySteps[] = { kQtQualityMin, kQtQualityLow, kQtQualityNormal,
                                   kQtQualityHigh, kQtQualityMax, kQtQualityLossless };
 
-struct QtCodec {
-    uint32_t code;
-    const char* encoder;
-    // The input formats without and with alpha; codecs without alpha use the first for both.
-    const char* pixelFormat;
-    const char* alphaFormat;
+const QtCodec kCodecs[] = {
+    { "Animation", QtFourCharCode("rle "), "qtrle", "rgb24", "argb" },
+    { "Photo-JPEG", QtFourCharCode("jpeg"), "mjpeg", "", "" },
+    { "PNG", QtFourCharCode("png "), "png", "rgb24", "rgba" },
+    { "H.264", QtFourCharCode("avc1"), "libx264", "", "" },
+    { "MPEG-4 Video", QtFourCharCode("mp4v"), "mpeg4", "", "" },
+    { "None", QtFourCharCode("raw "), "rawvideo", "rgb24", "argb" },
+    { "Cinepak", QtFourCharCode("cvid"), "cinepak", "", "" },
+    { "Video", QtFourCharCode("rpza"), "rpza", "", "" },
+    { "Sorenson Video", QtFourCharCode("SVQ1"), "svq1", "", "" },
 };
 
-const QtCodec kCodecs[] = {
-    { QtFourCharCode("rle "), "qtrle", "rgb24", "argb" },       // Animation
-    { QtFourCharCode("jpeg"), "mjpeg", "", "" },                // Photo-JPEG
-    { QtFourCharCode("png "), "png", "rgb24", "rgba" },
-    { QtFourCharCode("avc1"), "libx264", "", "" },              // H.264
-    { QtFourCharCode("mp4v"), "mpeg4", "", "" },                // MPEG-4 Video
-    { QtFourCharCode("raw "), "rawvideo", "rgb24", "argb" },    // None
-    { QtFourCharCode("cvid"), "cinepak", "", "" },
-    { QtFourCharCode("rpza"), "rpza", "", "" },                 // Video
-    { QtFourCharCode("SVQ1"), "svq1", "", "" },                 // Sorenson Video
-};
+// The entries whose encoder the movie library has, found once.
+const std::vector<const QtCodec*>& Available()
+{
+    static const std::vector<const QtCodec*> available = [] {
+        std::vector<const QtCodec*> list;
+        for (const QtCodec& codec : kCodecs) {
+            if (Platform::ContainerTakesEncoder("mov", codec.encoder))
+                list.push_back(&codec);
+        }
+        return list;
+    }();
+    return available;
+}
 
 bool AnswerAtOnce(QtCompressionSettings&, QV_Wnd*)
 {
@@ -66,6 +76,32 @@ bool QtCodecEncoder(uint32_t codec, int32_t depth, const char*& encoder, const c
         }
     }
     return false;
+}
+
+int32_t CountQtCodecs()
+{
+    return static_cast<int32_t>(Available().size());
+}
+
+const QtCodec* QtCodecAt(int32_t index)
+{
+    if (index < 0 || index >= CountQtCodecs())
+        return nullptr;
+    return Available()[index];
+}
+
+int32_t FindQtCodec(uint32_t code)
+{
+    for (int32_t i = 0; i < CountQtCodecs(); ++i) {
+        if (Available()[i]->code == code)
+            return i;
+    }
+    return -1;
+}
+
+bool QtCodecKeepsAlpha(const QtCodec& codec)
+{
+    return *codec.alphaFormat && std::strcmp(codec.alphaFormat, codec.pixelFormat) != 0;
 }
 
 QV_Message* QtSettingsRecord()

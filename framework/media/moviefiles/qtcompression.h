@@ -49,6 +49,26 @@ int32_t QtQualityStep(int32_t quality);
 // The quality value of a step; -1 for a step outside 0 ... 5.
 int32_t QtQualityOfStep(int32_t step);
 
+// A codec the dialog offers: the name shown, its code and the movie library's encoder, fed
+// pixelFormat at 24 bits and alphaFormat at 32 (codecs without alpha give the same or none).
+struct QtCodec {
+    const char* name;
+    uint32_t code;
+    const char* encoder;
+    const char* pixelFormat;
+    const char* alphaFormat;
+};
+
+// The codecs in the dialog's order, Animation first; those whose encoder this machine's movie
+// library lacks are left out of the count.
+int32_t CountQtCodecs();
+// Null for an index out of range.
+const QtCodec* QtCodecAt(int32_t index);
+// The index of the codec with that code; -1 when none.
+int32_t FindQtCodec(uint32_t code);
+// Whether the codec keeps alpha, so that it may be chosen at 32 bits.
+bool QtCodecKeepsAlpha(const QtCodec& codec);
+
 // The movie library's encoder and input format for a codec at a depth; false for codecs
 // this writer cannot make.
 bool QtCodecEncoder(uint32_t codec, int32_t depth, const char*& encoder, const char*& pixelFormat);

@@ -1,15 +1,16 @@
 // AVI writing: the compressor choice, the conversion retries, frames and the WAV sound track.
 #include "framework/media/moviefiles/qv_aviwriter.h"
 
+#include "framework/core/application/tempfilepath.h"
 #include "framework/core/streams/qv_path.h"
 #include "framework/graphics/filters/imageadjust.h"
 #include "framework/graphics/filters/imageconvert.h"
 #include "framework/media/moviefiles/avicompressor.h"
 #include "framework/media/moviefiles/moviepixels.h"
+#include "framework/media/moviefiles/qv_movie.h"
 #include "framework/graphics/images/qv_palette.h"
 #include "platform/system/platform_file.h"
 #include "platform/media/platform_moviewriter.h"
-#include "platform/system/platform_process.h"
 #include "platform/media/platform_soundtrack.h"
 
 #include <cstring>
@@ -119,7 +120,7 @@ int QV_AviWriter::Open(const char* path, int32_t fps, int32_t frameCount, const 
     fNextFrame = 0;
     AviCompressOptions options = SavedAviOptionsHeld ? SavedAviOptions : AviCompressOptions();
     if (!useSaved && !ChooseAviCompressor(options, parent))
-        return -1;
+        return MOVIE_OPEN_CANCELLED;
     SavedAviOptions = options;
     SavedAviOptionsHeld = true;
     const AviCompressor* compressor = AviCompressorAt(options.compressor);
@@ -205,20 +206,14 @@ bool TestAviCompressor(int32_t width, int32_t height, QV_Wnd* parent)
     QV_PlatformImage image;
     if (image.Allocate(width, height, 32) != 0)
         return false;
-    QV_Path path;
-    std::string userFolder = Platform::UserDataFolder();
-    if (!userFolder.empty()) {
-        path = userFolder.c_str();
-        path.AppendComponent("Quarnel");
-        if (!path.Exists())
-            Platform::CreateFolder(path.Buffer());
-    } else {
-        path = QV_Path(Platform::ProgramFilePath().c_str()).Folder();
-    }
-    path.AppendComponent("temp.avi");
+    // A new file of our own in the private temporary folder: a fixed name in a shared folder
+    // could be a file or a link someone planted.
+    const QV_String path = MakeTempFilePath("avi");
+    if (path.IsEmpty())
+        return false;
     QV_AviWriter writer;
     AviFrameFormat format{ width, height, 32 };
-    bool works = writer.Open(path.Buffer(), 24, 24, format, parent, false) == 0;
+    bool works = writer.Open(path.Buffer(), 24, 24, format, parent, false) == MOVIE_OPENED;
     writer.Close();
     Platform::RemoveFile(path.Buffer());
     return works;

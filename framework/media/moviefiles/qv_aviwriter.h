@@ -29,8 +29,8 @@ public:
     QV_AviWriter(const QV_AviWriter&) = delete;
     QV_AviWriter& operator=(const QV_AviWriter&) = delete;
 
-    // 0 done; -1 failure (a cancelled chooser included); -2 no frame format the compressor
-    // takes. The chooser is shown unless useSaved is set; the choice is remembered for the run.
+    // 0 done; -1 failure; -2 no frame format the compressor takes; -3 the chooser was
+    // cancelled (MovieOpenResult). The chooser is shown unless useSaved is set; the choice is remembered for the run.
     // A failure leaves no file behind.
     int Open(const char* path, int32_t fps, int32_t frameCount, const AviFrameFormat& format, QV_Wnd* parent,
              bool useSaved);
@@ -55,5 +55,6 @@ private:
 };
 
 // Lets the user choose the AVI compressor in advance and tries it on a small movie of the
-// given size: true when it can write such a movie. The choice stays for later writers.
+// given size, written to a new file of the private temporary folder and removed again: true
+// when it can write such a movie. The choice stays for later writers.
 bool TestAviCompressor(int32_t width, int32_t height, QV_Wnd* parent);

@@ -13,6 +13,15 @@ enum MovieKind {
     MOVIE_QUICKTIME = 1,
 };
 
+// What the movie writers' Open answers. A cancelled compression choice has a result of its own,
+// so that callers stay silent only then.
+enum MovieOpenResult {
+    MOVIE_OPENED = 0,
+    MOVIE_OPEN_FAILED = -1,
+    MOVIE_NO_FRAME_FORMAT = -2,
+    MOVIE_OPEN_CANCELLED = -3,
+};
+
 // "avi" for kind 0, "mov" for kind 1, an empty text for any other.
 QV_String MovieFormatExtension(int32_t kind);
 

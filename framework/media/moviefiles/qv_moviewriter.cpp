@@ -29,11 +29,12 @@ int QV_MovieWriter::Open(const QV_PlatformImage& image, const char* path, float 
         if (!QuickTimeAvailable)
             return -1;
         fQtWriter = new QV_QtWriter;
-        if (fQtWriter->Open(frame, path, fps, useSaved) == 0)
-            return 0;
+        const int result = fQtWriter->Open(frame, path, fps, useSaved, parent);
+        if (result == MOVIE_OPENED)
+            return MOVIE_OPENED;
         delete fQtWriter;
         fQtWriter = nullptr;
-        return -1;
+        return result == MOVIE_OPEN_CANCELLED ? MOVIE_OPEN_CANCELLED : MOVIE_OPEN_FAILED;
     }
     if (kind == MOVIE_AVI) {
         fAviWriter = new QV_AviWriter;

@@ -19,7 +19,8 @@ public:
     // image is the render's 32-bit frame image, for the frame size. kind 0 (AVI) runs at fps
     // rounded to whole frames; kind 1 (QuickTime) needs QuickTime. The compression choice is
     // shown unless useSaved is set. 0 done; -1 failure; -2 (AVI) no frame format the chosen
-    // compressor takes. Nothing stays open after a failure.
+    // compressor takes; -3 the user cancelled the choice (MovieOpenResult). Nothing stays open
+    // after a failure.
     int Open(const QV_PlatformImage& image, const char* path, float fps, int32_t frameCount, int32_t kind,
              QV_Wnd* parent, bool useSaved);
     // One 32-bit frame through the writer that is set; false when it was not written.

@@ -3,6 +3,7 @@
 
 #include "framework/core/application/qv_framework.h"
 #include "framework/media/moviefiles/qtcompression.h"
+#include "framework/media/moviefiles/qv_movie.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "platform/media/platform_moviewriter.h"
 #include "platform/media/platform_sounddecoder.h"
@@ -47,7 +48,7 @@ QV_QtWriter::~QV_QtWriter()
     Close();
 }
 
-int QV_QtWriter::Open(const QV_PixelBuffer& frame, const char* path, float fps, bool useSaved)
+int QV_QtWriter::Open(const QV_PixelBuffer& frame, const char* path, float fps, bool useSaved, QV_Wnd* parent)
 {
     Close();
     fFrames = 0;
@@ -60,8 +61,8 @@ int QV_QtWriter::Open(const QV_PixelBuffer& frame, const char* path, float fps, 
     QtCompressionSettings settings = SavedQtSettingsHeld ? SavedQtSettings : ReadQtSettingsKeys(kQtQualityHigh);
     settings.frameRate = static_cast<int32_t>(std::round(fps * 65536.0));
     settings.dataRate = 0;
-    if (!useSaved && !ShowQtCompressionChooser(settings, nullptr))
-        return -1;
+    if (!useSaved && !ShowQtCompressionChooser(settings, parent))
+        return MOVIE_OPEN_CANCELLED;
     settings.dataRate = 0;
     SavedQtSettings = settings;
     SavedQtSettingsHeld = true;

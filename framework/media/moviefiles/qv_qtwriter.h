@@ -6,6 +6,7 @@
 
 #include "framework/graphics/forward.h"
 
+class QV_Wnd;
 namespace Platform {
 class MovieWriter;
 }
@@ -19,10 +20,10 @@ public:
     QV_QtWriter(const QV_QtWriter&) = delete;
     QV_QtWriter& operator=(const QV_QtWriter&) = delete;
 
-    // frame is the 32-bit frame image, for the size. Shows the compression settings unless
-    // useSaved is set. 0 done, -1 failure (a cancelled dialog included); nothing stays open
-    // after a failure.
-    int Open(const QV_PixelBuffer& frame, const char* path, float fps, bool useSaved);
+    // frame is the 32-bit frame image, for the size. Shows the compression settings for the
+    // parent window unless useSaved is set. 0 done, -1 failure, -3 the dialog was cancelled;
+    // nothing stays open after a failure.
+    int Open(const QV_PixelBuffer& frame, const char* path, float fps, bool useSaved, QV_Wnd* parent = nullptr);
     // One 32-bit frame of the opened size; false when it was not written.
     bool AddFrame(const QV_PixelBuffer& frame);
     // The sound track of any file the movie library reads, cut to the movie's length when

@@ -1,5 +1,5 @@
 // The steps main installs: with them the framework's start registers the image codecs and the
-// movie library, and alerts and file dialogs get their real boxes.
+// movie library, and alerts, file dialogs and the compression choosers get their real boxes.
 #include "app/application/programservices.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include "framework/core/application/alert.h"
 #include "framework/core/application/qv_framework.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
+#include "framework/media/moviefiles/avicompressor.h"
+#include "framework/media/moviefiles/qtcompression.h"
 #include "platform/windows/platform_filedialog.h"
 
 namespace {
@@ -30,6 +32,8 @@ TEST(ProgramServicesTest, TheFrameworkStartsWhatTheProgramInstalls)
     // The real boxes would wait for a person.
     SetAlertHandler(nullptr);
     Platform::SetFileDialogPresenter(nullptr);
+    SetAviCompressorChooser(nullptr);
+    SetQtCompressionChooser(nullptr);
     SetCommandLine(0, nullptr);
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/application/kavoprefs.h"
 #include "app/exportwindows/animview.h"
+#include "app/exportwindows/outputformats.h"
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
 #include "framework/core/streams/qv_memstream.h"
@@ -273,7 +274,7 @@ protected:
     std::string Out(const char* name) const { return fRoot + "/out/" + name; }
     static int32_t AviCode() { return CountImageWriteFormats(); }
     static int32_t QuickTimeCode() { return CountImageWriteFormats() + 1; }
-    static int32_t SwfCode() { return CountImageWriteFormats() + 2; }
+    static int32_t SwfCode() { return FlashFormat(); }
 
     // What the desktop's opener was given, one line per start.
     std::vector<std::string> Opened() const
@@ -701,6 +702,7 @@ TEST_F(ExportWindow, AMovieThatCannotBeOpenedSaysWhyUnlessTheChoiceWasCancelledA
         int result;
         std::string path;
         std::vector<std::string> texts;
+        bool chosen = true;
     } cases[] = {
         { "an incompatible compression", -2, Out("odd.avi"),
           { "The compression method you chose does not appear to be compatible",
@@ -708,12 +710,14 @@ TEST_F(ExportWindow, AMovieThatCannotBeOpenedSaysWhyUnlessTheChoiceWasCancelledA
         { "a folder that is not there", 0, fRoot + "/gone/away.avi", { "The movie could not be written.", "away.avi" } },
         { "another failure", -1, Out("failed.avi"), { "The movie could not be written.", "failed.avi" } },
         { "a cancelled choice", -3, Out("cancelled.avi"), {} },
+        { "the chooser cancelled", 0, Out("cancelled.avi"), {}, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Alerts() = test::ShellAlerts();
         The<Pauses>().waits.clear();
         The<MovieOpens>().result = c.result;
+        The<ChooserView>().answer = c.chosen;
         AnimWnd::SetMovieOpener(MovieOpens::Open);
         KavoDoc doc;
         FillDocument(doc, 64, 48, 3);

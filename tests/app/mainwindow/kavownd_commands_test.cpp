@@ -32,6 +32,7 @@
 #include "lib_kavo/layers/image/imagelayer.h"
 #include "scripting/kavo/kavoscript.h"
 #include "scripting/kavo/scriptmanager.h"
+#include "tests/app/exportwindows/exportdialogscript.h"
 #include "tests/app/mainwindow/mainwindowrun.h"
 
 namespace {
@@ -250,13 +251,17 @@ TEST_F(MainWindowCommands, RenderRunsModallyWhileBusyAndSavesTheFrameInTheFormat
 
 TEST_F(MainWindowCommands, ExportAnimationCentresItsWindowAndCancelMakesNone)
 {
-    RunApp([](TestKavo&, KavoWnd& window) {
+    RunApp([this](TestKavo&, KavoWnd& window) {
+        test::ExportDialogScript script;
+        script.Cancel(&window);
         Send(window, 3120);
-        EXPECT_EQ(window.exportWindows.CountItems(), 0) << "the dialog answered Cancel";
-        AnswerOK();
+        EXPECT_EQ(window.exportWindows.CountItems(), 0) << "the dialog was cancelled";
+        script.Accept(&window, File("walk.avi"));
         Send(window, 3120);
+        EXPECT_EQ(script.Shown(), 2);
         ASSERT_EQ(window.exportWindows.CountItems(), 1);
         auto* exporter = static_cast<AnimWnd*>(window.exportWindows.ItemAt(0));
+        EXPECT_STREQ(exporter->Settings()->fOutputPath.Buffer(), File("walk.avi").c_str());
         // 720 x 534 on the dummy display's 1024 x 768.
         const QV_Rect placed = exporter->PlacedRect();
         EXPECT_EQ(placed.left, 136);
@@ -265,7 +270,7 @@ TEST_F(MainWindowCommands, ExportAnimationCentresItsWindowAndCancelMakesNone)
         EXPECT_EQ(placed.bottom - placed.top + 1, 566);
         EXPECT_EQ(exporter->ClientRect().right + 1, 752);
         EXPECT_NE(exporter->Settings(), nullptr);
-        EXPECT_EQ(test::WindowTitle(exporter), "Exporting ") << "the dialog named no file";
+        EXPECT_EQ(test::WindowTitle(exporter), "Exporting walk.avi");
         exporter->DestroyWindow();
         EXPECT_EQ(window.exportWindows.CountItems(), 0);
     });
@@ -727,7 +732,10 @@ TEST_F(MainWindowCommands, QuittingAsksEveryExportWindowFromTheLastAndTheBatchWi
         KavoWnd* window = self.mainWindow;
         ASSERT_NE(window, nullptr);
         AnswerOK();
+        test::ExportDialogScript script;
+        script.Accept(window, "/out/one.avi");
         Send(*window, 3120);
+        script.Accept(window, "/out/two.avi");
         Send(*window, 3120);
         Send(*window, 3125);
         ASSERT_EQ(window->exportWindows.CountItems(), 2);

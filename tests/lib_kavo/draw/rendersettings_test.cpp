@@ -90,4 +90,50 @@ TEST(RenderSettings, ResetAndTheDestructorFreeWhatTheJobOwns)
     }
 }
 
+// The export dialog keeps the last export's options in a record of its own and copies them out.
+TEST(RenderSettings, CopyFromTakesEverySettingAndTheOutputPathByValueButNothingOwned)
+{
+    KavoRenderStyle style;
+    QV_BaseImage spare;
+    RenderMovieWriters writers;
+    RenderSettings source;
+    source.fRenderStyle = &style;
+    source.fSpareImage = &spare;
+    source.fMovieWriters = &writers;
+    source.fAuxGraphics = std::make_unique<XGraphics>();
+    source.fRaster3D = std::make_unique<QV_Raster3D>();
+    source.fEditorDraw = source.fHalfSize = source.fHalfFrameRate = source.fKeepBackground = true;
+    source.fLayerEffects = source.fExtraSmoothImages = source.fAntialias = false;
+    source.fStartFrame = 12;
+    source.fEndFrame = 48;
+    source.fFrameStep = 2;
+    source.fFirstFrame = 12;
+    source.fOutputPath = "/movies/walk.avi";
+    source.fFormat = 5;
+    source.fMargin = 16;
+
+    RenderSettings copy;
+    copy.fRaster3D = std::make_unique<QV_Raster3D>();
+    copy.CopyFrom(source);
+    source.fOutputPath = "/elsewhere.mov";
+
+    EXPECT_EQ(copy.fRenderStyle, &style);
+    EXPECT_EQ(copy.fSpareImage, &spare);
+    EXPECT_EQ(copy.fMovieWriters, &writers);
+    EXPECT_TRUE(copy.fEditorDraw && copy.fHalfSize && copy.fHalfFrameRate && copy.fKeepBackground);
+    EXPECT_FALSE(copy.fLayerEffects || copy.fExtraSmoothImages || copy.fAntialias);
+    EXPECT_EQ(copy.fStartFrame, 12);
+    EXPECT_EQ(copy.fEndFrame, 48);
+    EXPECT_EQ(copy.fFrameStep, 2);
+    EXPECT_EQ(copy.fFirstFrame, 12);
+    EXPECT_STREQ(copy.fOutputPath.Buffer(), "/movies/walk.avi");
+    EXPECT_EQ(copy.fFormat, 5);
+    EXPECT_EQ(copy.fMargin, 16);
+    EXPECT_EQ(copy.fAuxGraphics, nullptr) << "each record frees its own";
+    EXPECT_EQ(copy.fRaster3D, nullptr);
+    EXPECT_NE(source.fAuxGraphics, nullptr);
+    copy.CopyFrom(copy);
+    EXPECT_EQ(copy.fStartFrame, 12);
+}
+
 } // namespace

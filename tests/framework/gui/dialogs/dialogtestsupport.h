@@ -203,6 +203,19 @@ protected:
         PostCall(window, [window] { window->EndModal(true, kStuck); });
     }
 
+    // A safety end that lets itself be overtaken by what the script's own calls queue later:
+    // it queues itself again a few times before it ends the loop.
+    void PostLateSafetyEnd(QV_Wnd* window, int rounds)
+    {
+        if (rounds == 0) {
+            PostSafetyEnd(window);
+            return;
+        }
+        PostCall(window, [this, window, rounds] {
+            if (QV_Wnd::IsLiveWindow(window))
+                PostLateSafetyEnd(window, rounds - 1);
+        });
+    }
     // The client position of a window on the screen.
     static QV_Point ClientPosition(QV_Wnd* window)
     {

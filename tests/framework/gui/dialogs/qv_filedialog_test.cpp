@@ -1,6 +1,7 @@
 // The open, save and folder dialog, run through the platform's request on a small folder tree:
 // what it lists, how it moves between folders, what it answers and what it refuses.
 #include "tests/framework/gui/dialogs/dialogtestsupport.h"
+#include "tests/framework/gui/dialogs/opendialog.h"
 
 #include "framework/core/application/alert.h"
 #include "framework/core/application/filedialog.h"
@@ -24,13 +25,7 @@ const char kUnicodeName[] = "\xC3\x9Cn\xC3\xAF" "code \xE2\x9C\x93.png";
 // The dialog in any open window; null when none is open.
 QV_FileDialog* OpenFileDialog()
 {
-    for (int32_t i = 0; i < QV_Wnd::CountWindows(); ++i) {
-        QV_Wnd* window = QV_Wnd::WindowAt(i);
-        if (window && window->TopLayer())
-            if (auto* dialog = dynamic_cast<QV_FileDialog*>(window->TopLayer()))
-                return dialog;
-    }
-    return nullptr;
+    return OpenDialogOf<QV_FileDialog>();
 }
 
 // Answers scripted for the replace question, first to last; records the messages asked.
@@ -115,19 +110,6 @@ protected:
             QV_Wnd* window = dialog->Window();
             script(*dialog, window);
             PostLateSafetyEnd(window, 4);
-        });
-    }
-    // A safety end that lets itself be overtaken by what the script's own calls queue later:
-    // it queues itself again a few times before it ends the loop.
-    void PostLateSafetyEnd(QV_Wnd* window, int rounds)
-    {
-        if (rounds == 0) {
-            PostSafetyEnd(window);
-            return;
-        }
-        PostCall(window, [this, window, rounds] {
-            if (QV_Wnd::IsLiveWindow(window))
-                PostLateSafetyEnd(window, rounds - 1);
         });
     }
     // Queues a double click on a line of the list.

@@ -50,6 +50,20 @@ TEST_F(AviCompressorTest, MotionJpegComesFirstAndEveryListedEncoderFitsAnAvi)
     EXPECT_EQ(FindAviCompressor(nullptr, nullptr), -1);
 }
 
+// The chooser offers the quality only where the encoder follows it.
+TEST_F(AviCompressorTest, OnlyLossyCompressorsTakeAQuality)
+{
+    const struct {
+        const char* encoder;
+        bool takesQuality;
+    } cases[] = { { "mjpeg", true }, { "mpeg4", true }, { "rawvideo", false }, { "huffyuv", false }, { "zlib", false } };
+    for (const auto& c : cases) {
+        const int32_t index = FindAviCompressor(c.encoder, "");
+        ASSERT_GE(index, 0) << c.encoder;
+        EXPECT_EQ(AviCompressorAt(index)->takesQuality, c.takesQuality) << c.encoder;
+    }
+}
+
 TEST_F(AviCompressorTest, WithoutADialogTheChooserAnswersAtOnceKeepingWhatItWasOffered)
 {
     AviCompressOptions options;

@@ -5,6 +5,7 @@
 #include "framework/media/moviefiles/qv_moviewriter.h"
 #include "framework/graphics/images/qv_palette.h"
 #include "platform/media/platform_sounddecoder.h"
+#include "platform/system/platform_tempfile.h"
 #include "tests/framework/media/moviefiles/movietestsupport.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_files.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -22,6 +24,9 @@ struct ChooserLog {
     AviCompressOptions proposed;
     AviCompressOptions answer;
     bool cancel = false;
+    // When set, the names in this folder while the chooser is open.
+    std::string watchedFolder;
+    std::vector<std::string> watchedNames;
 };
 ChooserLog gLog;
 
@@ -29,6 +34,10 @@ bool LoggingChooser(AviCompressOptions& options, QV_Wnd*)
 {
     gLog.calls++;
     gLog.proposed = options;
+    if (!gLog.watchedFolder.empty()) {
+        for (const auto& entry : std::filesystem::directory_iterator(gLog.watchedFolder))
+            gLog.watchedNames.push_back(entry.path().filename().string());
+    }
     if (gLog.cancel)
         return false;
     options = gLog.answer;
@@ -204,7 +213,7 @@ TEST_F(QV_AviWriterTest, ACompressorFor256ColoursGetsDitheredDefaultPaletteFrame
     EXPECT_EQ(target.PixelAt(2, 1)[2], color >> 16 & 255);
 }
 
-TEST_F(QV_AviWriterTest, TheChoiceIsRememberedAndACancelledChooserLeavesNoFile)
+TEST_F(QV_AviWriterTest, TheChoiceIsRememberedAndACancelledChooserHasAResultOfItsOwnAndLeavesNoFile)
 {
     std::string path = fFolder.Join("chosen.avi");
     Choose("huffyuv", "", 5000);
@@ -226,26 +235,57 @@ TEST_F(QV_AviWriterTest, TheChoiceIsRememberedAndACancelledChooserLeavesNoFile)
     std::string cancelled = fFolder.Join("cancelled.avi");
     gLog.cancel = true;
     QV_AviWriter writer;
-    EXPECT_EQ(writer.Open(cancelled.c_str(), 24, 1, AviFrameFormat{ 8, 8, 32 }, nullptr, false), -1);
+    EXPECT_EQ(writer.Open(cancelled.c_str(), 24, 1, AviFrameFormat{ 8, 8, 32 }, nullptr, false), MOVIE_OPEN_CANCELLED);
     EXPECT_EQ(gLog.proposed.compressor, FindAviCompressor("huffyuv", "")) << "the chooser starts from the last choice";
     EXPECT_FALSE(test::ReadFile(cancelled).size());
     EXPECT_FALSE(writer.AddFrame(QV_PixelBuffer()));
+
+    // The movie writer passes the cancel on; a folder that does not exist is a failure.
+    test::MovieTestImage frame(8, 8, 32);
+    QV_MovieWriter movie;
+    EXPECT_EQ(movie.Open(frame.image, cancelled.c_str(), 24, 1, MOVIE_AVI, nullptr, false), MOVIE_OPEN_CANCELLED);
+    gLog.cancel = false;
+    EXPECT_EQ(movie.Open(frame.image, fFolder.Join("missing/x.avi").c_str(), 24, 1, MOVIE_AVI, nullptr, false),
+              MOVIE_OPEN_FAILED);
+    EXPECT_EQ(fFolder.Entries(), std::vector<std::string>{ "chosen.avi" });
 }
 
-TEST_F(QV_AviWriterTest, TestAviCompressorTriesTheChoiceInTheUsersFolderAndCleansUp)
+// The test movie goes to a new file of its own in the private temporary folder: a file or a
+// link of the old fixed name in the user's folder is never touched.
+TEST_F(QV_AviWriterTest, TestAviCompressorTriesTheChoiceInANewPrivateTemporaryFileAndRemovesOnlyThat)
 {
-    test::ScopedEnv config("XDG_CONFIG_HOME", fFolder.Path().c_str());
+    test::ScopedEnv config("XDG_CONFIG_HOME", fFolder.Join("config").c_str());
+    test::ScopedEnv temporary("TMPDIR", fFolder.Join("tmp").c_str());
+    std::filesystem::create_directories(fFolder.Join("config/Quarnel"));
+    std::filesystem::create_directories(fFolder.Join("tmp"));
+    test::WriteFile(fFolder.Join("config/Quarnel/temp.avi"), "planted");
+    test::WriteFile(fFolder.Join("precious"), "precious");
+    std::filesystem::create_symlink(fFolder.Join("precious"), fFolder.Join("config/Quarnel/link.avi"));
+    const std::string privateFolder = Platform::PrivateTempFolder(nullptr);
+    ASSERT_EQ(privateFolder.rfind(fFolder.Join("tmp/"), 0), 0u) << privateFolder;
+    test::WriteFile(privateFolder + "/temp.avi", "planted");
+    gLog.watchedFolder = privateFolder;
+
     Choose("zlib");
     EXPECT_TRUE(TestAviCompressor(32, 24, nullptr));
     EXPECT_EQ(gLog.calls, 1);
     EXPECT_TRUE(SavedAviOptionsHeld);
     EXPECT_EQ(SavedAviOptions.compressor, FindAviCompressor("zlib", ""));
-    EXPECT_TRUE(test::ReadFile(fFolder.Join("Quarnel/temp.avi")).empty());
-    EXPECT_EQ(fFolder.Entries(), std::vector<std::string>{ "Quarnel" });
+    ASSERT_EQ(gLog.watchedNames.size(), 2u) << "the planted file and the test movie's own";
+    std::sort(gLog.watchedNames.begin(), gLog.watchedNames.end());
+    EXPECT_EQ(gLog.watchedNames[0].rfind("qv_temp_", 0), 0u);
+    EXPECT_EQ(gLog.watchedNames[0].size(), std::string("qv_temp_123456.avi").size());
+    EXPECT_EQ(gLog.watchedNames[1], "temp.avi");
+    EXPECT_EQ(test::TempFolder::EntriesOf(privateFolder), std::vector<std::string>{ "temp.avi" })
+        << "only the test movie went";
+    EXPECT_EQ(test::ReadFile(privateFolder + "/temp.avi"), "planted");
+    EXPECT_EQ(test::ReadFile(fFolder.Join("config/Quarnel/temp.avi")), "planted");
+    EXPECT_EQ(test::ReadFile(fFolder.Join("precious")), "precious");
 
     gLog.cancel = true;
     EXPECT_FALSE(TestAviCompressor(32, 24, nullptr));
     EXPECT_FALSE(TestAviCompressor(0, 24, nullptr));
+    EXPECT_EQ(test::TempFolder::EntriesOf(privateFolder), std::vector<std::string>{ "temp.avi" });
 }
 
 TEST_F(QV_AviWriterTest, AWaveFileBecomesTheSoundTrackWhereverItsChunksLie)

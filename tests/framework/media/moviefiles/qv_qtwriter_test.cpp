@@ -205,6 +205,36 @@ TEST_F(QV_QtWriterTest, ChoosingInAdvanceProposesStepTwoAndStoresTheChoice)
     EXPECT_FALSE(ChooseQuickTimeCompressor());
 }
 
+// What the QuickTime dialog lists: Animation first, every codec one the mov container takes,
+// and 32 bits only for those that keep alpha.
+TEST_F(QV_QtWriterTest, TheCodecListStartsWithAnimationAndKnowsWhichKeepAlpha)
+{
+    ASSERT_GE(CountQtCodecs(), 4);
+    EXPECT_STREQ(QtCodecAt(0)->name, "Animation");
+    EXPECT_EQ(QtCodecAt(-1), nullptr);
+    EXPECT_EQ(QtCodecAt(CountQtCodecs()), nullptr);
+    EXPECT_EQ(FindQtCodec(QtFourCharCode("zzzz")), -1);
+    for (int32_t i = 0; i < CountQtCodecs(); ++i) {
+        EXPECT_TRUE(Platform::ContainerTakesEncoder("mov", QtCodecAt(i)->encoder)) << QtCodecAt(i)->name;
+        EXPECT_EQ(FindQtCodec(QtCodecAt(i)->code), i);
+    }
+    const struct {
+        char code[5];
+        const char* name;
+        bool alpha;
+    } cases[] = { { "rle ", "Animation", true },
+                  { "png ", "PNG", true },
+                  { "jpeg", "Photo-JPEG", false },
+                  { "avc1", "H.264", false },
+                  { "mp4v", "MPEG-4 Video", false } };
+    for (const auto& c : cases) {
+        const int32_t index = FindQtCodec(QtFourCharCode(c.code));
+        ASSERT_GE(index, 0) << c.name;
+        EXPECT_STREQ(QtCodecAt(index)->name, c.name);
+        EXPECT_EQ(QtCodecKeepsAlpha(*QtCodecAt(index)), c.alpha) << c.name;
+    }
+}
+
 TEST_F(QV_QtWriterTest, SettingsKeysAreReadWhenNothingIsRemembered)
 {
     QV_App app;
@@ -235,14 +265,24 @@ TEST_F(QV_QtWriterTest, HTwoSixtyFourKeepsNoTemporalQualityOrKeyFrameRate)
     EXPECT_EQ(SavedQtSettings.keyFrameRate, 0);
 }
 
-TEST_F(QV_QtWriterTest, ACancelledDialogOrNoQuickTimeOpensNothing)
+TEST_F(QV_QtWriterTest, ACancelledDialogOrNoQuickTimeOpensNothingAndTheCancelHasAResultOfItsOwn)
 {
     std::string path = fFolder.Join("cancelled.mov");
     gLog.cancel = true;
     QV_QtWriter writer;
-    EXPECT_EQ(writer.Open(fFrame, path.c_str(), 24, false), -1);
+    EXPECT_EQ(writer.Open(fFrame, path.c_str(), 24, false), MOVIE_OPEN_CANCELLED);
     EXPECT_FALSE(writer.AddFrame(fFrame));
+    {
+        QV_MovieWriter movieWriter;
+        EXPECT_EQ(movieWriter.Open(fImage, path.c_str(), 24, 1, MOVIE_QUICKTIME, nullptr, false), MOVIE_OPEN_CANCELLED);
+    }
     gLog.cancel = false;
+    {
+        QV_MovieWriter movieWriter;
+        EXPECT_EQ(movieWriter.Open(fImage, fFolder.Join("missing/x.mov").c_str(), 24, 1, MOVIE_QUICKTIME, nullptr,
+                                   false),
+                  MOVIE_OPEN_FAILED);
+    }
     {
         test::ScopedQuickTime none(false);
         EXPECT_EQ(writer.Open(fFrame, path.c_str(), 24, false), -1);
