@@ -347,7 +347,9 @@ TEST_F(ExportWindow, TheCopyIsWrittenWithItsHeaderAtVersion32AndReadBackWithBake
     ASSERT_NE(copiedGroup, nullptr);
     EXPECT_TRUE(copiedGroup->fUseBakedPhysics);
     EXPECT_FALSE(group->fUseBakedPhysics) << "the open document keeps its own";
-    window->DestroyWindow();
+    QV_Message destroy(AnimWnd::kDestroyCommand);
+    window->DispatchMessage(&destroy);
+    EXPECT_FALSE(QV_Wnd::IsLiveWindow(window)) << "6501 destroys the window";
 }
 
 TEST(ExportFrameSize, MoviesImagesAndSwfFramesFitTheirFormats)
