@@ -5,7 +5,7 @@
 #                    the fuzz targets over their seeds and for 20 seconds each; the GCC Release
 #                    build of everything (program and benchmarks), which must not warn; an install
 #                    into a temporary prefix, started from another folder; then the threaded
-#                    render test alone under ThreadSanitizer
+#                    render test and the export window's test alone under ThreadSanitizer
 #   ./dev.sh build   Release build of the program only
 #   ./dev.sh bench   Release build of the benchmarks, then every benchmark in bench/
 #   ./dev.sh install PREFIX   Release build, then installs velmo into PREFIX
@@ -118,8 +118,8 @@ check_install() {
   echo "install: the installed program starts from another folder as the built one does"
 }
 
-# Only the threaded render test and the libraries it links, with ThreadSanitizer; a race it
-# reports stops the program at once with a failing exit code.
+# Only the threaded tests (the render threads and the export window's worker) and the libraries
+# they link, with ThreadSanitizer; a race either reports stops it at once with a failing exit code.
 run_tsan_test() {
   configure "$root/build/tsan" gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_TSAN=ON
   cmake --build "$root/build/tsan" -j "$jobs"
@@ -129,6 +129,9 @@ run_tsan_test() {
     norandom=(setarch "$(uname -m)" -R)
   fi
   TSAN_OPTIONS="halt_on_error=1" "${norandom[@]}" "$root/build/tsan/renderthreads_tsan"
+  # The export window's tests open windows without a display.
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="halt_on_error=1" "${norandom[@]}" \
+    "$root/build/tsan/exportwindow_tsan"
 }
 
 cmd="${1:-}"

@@ -1,12 +1,13 @@
-# The ThreadSanitizer build (VELMO_TSAN): the libraries the threaded render test links and that
-# one test program (with the threaded document writer's test), all built with -fsanitize=thread. dev.sh runs it after the main test run.
+# The ThreadSanitizer build (VELMO_TSAN): the threaded tests and the libraries they link, all built
+# with -fsanitize=thread: the threaded render test (with the threaded document writer's test) and
+# the export window's worker test. dev.sh runs them after the main test run.
 if(VELMO_SANITIZE)
   message(FATAL_ERROR "ThreadSanitizer cannot be combined with VELMO_SANITIZE's AddressSanitizer")
 endif()
 add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
 add_link_options(-fsanitize=thread)
 
-foreach(folder platform framework/core framework/graphics framework/media lib_kavo)
+foreach(folder platform framework/core framework/graphics framework/media framework/gui lib_kavo scripting legacy app)
   add_subdirectory(${CMAKE_SOURCE_DIR}/${folder} ${CMAKE_BINARY_DIR}/${folder})
 endforeach()
 
@@ -15,3 +16,11 @@ find_package(GTest REQUIRED)
 add_executable(renderthreads_tsan ${CMAKE_SOURCE_DIR}/tests/lib_kavo/render/renderthreads_test.cpp
                                   ${CMAKE_SOURCE_DIR}/tests/lib_kavo/document/kavodoc_layerblocks_test.cpp)
 target_link_libraries(renderthreads_tsan PRIVATE lib_kavo GTest::gtest_main)
+target_include_directories(renderthreads_tsan PRIVATE ${CMAKE_SOURCE_DIR})
+
+# The export window and its worker, with the window's and the application's own threads.
+add_executable(exportwindow_tsan ${CMAKE_SOURCE_DIR}/tests/app/exportwindows/animwnd_test.cpp)
+target_link_libraries(exportwindow_tsan PRIVATE velmo_app GTest::gtest_main)
+target_include_directories(exportwindow_tsan PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(exportwindow_tsan PRIVATE VELMO_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/Resources"
+                           VELMO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")

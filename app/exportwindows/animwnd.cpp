@@ -1,12 +1,579 @@
-// AnimWnd: an empty window that keeps its settings.
+// AnimWnd: the document copy, the output's size and preparation, the worker and the closing.
 #include "app/exportwindows/animwnd.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "app/application/kavoprefs.h"
+#include "app/application/tempwavfile.h"
+#include "app/exportwindows/animview.h"
+#include "app/exportwindows/outputformats.h"
+#include "framework/core/application/alert.h"
+#include "framework/core/application/shellopen.h"
+#include "framework/core/application/threadtrampoline.h"
+#include "framework/core/records/qv_message.h"
+#include "framework/core/streams/qv_memstream.h"
+#include "framework/core/text/localize.h"
+#include "framework/graphics/filters/imagecopy.h"
+#include "framework/graphics/imagefiles/imagecodecs.h"
+#include "framework/graphics/images/pixelfill.h"
+#include "framework/media/moviefiles/qv_movie.h"
+#include "framework/gui/qv_layer.h"
+#include "framework/gui/widgets/labels/qv_progressbar.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/draw/xgraphics.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/audio/audiolayer.h"
+#include "lib_kavo/layers/group/grouplayer.h"
+#include "lib_kavo/layers/particle/particlelayer.h"
+#include "lib_kavo/render/rendermanager.h"
+#include "platform/swf/swf_movie.h"
+#include "platform/swf/swf_soundstream.h"
+#include "platform/system/platform_file.h"
+#include "platform/system/platform_sleep.h"
+
+namespace {
+
+constexpr int32_t kCopyVersion = 32;
+constexpr const char* kCopyHeader = "temp file - render animation";
+constexpr int32_t kQuickTimeLongestSide = 4000;
+constexpr int32_t kSwfLongestSide = 1024;
+constexpr int32_t kExtraSmoothLongestSide = 2048;
+constexpr int32_t kWindowMutexWaitMs = 50;
+constexpr int32_t kRepaintPauseMs = 100;
+constexpr int32_t kFailedOpenCloseDelayMs = 1000;
+constexpr int32_t kSwfCompression = 9;
+
+// side * limit / longest, single precision, half away from zero.
+int32_t Scaled(int32_t side, int32_t limit, int32_t longest)
+{
+    const float factor = static_cast<float>(limit) / static_cast<float>(longest);
+    return static_cast<int32_t>(std::round(static_cast<float>(side) * factor));
+}
+
+QV_PixelBuffer PixelsOf(const QV_BaseImage& image)
+{
+    QV_PixelBuffer pixels;
+    image.GetPixelBuffer(pixels);
+    return pixels;
+}
+
+bool AllocateFilled(QV_BaseImage& image, int32_t width, int32_t height, const rgb_color& color)
+{
+    if (image.Allocate(width, height, 32) != 0)
+        return false;
+    FillImage(PixelsOf(image), color);
+    return true;
+}
+
+bool IsMovie(ExportOutput output)
+{
+    return output == ExportOutput::kAvi || output == ExportOutput::kQuickTime;
+}
+
+// Every particle layer of the list and below its group-type layers.
+void GiveFullParticleCounts(const std::vector<KavoLayer*>& layers)
+{
+    for (KavoLayer* layer : layers) {
+        if (!layer || !layer->IsGroupType())
+            continue;
+        auto* group = static_cast<GroupLayer*>(layer);
+        if (layer->LayerType() == LT_PARTICLE) {
+            auto* particles = static_cast<ParticleLayer*>(layer);
+            particles->SetNumParticles(particles->GetNumParticles(), particles->GetNumParticles());
+            particles->FinalizeSettings();
+            particles->SetCurFrame(0);
+        }
+        GiveFullParticleCounts(group->fLayers);
+    }
+}
+
+// The first MP3 audio layer that starts with the movie, when the movie starts at the
+// document's own start.
+AudioLayer* SwfSoundLayer(KavoDoc& document, int32_t startFrame)
+{
+    if (document.StartFrame() != startFrame)
+        return nullptr;
+    QV_ArrayList layers;
+    document.CountAudioLayers(layers);
+    for (int32_t i = 0; i < layers.CountItems(); ++i) {
+        auto* layer = static_cast<KavoLayer*>(layers.ItemAt(i));
+        if (layer->LayerType() != LT_AUDIO)
+            continue;
+        auto* audio = static_cast<AudioLayer*>(layer);
+        if (audio->AudioFile().GetMimeType() == "audio/mpeg" && int64_t(audio->TotalTimingOffset()) + startFrame == 1)
+            return audio;
+    }
+    return nullptr;
+}
+
+int OpenAskingForCompression(QV_MovieWriter& writer, const QV_PlatformImage& image, const char* path, float fps,
+                             int32_t frameCount, int32_t kind, QV_Wnd* parent)
+{
+    return writer.Open(image, path, fps, frameCount, kind, parent, false);
+}
+
+AnimWnd::MovieOpener gMovieOpener = OpenAskingForCompression;
+
+} // namespace
+
+void AnimWnd::SetMovieOpener(MovieOpener opener)
+{
+    gMovieOpener = opener ? opener : OpenAskingForCompression;
+}
+
+void DeleteDocument(KavoDoc* document)
+{
+    delete document;
+}
+
+ExportOutput ExportOutputOf(int32_t format)
+{
+    if (format == FORMAT_PSD)
+        return ExportOutput::kLayeredFiles;
+    if (format < 0)
+        return ExportOutput::kNothing;
+    if (format < CountImageWriteFormats())
+        return ExportOutput::kImages;
+    if (IsAviFormat(format))
+        return ExportOutput::kAvi;
+    if (IsQuickTimeFormat(format))
+        return ExportOutput::kQuickTime;
+    if (format == FlashFormat())
+        return ExportOutput::kSwf;
+    return ExportOutput::kNothing;
+}
+
+bool AnimWnd::WriteDocumentCopy(KavoDoc& document, QV_MemStream& stream)
+{
+    if (stream.Open(0) != 0)
+        return false;
+    stream.SetVersion(kCopyVersion);
+    document.WriteDocument(stream, kCopyHeader);
+    return !stream.HasWriteError();
+}
+
+void AnimWnd::FitMovieFrame(int32_t format, bool halfSize, int32_t& width, int32_t& height)
+{
+    if (halfSize) {
+        width /= 2;
+        height /= 2;
+    }
+    const ExportOutput output = ExportOutputOf(format);
+    if (output == ExportOutput::kAvi && width % 4 != 0)
+        width += 4 - width % 4;
+    if (output == ExportOutput::kQuickTime) {
+        if (width > kQuickTimeLongestSide) {
+            height = Scaled(height, kQuickTimeLongestSide, width);
+            width = kQuickTimeLongestSide;
+        }
+        if (height > kQuickTimeLongestSide) {
+            width = Scaled(width, kQuickTimeLongestSide, height);
+            height = kQuickTimeLongestSide;
+        }
+    }
+}
+
+void AnimWnd::FitSwfFrame(int32_t& width, int32_t& height)
+{
+    if (width <= kSwfLongestSide && height <= kSwfLongestSide)
+        return;
+    if (width >= height) {
+        height = Scaled(height, kSwfLongestSide, width);
+        width = kSwfLongestSide;
+    } else {
+        width = Scaled(width, kSwfLongestSide, height);
+        height = kSwfLongestSide;
+    }
+}
+
+void AnimWnd::PrepareSwfExport(KavoDoc& document, bool reducedParticles, QV_BaseImage& image)
+{
+    int32_t width = document.Width();
+    int32_t height = document.Height();
+    FitSwfFrame(width, height);
+    if (width != document.Width() || height != document.Height()) {
+        document.SetShape(width, height);
+        AllocateFilled(image, width, height, document.BackCol());
+    }
+    if (!reducedParticles)
+        GiveFullParticleCounts(document.fLayers);
+}
 
 AnimWnd::AnimWnd(RenderSettings* settings, KavoDoc* document, KavoWnd* owner, const QV_Rect& clientRect)
-    : ClosableWnd(0, owner, document ? document->Name().Buffer() : "", clientRect)
+    : ClosableWnd(0, owner, document ? document->Name().Buffer() : "", clientRect, false)
     , fSettings(settings)
     , fRect(clientRect)
+    , fOutput(settings ? ExportOutputOf(settings->fFormat) : ExportOutput::kNothing)
+    , fViewQualityFlags(KavoGlobals::QualityFlags)
 {
-    SetDocument(document);
+    QV_MemStream stream;
+    if (document && fSettings && WriteDocumentCopy(*document, stream)) {
+        stream.Rewind();
+        fCopy = new KavoDoc;
+        // The copy's layer scripts run only as the open document's do; it never asks.
+        fCopy->TakeScriptTrust(*document);
+        fCopy->ReadDocument(stream);
+        fCopy->SetPath(document->Path().Buffer());
+        fCopy->UseBakedPhysics(true);
+        int32_t width = fCopy->Width();
+        int32_t height = fCopy->Height();
+        FitMovieFrame(fSettings->fFormat, fSettings->fHalfSize, width, height);
+        if (width != fCopy->Width() || height != fCopy->Height())
+            fCopy->SetShape(width, height);
+        if (!AllocateFilled(fFrameImage, width, height, fCopy->BackCol()))
+            fFrameImage.Free();
+    }
+    Show();
+}
+
+AnimWnd::~AnimWnd()
+{
+    // OnDestroy has stopped the worker; a window that never showed has none either.
+    StopRenderThread();
+    if (fSwfMovie)
+        destroySWFMovie(fSwfMovie);
+    if (fSoundStream)
+        destroySWFSoundStream(fSoundStream);
+    fMovieWriter.Close();
+    DeleteDocument(fCopy);
+}
+
+void AnimWnd::Startup()
+{
+    fWindowId = NativeId();
+    QV_String title(Localize("/Windows/Animation/Exporting=Exporting"));
+    if (fSettings) {
+        title.Append(" ");
+        title.Append(fSettings->fOutputPath.FileName());
+    }
+    SetTitle(title.Buffer());
+    Layout(fOutput == ExportOutput::kSwf);
+    if (fFrameImage.Width() <= 0 || fThread || fDone)
+        return;
+    PrepareOutput();
+    StartWorker();
+}
+
+void AnimWnd::Layout(bool swf)
+{
+    const QV_Rect client = ClientRect();
+    const int32_t width = client.right - client.left + 1;
+    const int32_t height = client.bottom - client.top + 1;
+    fLayer = new QV_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    fLayer->Resize(height, width);
+    fProgressBar = new QV_ProgressBar(width, QV_View::FOLLOW_LEFT | QV_View::FOLLOW_TOP | QV_View::FOLLOW_RIGHT);
+    fProgressBar->SetSize(width, kProgressBarHeight);
+    fLayer->AddView(fProgressBar);
+    fView = new AnimView(&fFrameImage, QV_Rect(0, kProgressBarHeight, width - 1, height - 1));
+    fLayer->AddView(fView);
+    AddLayer(fLayer);
+    if (swf)
+        SetClientSize(width, kProgressBarHeight + 2);
+}
+
+void AnimWnd::PrepareOutput()
+{
+    RenderSettings& settings = *fSettings;
+    if (fOutput == ExportOutput::kAvi || fOutput == ExportOutput::kQuickTime) {
+        if (!OpenMovie())
+            fDone = true;
+    } else if (fOutput == ExportOutput::kSwf) {
+        PrepareSwf();
+    } else if (fOutput == ExportOutput::kNothing) {
+        fDone = true;
+    }
+    if (fCopy->Width() > kExtraSmoothLongestSide || fCopy->Height() > kExtraSmoothLongestSide)
+        settings.fExtraSmoothImages = false;
+}
+
+void AnimWnd::DrawStartFrame()
+{
+    const QV_PixelBuffer pixels = PixelsOf(fFrameImage);
+    FillImage(pixels, fCopy->BackCol());
+    QV_BaseImage scratch;
+    if (scratch.Allocate(pixels.width, pixels.height, 32) != 0)
+        return;
+    XGraphics graphics;
+    if (graphics.SetTarget(&pixels) != 0)
+        return;
+    graphics.fViewMode = VIEW_FRAME;
+    graphics.fViewZoom = 1.0f;
+    // The drawing's own flags: the editing view draws under the preference meanwhile.
+    graphics.fDrawing.fQualityFlags = kStartFrameQualityFlags;
+    graphics.BeginDraw();
+    const int32_t former = fCopy->CurFrame();
+    fCopy->SetCurFrame(fSettings->fStartFrame);
+    KavoLayer* selected = fCopy->fSelLayer;
+    int32_t state = 0;
+    for (size_t i = 0; i < fCopy->fLayersByDepth.size(); ++i) {
+        KavoLayer* layer = fCopy->fLayersByDepth[i];
+        if (layer == selected)
+            state = layer->IsGroupType() ? 0 : 1;
+        if (layer->IsVisibleAtFrame(fCopy, false, false, -1)) {
+            int32_t mode = 4;
+            int32_t editState = state;
+            layer->Draw(fCopy, &graphics, PixelsOf(scratch), &mode, selected, &editState, nullptr);
+        }
+        if (layer == selected)
+            state = 3;
+    }
+    graphics.EndDraw();
+    fCopy->SetCurFrame(former);
+}
+
+bool AnimWnd::OpenMovie()
+{
+    DrawStartFrame();
+    Repaint();
+    const RenderSettings& settings = *fSettings;
+    float fps = fCopy->Fps();
+    int32_t frames = settings.fEndFrame - settings.fStartFrame + 1;
+    if (settings.fHalfFrameRate) {
+        fps /= 2.0f;
+        frames /= 2;
+    }
+    const int32_t kind = MovieKindOfFormat(settings.fFormat);
+    const int result = gMovieOpener(fMovieWriter, fFrameImage, settings.fOutputPath.Buffer(), fps, frames, kind, this);
+    if (result == MOVIE_OPENED) {
+        fWriters.fAvi = fMovieWriter.fAviWriter;
+        fWriters.fQuickTime = fMovieWriter.fQtWriter;
+        return true;
+    }
+    if (result == MOVIE_NO_FRAME_FORMAT)
+        Alert(this, ALERT_EXCLAMATION,
+              Localize("/Windows/Animation/IncompaticleCompression=The compression method you chose does not appear to be compatible"),
+              Localize("/Windows/Animation/IncompatibleCompression2=with Velmo Studio. Please choose another type of movie compression."),
+              nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
+    else if (result != MOVIE_OPEN_CANCELLED)
+        ShowNotWritten();
+    return false;
+}
+
+void AnimWnd::ShowNotWritten()
+{
+    const QV_String name = fSettings->fOutputPath.FileName();
+    Alert(this, ALERT_EXCLAMATION, Localize("/Windows/Animation/MovieNotWritten=The movie could not be written."),
+          name.Buffer(), nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+void AnimWnd::PrepareSwf()
+{
+    const RenderSettings& settings = *fSettings;
+    PrepareSwfExport(*fCopy, settings.fReducedParticles, fFrameImage);
+    fSwfMovie = newSWFMovie();
+    float fps = fCopy->Fps();
+    int32_t frames = settings.fEndFrame - settings.fStartFrame + 1;
+    if (settings.fHalfFrameRate) {
+        fps /= 2.0f;
+        frames /= 2;
+    }
+    SWFMovie_setRate(fSwfMovie, fps);
+    SWFMovie_setDimension(fSwfMovie, static_cast<float>(fFrameImage.Width()), static_cast<float>(fFrameImage.Height()));
+    SWFMovie_setNumberOfFrames(fSwfMovie, frames);
+    const rgb_color back = fCopy->BackCol();
+    SWFMovie_setBackground(fSwfMovie, back.r, back.g, back.b);
+    if (AudioLayer* audio = SwfSoundLayer(*fCopy, settings.fStartFrame)) {
+        fSoundStream = newSWFSoundStreamFromPath(audio->AudioFile().Buffer());
+        if (fSoundStream)
+            SWFMovie_setSoundStream(fSwfMovie, fSoundStream);
+    }
+}
+
+void AnimWnd::StartWorker()
+{
+    const QV_PixelBuffer frame = PixelsOf(fFrameImage);
+    if (fRenderImage.Allocate(frame.width, frame.height, 32) != 0 ||
+        fFinishedImage.Allocate(frame.width, frame.height, 32) != 0)
+        fDone = true;
+    fThread = StartThread(RenderThread, this, THREAD_PRIORITY_BELOW_NORMAL);
+    if (!fThread)
+        fDone = true;
+}
+
+void AnimWnd::RenderThread(void* window)
+{
+    static_cast<AnimWnd*>(window)->Render();
+}
+
+void AnimWnd::Render()
+{
+    RenderSettings& settings = *fSettings;
+    settings.fSpareImage = &fScratchImage;
+    if (fDone) {
+        // A movie that did not open: the window goes a moment after the alert.
+        Platform::SleepMilliseconds(kFailedOpenCloseDelayMs);
+        QV_Message* close = new QV_Message(kCloseMessage);
+        if (!PostRecord(fWindowId, close))
+            delete close;
+        return;
+    }
+    if (IsMovie(fOutput))
+        settings.fMovieWriters = &fWriters;
+    settings.fSwfMovie = fSwfMovie;
+    settings.fDocument = fCopy;
+    settings.fTarget = &fRenderImage;
+    KavoRenderMgr manager;
+    manager.fFlipForMovie = IsMovie(fOutput);
+    manager.fViewQualityFlags = fViewQualityFlags;
+    manager.SetSettings(&settings);
+    const QV_PixelBuffer rendered = PixelsOf(fRenderImage);
+    const QV_PixelBuffer finished = PixelsOf(fFinishedImage);
+    const QV_PixelBuffer shownImage = PixelsOf(fFrameImage);
+    int32_t shown = manager.CurrentFrame();
+    bool haveFinished = false;
+    bool ranToEnd = false;
+    while (fStopMutex.TryLockFor(0)) {
+        fStopMutex.Unlock();
+        const int32_t frame = manager.CurrentFrame();
+        const bool more = manager.RenderFrame();
+        ++fSteps;
+        if (!more) {
+            ranToEnd = manager.Error() == KavoRenderMgr::kNoError;
+            break;
+        }
+        if (manager.CurrentFrame() != frame) {
+            CopyImageRect(rendered, finished, 0, 0);
+            haveFinished = true;
+        }
+        if (!TryLockFor(kWindowMutexWaitMs))
+            continue;
+        fProgressBar->fProgress = manager.Progress();
+        bool repaint = false;
+        if (manager.CurrentFrame() != shown && haveFinished) {
+            shown = manager.CurrentFrame();
+            CopyImageRect(finished, shownImage, 0, 0);
+            haveFinished = false;
+            QV_Message* record = new QV_Message(kRepaintMessage);
+            repaint = PostRecord(fWindowId, record);
+            if (!repaint)
+                delete record;
+        }
+        ReleaseLock();
+        if (repaint)
+            Platform::SleepMilliseconds(kRepaintPauseMs);
+    }
+    const bool written = FinishOutput();
+    fComplete = ranToEnd && written;
+    fDone = true;
+    settings.fMovieWriters = nullptr;
+    settings.fSwfMovie = nullptr;
+    settings.fSpareImage = nullptr;
+    int32_t what = 0;
+    if (fComplete)
+        what = kCloseMessage;
+    else if (!written || (!ranToEnd && manager.Error() != KavoRenderMgr::kNoError))
+        what = kWriteFailedMessage;
+    if (what) {
+        QV_Message* record = new QV_Message(what);
+        if (!PostRecord(fWindowId, record))
+            delete record;
+    }
+}
+
+bool AnimWnd::FinishOutput()
+{
+    const RenderSettings& settings = *fSettings;
+    if (IsMovie(fOutput)) {
+        const QV_String sound = WriteTempWavFile(fCopy, settings.fStartFrame, settings.fEndFrame);
+        bool written = true;
+        if (!sound.IsEmpty()) {
+            written = fMovieWriter.AddAudioTrack(sound.Buffer());
+            Platform::RemoveFile(sound.Buffer());
+        }
+        written = fMovieWriter.Close() && written;
+        fWriters = RenderMovieWriters();
+        fMovieWritten = written;
+        return written;
+    }
+    if (fOutput == ExportOutput::kSwf && fSwfMovie) {
+        const bool written = SWFMovie_save(fSwfMovie, settings.fOutputPath.Buffer(), kSwfCompression) >= 0;
+        destroySWFMovie(fSwfMovie);
+        fSwfMovie = nullptr;
+        if (fSoundStream) {
+            destroySWFSoundStream(fSoundStream);
+            fSoundStream = nullptr;
+        }
+        return written;
+    }
+    return true;
+}
+
+bool AnimWnd::CanClose()
+{
+    if (!ClosableWnd::CanClose())
+        return false;
+    if (fDone || !fThread)
+        return true;
+    return Alert(this, ALERT_EXCLAMATION,
+                 Localize("/Windows/Animation/RenderingInProgress=Rendering in progress."),
+                 Localize("/Windows/Animation/AreYouSure=Are you sure you want to quit?"), nullptr,
+                 Localize("/Strings/No=No"), Localize("/Strings/Yes=Yes"), nullptr) == 1;
+}
+
+void AnimWnd::StopRenderThread()
+{
+    if (!fThread)
+        return;
+    fStopMutex.Lock();
+    WaitForThread(fThread);
+    fThread = nullptr;
+    fStopMutex.Unlock();
+}
+
+void AnimWnd::OnDestroy()
+{
+    // The worker may be waiting for this window's mutex, which it gives up after 50 ms.
+    StopRenderThread();
+    if (fMovieWritten && fSettings)
+        KavoPrefs::PreviousExportedMovie = fSettings->fOutputPath;
+    OpenWrittenFile();
+    ClosableWnd::OnDestroy();
+}
+
+void AnimWnd::OpenWrittenFile()
+{
+    // Only what this export wrote whole, and only under its own kind's extension ("avi",
+    // "mov", "swf"): a path that names another kind of file (a desktop entry, a program) is
+    // never handed on.
+    if (!fComplete || !fSettings || fSettings->fOutputPath.IsEmpty() || !(IsMovie(fOutput) || fOutput == ExportOutput::kSwf))
+        return;
+    QV_String actual = fSettings->fOutputPath.Extension();
+    actual.ToLower();
+    if (!(actual == FormatExtension(fSettings->fFormat).Buffer()))
+        return;
+    OpenWithShell(fSettings->fOutputPath.Buffer());
+}
+
+void AnimWnd::Repaint()
+{
+    if (fView)
+        fView->Invalidate();
+    if (fProgressBar)
+        fProgressBar->Redraw(true);
+}
+
+void AnimWnd::HandleMessage(QV_Message* message)
+{
+    if (!message)
+        return;
+    switch (message->fWhat) {
+    case kDestroyCommand:
+        DestroyWindow();
+        return;
+    case kCloseMessage:
+        if (CanClose())
+            DestroyWindow();
+        return;
+    case kRepaintMessage:
+        ++fRepaints;
+        Repaint();
+        return;
+    case kWriteFailedMessage:
+        ShowNotWritten();
+        DestroyWindow();
+        return;
+    default:
+        ClosableWnd::HandleMessage(message);
+    }
 }

@@ -12,11 +12,12 @@ OwnedWnd::OwnedWnd(KavoWnd* mainWindow, const char* title, int32_t width, int32_
     Show();
 }
 
-OwnedWnd::OwnedWnd(int32_t kind, KavoWnd* mainWindow, const char* title, const QV_Rect& clientRect)
+OwnedWnd::OwnedWnd(int32_t kind, KavoWnd* mainWindow, const char* title, const QV_Rect& clientRect, bool show)
     : QV_Wnd(kind, title, true, mainWindow, clientRect)
     , fMainWindow(mainWindow)
 {
-    Show();
+    if (show)
+        Show();
 }
 
 void OwnedWnd::OnDestroy()

@@ -10,8 +10,9 @@ class OwnedWnd : public QV_Wnd {
 public:
     // A palette window (kind 5) of the given client size, centred on the screen, shown.
     OwnedWnd(KavoWnd* mainWindow, const char* title, int32_t width, int32_t height);
-    // A window of that kind at the client rectangle given in screen coordinates, shown.
-    OwnedWnd(int32_t kind, KavoWnd* mainWindow, const char* title, const QV_Rect& clientRect);
+    // A window of that kind at the client rectangle given in screen coordinates, shown unless
+    // the subclass shows it itself once it is built (the first Show runs Startup).
+    OwnedWnd(int32_t kind, KavoWnd* mainWindow, const char* title, const QV_Rect& clientRect, bool show = true);
 
     // Tells the main window, which forgets it.
     void OnDestroy() override;

@@ -112,6 +112,9 @@ public:
     void SetCursor(QV_Cursor* cursor) { fCursor = cursor; }
     QV_Cursor* Cursor() const { return fCursor; }
     void Lock() { fLock.Lock(); }
+    // For workers, which must never wait on the interface without limit: true when the mutex
+    // was taken within the milliseconds (then released with ReleaseLock).
+    bool TryLockFor(int32_t milliseconds) { return fLock.TryLockFor(milliseconds); }
     // Releases the window's mutex once.
     void ReleaseLock() { fLock.Unlock(); }
     bool IsLockedByCurrentThread() const { return fLock.IsLockedByCurrentThread(); }

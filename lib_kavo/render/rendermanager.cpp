@@ -295,7 +295,8 @@ bool KavoRenderMgr::SetUpContext(const QV_PixelBuffer& target)
     fGraphics.SetBezierTolerance(settings.fEditorDraw ? 5.0f : 2.0f);
     // Read once when the frame starts, so that the whole frame draws under one set of flags
     // whatever the preference does meanwhile.
-    fGraphics.fDrawing.fQualityFlags = KavoGlobals::QualityFlags;
+    fGraphics.fDrawing.fQualityFlags =
+        fViewQualityFlags == DrawingState::kFollowPreference ? KavoGlobals::QualityFlags : fViewQualityFlags;
     fGraphics.fSwfMovie = settings.fSwfMovie;
     fGraphics.fSwfDepth = 0;
     return true;

@@ -70,6 +70,10 @@ public:
 
     // The caller's; null until SetSettings.
     RenderSettings* fSettings = nullptr;
+    // The view quality flags every frame starts with; while it is kFollowPreference each frame
+    // reads the preference when it starts. A job on another thread takes the preference once,
+    // on the interface thread, and sets it here, so it never reads what the interface writes.
+    int32_t fViewQualityFlags = DrawingState::kFollowPreference;
     // Frames go to the movie writers upside down (and are turned back after).
     bool fFlipForMovie = false;
     // The target's size plus the margin on every side; the context draws into it. Reused while

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +16,9 @@ public:
 
     // Waits without time limit; the holding thread may lock again, and unlocks as often.
     void Lock();
+    // Waits at most that many milliseconds (0: only tries); true when the lock was taken, which
+    // then needs one Unlock like Lock. The holder always gets it again at once.
+    bool TryLockFor(int32_t milliseconds);
     // Answers false, changing nothing, when the calling thread does not hold the lock (as
     // releasing a system mutex one does not own fails).
     bool Unlock();

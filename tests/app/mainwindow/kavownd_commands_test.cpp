@@ -305,7 +305,7 @@ TEST_F(MainWindowCommands, ExportAnimationCentresItsWindowAndCancelMakesNone)
         EXPECT_EQ(placed.bottom - placed.top + 1, 566);
         EXPECT_EQ(exporter->ClientRect().right + 1, 752);
         EXPECT_NE(exporter->Settings(), nullptr);
-        EXPECT_EQ(test::WindowTitle(exporter), "Untitled.velm");
+        EXPECT_EQ(test::WindowTitle(exporter), "Exporting walk.avi");
         exporter->DestroyWindow();
         EXPECT_EQ(window.exportWindows.CountItems(), 0);
     });
@@ -808,6 +808,10 @@ TEST_F(MainWindowCommands, QuittingAsksEveryExportWindowFromTheLastAndTheBatchWi
         Send(*window, 3125);
         ASSERT_EQ(window->exportWindows.CountItems(), 2);
         auto* first = static_cast<AnimWnd*>(window->exportWindows.ItemAt(0));
+        auto* second = static_cast<AnimWnd*>(window->exportWindows.ItemAt(1));
+        // Both have rendered their frame; a running export would ask whether to stop it.
+        for (int i = 0; i < 60000 && !(first->IsDone() && second->IsDone()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         BatchWnd* batch = window->batchWindow;
         first->fRefuseClose = true;
         Send(*window, -1008);

@@ -100,6 +100,26 @@ protected:
         ADD_FAILURE() << "no " << what << " call";
         return -1;
     }
+
+    // The second layer's flags in frames 0 and 1 while the first changes the preference as
+    // frame 0 starts; viewFlags are the job's own unless they follow the preference.
+    std::vector<int32_t> SecondLayerFlags(int32_t viewFlags)
+    {
+        RectLayer* first = AddLayer("first");
+        RectLayer* second = AddLayer("second");
+        KavoGlobals::QualityFlags = 2046;
+        fManager.fViewQualityFlags = viewFlags;
+        first->fOnBegin = [] { KavoGlobals::QualityFlags = 0x6; };
+        fSettings.fStartFrame = 0;
+        fSettings.fEndFrame = 1;
+        Run();
+        std::vector<int32_t> flags;
+        for (const RenderCall& call : fLog) {
+            if (call.what == "item" && call.layer == second)
+                flags.push_back(call.qualityFlags);
+        }
+        return flags;
+    }
 };
 
 // The render window's job and an editor drawing may run at the same time; the flags the
@@ -133,20 +153,14 @@ TEST_F(DrawingFlags, AnEditorDrawingsFlagsStayOutOfAJobThatRunsWhileItDraws)
 
 TEST_F(DrawingFlags, AFrameDrawsUnderTheFlagsItStartedWithAndTheNextFrameReadsThemAgain)
 {
-    RectLayer* first = AddLayer("first");
-    RectLayer* second = AddLayer("second");
-    KavoGlobals::QualityFlags = 2046;
-    first->fOnBegin = [] { KavoGlobals::QualityFlags = 0x6; };
-    fSettings.fStartFrame = 0;
-    fSettings.fEndFrame = 1;
-    Run();
+    EXPECT_EQ(SecondLayerFlags(DrawingState::kFollowPreference), (std::vector<int32_t>{2046, 0x6}));
+}
 
-    std::vector<int32_t> flags;
-    for (const RenderCall& call : fLog) {
-        if (call.what == "item" && call.layer == second)
-            flags.push_back(call.qualityFlags);
-    }
-    EXPECT_EQ(flags, (std::vector<int32_t>{2046, 0x6}));
+// An export on a worker takes the editing view's flags once; whatever the preference does
+// meanwhile, every frame of the job draws under them.
+TEST_F(DrawingFlags, AJobGivenItsViewFlagsNeverReadsThePreference)
+{
+    EXPECT_EQ(SecondLayerFlags(1516), (std::vector<int32_t>{1516, 1516}));
 }
 
 } // namespace

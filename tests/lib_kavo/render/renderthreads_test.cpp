@@ -4,6 +4,7 @@
 // This program also runs under ThreadSanitizer (see dev.sh).
 #include "lib_kavo/render/rendermanager.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "lib_kavo/draw/rendersettings.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/styles/ss_crayon.h"
+#include "tests/lib_kavo/render/render_fixtures.h"
 #include "tests/lib_kavo/vector_fixtures.h"
 #include "tests/support/test_files.h"
 
@@ -324,6 +326,70 @@ TEST_P(RenderThreads, AFrameIsTheSameAloneAfterOtherFramesAndRenderedAgain)
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_TRUE(frames[0] == fAlone[static_cast<size_t>(c.frame)]);
     }
+}
+
+// The editing view draws while an export runs on a worker: the view's drawing follows the
+// preference the interface sets, the export draws under the flags it took when it started,
+// and neither sees the other's.
+TEST(RenderThreadFlags, ACanvasRedrawAndAWorkerDrawingAtOnceEachSeeOnlyTheirOwnFlags)
+{
+    BuildAlphaTables();
+    const int32_t saved = KavoGlobals::QualityFlags;
+    std::vector<test::RenderCall> workerLog, canvasLog;
+    KavoDoc exported, open;
+    exported.SetShape(16, 12);
+    open.SetShape(16, 12);
+    exported.AddLayer(new test::RectLayer(&workerLog, "exported"));
+    auto* shown = new test::RectLayer(&canvasLog, "shown");
+    open.AddLayer(shown);
+    QV_BaseImage target, view;
+    ASSERT_EQ(target.Allocate(16, 12, 32), 0);
+    ASSERT_EQ(view.Allocate(16, 12, 32), 0);
+    RenderSettings settings;
+    settings.Reset();
+    settings.fDocument = &exported;
+    settings.fTarget = &target;
+    settings.fStartFrame = 0;
+    settings.fEndFrame = 400;
+    KavoRenderMgr manager;
+    manager.fViewQualityFlags = 1516;
+
+    std::atomic<bool> done(false);
+    std::thread worker([&] {
+        manager.SetSettings(&settings);
+        while (manager.RenderFrame()) {
+        }
+        done = true;
+    });
+    QV_PixelBuffer scratch;
+    view.GetPixelBuffer(scratch);
+    XGraphics canvas;
+    canvas.SetTarget(&scratch);
+    // The test layer paints into the target its settings name.
+    RenderSettings canvasSettings;
+    canvasSettings.Reset();
+    canvasSettings.fTarget = &view;
+    int32_t redraws = 0;
+    while (!done || redraws < 20) {
+        // The interface thread alone writes the preference, as the view's settings change.
+        KavoGlobals::QualityFlags = redraws % 2 ? 1662 : 1646;
+        const int32_t expected = KavoGlobals::QualityFlags;
+        int32_t mode = 4, state = 0;
+        shown->Draw(&open, &canvas, scratch, &mode, nullptr, &state, &canvasSettings);
+        ASSERT_EQ(canvasLog.back().qualityFlags, expected);
+        ++redraws;
+    }
+    worker.join();
+    KavoGlobals::QualityFlags = saved;
+
+    int32_t items = 0;
+    for (const test::RenderCall& call : workerLog) {
+        if (call.what != "item")
+            continue;
+        ++items;
+        EXPECT_EQ(call.qualityFlags, 1516);
+    }
+    EXPECT_EQ(items, 401);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithoutPatch, RenderThreads, ::testing::Values(false));

@@ -60,3 +60,68 @@ TEST(QV_Locker, AThreadThatDoesNotHoldTheLockCannotReleaseIt)
     EXPECT_TRUE(locker.Unlock());
     EXPECT_FALSE(locker.IsLockedByCurrentThread());
 }
+
+// The worker side of a window: it waits a limited time for the lock and goes on without it.
+TEST(QV_Locker, ATimedTryGivesUpWhileAnotherThreadHoldsTheLockAndTakesItOnceReleased)
+{
+    QV_Locker locker;
+    locker.Lock();
+    bool zeroWait = true;
+    bool limited = true;
+    std::chrono::steady_clock::duration waited {};
+    std::thread refused([&] {
+        zeroWait = locker.TryLockFor(0);
+        const auto start = std::chrono::steady_clock::now();
+        limited = locker.TryLockFor(50);
+        waited = std::chrono::steady_clock::now() - start;
+    });
+    refused.join();
+    EXPECT_FALSE(zeroWait);
+    EXPECT_FALSE(limited);
+    EXPECT_GE(waited, std::chrono::milliseconds(45)) << "it waits out its limit";
+    EXPECT_TRUE(locker.IsLockedByCurrentThread()) << "a refused try changes nothing";
+
+    std::atomic<bool> trying(false);
+    std::atomic<bool> taken(false);
+    std::atomic<bool> heldThere(false);
+    std::thread waiter([&] {
+        trying = true;
+        taken = locker.TryLockFor(60000);
+        heldThere = locker.IsLockedByCurrentThread();
+        locker.Unlock();
+    });
+    while (!trying)
+        std::this_thread::yield();
+    locker.Unlock();
+    waiter.join();
+    EXPECT_TRUE(taken) << "released within the limit";
+    EXPECT_TRUE(heldThere);
+    EXPECT_FALSE(locker.IsLockedByCurrentThread());
+}
+
+TEST(QV_Locker, TheHolderTakesItAgainAtOnceAndReleasesItAsOftenAsItTookIt)
+{
+    QV_Locker locker;
+    ASSERT_TRUE(locker.TryLockFor(0));
+    ASSERT_TRUE(locker.TryLockFor(50));
+    locker.Lock();
+    std::atomic<bool> other(true);
+    for (int release = 0; release < 3; ++release) {
+        std::thread probe([&] {
+            other = locker.TryLockFor(0);
+            if (other)
+                locker.Unlock();
+        });
+        probe.join();
+        EXPECT_FALSE(other) << "still held after " << release << " releases";
+        EXPECT_TRUE(locker.Unlock());
+    }
+    EXPECT_FALSE(locker.Unlock());
+    std::thread probe([&] {
+        other = locker.TryLockFor(0);
+        if (other)
+            locker.Unlock();
+    });
+    probe.join();
+    EXPECT_TRUE(other);
+}

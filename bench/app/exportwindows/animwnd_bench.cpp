@@ -1,0 +1,122 @@
+// Exporting through the export window and its single worker: frames per second of 48 frames of a
+// document of 40 vector layers of 100 shapes at 1280 x 720, into a Motion JPEG AVI, a PNG-in-MOV
+// movie and an SWF file. With the window's pause after every frame it shows (what the user
+// waits), and without it (the worker's rendering and writing alone). The render manager's own
+// benchmark times frames without a window.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "app/exportwindows/animwnd.h"
+#include "bench/lib_kavo/layers/vector/shapedocument.h"
+#include "framework/core/application/qv_app.h"
+#include "framework/core/application/qv_framework.h"
+#include "framework/graphics/imagefiles/imagecodecs.h"
+#include "framework/graphics/images/pixelblend.h"
+#include "framework/media/moviefiles/avicompressor.h"
+#include "framework/media/moviefiles/qtcompression.h"
+#include "lib_kavo/document/kavodoc.h"
+#include "platform/system/platform_sleep.h"
+#include "platform/windows/platform_events.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1280, kHeight = 720, kFrames = 48;
+
+std::string& OutputFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+void NoPause(int32_t)
+{
+}
+
+// range(0): 0 Motion JPEG AVI, 1 PNG in MOV, 2 SWF; range(1): 1 with the window's pauses.
+void BM_ExportWindow(benchmark::State& state)
+{
+    BuildAlphaTables();
+    KavoDoc doc;
+    bench::BuildShapeDocument(doc, kWidth, kHeight, 40, 100);
+    doc.SetStartFrame(1);
+    doc.SetEndFrame(kFrames);
+    SavedAviOptions = AviCompressOptions();
+    SavedAviOptions.compressor = FindAviCompressor("mjpeg", "");
+    SavedAviOptionsHeld = true;
+    SavedQtSettings = QtCompressionSettings();
+    SavedQtSettings.codec = QtFourCharCode("png ");
+    SavedQtSettings.depth = 24;
+    SavedQtSettingsHeld = true;
+    const int32_t images = CountImageWriteFormats();
+    const char* names[] = { "export.avi", "export.mov", "export.swf" };
+    const int64_t output = state.range(0);
+    Platform::SetSleepHook(state.range(1) ? nullptr : NoPause);
+    for (auto _ : state) {
+        auto* settings = new RenderSettings;
+        settings->Reset();
+        settings->fFormat = images + static_cast<int32_t>(output);
+        settings->fStartFrame = 1;
+        settings->fEndFrame = kFrames;
+        settings->fOutputPath = QV_Path((OutputFolder() + "/" + names[output]).c_str());
+        auto* window = new AnimWnd(settings, &doc, nullptr, QV_Rect(0, 0, kWidth + 31, kHeight + 31));
+        while (QV_Wnd::IsLiveWindow(window))
+            QV_App::ProcessEvent();
+        while (Platform::EventWaiting())
+            QV_App::ProcessEvent();
+    }
+    Platform::SetSleepHook(nullptr);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(kFrames * state.iterations()),
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExportWindow)
+    ->ArgNames({ "output", "pauses" })
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 2, 0 })
+    ->Args({ 0, 1 })
+    ->Args({ 1, 1 })
+    ->Args({ 2, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    namespace fs = std::filesystem;
+    // Windows without a display; the finished files go to a private folder, and the desktop's
+    // opener, which a complete export calls, is one that does nothing.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    char pattern[] = "/tmp/velmo_export_bench_XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    OutputFolder() = pattern;
+    const std::string opener = OutputFolder() + "/xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nexit 0\n";
+    chmod(opener.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (OutputFolder() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    int result = 0;
+    {
+        QV_App app;
+        RegisterImageCodecs();
+        QuickTimeAvailable = true;
+        benchmark::Initialize(&argc, argv);
+        if (!benchmark::ReportUnrecognizedArguments(argc, argv))
+            benchmark::RunSpecifiedBenchmarks();
+        else
+            result = 1;
+        benchmark::Shutdown();
+    }
+    std::error_code ignored;
+    fs::remove_all(OutputFolder(), ignored);
+    return result;
+}
