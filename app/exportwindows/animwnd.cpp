@@ -12,7 +12,6 @@
 #include "framework/core/application/shellopen.h"
 #include "framework/core/application/threadtrampoline.h"
 #include "framework/core/records/qv_message.h"
-#include "framework/core/streams/qv_memstream.h"
 #include "framework/core/text/localize.h"
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
@@ -34,8 +33,6 @@
 
 namespace {
 
-constexpr int32_t kCopyVersion = 32;
-constexpr const char* kCopyHeader = "temp file - render animation";
 constexpr int32_t kQuickTimeLongestSide = 4000;
 constexpr int32_t kSwfLongestSide = 1024;
 constexpr int32_t kExtraSmoothLongestSide = 2048;
@@ -144,15 +141,6 @@ ExportOutput ExportOutputOf(int32_t format)
     return ExportOutput::kNothing;
 }
 
-bool AnimWnd::WriteDocumentCopy(KavoDoc& document, QV_MemStream& stream)
-{
-    if (stream.Open(0) != 0)
-        return false;
-    stream.SetVersion(kCopyVersion);
-    document.WriteDocument(stream, kCopyHeader);
-    return !stream.HasWriteError();
-}
-
 void AnimWnd::FitMovieFrame(int32_t format, bool halfSize, int32_t& width, int32_t& height)
 {
     if (halfSize) {
@@ -207,14 +195,9 @@ AnimWnd::AnimWnd(RenderSettings* settings, KavoDoc* document, KavoWnd* owner, co
     , fOutput(settings ? ExportOutputOf(settings->fFormat) : ExportOutput::kNothing)
     , fViewQualityFlags(KavoGlobals::QualityFlags)
 {
-    QV_MemStream stream;
-    if (document && fSettings && WriteDocumentCopy(*document, stream)) {
-        stream.Rewind();
-        fCopy = new KavoDoc;
-        // The copy's layer scripts run only as the open document's do; it never asks.
-        fCopy->TakeScriptTrust(*document);
-        fCopy->ReadDocument(stream);
-        fCopy->SetPath(document->Path().Buffer());
+    if (document && fSettings)
+        fCopy = document->CopyThroughMemory(kCopyHeader).release();
+    if (fCopy) {
         fCopy->UseBakedPhysics(true);
         int32_t width = fCopy->Width();
         int32_t height = fCopy->Height();

@@ -15,7 +15,6 @@
 
 class AnimView;
 class QV_Layer;
-class QV_MemStream;
 class QV_ProgressBar;
 struct ThreadHandle;
 
@@ -36,6 +35,8 @@ ExportOutput ExportOutputOf(int32_t format);
 // posts to the window and never sends. The stop mutex is its stop signal.
 class AnimWnd : public ClosableWnd {
 public:
+    // The note at the top of the document copy the worker renders.
+    static constexpr const char* kCopyHeader = "temp file - render animation";
     static constexpr int32_t kDestroyCommand = 6501;
     // The records the worker posts: the close message, a repaint for a new frame, and the end
     // of an export that failed to write.
@@ -71,9 +72,6 @@ public:
                                 int32_t frameCount, int32_t kind, QV_Wnd* parent);
     static void SetMovieOpener(MovieOpener opener);
 
-    // The copy's text: the header "temp file - render animation", format version 32. False
-    // when it could not be written whole.
-    static bool WriteDocumentCopy(KavoDoc& document, QV_MemStream& stream);
     // The output frame size of a movie or an image sequence (SWF is fitted later): halved with
     // halfSize, AVI widths raised to a multiple of 4, QuickTime fitted into 4000 x 4000.
     static void FitMovieFrame(int32_t format, bool halfSize, int32_t& width, int32_t& height);

@@ -61,7 +61,10 @@ public:
     // Writes the document to path the same way, through a file beside it, and changes nothing of
     // the document (its path, dirty flag and file version stay): 0, or -7.
     int32_t WriteFile(const char* path, const char* comment);
-    // A new document read back from this one written into memory (as WriteDocument writes it),
+    // Writes the document into a new text of the memory stream as WriteDocument writes it, at the
+    // file version; false when the stream cannot be had or a write failed.
+    bool WriteToMemory(QV_MemStream& memory, const char* comment);
+    // A new document read back from this one written into memory (WriteToMemory),
     // with this one's script trust and path; null when either step fails. Renders and saves of
     // copies leave the open document as it is.
     std::unique_ptr<KavoDoc> CopyThroughMemory(const char* comment);

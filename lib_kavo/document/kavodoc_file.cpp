@@ -603,14 +603,19 @@ int32_t KavoDoc::Save(const char* comment)
     return 0;
 }
 
+bool KavoDoc::WriteToMemory(QV_MemStream& memory, const char* comment)
+{
+    if (memory.Open(4096) != 0)
+        return false;
+    memory.SetVersion(kFileVersion);
+    WriteDocument(memory, comment);
+    return !memory.HasWriteError();
+}
+
 std::unique_ptr<KavoDoc> KavoDoc::CopyThroughMemory(const char* comment)
 {
     QV_MemStream memory;
-    if (memory.Open(4096) != 0)
-        return nullptr;
-    memory.SetVersion(kFileVersion);
-    WriteDocument(memory, comment);
-    if (memory.HasWriteError())
+    if (!WriteToMemory(memory, comment))
         return nullptr;
     memory.Rewind();
     auto copy = std::make_unique<KavoDoc>();

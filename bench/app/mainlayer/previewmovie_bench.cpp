@@ -1,12 +1,13 @@
-// The preview movie of a medium document: 20 vector layers of 40 shapes at 1280 x 720, rendered
-// at half size into a Sorenson Video movie, frame by frame on the interface thread. The preview
-// keeps up with playback at half the document's 24 frames per second or better.
+// The preview movie of a medium document: 20 vector layers of 40 filled and outlined shapes
+// (a third translucent) at 1280 x 720, rendered at half size into a Sorenson Video movie, frame
+// by frame on the interface thread. The preview keeps up with playback at half the document's
+// 24 frames per second or better.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 #include "app/mainlayer/previewmovie.h"
-#include "bench/app/shapeslayer.h"
+#include "bench/lib_kavo/layers/vector/shapedocument.h"
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
 #include "framework/graphics/images/pixelblend.h"
@@ -21,15 +22,9 @@ void BM_PreviewMovie(benchmark::State& state)
     BuildAlphaTables();
     QV_App app;
     QuickTimeAvailable = true;
-    QV_CRandom random(11u);
     KavoDoc doc;
-    doc.SetShape(1280, 720);
+    bench::BuildShapeDocument(doc, 1280, 720, 20, 40);
     doc.SetFps(24.0f);
-    for (int32_t i = 0; i < 20; ++i) {
-        MeshLayer* layer = bench::NewShapesLayer(random, 40);
-        doc.AddLayer(layer);
-        layer->SetCurFrame(0);
-    }
     int64_t frames = 0;
     for (auto _ : state) {
         PreviewMovie preview;

@@ -8,12 +8,39 @@
 #include <string>
 
 #include "app/mainwindow/kavownd.h"
-#include "bench/app/shapeslayer.h"
+#include "bench/lib_kavo/layers/vector/shapedocument.h"
 #include "framework/core/streams/qv_filestream.h"
 #include "framework/core/values/qv_crandom.h"
+#include "framework/core/values/qv_vector2.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/geometry/k_curve.h"
+#include "lib_kavo/geometry/k_mesh.h"
+#include "lib_kavo/geometry/k_shape.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 namespace {
+
+// A layer of `shapes` filled and outlined five-cornered curves, each with its own style.
+MeshLayer* NewLayer(QV_CRandom& random, int64_t shapes)
+{
+    auto* layer = new MeshLayer;
+    K_Mesh& mesh = layer->fMesh;
+    for (int64_t n = 0; n < shapes; ++n) {
+        K_Curve* curve = mesh.AddCurve();
+        const float cx = bench::Uniform(random, -1.5f, 1.5f), cy = bench::Uniform(random, -0.8f, 0.8f);
+        for (int32_t i = 0; i < 5; ++i) {
+            const float angle = 6.2831853f * static_cast<float>(i) / 5.0f;
+            curve->AddPoint(mesh.NewPoint(QV_Vector2(cx + 0.05f * std::cos(angle), cy + 0.05f * std::sin(angle)), 0),
+                            curve->GetNumPoints(), 0);
+        }
+        curve->fClosed = true;
+        K_Shape* shape = bench::NewShapeAlong(mesh, curve);
+        shape->fMyStyle.fDefineFillCol = true;
+        shape->fMyStyle.fFillCol.SetValue(0, rgb_color{ 250, 200, 40, 255 });
+        mesh.AddShape(shape);
+    }
+    return layer;
+}
 
 // range(0): vector layers; range(1): shapes in each.
 void BM_AutosaveTick(benchmark::State& state)
@@ -21,7 +48,7 @@ void BM_AutosaveTick(benchmark::State& state)
     QV_CRandom random(7u);
     KavoDoc doc;
     for (int64_t i = 0; i < state.range(0); ++i)
-        doc.AddLayer(bench::NewShapesLayer(random, state.range(1)));
+        doc.AddLayer(NewLayer(random, state.range(1)));
     const std::string path = "/tmp/velmo_autosave_bench.velm";
     std::FILE* probe = nullptr;
     for (auto _ : state) {
@@ -44,7 +71,7 @@ void BM_LayerBlocks(benchmark::State& state)
     QV_CRandom random(7u);
     KavoDoc doc;
     for (int64_t i = 0; i < 200; ++i)
-        doc.AddLayer(bench::NewShapesLayer(random, 200));
+        doc.AddLayer(NewLayer(random, 200));
     const std::string path = "/tmp/velmo_layerblocks_bench.velm";
     for (auto _ : state) {
         QV_FileStream stream;

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/lib_kavo/layers/vector/shapedocument.h"
 #include "bench/lib_kavo/render/framerender.h"
 #include "framework/core/values/qv_crandom.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
@@ -84,19 +85,14 @@ void BM_RenderFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RenderFrame)->Args({8, 0})->Args({8, 1})->Args({32, 1})->Unit(benchmark::kMillisecond);
 
-float Uniform(QV_CRandom& random, float low, float high)
-{
-    return low + (high - low) * static_cast<float>(random.Next()) / static_cast<float>(QV_RAND_MAX);
-}
-
 // A filled and outlined five-pointed star of corner points somewhere in the frame.
 MeshLayer* NewStarLayer(QV_CRandom& random)
 {
     auto* layer = new MeshLayer;
     K_Mesh& mesh = layer->fMesh;
     K_Curve* curve = mesh.AddCurve();
-    const float cx = Uniform(random, -1.5f, 1.5f), cy = Uniform(random, -0.8f, 0.8f);
-    const float radius = Uniform(random, 0.2f, 0.6f);
+    const float cx = bench::Uniform(random, -1.5f, 1.5f), cy = bench::Uniform(random, -0.8f, 0.8f);
+    const float radius = bench::Uniform(random, 0.2f, 0.6f);
     for (int32_t i = 0; i < 10; ++i) {
         const float angle = 6.2831853f * static_cast<float>(i) / 10.0f;
         const float reach = i % 2 == 0 ? radius : radius * 0.45f;
@@ -105,12 +101,7 @@ MeshLayer* NewStarLayer(QV_CRandom& random)
         curve->SetCurvature(i, 0.0f, 0);
     }
     curve->fClosed = true;
-    auto* shape = new K_Shape;
-    const int32_t curveIndex = mesh.GetCurveID(curve);
-    for (int32_t s = 0; s < curve->GetNumSegments(); ++s)
-        shape->AppendEdge(curveIndex, s, 0);
-    shape->fHasFill = true;
-    shape->fHasOutline = true;
+    K_Shape* shape = bench::NewShapeAlong(mesh, curve);
     K_Style& style = shape->fMyStyle;
     style.fDefineFillCol = true;
     style.fFillCol.SetValue(0, rgb_color{250, 200, 40, 255});
@@ -195,8 +186,9 @@ void BM_PictureLayers(benchmark::State& state)
         doc.AddLayer(layer);
         layer->SetSourceImage(path.c_str());
         layer->SetShape(0.5f, 0.5f);
-        layer->fTranslation.SetValue(0, QV_Vector3(Uniform(random, -1.4f, 1.4f), Uniform(random, -0.7f, 0.7f), 0.0f));
-        layer->fRotationZ.SetValue(0, Uniform(random, 0.0f, 3.0f));
+        const float x = bench::Uniform(random, -1.4f, 1.4f), y = bench::Uniform(random, -0.7f, 0.7f);
+        layer->fTranslation.SetValue(0, QV_Vector3(x, y, 0.0f));
+        layer->fRotationZ.SetValue(0, bench::Uniform(random, 0.0f, 3.0f));
         layer->SetCurFrame(0);
     }
     QV_BaseImage spare;

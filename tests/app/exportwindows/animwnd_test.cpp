@@ -354,7 +354,7 @@ TEST_F(ExportWindow, TheCopyIsWrittenWithItsHeaderAtVersion32AndReadBackWithBake
     auto* group = new GroupLayer;
     doc.AddLayer(group);
     QV_MemStream stream;
-    ASSERT_TRUE(AnimWnd::WriteDocumentCopy(doc, stream));
+    ASSERT_TRUE(doc.WriteToMemory(stream, AnimWnd::kCopyHeader));
     EXPECT_EQ(stream.Version(), 32);
     stream.Rewind();
     std::string text(static_cast<size_t>(stream.Size()), '\0');

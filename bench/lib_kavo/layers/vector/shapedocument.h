@@ -25,6 +25,18 @@ inline uint8_t RandomByte(QV_CRandom& random)
     return static_cast<uint8_t>(random.Next() & 0xFF);
 }
 
+// A filled and outlined shape along every segment of the curve, not yet added to the mesh.
+inline K_Shape* NewShapeAlong(K_Mesh& mesh, K_Curve* curve)
+{
+    auto* shape = new K_Shape;
+    const int32_t curveIndex = mesh.GetCurveID(curve);
+    for (int32_t s = 0; s < curve->GetNumSegments(); ++s)
+        shape->AppendEdge(curveIndex, s, 0);
+    shape->fHasFill = true;
+    shape->fHasOutline = true;
+    return shape;
+}
+
 // Five points round a centre of a 16:9 frame (view units: half the frame height each way).
 inline void AddGeneratedShape(K_Mesh& mesh, QV_CRandom& random, int32_t index)
 {
@@ -40,12 +52,7 @@ inline void AddGeneratedShape(K_Mesh& mesh, QV_CRandom& random, int32_t index)
     for (int32_t i = 0; i < curve->GetNumPoints(); ++i)
         curve->SetCurvature(i, K_Curve::SMOOTH, 0);
     curve->fClosed = true;
-    auto* shape = new K_Shape;
-    const int32_t curveIndex = mesh.GetCurveID(curve);
-    for (int32_t s = 0; s < curve->GetNumSegments(); ++s)
-        shape->AppendEdge(curveIndex, s, 0);
-    shape->fHasFill = true;
-    shape->fHasOutline = true;
+    K_Shape* shape = NewShapeAlong(mesh, curve);
     K_Style& style = shape->fMyStyle;
     style.fDefineFillCol = true;
     const uint8_t alpha = index % 3 == 2 ? 160 : 255;
