@@ -114,8 +114,9 @@ public:
     QV_TextControl* fFrameField = nullptr;
     QV_TextControl* fEndFrameField = nullptr;
     CtrlView* fToolStrip = nullptr;
+    // The view layout: 0 (none), 1, 2 (side by side), 3 (two stacked) or 4 (quadrants).
     int32_t fViewCount = 0;
-    // The canvas views of the layout, owned; the slots past fViewCount are empty.
+    // The canvas views of the layout, owned; the slots it does not use are empty.
     KavoView* fViews[4] = {};
     // The canvas view that receives tool input; none without views.
     KavoView* fActiveView = nullptr;

@@ -142,9 +142,12 @@ void MainLayer::SetViewLayout(int32_t count)
         fViews[3] = new KavoView(fDocument, kAllSides, true, h + after, v + after, right, bottom);
         break;
     }
-    for (int32_t i = 0; i < fViewCount; ++i) {
-        fViews[i]->SetTool(fActiveTool);
-        AddView(fViews[i]);
+    // Layout 3 is two views stacked.
+    for (KavoView* view : fViews) {
+        if (!view)
+            continue;
+        view->SetTool(fActiveTool);
+        AddView(view);
     }
     fActiveView = fViews[0];
     if (fActiveView->AcceptsFocus())

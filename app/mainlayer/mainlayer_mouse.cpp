@@ -73,9 +73,9 @@ void MainLayer::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifier
     if (!IsLive(this))
         return;
     QV_View* target = MouseTarget();
-    for (int32_t i = 0; i < fViewCount; ++i) {
-        if (target && target == fViews[i] && target != fActiveView) {
-            fActiveView = fViews[i];
+    for (KavoView* view : fViews) {
+        if (target && target == view && target != fActiveView) {
+            fActiveView = view;
             RedrawViews();
             break;
         }
