@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,11 +23,6 @@
 #include "scripting/kavo/kavoscript.h"
 #include "scripting/kavo/kavoview.h"
 #include "tests/app/mainlayer/mainlayerrun.h"
-
-static void PrintTo(const QV_Rect& r, std::ostream* out)
-{
-    *out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,12 @@
 #include "lib_kavo/layers/bone/bonelayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "tests/app/mainwindow/mainwindowrun.h"
+
+// Rectangles in the failures of these tests read as their four edges.
+inline void PrintTo(const QV_Rect& rect, std::ostream* out)
+{
+    *out << "(" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << ")";
+}
 
 namespace test {
 
