@@ -249,10 +249,6 @@ void MainLayer::SetDocument(KavoDoc* document)
     fDocument = document;
 }
 
-void MainLayer::RedrawViews()
-{
-}
-
 void MainLayer::DocumentChanged()
 {
     fReceived.push_back(1005);

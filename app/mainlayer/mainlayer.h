@@ -15,10 +15,13 @@
 #include "framework/core/streams/qv_path.h"
 #include "framework/core/text/qv_string.h"
 #include "framework/core/values/qv_point.h"
+#include "framework/core/values/qv_rect.h"
 #include "framework/gui/qv_layer.h"
 
 class KavoDoc;
+class KavoView;
 class KavoWnd;
+class LayerWnd;
 class QV_AudioPlayer;
 class QV_Button;
 class QV_CheckBox;
@@ -27,7 +30,10 @@ class QV_Menu;
 class QV_MenuBar;
 class QV_TextControl;
 class QV_View;
+class StyleWnd;
+class TimelineWnd;
 class ToolScript;
+class ToolWnd;
 
 // Appends the item of a localised menu text whose last character is its shortcut (a blank: none)
 // and cuts that character off; a text of one character or none is the whole label, without
@@ -114,11 +120,12 @@ public:
     QV_TextControl* fFrameField = nullptr;
     QV_TextControl* fEndFrameField = nullptr;
     CtrlView* fToolStrip = nullptr;
+    // The view layout: 0 (none), 1, 2 (side by side), 3 (two stacked) or 4 (quadrants).
     int32_t fViewCount = 0;
-    // The canvas views, owned; none yet.
-    QV_View* fViews[4] = {};
-    // The canvas view that has the keyboard; none yet.
-    QV_View* fActiveView = nullptr;
+    // The canvas views of the layout, owned; the slots it does not use are empty.
+    KavoView* fViews[4] = {};
+    // The canvas view that receives tool input; none without views.
+    KavoView* fActiveView = nullptr;
     ToolScript* fActiveTool = nullptr;
     QV_MemStream fPointClipboard;
     QV_MemStream fAltPointClipboard;
@@ -147,6 +154,64 @@ public:
     QV_String fRequestedTool;
     QV_String fDroppedFile;
 
+    // The view layout, the docked palettes and the splitters (mainlayer_layout.cpp,
+    // mainlayer_mouse.cpp).
+    // What a press on the layer drags: the vertical gap between views (1), the horizontal gap
+    // (2), their crossing (both bits), the timeline's title strip or the right column's edge.
+    enum DragMode : int32_t {
+        DRAG_NONE = 0,
+        DRAG_VERTICAL_SPLIT = 1,
+        DRAG_HORIZONTAL_SPLIT = 2,
+        DRAG_SPLIT_CROSSING = 3,
+        DRAG_TIMELINE = 4,
+        DRAG_PALETTE_EDGE = 8,
+    };
+    // No canvas view is made or dragged narrower or lower than this; no splitter comes closer
+    // to the view area's edges.
+    static constexpr int32_t kMinViewExtent = 64;
+    // Between neighbouring views, and between the view area and the right column.
+    static constexpr int32_t kGutter = 5;
+    // The timeline's title strip stays this far from the layer's top and bottom.
+    static constexpr int32_t kTimelineDragMargin = 100;
+    // The palette edge's rectangle when there is no right column: no point hits it.
+    static QV_Rect NoPaletteEdge() { return QV_Rect(-1000, -1000, -900, -900); }
+
+    // The rectangle left for the canvas views, inclusive.
+    void ViewArea(QV_Rect& area);
+    // Replaces the views by a layout of 1 (one view), 2 (side by side), 3 (stacked) or 4
+    // (quadrants) views over the view area; the first becomes the active view.
+    void SetViewLayout(int32_t count);
+    // Places the docked palettes, the playback strip and the views; the palette that changed
+    // may be null.
+    void ArrangePalettes(QV_View* palette);
+    void ArrangePalettesAll();
+    // The strip along the right column's left edge that a press drags.
+    QV_Rect PaletteEdgeRect();
+    // How tall the docked timeline may be; 10000 when it is not docked.
+    int32_t MaxTimelineHeight();
+    // The playback row centred over the view area in its strip.
+    void CenterPlaybackControls();
+    // The height of a docked palette's title strip.
+    static int32_t TitleHeight();
+
+    void PanelDocked(QV_Handler* panel) override;
+    void PanelUndocked(QV_Handler* panel) override;
+    void Resized(int32_t oldWidth, int32_t oldHeight, int32_t newWidth, int32_t newHeight) override;
+    // The panel grey, the palette edge, the view area's frame, the gutters and the palettes'
+    // title strips on the back image, then the views.
+    void RenderViews() override;
+    // Presses on the gaps between views, the timeline's title strip and the palette edge drag
+    // them; every other press goes to the views.
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* event) override;
+    void MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message* event) override;
+    void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* event) override;
+
+    bool fDragging = false;
+    int32_t fDragMode = DRAG_NONE;
+    QV_Point fLastMouse;
+    // The timeline's top less the press's y.
+    int32_t fDragOffset = 0;
+
 private:
     void BuildMenuBar();
     void BuildToolStrip();
@@ -160,4 +225,26 @@ private:
     void UpdateDocumentItems();
 
     QV_AudioPlayer* fSoundPlayer = nullptr;
+
+    // The main window's palettes while they are docked in this layer; null otherwise.
+    ToolWnd* DockedTools() const;
+    StyleWnd* DockedStyle() const;
+    LayerWnd* DockedLayers() const;
+    TimelineWnd* DockedTimeline() const;
+    // The first palette of the right column: the layers palette, else the style palette.
+    QV_View* RightColumn() const;
+    // The bottom row of the status bar (at the top) or of the tool strip.
+    int32_t TopReference() const;
+    // The first row below the space of the palettes: the status bar's top, or the layer's
+    // height with the status bar at the top.
+    int32_t BottomReference() const;
+    // Which gaps between the views hold the point: bit 1 the vertical one, bit 2 the horizontal.
+    int32_t SplitterAt(const QV_Point& point);
+    // Puts the gap centred on the position (x for the vertical gap, y for the horizontal one)
+    // and the views beside it against it.
+    void MoveSplitter(bool vertical, int32_t position);
+    // A view of a split layout pushed below the minimum gets it back from its neighbour.
+    void KeepViewsAtMinimum();
+    void DragTo(int32_t x, int32_t y);
+    void DrawTitleStrip(QV_Graphics& graphics, QV_View* palette);
 };

@@ -30,6 +30,7 @@
 #include "platform/system/platform_file.h"
 #include "platform/windows/platform_window.h"
 #include "scripting/kavo/kavoscript.h"
+#include "scripting/kavo/kavoview.h"
 #include "scripting/kavo/scriptmanager.h"
 
 #include <cstdio>

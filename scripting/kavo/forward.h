@@ -6,5 +6,5 @@ class KavoShell;
 class ScriptManager;
 class ScriptInterface;
 class ScriptPrefs;
-// The canvas view; the application defines it, scripts only pass it around.
+// The canvas view (kavoview.h).
 class KavoView;

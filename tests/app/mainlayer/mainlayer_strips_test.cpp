@@ -80,7 +80,7 @@ TEST_F(MainLayerRun, TheStatusBarLiesUnderTheToolStripOrAtTheBottomUnderThePlayb
 {
     for (const char* top : { "TRUE", "FALSE" }) {
         SCOPED_TRACE(top);
-        WriteSettings({ { "KavoVersion", "4021" }, { "BeginnerMode", "TRUE" }, { "TopStatusBar", top } });
+        WriteSettingsWithFloatingPalettes({ { "TopStatusBar", top } });
         RunApp([&](TestKavo&, KavoWnd& window) {
             MainLayer& layer = *window.mainLayer;
             const StatusBar& status = *layer.fStatusBar;
@@ -108,6 +108,7 @@ TEST_F(MainLayerRun, TheStatusBarLiesUnderTheToolStripOrAtTheBottomUnderThePlayb
 
 TEST_F(MainLayerRun, ThePlaybackRowHoldsItsButtonsFieldsAndLabelsCentredInTheStrip)
 {
+    WriteSettingsWithFloatingPalettes();
     RunApp([](TestKavo&, KavoWnd& window) {
         MainLayer& layer = *window.mainLayer;
         const QV_LayoutView& row = *layer.fPlaybackRow;
@@ -162,7 +163,7 @@ TEST_F(MainLayerRun, ThePlaybackRowHoldsItsButtonsFieldsAndLabelsCentredInTheStr
 
         // No canvas view and no tool yet.
         EXPECT_EQ(layer.fViewCount, 0);
-        for (QV_View* view : layer.fViews)
+        for (KavoView* view : layer.fViews)
             EXPECT_EQ(view, nullptr);
         EXPECT_EQ(layer.fActiveView, nullptr);
         EXPECT_EQ(layer.fActiveTool, nullptr);
@@ -183,6 +184,7 @@ int32_t Grey(MainLayer& layer, int32_t x, int32_t y)
 
 TEST_F(MainLayerRun, TheStripsShowTheirGradientWithTheDarkRuleOnTheOutsideAndTheGreyOneInside)
 {
+    WriteSettingsWithFloatingPalettes();
     RunApp([](TestKavo&, KavoWnd& window) {
         MainLayer& layer = *window.mainLayer;
         layer.RenderViews();

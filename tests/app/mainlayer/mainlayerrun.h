@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/mainlayer/mainlayer.h"
 #include "framework/graphics/fonts/fontservices.h"
@@ -21,6 +24,12 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "tests/app/mainwindow/mainwindowrun.h"
 
+// Rectangles in the failures of these tests read as their four edges.
+inline void PrintTo(const QV_Rect& rect, std::ostream* out)
+{
+    *out << "(" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << ")";
+}
+
 namespace test {
 
 class MainLayerRun : public MainWindowRun {
@@ -34,6 +43,18 @@ protected:
     {
         MainWindowRun::TearDown();
         DeleteFonts();
+    }
+
+    // A second run's settings with the four palettes floating, so that nothing is docked in the
+    // layer and its strips keep the places they were built in.
+    void WriteSettingsWithFloatingPalettes(const std::vector<std::pair<std::string, std::string>>& pairs = {}) const
+    {
+        std::vector<std::pair<std::string, std::string>> all = {
+            { "KavoVersion", "4021" },         { "BeginnerMode", "TRUE" },        { "ToolWnd_Docked", "FALSE" },
+            { "LayerWnd_Docked", "FALSE" },    { "TimelineWnd_Docked", "FALSE" }, { "StyleWnd_Docked", "FALSE" },
+        };
+        all.insert(all.end(), pairs.begin(), pairs.end());
+        WriteSettings(all);
     }
 
     std::string LibraryFolder() const { return fRoot + "/docs/Halvarn/Velmo Studio Dovra/8/Library"; }

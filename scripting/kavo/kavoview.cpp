@@ -1,0 +1,32 @@
+// KavoView: the canvas's frame, tool and cursor.
+#include "scripting/kavo/kavoview.h"
+
+#include "scripting/kavo/kavoscript.h"
+
+KavoView::KavoView(KavoDoc* document, int32_t followFlags, bool showFocusFrame, int32_t left, int32_t top,
+                   int32_t right, int32_t bottom)
+    : QV_View(followFlags)
+    , fDocument(document)
+    , fShowFocusFrame(showFocusFrame)
+{
+    MoveTo(left, top);
+    SetSize(right - left + 1, bottom - top + 1);
+}
+
+KavoView::~KavoView() = default;
+
+bool KavoView::AcceptsFocus()
+{
+    return true;
+}
+
+void KavoView::SetTool(ToolScript* tool)
+{
+    fTool = tool;
+    SetCursor(tool ? tool->fCursor : nullptr);
+}
+
+void KavoView::DrawMe()
+{
+    ++fRedraws;
+}
