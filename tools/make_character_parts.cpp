@@ -304,7 +304,7 @@ void DrawFoot(MeshLayer& layer, FootStyle style, const LimbLayer& limb)
             paint.Stroke({{-0.2f + 0.3f * k, 0.2f - 0.1f * k}, {0.2f + 0.5f * k, 0.05f - 0.15f * k}}, kCorner, "Laces");
         break;
     case FOOT_SANDALS:
-        paint.Fill({{heel + 0.05f, -0.72f}, {heel + 0.1f, -0.88f}, {toe - 0.05f, -0.88f}, {toe + 0.05f, -0.72f}},
+        paint.Fill({{heel - 0.05f, -0.7f}, {heel + 0.05f, -1.0f}, {toe + 0.05f, -1.0f}, {toe + 0.15f, -0.7f}},
                    kStrap, 0.1f, "Sole");
         paint.Fill(FootOutline(k * 0.95f, 0.7f), kSkin, kSmooth, "Foot");
         // Two straps over the foot and one round the ankle.
