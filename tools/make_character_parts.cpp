@@ -15,6 +15,8 @@
 // outlines are black.
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -699,6 +701,39 @@ std::vector<PartDocument> AllDocuments()
     return documents;
 }
 
+const char* const kComment = "Velmo Studio character part";
+
+// The text without the writer's line with the time of writing.
+std::string Undated(std::string text)
+{
+    const std::string mark = "\n### Created: ";
+    const size_t at = text.find(mark);
+    if (at != std::string::npos) {
+        const size_t end = text.find('\n', at + 1);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return text;
+}
+
+std::string TextOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Writes the document to the path; a file that holds it already, but for its time of writing,
+// is left as it is, so that drawing again changes only the files whose drawings changed.
+bool Write(KavoDoc& document, const std::string& path)
+{
+    const std::string drawn = path + ".drawn";
+    if (document.WriteFile(drawn.c_str(), kComment) != 0)
+        return false;
+    std::ifstream kept(path, std::ios::binary);
+    if (kept && Undated(TextOf(drawn)) == Undated(TextOf(path)))
+        return std::remove(drawn.c_str()) == 0;
+    return std::rename(drawn.c_str(), path.c_str()) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -722,7 +757,7 @@ int main(int argc, char** argv)
             document.AddLayer(layer);
         }
         const QV_Path path = QV_Path::Joined(kindFolder.Buffer(), part.file.c_str());
-        if (document.WriteFile(path.Buffer(), "Velmo Studio character part") != 0) {
+        if (!Write(document, path.Buffer())) {
             std::fprintf(stderr, "cannot write %s\n", path.Buffer());
             failures++;
         }
