@@ -387,7 +387,9 @@ void DrawHair(MeshLayer& layer, HeadStyle style, View view)
 {
     Painter paint(layer);
     const bool square = style == HEAD_CHUNK;
-    const float w = (square ? 0.85f : 0.72f) + 0.08f;
+    const float head = square ? 0.85f : 0.72f;
+    // Curls stand out round the head.
+    const float w = head + (style == HEAD_CURLS ? 0.2f : 0.08f);
     int32_t steps = 8;
     float swell = 0.0f, curvature = kSmooth;
     switch (style) {
@@ -416,11 +418,17 @@ void DrawHair(MeshLayer& layer, HeadStyle style, View view)
     Points outline;
     switch (view) {
     case FRONT: {
-        const float a = std::asin((low - centre.y) / ry);
+        // Long hair falls straight down the sides from the height of the ears.
+        const bool falls = low < 0.9f;
+        const float a = falls ? -0.1f : std::asin((low - centre.y) / ry);
         outline = Arc(centre, w, ry, a, kPi - a, steps, swell);
+        if (falls) {
+            outline.insert(outline.begin(), QV_Vector2(w - 0.1f, low));
+            outline.push_back(QV_Vector2(-w + 0.1f, low));
+        }
         // The hairline: down the far side, a fringe across the forehead, up the near side.
-        outline = Joined(outline, {{-w + 0.12f, low + 0.1f}, {-w + 0.15f, 1.35f}, {-0.3f, 1.5f}, {0.0f, 1.42f},
-                                   {0.3f, 1.5f}, {w - 0.15f, 1.35f}, {w - 0.12f, low + 0.1f}});
+        outline = Joined(outline, {{-head + 0.04f, low + 0.1f}, {-head + 0.07f, 1.35f}, {-0.3f, 1.5f}, {0.0f, 1.42f},
+                                   {0.3f, 1.5f}, {head - 0.07f, 1.35f}, {head - 0.04f, low + 0.1f}});
         break;
     }
     case BACK:
@@ -480,13 +488,13 @@ PartDocument Heads(const char* file, HeadStyle style)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Face parts: drawn for the front, narrowed and moved towards +x in the turned views. From
-// behind they lie under the head, drawn as from the front.
-
+// Face parts: drawn for the front and narrowed in the turned views; in profile they sit back from
+// the anchor, which lies on the head's outline. From behind they lie under the head, drawn as from
+// the front.
 Painter FacePainter(MeshLayer& layer, View view, float size)
 {
     if (view == SIDE)
-        return Painter(layer, 0.5f, 0.1f, size);
+        return Painter(layer, 0.5f, -0.15f, size);
     if (view == FRONT34 || view == BACK34)
         return Painter(layer, 0.8f, 0.05f, size);
     return Painter(layer, 1.0f, 0.0f, size);
