@@ -1,10 +1,5 @@
 # Draws the interface pictures into OUTPUT and compares every one with its copy in COMMITTED.
-file(REMOVE_RECURSE ${OUTPUT})
-file(MAKE_DIRECTORY ${OUTPUT})
-execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the generator failed: ${result}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/run_generator.cmake)
 file(GLOB drawn RELATIVE ${OUTPUT} ${OUTPUT}/*.png)
 if(NOT drawn)
   message(FATAL_ERROR "the generator drew nothing")
