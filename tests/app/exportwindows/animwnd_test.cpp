@@ -37,6 +37,7 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "platform/system/platform_sleep.h"
 #include "platform/windows/platform_events.h"
+#include "tests/app/exportwindows/eventloop.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/framework/media/moviefiles/movietestsupport.h"
 #include "tests/lib_kavo/vector_fixtures.h"
@@ -203,27 +204,8 @@ protected:
         test::KavoHome::TearDown();
     }
 
-    static void DrainEvents()
-    {
-        for (int i = 0; i < 1000 && Platform::EventWaiting(); ++i)
-            QV_App::ProcessEvent();
-    }
-
-    // Runs the loop until done says so (false when it never does within two minutes).
-    static bool RunUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            if (Platform::EventWaiting())
-                QV_App::ProcessEvent();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        DrainEvents();
-        return true;
-    }
+    static void DrainEvents() { test::DrainEvents(); }
+    static bool RunUntil(const std::function<bool()>& done) { return test::RunUntil(done); }
     static bool RunUntilClosed(QV_Wnd* window)
     {
         return RunUntil([window] { return !QV_Wnd::IsLiveWindow(window); });
@@ -399,7 +381,7 @@ TEST(ExportFrameSize, MoviesImagesAndSwfFramesFitTheirFormats)
     };
     for (const auto& c : cases) {
         int32_t width = c.width, height = c.height;
-        AnimWnd::FitMovieFrame(c.format, c.halfSize, width, height);
+        FitMovieFrame(c.format, c.halfSize, width, height);
         EXPECT_EQ(width, c.fittedWidth) << c.what;
         EXPECT_EQ(height, c.fittedHeight) << c.what;
     }
@@ -408,7 +390,7 @@ TEST(ExportFrameSize, MoviesImagesAndSwfFramesFitTheirFormats)
     } swf[] = { { 1920, 1080, 1024, 576 }, { 1000, 1000, 1000, 1000 }, { 600, 2000, 307, 1024 } };
     for (const auto& c : swf) {
         int32_t width = c.width, height = c.height;
-        AnimWnd::FitSwfFrame(width, height);
+        FitSwfFrame(width, height);
         EXPECT_EQ(width, c.fittedWidth) << c.width << " x " << c.height;
         EXPECT_EQ(height, c.fittedHeight) << c.width << " x " << c.height;
     }
