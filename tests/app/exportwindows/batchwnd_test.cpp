@@ -35,6 +35,7 @@
 #include "framework/media/moviefiles/qv_movie.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/audio/audiolayer.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/render/rendermanager.h"
@@ -42,8 +43,10 @@
 #include "platform/system/platform_tempfile.h"
 #include "platform/windows/platform_events.h"
 #include "tests/app/exportwindows/eventloop.h"
+#include "tests/app/exportwindows/moviesound.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/lib_kavo/vector_fixtures.h"
+#include "tests/support/sound_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -453,6 +456,34 @@ TEST_F(BatchExport, OutputGoesIntoTheSingleFolderOrBesideTheProjectUnderItsName)
     EXPECT_EQ(test::ReadFile(Projects() + "/Walk.swf").substr(0, 3), "CWS") << "compressed";
     EXPECT_TRUE(OpenedPaths().empty()) << "nothing is opened";
     EXPECT_TRUE(KavoPrefs::PreviousExportedMovie.IsEmpty());
+}
+
+TEST_F(BatchExport, AnAviJobGetsTheSoundtrackOfItsOwnRange)
+{
+    const std::string sound = Out() + "/tone.wav";
+    ASSERT_TRUE(test::WriteSoundFile(sound, 44100, 2, std::vector<float>(44100 * 2, 0.25f)));
+    KavoDoc doc;
+    doc.SetShape(64, 48);
+    doc.SetStartFrame(1);
+    doc.SetEndFrame(6);
+    doc.SetFps(24.0f);
+    doc.AddLayer(new MeshLayer);
+    auto* audio = new AudioLayer;
+    doc.AddLayer(audio);
+    ASSERT_EQ(audio->SetAudioFile(sound.c_str(), false), 0);
+    ASSERT_EQ(doc.WriteFile(Project("Walk.velm").c_str(), nullptr), 0);
+    BatchWnd* window = Open();
+    ChooseFormat(window, AviIndex());
+    window->DropFile(Project("Walk.velm").c_str(), 8, 8, 0);
+    Select(window, 0);
+    window->fStartField->SetValue(2);
+    window->fEndField->SetValue(5);
+    Send(window, 5401);
+    Send(window, 5402);
+    ASSERT_TRUE(RunToEnd(window));
+    EXPECT_EQ(test::ReadVideoStreamFacts(Projects() + "/Walk.avi").streams, 2) << "pictures and sound";
+    EXPECT_NEAR(test::SoundSeconds(Projects() + "/Walk.avi"), 4.0 / 24.0, 0.02) << "the sound of frames 2 to 5";
+    EXPECT_TRUE(Alerts().shown.empty());
 }
 
 TEST_F(BatchExport, StartTestsTheAviCompressionAtTheFirstJobsSizeAndRefusesAnUnusableOne)
