@@ -582,8 +582,7 @@ void BatchWnd::Work()
                 fFirstTaken = false;
                 path = fFirstPath;
                 name = fFirstName;
-            } else if (!TakeFirstJob(path, name)) {
-                queueEnded = CountJobs() == 0;
+            } else if (!TakeFirstJob(path, name, queueEnded)) {
                 break;
             }
             if (!StartJob(path)) {
@@ -621,13 +620,14 @@ void BatchWnd::Work()
     }
 }
 
-bool BatchWnd::TakeFirstJob(QV_Path& path, QV_String& name)
+bool BatchWnd::TakeFirstJob(QV_Path& path, QV_String& name, bool& queueEnded)
 {
     while (!TryLockFor(kWaitSliceMs)) {
         if (StopRequested())
             return false;
     }
     const bool any = !fJobs.empty();
+    queueEnded = !any;
     if (any) {
         const BatchJob& job = *fJobs.front();
         path = job.fPath;

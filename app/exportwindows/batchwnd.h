@@ -143,7 +143,9 @@ private:
 
     // The worker's steps.
     void Work();
-    bool TakeFirstJob(QV_Path& path, QV_String& name);
+    // The first job's file, name and settings; false when the queue has ended (queueEnded) or
+    // the worker was told to stop meanwhile.
+    bool TakeFirstJob(QV_Path& path, QV_String& name, bool& queueEnded);
     bool StartJob(const QV_Path& path);
     bool FinishJob();
     // Takes the first job off under the window's mutex; false when told to stop meanwhile.
