@@ -118,7 +118,7 @@ check_install() {
   echo "install: the installed program starts from another folder as the built one does"
 }
 
-# Only the threaded tests (the render threads and the export window's worker) and the libraries
+# Only the threaded tests (the render threads and the export and batch windows' workers) and the libraries
 # they link, with ThreadSanitizer; a race either reports stops it at once with a failing exit code.
 run_tsan_test() {
   configure "$root/build/tsan" gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_TSAN=ON
@@ -132,6 +132,8 @@ run_tsan_test() {
   # The export window's tests open windows without a display.
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="halt_on_error=1" "${norandom[@]}" \
     "$root/build/tsan/exportwindow_tsan"
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="halt_on_error=1" "${norandom[@]}" \
+    "$root/build/tsan/batchwindow_tsan"
 }
 
 cmd="${1:-}"

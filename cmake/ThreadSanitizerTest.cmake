@@ -1,6 +1,6 @@
 # The ThreadSanitizer build (VELMO_TSAN): the threaded tests and the libraries they link, all built
 # with -fsanitize=thread: the threaded render test (with the threaded document writer's test) and
-# the export window's worker test. dev.sh runs them after the main test run.
+# the export and batch export windows' worker tests. dev.sh runs them after the main test run.
 if(VELMO_SANITIZE)
   message(FATAL_ERROR "ThreadSanitizer cannot be combined with VELMO_SANITIZE's AddressSanitizer")
 endif()
@@ -23,4 +23,11 @@ add_executable(exportwindow_tsan ${CMAKE_SOURCE_DIR}/tests/app/exportwindows/ani
 target_link_libraries(exportwindow_tsan PRIVATE velmo_app GTest::gtest_main)
 target_include_directories(exportwindow_tsan PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(exportwindow_tsan PRIVATE VELMO_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/Resources"
+                           VELMO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+
+# The batch export window's worker, the same way.
+add_executable(batchwindow_tsan ${CMAKE_SOURCE_DIR}/tests/app/exportwindows/batchwnd_test.cpp)
+target_link_libraries(batchwindow_tsan PRIVATE velmo_app GTest::gtest_main)
+target_include_directories(batchwindow_tsan PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(batchwindow_tsan PRIVATE VELMO_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/Resources"
                            VELMO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")

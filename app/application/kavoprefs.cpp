@@ -18,6 +18,7 @@ bool KavoPrefs::UseGorveLibrary = true;
 bool KavoPrefs::AdvancedStyle = false;
 QV_String KavoPrefs::GorveAppDir;
 QV_String KavoPrefs::PreviousExportedMovie;
+QV_String KavoPrefs::BatchExportDir;
 bool KavoPrefs::YouTubePrivateUploads = false;
 QV_String KavoPrefs::PakrelServer;
 bool KavoPrefs::WelcomeScreen = true;
@@ -164,6 +165,7 @@ const PrefRow kTable[] = {
     Bool("AdvancedStyle", &P::AdvancedStyle, false),
     Text("GorveAppDir", &P::GorveAppDir, "", RULE_PLAIN, DEFAULT_INSTALLATION),
     Text("PreviousExportedMovie", &P::PreviousExportedMovie, "", RULE_READABLE_FILE),
+    Text("BatchExportDir", &P::BatchExportDir, ""),
     Credential("YTU", &C::YTU),
     Credential("YTP", &C::YTP),
     Bool("YouTubePrivateUploads", &P::YouTubePrivateUploads, false),

@@ -23,6 +23,8 @@ struct KavoPrefs {
     static QV_String GorveAppDir;
     // The movie offered for upload; cleared at start when it no longer opens.
     static QV_String PreviousExportedMovie;
+    // Batch export's single folder for every exported file; empty: beside each project.
+    static QV_String BatchExportDir;
     static bool YouTubePrivateUploads;
     // The file-sending service's address: read, never written.
     static QV_String PakrelServer;

@@ -2,8 +2,8 @@
 #include "app/exportwindows/animdlog.h"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "app/exportwindows/exportoutput.h"
 #include "app/exportwindows/outputformats.h"
 #include "framework/core/application/alert.h"
 #include "framework/core/application/filedialog.h"
@@ -45,23 +45,6 @@ RememberedOptions& Remembered()
 {
     static RememberedOptions remembered;
     return remembered;
-}
-
-// The field's whole number as typed, beyond what the field's own reading holds.
-int64_t TypedNumber(QV_TextControl* field)
-{
-    return std::strtoll(field->Value(), nullptr, 10);
-}
-
-// The field's whole number held within minimum ... maximum; false when it had to be corrected.
-bool ClampField(QV_TextControl* field, int32_t minimum, int32_t maximum)
-{
-    const int64_t value = TypedNumber(field);
-    const int32_t held = static_cast<int32_t>(std::clamp<int64_t>(value, minimum, maximum));
-    if (held == value)
-        return true;
-    field->SetValue(held);
-    return false;
 }
 
 } // namespace
@@ -151,15 +134,7 @@ void AnimDlog::UpdateWidgets(bool toValues)
         fSettings->fEndFrame = fDocumentEnd;
     fEndField->SetValue(fSettings->fEndFrame);
 
-    const int32_t preferred = MSG_FORMAT_BASE + KavoGlobals::PreferredFormat;
-    int32_t checked = formats->CodeAt(0);
-    for (int32_t i = 0; i < formats->CountItems(); ++i) {
-        if (formats->CodeAt(i) == preferred && formats->IsEnabledAt(i))
-            checked = preferred;
-    }
-    formats->UncheckAll();
-    formats->SetChecked(checked, true);
-    fFormatMenu->Redraw(true);
+    CheckPreferredFormat(fFormatMenu, MSG_FORMAT_BASE);
 
     fLayerEffects->SetValue(fSettings->fLayerEffects);
     fHalfSize->SetValue(fSettings->fHalfSize);
@@ -171,8 +146,8 @@ void AnimDlog::UpdateWidgets(bool toValues)
 
 bool AnimDlog::OnValidate()
 {
-    bool valid = ClampField(fStartField, 0, kMaxFrame);
-    valid = ClampField(fEndField, fStartField->IntValue(), kMaxFrame) && valid;
+    bool valid = ClampFrameField(fStartField, 0, kMaxFrame);
+    valid = ClampFrameField(fEndField, fStartField->IntValue(), kMaxFrame) && valid;
     if (QuickTimeChosen() && !fPathChosen &&
         (fDocument->Width() > kQuickTimeMaxSide || fDocument->Height() > kQuickTimeMaxSide)) {
         const int answer = Alert(Window(), ALERT_QUESTION,

@@ -1,11 +1,9 @@
 // AnimWnd: the document copy, the output's size and preparation, the worker and the closing.
 #include "app/exportwindows/animwnd.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "app/application/kavoprefs.h"
-#include "app/application/tempwavfile.h"
 #include "app/exportwindows/animview.h"
 #include "app/exportwindows/outputformats.h"
 #include "framework/core/application/alert.h"
@@ -14,7 +12,6 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/localize.h"
 #include "framework/graphics/filters/imagecopy.h"
-#include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/media/moviefiles/qv_movie.h"
 #include "framework/gui/qv_layer.h"
@@ -22,86 +19,23 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/draw/xgraphics.h"
 #include "lib_kavo/kavoglobals.h"
-#include "lib_kavo/layers/audio/audiolayer.h"
-#include "lib_kavo/layers/group/grouplayer.h"
-#include "lib_kavo/layers/particle/particlelayer.h"
 #include "lib_kavo/render/rendermanager.h"
+#include "lib_kavo/layers/kavolayer.h"
 #include "platform/swf/swf_movie.h"
 #include "platform/swf/swf_soundstream.h"
-#include "platform/system/platform_file.h"
 #include "platform/system/platform_sleep.h"
 
 namespace {
 
-constexpr int32_t kQuickTimeLongestSide = 4000;
-constexpr int32_t kSwfLongestSide = 1024;
-constexpr int32_t kExtraSmoothLongestSide = 2048;
 constexpr int32_t kWindowMutexWaitMs = 50;
 constexpr int32_t kRepaintPauseMs = 100;
 constexpr int32_t kFailedOpenCloseDelayMs = 1000;
-constexpr int32_t kSwfCompression = 9;
-
-// side * limit / longest, single precision, half away from zero.
-int32_t Scaled(int32_t side, int32_t limit, int32_t longest)
-{
-    const float factor = static_cast<float>(limit) / static_cast<float>(longest);
-    return static_cast<int32_t>(std::round(static_cast<float>(side) * factor));
-}
 
 QV_PixelBuffer PixelsOf(const QV_BaseImage& image)
 {
     QV_PixelBuffer pixels;
     image.GetPixelBuffer(pixels);
     return pixels;
-}
-
-bool AllocateFilled(QV_BaseImage& image, int32_t width, int32_t height, const rgb_color& color)
-{
-    if (image.Allocate(width, height, 32) != 0)
-        return false;
-    FillImage(PixelsOf(image), color);
-    return true;
-}
-
-bool IsMovie(ExportOutput output)
-{
-    return output == ExportOutput::kAvi || output == ExportOutput::kQuickTime;
-}
-
-// Every particle layer of the list and below its group-type layers.
-void GiveFullParticleCounts(const std::vector<KavoLayer*>& layers)
-{
-    for (KavoLayer* layer : layers) {
-        if (!layer || !layer->IsGroupType())
-            continue;
-        auto* group = static_cast<GroupLayer*>(layer);
-        if (layer->LayerType() == LT_PARTICLE) {
-            auto* particles = static_cast<ParticleLayer*>(layer);
-            particles->SetNumParticles(particles->GetNumParticles(), particles->GetNumParticles());
-            particles->FinalizeSettings();
-            particles->SetCurFrame(0);
-        }
-        GiveFullParticleCounts(group->fLayers);
-    }
-}
-
-// The first MP3 audio layer that starts with the movie, when the movie starts at the
-// document's own start.
-AudioLayer* SwfSoundLayer(KavoDoc& document, int32_t startFrame)
-{
-    if (document.StartFrame() != startFrame)
-        return nullptr;
-    QV_ArrayList layers;
-    document.CountAudioLayers(layers);
-    for (int32_t i = 0; i < layers.CountItems(); ++i) {
-        auto* layer = static_cast<KavoLayer*>(layers.ItemAt(i));
-        if (layer->LayerType() != LT_AUDIO)
-            continue;
-        auto* audio = static_cast<AudioLayer*>(layer);
-        if (audio->AudioFile().GetMimeType() == "audio/mpeg" && int64_t(audio->TotalTimingOffset()) + startFrame == 1)
-            return audio;
-    }
-    return nullptr;
 }
 
 int OpenAskingForCompression(QV_MovieWriter& writer, const QV_PlatformImage& image, const char* path, float fps,
@@ -124,68 +58,9 @@ void DeleteDocument(KavoDoc* document)
     delete document;
 }
 
-ExportOutput ExportOutputOf(int32_t format)
-{
-    if (format == FORMAT_PSD)
-        return ExportOutput::kLayeredFiles;
-    if (format < 0)
-        return ExportOutput::kNothing;
-    if (format < CountImageWriteFormats())
-        return ExportOutput::kImages;
-    if (IsAviFormat(format))
-        return ExportOutput::kAvi;
-    if (IsQuickTimeFormat(format))
-        return ExportOutput::kQuickTime;
-    if (format == FlashFormat())
-        return ExportOutput::kSwf;
-    return ExportOutput::kNothing;
-}
-
-void AnimWnd::FitMovieFrame(int32_t format, bool halfSize, int32_t& width, int32_t& height)
-{
-    if (halfSize) {
-        width /= 2;
-        height /= 2;
-    }
-    const ExportOutput output = ExportOutputOf(format);
-    if (output == ExportOutput::kAvi && width % 4 != 0)
-        width += 4 - width % 4;
-    if (output == ExportOutput::kQuickTime) {
-        if (width > kQuickTimeLongestSide) {
-            height = Scaled(height, kQuickTimeLongestSide, width);
-            width = kQuickTimeLongestSide;
-        }
-        if (height > kQuickTimeLongestSide) {
-            width = Scaled(width, kQuickTimeLongestSide, height);
-            height = kQuickTimeLongestSide;
-        }
-    }
-}
-
-void AnimWnd::FitSwfFrame(int32_t& width, int32_t& height)
-{
-    if (width <= kSwfLongestSide && height <= kSwfLongestSide)
-        return;
-    if (width >= height) {
-        height = Scaled(height, kSwfLongestSide, width);
-        width = kSwfLongestSide;
-    } else {
-        width = Scaled(width, kSwfLongestSide, height);
-        height = kSwfLongestSide;
-    }
-}
-
 void AnimWnd::PrepareSwfExport(KavoDoc& document, bool reducedParticles, QV_BaseImage& image)
 {
-    int32_t width = document.Width();
-    int32_t height = document.Height();
-    FitSwfFrame(width, height);
-    if (width != document.Width() || height != document.Height()) {
-        document.SetShape(width, height);
-        AllocateFilled(image, width, height, document.BackCol());
-    }
-    if (!reducedParticles)
-        GiveFullParticleCounts(document.fLayers);
+    ::PrepareSwfExport(document, reducedParticles, image);
 }
 
 AnimWnd::AnimWnd(RenderSettings* settings, KavoDoc* document, KavoWnd* owner, const QV_Rect& clientRect)
@@ -266,7 +141,7 @@ void AnimWnd::PrepareOutput()
     } else if (fOutput == ExportOutput::kNothing) {
         fDone = true;
     }
-    if (fCopy->Width() > kExtraSmoothLongestSide || fCopy->Height() > kExtraSmoothLongestSide)
+    if (TooLargeForExtraSmooth(fCopy->Width(), fCopy->Height()))
         settings.fExtraSmoothImages = false;
 }
 
@@ -310,14 +185,10 @@ bool AnimWnd::OpenMovie()
     DrawStartFrame();
     Repaint();
     const RenderSettings& settings = *fSettings;
-    float fps = fCopy->Fps();
-    int32_t frames = settings.fEndFrame - settings.fStartFrame + 1;
-    if (settings.fHalfFrameRate) {
-        fps /= 2.0f;
-        frames /= 2;
-    }
+    const ExportTiming timing = TimingOf(*fCopy, settings);
     const int32_t kind = MovieKindOfFormat(settings.fFormat);
-    const int result = gMovieOpener(fMovieWriter, fFrameImage, settings.fOutputPath.Buffer(), fps, frames, kind, this);
+    const int result = gMovieOpener(fMovieWriter, fFrameImage, settings.fOutputPath.Buffer(), timing.fps,
+                                    timing.frames, kind, this);
     if (result == MOVIE_OPENED) {
         fWriters.fAvi = fMovieWriter.fAviWriter;
         fWriters.fQuickTime = fMovieWriter.fQtWriter;
@@ -342,25 +213,8 @@ void AnimWnd::ShowNotWritten()
 
 void AnimWnd::PrepareSwf()
 {
-    const RenderSettings& settings = *fSettings;
-    PrepareSwfExport(*fCopy, settings.fReducedParticles, fFrameImage);
-    fSwfMovie = newSWFMovie();
-    float fps = fCopy->Fps();
-    int32_t frames = settings.fEndFrame - settings.fStartFrame + 1;
-    if (settings.fHalfFrameRate) {
-        fps /= 2.0f;
-        frames /= 2;
-    }
-    SWFMovie_setRate(fSwfMovie, fps);
-    SWFMovie_setDimension(fSwfMovie, static_cast<float>(fFrameImage.Width()), static_cast<float>(fFrameImage.Height()));
-    SWFMovie_setNumberOfFrames(fSwfMovie, frames);
-    const rgb_color back = fCopy->BackCol();
-    SWFMovie_setBackground(fSwfMovie, back.r, back.g, back.b);
-    if (AudioLayer* audio = SwfSoundLayer(*fCopy, settings.fStartFrame)) {
-        fSoundStream = newSWFSoundStreamFromPath(audio->AudioFile().Buffer());
-        if (fSoundStream)
-            SWFMovie_setSoundStream(fSwfMovie, fSoundStream);
-    }
+    PrepareSwfExport(*fCopy, fSettings->fReducedParticles, fFrameImage);
+    fSwfMovie = NewSwfMovie(*fCopy, *fSettings, fFrameImage, fSoundStream);
 }
 
 void AnimWnd::StartWorker()
@@ -391,13 +245,13 @@ void AnimWnd::Render()
             delete close;
         return;
     }
-    if (IsMovie(fOutput))
+    if (IsMovieOutput(fOutput))
         settings.fMovieWriters = &fWriters;
     settings.fSwfMovie = fSwfMovie;
     settings.fDocument = fCopy;
     settings.fTarget = &fRenderImage;
     KavoRenderMgr manager;
-    manager.fFlipForMovie = IsMovie(fOutput);
+    manager.fFlipForMovie = IsMovieOutput(fOutput);
     manager.fViewQualityFlags = fViewQualityFlags;
     manager.SetSettings(&settings);
     const QV_PixelBuffer rendered = PixelsOf(fRenderImage);
@@ -457,28 +311,14 @@ void AnimWnd::Render()
 bool AnimWnd::FinishOutput()
 {
     const RenderSettings& settings = *fSettings;
-    if (IsMovie(fOutput)) {
-        const QV_String sound = WriteTempWavFile(fCopy, settings.fStartFrame, settings.fEndFrame);
-        bool written = true;
-        if (!sound.IsEmpty()) {
-            written = fMovieWriter.AddAudioTrack(sound.Buffer());
-            Platform::RemoveFile(sound.Buffer());
-        }
-        written = fMovieWriter.Close() && written;
+    if (IsMovieOutput(fOutput)) {
+        const bool written = CloseMovieWithSoundtrack(fMovieWriter, fCopy, settings.fStartFrame, settings.fEndFrame);
         fWriters = RenderMovieWriters();
         fMovieWritten = written;
         return written;
     }
-    if (fOutput == ExportOutput::kSwf && fSwfMovie) {
-        const bool written = SWFMovie_save(fSwfMovie, settings.fOutputPath.Buffer(), kSwfCompression) >= 0;
-        destroySWFMovie(fSwfMovie);
-        fSwfMovie = nullptr;
-        if (fSoundStream) {
-            destroySWFSoundStream(fSoundStream);
-            fSoundStream = nullptr;
-        }
-        return written;
-    }
+    if (fOutput == ExportOutput::kSwf && fSwfMovie)
+        return SaveSwfMovie(fSwfMovie, fSoundStream, settings.fOutputPath);
     return true;
 }
 
@@ -496,12 +336,7 @@ bool AnimWnd::CanClose()
 
 void AnimWnd::StopRenderThread()
 {
-    if (!fThread)
-        return;
-    fStopMutex.Lock();
-    WaitForThread(fThread);
-    fThread = nullptr;
-    fStopMutex.Unlock();
+    StopWorkerThread(fStopMutex, fThread);
 }
 
 void AnimWnd::OnDestroy()
@@ -519,7 +354,7 @@ void AnimWnd::OpenWrittenFile()
     // Only what this export wrote whole, and only under its own kind's extension ("avi",
     // "mov", "swf"): a path that names another kind of file (a desktop entry, a program) is
     // never handed on.
-    if (!fComplete || !fSettings || fSettings->fOutputPath.IsEmpty() || !(IsMovie(fOutput) || fOutput == ExportOutput::kSwf))
+    if (!fComplete || !fSettings || fSettings->fOutputPath.IsEmpty() || !(IsMovieOutput(fOutput) || fOutput == ExportOutput::kSwf))
         return;
     QV_String actual = fSettings->fOutputPath.Extension();
     actual.ToLower();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/exportwindows/closablewnd.h"
+#include "app/exportwindows/exportoutput.h"
 #include "framework/core/application/qv_locker.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/images/qv_platformimage.h"
@@ -20,10 +21,6 @@ struct ThreadHandle;
 
 // Destroys and frees a document the main window discards.
 void DeleteDocument(KavoDoc* document);
-
-// What an export writes, by its output format code.
-enum class ExportOutput { kImages, kLayeredFiles, kAvi, kQuickTime, kSwf, kNothing };
-ExportOutput ExportOutputOf(int32_t format);
 
 // Exports a copy of the document, so the user may go on editing the open one: the window
 // shows the progress and the latest finished frame while a worker at below-normal priority
@@ -62,8 +59,7 @@ public:
     static void RenderThread(void* window);
     // Stops a running worker after its current step and waits until its thread has ended.
     void StopRenderThread();
-    // Fits an SWF frame into 1024 x 1024 (the copy and the image take the size) and gives
-    // particle layers their full count unless reducedParticles.
+    // The shared SWF preparation (exportoutput.h) on the copy and the frame image.
     static void PrepareSwfExport(KavoDoc& document, bool reducedParticles, QV_BaseImage& image);
 
     // Opens the movie for the window: QV_MovieWriter::Open asking for the compression. Tests
@@ -71,12 +67,6 @@ public:
     using MovieOpener = int (*)(QV_MovieWriter& writer, const QV_PlatformImage& image, const char* path, float fps,
                                 int32_t frameCount, int32_t kind, QV_Wnd* parent);
     static void SetMovieOpener(MovieOpener opener);
-
-    // The output frame size of a movie or an image sequence (SWF is fitted later): halved with
-    // halfSize, AVI widths raised to a multiple of 4, QuickTime fitted into 4000 x 4000.
-    static void FitMovieFrame(int32_t format, bool halfSize, int32_t& width, int32_t& height);
-    // The longer side at most 1024, the other scaled with it.
-    static void FitSwfFrame(int32_t& width, int32_t& height);
 
     const QV_Rect& PlacedRect() const { return fRect; }
     RenderSettings* Settings() const { return fSettings.get(); }

@@ -23,4 +23,11 @@ public:
     // to do in either.
     virtual void StopRendering() {}
     virtual void SetRenderPriority(int32_t) {}
+    // A caller that stops calling RenderFrame for a while says so; the software renderer only
+    // notes it.
+    virtual void SetPaused(bool paused) { fPaused = paused; }
+    bool IsPaused() const { return fPaused; }
+
+private:
+    bool fPaused = false;
 };

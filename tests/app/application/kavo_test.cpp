@@ -44,7 +44,7 @@ const std::vector<std::string> kTableKeys = {
     "ProjDofEnabled", "ProjDofDistance", "ProjDofRange", "ProjDofBlur", "ProjEnable3D", "ProjDepthSort",
     "ProjDistanceSort", "ProjNoise", "ProjRenderStyleFill", "ProjRenderStyleLine", "ProjRenderStyleLayer",
     "CharWizLineWidth", "TopStatusBar", "BeginnerMode", "UseGorveLibrary", "AdvancedStyle", "GorveAppDir",
-    "PreviousExportedMovie", "YouTubePrivateUploads", "WelcomeScreen", "AskToCopyAppFiles", "EditableFilesDir",
+    "PreviousExportedMovie", "BatchExportDir", "YouTubePrivateUploads", "WelcomeScreen", "AskToCopyAppFiles", "EditableFilesDir",
     "AllowLayerScripts",
 };
 

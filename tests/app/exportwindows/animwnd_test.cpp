@@ -37,6 +37,8 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "platform/system/platform_sleep.h"
 #include "platform/windows/platform_events.h"
+#include "tests/app/exportwindows/eventloop.h"
+#include "tests/app/exportwindows/moviesound.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/framework/media/moviefiles/movietestsupport.h"
 #include "tests/lib_kavo/vector_fixtures.h"
@@ -203,27 +205,8 @@ protected:
         test::KavoHome::TearDown();
     }
 
-    static void DrainEvents()
-    {
-        for (int i = 0; i < 1000 && Platform::EventWaiting(); ++i)
-            QV_App::ProcessEvent();
-    }
-
-    // Runs the loop until done says so (false when it never does within two minutes).
-    static bool RunUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            if (Platform::EventWaiting())
-                QV_App::ProcessEvent();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        DrainEvents();
-        return true;
-    }
+    static void DrainEvents() { test::DrainEvents(); }
+    static bool RunUntil(const std::function<bool()>& done) { return test::RunUntil(done); }
     static bool RunUntilClosed(QV_Wnd* window)
     {
         return RunUntil([window] { return !QV_Wnd::IsLiveWindow(window); });
@@ -304,31 +287,7 @@ protected:
         std::memcpy(&value, pixels.PixelAt(x, y), 4);
         return value | 0xFF000000u;
     }
-    // The length of a movie's sound track in seconds; 0 without one.
-    static double SoundSeconds(const std::string& path)
-    {
-        AVFormatContext* format = nullptr;
-        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-            return 0.0;
-        double seconds = 0.0;
-        if (avformat_find_stream_info(format, nullptr) >= 0) {
-            const int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-            const AVCodecParameters* sound = audio >= 0 ? format->streams[audio]->codecpar : nullptr;
-            // The track is PCM: its bytes over the bytes of a second.
-            AVPacket* packet = sound && sound->block_align > 0 && sound->sample_rate > 0 ? av_packet_alloc() : nullptr;
-            int64_t bytes = 0;
-            while (packet && av_read_frame(format, packet) >= 0) {
-                if (packet->stream_index == audio)
-                    bytes += packet->size;
-                av_packet_unref(packet);
-            }
-            if (packet)
-                seconds = static_cast<double>(bytes) / sound->block_align / sound->sample_rate;
-            av_packet_free(&packet);
-        }
-        avformat_close_input(&format);
-        return seconds;
-    }
+    static double SoundSeconds(const std::string& path) { return test::SoundSeconds(path); }
     static bool Near(uint32_t a, uint32_t b, int tolerance = 24)
     {
         for (int shift = 0; shift < 24; shift += 8) {
@@ -399,7 +358,7 @@ TEST(ExportFrameSize, MoviesImagesAndSwfFramesFitTheirFormats)
     };
     for (const auto& c : cases) {
         int32_t width = c.width, height = c.height;
-        AnimWnd::FitMovieFrame(c.format, c.halfSize, width, height);
+        FitMovieFrame(c.format, c.halfSize, width, height);
         EXPECT_EQ(width, c.fittedWidth) << c.what;
         EXPECT_EQ(height, c.fittedHeight) << c.what;
     }
@@ -408,7 +367,7 @@ TEST(ExportFrameSize, MoviesImagesAndSwfFramesFitTheirFormats)
     } swf[] = { { 1920, 1080, 1024, 576 }, { 1000, 1000, 1000, 1000 }, { 600, 2000, 307, 1024 } };
     for (const auto& c : swf) {
         int32_t width = c.width, height = c.height;
-        AnimWnd::FitSwfFrame(width, height);
+        FitSwfFrame(width, height);
         EXPECT_EQ(width, c.fittedWidth) << c.width << " x " << c.height;
         EXPECT_EQ(height, c.fittedHeight) << c.width << " x " << c.height;
     }
