@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/mainlayer/mainlayer.h"
+#include "framework/graphics/images/qv_palette.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/qv_dc.h"
 #include "framework/gui/qv_wnd.h"
@@ -277,9 +278,20 @@ void CanvasView::Refresh()
         return;
     const QV_Rect rect = RectToWindow(Bounds());
     dc->SetClipRect(rect.left, rect.top, rect.right, rect.bottom);
-    QV_PixelBuffer own;
+    // The window's image is 32-bit: the private image's indices go through the palette.
+    QV_PixelBuffer own, shown;
     fOwnImage.GetPixelBuffer(own);
-    dc->CopyPixels(own, rect.left, rect.top);
+    if (fShownImage.Width() != own.width || fShownImage.Height() != own.height)
+        fShownImage.Allocate(own.width, own.height, 32);
+    fShownImage.GetPixelBuffer(shown);
+    const uint32_t* colors = DefaultPalette().Colors();
+    for (int32_t y = 0; y < own.height && colors; ++y) {
+        const uint8_t* from = own.Row(y);
+        auto* to = reinterpret_cast<uint32_t*>(shown.Row(y));
+        for (int32_t x = 0; x < own.width; ++x)
+            to[x] = colors[from[x]];
+    }
+    dc->CopyPixels(shown, rect.left, rect.top);
     delete dc;
 }
 

@@ -93,6 +93,8 @@ public:
     int32_t fInteractionLevel = 0;
     // Drawn into instead of the back image when bit 0 of the quality flags asks for it.
     QV_BaseImage fOwnImage;
+    // The private image as the window shows it.
+    QV_BaseImage fShownImage;
     XGraphics fGraphics;
     QV_BaseImage fScratchImage;
     // What the main layer reports: the space bar held, the animation playing. Each asks the

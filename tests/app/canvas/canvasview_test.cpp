@@ -597,4 +597,52 @@ TEST_F(CanvasInput, AReleaseRedrawsAndTellsTheOtherViewsTheMainLayerAndTheWindow
     }
 }
 
+TEST_F(CanvasInput, TheFirstRenderFramesTheDocumentAndThePrivateImageServesOnlyWithQualityBitZero)
+{
+    std::vector<windowtest::Call> calls;
+    QV_Wnd* window = MakeWindow();
+    auto* layer = new windowtest::ProbeLayer(&calls, "main", QV_Rect(0, 0, 199, 149));
+    window->AddLayer(layer);
+    fDoc.SetShape(720, 534);
+    auto* view = new CanvasView(&fDoc, QV_View::FOLLOW_LEFT, false, 10, 10, 89, 69);
+    layer->AddView(view);
+    KavoGlobals::BackCol = { 255, 0, 0, 255 };
+
+    KavoGlobals::QualityFlags = 0;
+    view->SetZoom(3.0f);
+    layer->RenderViews();
+    EXPECT_NEAR(view->Zoom(), 0.9f * (80.0f / 60.0f) / (720.0f / 534.0f), 1e-5f) << "framed by the first render";
+    EXPECT_FALSE(view->PaintsItself());
+    EXPECT_EQ(view->Graphics()->Width(), 80);
+    EXPECT_EQ(view->Graphics()->fTarget.bytesPerPixel, 4) << "straight into the back image";
+    QV_PixelBuffer back;
+    layer->BackImage().GetPixelBuffer(back);
+    const uint8_t* corner = back.PixelAt(11, 11);
+    EXPECT_EQ(corner[2], 255);
+    EXPECT_EQ(corner[1], 0);
+
+    // Later renders only draw.
+    view->SetZoom(3.0f);
+    const int32_t redraws = view->fRedraws;
+    layer->RenderViews();
+    EXPECT_FLOAT_EQ(view->Zoom(), 3.0f);
+    EXPECT_EQ(view->fRedraws, redraws + 1);
+
+    // Bit 0: an 8-bit image of the view's own, which Refresh copies to the window itself.
+    KavoGlobals::QualityFlags = 1;
+    KavoGlobals::BackCol = { 0, 0, 255, 255 };
+    layer->RenderViews();
+    EXPECT_TRUE(view->PaintsItself());
+    EXPECT_EQ(view->Graphics()->fTarget.bytesPerPixel, 1);
+    EXPECT_EQ(view->fOwnImage.Width(), 80);
+    QV_PixelBuffer client = window->ClientPixels();
+    const QV_Point inView = view->LocalToWindow(QV_Point(1, 1));
+    const uint8_t* shown = client.PixelAt(inView.x, inView.y);
+    EXPECT_EQ(shown[0], 255) << "blue, through the palette";
+    EXPECT_EQ(shown[2], 0);
+    KavoGlobals::QualityFlags = 0;
+    layer->RenderViews();
+    EXPECT_FALSE(view->PaintsItself());
+}
+
 } // namespace
