@@ -49,7 +49,7 @@ void MainLayer::UpdatePlaybackControls()
     if (window && window->toolPanel)
         window->toolPanel->UpdateToolStates();
     if (fActiveTool && fDocument) {
-        ScriptInterface tools(fDocument, nullptr);
+        ScriptInterface tools(fDocument, fActiveView);
         fActiveTool->UpdateWidgets(&tools);
     }
     if (!fDocument) {

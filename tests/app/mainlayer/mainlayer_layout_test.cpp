@@ -292,8 +292,9 @@ TEST_F(MainLayerRun, ThePaletteEdgeRunsAlongTheRightColumnAndIsNowhereWithoutOne
         MainLayer& layer = *window.mainLayer;
         EXPECT_EQ(layer.PaletteEdgeRect(), Rect(-1000, -1000, -900, -900));
         layer.SetViewLayout(1);
-        // No press anywhere starts a palette-edge drag.
-        for (int32_t y = 0; y < layer.Height(); y += 7) {
+        // No press anywhere between the strips starts a palette-edge drag (a press on a strip's
+        // buttons would run their commands, the wizard's dialog among them).
+        for (int32_t y = layer.fToolStrip->Frame().bottom + 1; y < layer.fPlaybackStrip->Frame().top; y += 7) {
             for (int32_t x = 0; x < layer.Width(); x += 7) {
                 QV_Message event;
                 layer.MouseDown(x, y, 1, 0, &event);
