@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
 
 #include "app/mainlayer/mainlayer.h"
+#include "framework/core/application/modifierkeys.h"
 #include "framework/graphics/images/qv_palette.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/qv_dc.h"
@@ -24,6 +26,13 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kNoAngle = 0.000001f;
 const rgb_color kFrameColor = {152, 152, 203, 255};
+constexpr int32_t kInputDeviceMessage = -1014;
+constexpr int32_t kLiftedFinger = 3;
+
+std::string Indexed(const char* prefix, int32_t index)
+{
+    return prefix + std::to_string(index);
+}
 
 // Document records of the views are kept by id; 0 means a free slot.
 int32_t NextViewID()
@@ -188,6 +197,28 @@ void CanvasView::DrawBorders(QV_Graphics& overlay)
     }
 }
 
+void CanvasView::DrawTouchMarkers(QV_Graphics& overlay)
+{
+    int32_t count = 0;
+    if (!fInputMessage.FindInt("FingerCount", count) || count <= 0)
+        return;
+    rgb_color color = KavoGlobals::SelCol;
+    color.a = 128;
+    overlay.SetColor(color);
+    overlay.SetSmoothing(true);
+    overlay.SetBezierTolerance(2.0f);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t state = 0;
+        fInputMessage.FindInt(Indexed("TouchState_", i).c_str(), state);
+        const std::string name = Indexed("Mouse_", i);
+        if (state == kLiftedFinger || !fInputMessage.HasKey(name.c_str()))
+            continue;
+        const QV_Point p = fInputMessage.GetPoint(name.c_str());
+        overlay.FillOval(p.x - 16, p.y - 16, p.x + 16, p.y + 16);
+    }
+    overlay.SetSmoothing(false);
+}
+
 void CanvasView::DrawMe()
 {
     ++fRedraws;
@@ -222,6 +253,7 @@ void CanvasView::DrawMe()
     fGraphics.SetSmoothing(false);
     if (!fDocument->IsOutsideViewEnabled())
         DrawGuides(overlay);
+    DrawTouchMarkers(overlay);
     fGraphics.EndDraw();
     DrawBorders(overlay);
     Refresh();
@@ -500,6 +532,111 @@ void CanvasView::RotateMoved(const QV_Point& point)
 }
 
 // Input
+
+void CanvasView::HandleMessage(QV_Message* message)
+{
+    if (message->fWhat != kInputDeviceMessage) {
+        QV_View::HandleMessage(message);
+        return;
+    }
+    const char* device = nullptr;
+    if (!message->GetString("DeviceType", device) || std::string(device) != "Wacom Multitouch")
+        return;
+    fInputMessage.CopyFrom(*message);
+    CompleteTouches();
+    if (fTool && fDocument && !fSpaceHeld()) {
+        InputDeviceEvent record;
+        record.view = this;
+        record.inputData = &fInputMessage;
+        const int keys = GetModifierKeys();
+        record.shiftKey = (keys & kShift) != 0;
+        record.ctrlKey = (keys & kCtrl) != 0;
+        record.altKey = (keys & kAlt) != 0;
+        ScriptInterface scriptInterface(fDocument, this);
+        if (fTool->OnInputDeviceEvent(&scriptInterface, &record)) {
+            DrawMe();
+            return;
+        }
+    }
+    NavigateByTouch();
+}
+
+void CanvasView::CompleteTouches()
+{
+    QV_Message& touches = fInputMessage;
+    int32_t count = 0, touching = 0;
+    int64_t sumX = 0, sumY = 0;
+    int32_t minX = 1000000, minY = 1000000, maxX = -1000000, maxY = -1000000;
+    QV_Point fingers[2];
+    int32_t found = 0;
+    if (touches.FindInt("FingerCount", count)) {
+        touches.FindInt("FingersTouching", touching);
+        const float width = static_cast<float>(Width()), height = static_cast<float>(Height());
+        for (int32_t i = 0; i < count; ++i) {
+            float x = 0.0f, y = 0.0f;
+            // A finger without its place is left out rather than given another finger's.
+            if (!touches.FindFloat(Indexed("X_", i).c_str(), x) || !touches.FindFloat(Indexed("Y_", i).c_str(), y))
+                continue;
+            const QV_Point point(static_cast<int32_t>(RoundHalfAway(x * width)),
+                                 static_cast<int32_t>(RoundHalfAway(y * height)));
+            int32_t state = 0;
+            touches.FindInt(Indexed("TouchState_", i).c_str(), state);
+            touches.Set(Indexed("Mouse_", i).c_str(), point);
+            touches.Set(Indexed("Vec_", i).c_str(), Point2Vec(point));
+            if (state == kLiftedFinger)
+                continue;
+            sumX += point.x, sumY += point.y;
+            minX = std::min(minX, point.x), maxX = std::max(maxX, point.x);
+            minY = std::min(minY, point.y), maxY = std::max(maxY, point.y);
+            if (found < 2)
+                fingers[found++] = point;
+        }
+    }
+    QV_Point centre(0, 0);
+    float angle = 0.0f, scale = 0.0f;
+    if (touching > 0)
+        centre = QV_Point(static_cast<int32_t>(sumX / touching), static_cast<int32_t>(sumY / touching));
+    if (touching > 1 && found == 2) {
+        angle = std::atan2(static_cast<float>(fingers[0].y - fingers[1].y), static_cast<float>(fingers[1].x - fingers[0].x));
+        const int32_t sideX = maxX - minX, sideY = maxY - minY;
+        scale = static_cast<float>(std::min(sideX, sideY) + std::max(sideX, sideY)) / 2.0f;
+    }
+    touches.Set("MultitouchCenterPoint", centre);
+    touches.Set("MultitouchCenterVector", Point2Vec(centre));
+    touches.Set("MultitouchAngle", angle);
+    touches.Set("MultitouchScale", scale);
+}
+
+void CanvasView::NavigateByTouch()
+{
+    bool fingerChange = false;
+    fInputMessage.GetBool("FingerChange", fingerChange);
+    int32_t touching = 0;
+    fInputMessage.FindInt("FingersTouching", touching);
+    const QV_Point centre = fInputMessage.GetPoint("MultitouchCenterPoint");
+    const float angle = fInputMessage.GetFloat("MultitouchAngle");
+    const float scale = fInputMessage.GetFloat("MultitouchScale");
+    if (fingerChange) {
+        fTouchAngle0 = angle;
+        fTouchRotation0 = Rotation();
+        fDragStart = centre;
+        fTouchScale0 = scale;
+        fTouchZoom0 = Zoom();
+        fDragSaved[0] = Pan().x;
+        fDragSaved[1] = Pan().y;
+    } else if (touching > 0) {
+        fDragLast = centre;
+        const QV_Vector2 moved = ToWorld(fDragLast) - ToWorld(fDragStart);
+        SetPan(QV_Vector2(fDragSaved[0] + moved.x, fDragSaved[1] + moved.y));
+        if (touching > 1) {
+            // Fingers that met at the last change give no spread to scale by.
+            if (std::fabs(fTouchScale0) > 0.0001f)
+                SetZoom(std::max(kMinZoom, scale / fTouchScale0 * fTouchZoom0));
+            SetRotation(angle - fTouchAngle0 + fTouchRotation0);
+        }
+    }
+    DrawMe();
+}
 
 void CanvasView::FillRecord(int32_t x, int32_t y, int32_t modifiers, const QV_Message* event, bool press)
 {

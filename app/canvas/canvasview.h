@@ -33,6 +33,8 @@ public:
     void MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message* event) override;
     void MouseWheel(float distance, int32_t x, int32_t y, int32_t modifiers, QV_Message* event) override;
     void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* event) override;
+    // Input-device messages (-1014) are the canvas's; others go up as usual.
+    void HandleMessage(QV_Message* message) override;
     void Render() override;
     void Invalidate() override;
     void Refresh() override;
@@ -84,6 +86,13 @@ public:
     // Pan x and y and one more value (zoom, accumulated rotation) saved when a drag begins.
     float fDragSaved[3] = {};
     int32_t fModifiers = 0;
+    // Multi-touch baselines, taken when the set of fingers changes.
+    float fTouchAngle0 = 0.0f;
+    float fTouchRotation0 = 0.0f;
+    float fTouchScale0 = 0.0f;
+    float fTouchZoom0 = 1.0f;
+    // The last input-device message, completed with pixel positions.
+    QV_Message fInputMessage;
     bool fFirstRender = true;
     MouseEvent fMouseEvent;
     int32_t fQualityFlags;
@@ -109,6 +118,11 @@ private:
     void DrawLayers();
     void DrawGuides(QV_Graphics& overlay);
     void DrawBorders(QV_Graphics& overlay);
+    // Adds the fingers' pixel points, their centre, angle and spread to fInputMessage.
+    void CompleteTouches();
+    // Two-finger panning, zooming and turning from the completed message.
+    void NavigateByTouch();
+    void DrawTouchMarkers(QV_Graphics& overlay);
     void FillRecord(int32_t x, int32_t y, int32_t modifiers, const QV_Message* event, bool press);
     QV_Vector2 ToWorld(const QV_Point& pixel);
 

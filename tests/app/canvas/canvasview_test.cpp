@@ -441,7 +441,13 @@ const char* kRecordingTool =
     "end\n"
     "function Rec:OnMouseDown(moho, ev) note('down', ev) end\n"
     "function Rec:OnMouseMoved(moho, ev) note('moved', ev) end\n"
-    "function Rec:OnMouseUp(moho, ev) note('up', ev) end\n";
+    "function Rec:OnMouseUp(moho, ev) note('up', ev) end\n"
+    "devices = 0\n"
+    "handled = false\n"
+    "function Rec:OnInputDeviceEvent(moho, ev)\n"
+    "  devices = devices + 1\n"
+    "  return handled\n"
+    "end\n";
 
 class CanvasInput : public Canvas {
 protected:
@@ -643,6 +649,150 @@ TEST_F(CanvasInput, TheFirstRenderFramesTheDocumentAndThePrivateImageServesOnlyW
     KavoGlobals::QualityFlags = 0;
     layer->RenderViews();
     EXPECT_FALSE(view->PaintsItself());
+}
+
+// A two-finger report of the touch driver on a view of the given size.
+void Fingers(QV_Message& message, float x0, float y0, float x1, float y1, bool change)
+{
+    message.fWhat = -1014;
+    message.Set("DeviceType", "Wacom Multitouch");
+    message.Set("FingerCount", 2);
+    message.Set("FingersTouching", 2);
+    message.Set("FingerChange", change);
+    message.Set("X_0", x0);
+    message.Set("Y_0", y0);
+    message.Set("X_1", x1);
+    message.Set("Y_1", y1);
+}
+
+std::string PointText(const QV_Point& point)
+{
+    return std::to_string(point.x) + "," + std::to_string(point.y);
+}
+
+TEST_F(CanvasInput, MultiTouchMessagesOfOtherDevicesAreDroppedAndTouchesAreCompletedInPixels)
+{
+    CanvasView& view = MakeView(401, 301);
+    view.SetZoom(1.0f);
+    view.SetTool(fTool.get());
+    {
+        QV_Message none(-1014);
+        none.Set("FingerCount", 2);
+        view.HandleMessage(&none);
+        QV_Message other(-1014);
+        other.Set("DeviceType", "Pen Tablet");
+        other.Set("FingerCount", 2);
+        view.HandleMessage(&other);
+        EXPECT_FALSE(view.fInputMessage.HasKey("FingerCount")) << "neither is taken";
+        Run("result = devices");
+        EXPECT_EQ(GlobalText("result"), "0") << "and no tool sees them";
+    }
+    QV_Message touch;
+    Fingers(touch, 0.25f, 0.5f, 0.75f, 0.5f, true);
+    view.HandleMessage(&touch);
+    const QV_Message& done = view.fInputMessage;
+    EXPECT_EQ(PointText(done.GetPoint("Mouse_0")), "100,151");
+    EXPECT_EQ(PointText(done.GetPoint("Mouse_1")), "301,151");
+    EXPECT_EQ(PointText(done.GetPoint("MultitouchCenterPoint")), "200,151");
+    EXPECT_FLOAT_EQ(done.GetFloat("MultitouchAngle"), 0.0f);
+    EXPECT_FLOAT_EQ(done.GetFloat("MultitouchScale"), 100.5f);
+    QV_Vector2 vec, expected = view.Point2Vec(QV_Point(301, 151));
+    vec = done.GetVector2("Vec_1");
+    EXPECT_NEAR(vec.x, expected.x, 1e-6f);
+    EXPECT_NEAR(vec.y, expected.y, 1e-6f);
+    expected = view.Point2Vec(QV_Point(200, 151));
+    vec = done.GetVector2("MultitouchCenterVector");
+    EXPECT_NEAR(vec.x, expected.x, 1e-6f);
+    EXPECT_NEAR(vec.y, expected.y, 1e-6f);
+    Run("result = devices");
+    EXPECT_EQ(GlobalText("result"), "1") << "the tool saw the completed message";
+
+    // A lifted finger is left out of the centre; a finger without its place is left out
+    // altogether instead of taking the previous finger's numbers.
+    struct PartCase {
+        const char* name;
+        const char* centre;
+        bool hasSecondPoint;
+    } parts[] = { { "lifted", "100,151", true }, { "no X", "100,151", false } };
+    for (const PartCase& c : parts) {
+        SCOPED_TRACE(c.name);
+        QV_Message partial;
+        Fingers(partial, 0.25f, 0.5f, 0.75f, 0.5f, true);
+        partial.Set("FingersTouching", 1);
+        if (std::string(c.name) == "lifted") {
+            partial.Set("TouchState_1", 3);
+        } else {
+            QV_Message copy(-1014);
+            copy.Set("DeviceType", "Wacom Multitouch");
+            copy.Set("FingerCount", 2);
+            copy.Set("FingersTouching", 1);
+            copy.Set("X_0", 0.25f);
+            copy.Set("Y_0", 0.5f);
+            copy.Set("Y_1", 0.5f);
+            partial.CopyFrom(copy);
+        }
+        view.HandleMessage(&partial);
+        EXPECT_EQ(PointText(view.fInputMessage.GetPoint("MultitouchCenterPoint")), c.centre);
+        EXPECT_EQ(view.fInputMessage.HasKey("Mouse_1"), c.hasSecondPoint);
+        EXPECT_FLOAT_EQ(view.fInputMessage.GetFloat("MultitouchScale"), 0.0f);
+    }
+}
+
+TEST_F(CanvasInput, TwoFingersZoomAndTurnTheViewFromTheirBaselinesUnlessTheToolTakesTheGesture)
+{
+    CanvasView& view = MakeView(400, 400);
+    view.SetZoom(0.5f);
+    view.SetRotation(0.25f);
+    view.SetTool(fTool.get());
+    QV_Message message;
+    // 100 pixels apart about the centre, then 200 apart.
+    Fingers(message, 0.375f, 0.5f, 0.625f, 0.5f, true);
+    view.HandleMessage(&message);
+    Fingers(message, 0.25f, 0.5f, 0.75f, 0.5f, false);
+    view.HandleMessage(&message);
+    EXPECT_NEAR(view.Zoom(), 1.0f, 1e-5f) << "twice the baseline zoom";
+    EXPECT_NEAR(view.Rotation(), 0.25f, 1e-5f);
+    EXPECT_NEAR(view.Pan().x, 0.0f, 1e-5f) << "the centre stayed";
+    // A quarter turn about the same centre.
+    Fingers(message, 0.5f, 0.75f, 0.5f, 0.25f, false);
+    view.HandleMessage(&message);
+    EXPECT_NEAR(view.Rotation(), 0.25f + kPi / 2.0f, 1e-5f);
+    EXPECT_NEAR(view.Zoom(), 1.0f, 1e-5f);
+
+    // Fingers that met at the change leave the zoom alone, and finite.
+    Fingers(message, 0.5f, 0.5f, 0.5f, 0.5f, true);
+    view.HandleMessage(&message);
+    Fingers(message, 0.25f, 0.5f, 0.75f, 0.5f, false);
+    view.HandleMessage(&message);
+    EXPECT_NEAR(view.Zoom(), 1.0f, 1e-5f);
+
+    // A tool that takes the gesture: only a redraw.
+    Run("handled = true");
+    Fingers(message, 0.375f, 0.5f, 0.625f, 0.5f, true);
+    view.HandleMessage(&message);
+    Fingers(message, 0.1f, 0.5f, 0.9f, 0.5f, false);
+    const int32_t redraws = view.fRedraws;
+    view.HandleMessage(&message);
+    EXPECT_NEAR(view.Zoom(), 1.0f, 1e-5f);
+    EXPECT_EQ(view.fRedraws, redraws + 1);
+}
+
+TEST_F(CanvasInput, TouchMarkersAreHalfSeeThroughDiscsInTheSelectionColour)
+{
+    KavoGlobals::SelCol = { 0, 255, 0, 255 };
+    KavoGlobals::BackCol = { 0, 0, 0, 255 };
+    CanvasView& view = MakeView(200, 100);
+    view.SetZoom(0.1f);
+    QV_Message message;
+    Fingers(message, 0.25f, 0.5f, 0.75f, 0.5f, true);
+    message.Set("TouchState_1", 3);
+    view.HandleMessage(&message);
+    view.DrawMe();
+    const rgb_color inside = Pixel(50 + 10, 50);
+    EXPECT_NEAR(inside.g, 128, 2) << Text(inside);
+    EXPECT_EQ(inside.r, 0);
+    EXPECT_EQ(Text(Pixel(50 + 20, 50)), "0,0,0,255") << "radius 16";
+    EXPECT_EQ(Text(Pixel(150, 50)), "0,0,0,255") << "no marker for the lifted finger";
 }
 
 } // namespace
