@@ -6,7 +6,11 @@
 #include "framework/gui/interfacecolors.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/geometry/k_mesh.h"
+#include "lib_kavo/geometry/k_point.h"
+#include "lib_kavo/layers/image/imagelayer.h"
 #include "lib_kavo/layers/kavolayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 #include "framework/gui/qv_wnd.h"
 #include "scripting/kavo/kavoscript.h"
 #include "tests/scripting/kavo/kavoscripttest.h"
@@ -793,6 +797,47 @@ TEST_F(CanvasInput, TouchMarkersAreHalfSeeThroughDiscsInTheSelectionColour)
     EXPECT_EQ(inside.r, 0);
     EXPECT_EQ(Text(Pixel(50 + 20, 50)), "0,0,0,255") << "radius 16";
     EXPECT_EQ(Text(Pixel(150, 50)), "0,0,0,255") << "no marker for the lifted finger";
+}
+
+TEST_F(Canvas, ResetViewFramesTheCurrentLayersPointsOrTheFrameAboutAnImageLayersOrigin)
+{
+    CanvasView& view = MakeView(800, 600, 800, 600);
+    auto* vector = new MeshLayer;
+    fDoc.AddLayer(vector);
+    fDoc.fSelLayer = vector;
+    // The layer's full transform holds the camera, a hair from identity.
+    K_Mesh& mesh = vector->Mesh();
+    mesh.NewPoint(QV_Vector2(-1.0f, -0.5f), 0);
+    mesh.NewPoint(QV_Vector2(3.0f, 1.5f), 0);
+    mesh.NewPoint(QV_Vector2(0.0f, 0.0f), 0);
+    // Points span 4 x 2 about (1, 0.5): the width decides, 0.9 x (4/3) / 2.
+    view.ResetView(0);
+    EXPECT_NEAR(view.Pan().x, -1.0f, 1e-4f);
+    EXPECT_NEAR(view.Pan().y, -0.5f, 1e-4f);
+    EXPECT_NEAR(view.Zoom(), 0.6f, 1e-4f);
+    // Only the selected ones: two of them, (0, 0) and (3, 1.5).
+    mesh.GetPoint(0)->fSelected = false;
+    view.ResetView(1);
+    EXPECT_NEAR(view.Pan().x, -1.5f, 1e-4f);
+    EXPECT_NEAR(view.Pan().y, -0.75f, 1e-4f);
+    // One selected point is too few: all points are framed.
+    mesh.GetPoint(1)->fSelected = false;
+    view.ResetView(1);
+    EXPECT_NEAR(view.Pan().x, -1.0f, 1e-4f);
+    EXPECT_NEAR(view.Zoom(), 0.6f, 1e-4f);
+
+    auto* image = new ImageLayer;
+    image->SetOrigin(QV_Vector2(0.5f, 0.25f));
+    fDoc.AddLayer(image);
+    fDoc.fSelLayer = image;
+    view.ResetView(0);
+    QV_Matrix matrix;
+    image->GetFullTransform(0, matrix, &fDoc);
+    QV_Vector2 origin(0.5f, 0.25f);
+    matrix.Transform(origin);
+    EXPECT_NEAR(view.Pan().x, -origin.x, 1e-5f) << "a frame-sized box about the origin";
+    EXPECT_NEAR(view.Pan().y, -origin.y, 1e-5f);
+    EXPECT_NEAR(view.Zoom(), 0.9f, 1e-5f);
 }
 
 } // namespace
