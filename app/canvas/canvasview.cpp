@@ -125,8 +125,15 @@ void CanvasView::DrawLayers()
         if (layer == current)
             pass = 3;
     }
+}
+
+void CanvasView::DrawEditingPass()
+{
+    KavoLayer* current = fDocument->fSelLayer;
     if (!current)
         return;
+    QV_PixelBuffer scratch;
+    fScratchImage.GetPixelBuffer(scratch);
     KavoLayer* top = current;
     while (top->Parent())
         top = top->Parent();
@@ -137,6 +144,35 @@ void CanvasView::DrawLayers()
         int32_t editing = 2;
         layer->Draw(fDocument, &fGraphics, scratch, &editing, current, &fInteractionLevel, nullptr);
     }
+}
+
+void CanvasView::DrawStereoPair()
+{
+    const QV_PixelBuffer target = fGraphics.fTarget;
+    fDocument->fStereoEye = 1;
+    DrawLayers();
+    if (fEyeImage.Width() != target.width || fEyeImage.Height() != target.height)
+        fEyeImage.Allocate(target.width, target.height, 32);
+    QV_PixelBuffer eye;
+    fEyeImage.GetPixelBuffer(eye);
+    fGraphics.SetTarget(&eye);
+    fGraphics.Clear(rgb_color {0, 0, 0, 0});
+    fGraphics.BeginDraw();
+    fDocument->fStereoEye = 2;
+    DrawLayers();
+    // Red from the first eye, green and blue from the second (pixels are B, G, R, A).
+    for (int32_t y = 0; y < target.height; ++y) {
+        uint8_t* left = target.Row(y);
+        const uint8_t* right = eye.Row(y);
+        for (int32_t x = 0; x < target.width * 4; x += 4) {
+            left[x] = right[x];
+            left[x + 1] = right[x + 1];
+            left[x + 3] = 255;
+        }
+    }
+    fDocument->fStereoEye = 0;
+    fGraphics.SetTarget(&target);
+    fGraphics.BeginDraw();
 }
 
 void CanvasView::DrawGuides(QV_Graphics& overlay)
@@ -237,12 +273,19 @@ void CanvasView::DrawMe()
     fGraphics.fDrawing.fQualityFlags = fQualityFlags;
     fGraphics.fDrawing.fFastDrawing = fInteractionLevel == 1;
 
-    fGraphics.Clear(KavoGlobals::BackCol);
+    fGraphics.Clear(fStereoOn && IsStereoEnabled() && !fDocument->IsOutsideViewEnabled() ? rgb_color {0, 0, 0, 0}
+                                                                                        : KavoGlobals::BackCol);
     fGraphics.fViewMode = VIEW_FRAME;
     fGraphics.BeginDraw();
     SelectView();
-    fDocument->fStereoEye = 0;
-    DrawLayers();
+    const bool stereo = fStereoOn && !fDocument->IsOutsideViewEnabled() && IsStereoEnabled();
+    if (stereo) {
+        DrawStereoPair();
+    } else {
+        fDocument->fStereoEye = 0;
+        DrawLayers();
+    }
+    DrawEditingPass();
 
     if (fDocument->fSelLayer && fTool) {
         const bool smoothing = fGraphics.fSmoothing;

@@ -106,6 +106,8 @@ public:
     QV_BaseImage fShownImage;
     XGraphics fGraphics;
     QV_BaseImage fScratchImage;
+    // The second eye of a stereo drawing.
+    QV_BaseImage fEyeImage;
     // What the main layer reports: the space bar held, the animation playing. Each asks the
     // main layer the view lies in; false in any other layer.
     std::function<bool()> fSpaceHeld;
@@ -114,8 +116,12 @@ public:
 private:
     // Makes this view's record of the document (outside view and the like) current.
     void SelectView();
-    // The layers in drawing order with their passes, then the current layer's editing pass.
+    // The layers in drawing order with their passes.
     void DrawLayers();
+    // The current layer and its top-level ancestor draw their editing marks.
+    void DrawEditingPass();
+    // The layers once per eye, the first eye's red with the second eye's green and blue.
+    void DrawStereoPair();
     void DrawGuides(QV_Graphics& overlay);
     void DrawBorders(QV_Graphics& overlay);
     // Adds the fingers' pixel points, their centre, angle and spread to fInputMessage.

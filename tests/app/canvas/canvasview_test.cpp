@@ -840,4 +840,34 @@ TEST_F(Canvas, ResetViewFramesTheCurrentLayersPointsOrTheFrameAboutAnImageLayers
     EXPECT_NEAR(view.Zoom(), 0.9f, 1e-5f);
 }
 
+// A layer that paints the whole target in its eye's colour.
+class EyeLayer : public KavoLayer {
+public:
+    int32_t LayerType() const override { return LT_VECTOR; }
+    void Draw(KavoDoc* doc, XGraphics* graphics, const QV_PixelBuffer&, int32_t* drawMode, KavoLayer*, int32_t*,
+              RenderSettings*) override
+    {
+        if (*drawMode == 2)
+            return;
+        const rgb_color colors[3] = { { 1, 2, 3, 255 }, { 200, 100, 50, 255 }, { 10, 120, 230, 255 } };
+        graphics->Clear(colors[doc->fStereoEye]);
+    }
+};
+
+TEST_F(Canvas, StereoTakesRedFromTheFirstEyeAndGreenAndBlueFromTheSecondOnlyWithASeparation)
+{
+    CanvasView& view = MakeView(40, 30);
+    view.SetZoom(0.01f);
+    fDoc.AddLayer(new EyeLayer);
+    fDoc.SetStereoSeparation(0.1f);
+    view.TurnStereoOn(true);
+    view.DrawMe();
+    EXPECT_EQ(Text(Pixel(5, 5)), "200,120,230,255");
+    EXPECT_EQ(fDoc.fStereoEye, 0) << "the eye goes back to none";
+
+    fDoc.SetStereoSeparation(0.0f);
+    view.DrawMe();
+    EXPECT_EQ(Text(Pixel(5, 5)), "1,2,3,255") << "drawn once, as without stereo";
+}
+
 } // namespace
