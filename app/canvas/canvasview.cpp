@@ -14,6 +14,7 @@
 #include "framework/gui/qv_wnd.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/image/imagelayer.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
@@ -70,6 +71,10 @@ CanvasView::CanvasView(KavoDoc* document, int32_t followFlags, bool showFocusFra
     , fViewID(NextViewID())
 {
     fMouseEvent.view = this;
+    auto* tracing = new ImageLayer;
+    tracing->SetImmuneToCamera(true);
+    tracing->SetTracingImage(true);
+    fTracingLayer.reset(tracing);
     fGraphics.fViewMode = VIEW_FRAME;
     fGraphics.fViewZoom = 0.9f;
     fSpaceHeld = [this]() {
@@ -173,6 +178,32 @@ void CanvasView::DrawStereoPair()
     fDocument->fStereoEye = 0;
     fGraphics.SetTarget(&target);
     fGraphics.BeginDraw();
+}
+
+void CanvasView::DrawTracingImage()
+{
+    if (!fTracingOn || fTracingPath.Length() == 0)
+        return;
+    if (auto* image = dynamic_cast<ImageLayer*>(fTracingLayer.get())) {
+        QV_PixelBuffer picture;
+        image->Picture().GetPixelBuffer(picture);
+        if (picture.pixels && picture.bytesPerPixel != fGraphics.fTarget.bytesPerPixel)
+            image->Picture().Free();
+        if (image->Picture().Width() <= 0) {
+            image->SetDocument(fDocument);
+            image->SetSourceImage(fTracingPath.Buffer());
+            image->SetShape(-1.0f, 2.0f);
+        }
+    }
+    if (fDocument->IsOutsideViewEnabled())
+        return;
+    QV_PixelBuffer scratch;
+    fScratchImage.GetPixelBuffer(scratch);
+    const int32_t flags = fGraphics.fDrawing.fQualityFlags;
+    fGraphics.fDrawing.fQualityFlags = flags | 0x30;
+    int32_t pass = 4, level = 0;
+    fTracingLayer->Draw(fDocument, &fGraphics, scratch, &pass, nullptr, &level, nullptr);
+    fGraphics.fDrawing.fQualityFlags = flags;
 }
 
 void CanvasView::DrawGuides(QV_Graphics& overlay)
@@ -285,6 +316,7 @@ void CanvasView::DrawMe()
         fDocument->fStereoEye = 0;
         DrawLayers();
     }
+    DrawTracingImage();
     DrawEditingPass();
 
     if (fDocument->fSelLayer && fTool) {
@@ -372,8 +404,17 @@ void CanvasView::Refresh()
 
 // Switches
 
+bool CanvasView::IsTracingEnabled()
+{
+    auto* image = dynamic_cast<ImageLayer*>(fTracingLayer.get());
+    return image && image->Picture().Width() > 0;
+}
+
 void CanvasView::SetTracingImage(const char* path)
 {
+    // The next drawing loads the new file.
+    if (auto* image = dynamic_cast<ImageLayer*>(fTracingLayer.get()))
+        image->Picture().Free();
     fTracingOn = true;
     fTracingPath = path ? path : "";
     DrawMe();

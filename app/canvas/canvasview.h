@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/qv_string.h"
@@ -45,7 +46,7 @@ public:
     int32_t QualityFlags() const override { return fQualityFlags; }
     void SetQualityFlags(int32_t flags) override { fQualityFlags = flags; }
     void SetTracingImage(const char* path) override;
-    bool IsTracingEnabled() override { return false; }
+    bool IsTracingEnabled() override;
     void TurnTracingOn(bool on) override;
     bool IsTracingOn() const override { return fTracingOn; }
     void TurnStereoOn(bool on) override;
@@ -98,6 +99,9 @@ public:
     int32_t fQualityFlags;
     bool fTracingOn = false;
     QV_String fTracingPath;
+    // Shows the tracing picture: an image layer immune to the camera that loads its picture
+    // from the file itself, not through the shared cache.
+    std::unique_ptr<KavoLayer> fTracingLayer;
     bool fStereoOn = false;
     int32_t fInteractionLevel = 0;
     // Drawn into instead of the back image when bit 0 of the quality flags asks for it.
@@ -129,6 +133,7 @@ private:
     // Two-finger panning, zooming and turning from the completed message.
     void NavigateByTouch();
     void DrawTouchMarkers(QV_Graphics& overlay);
+    void DrawTracingImage();
     void FillRecord(int32_t x, int32_t y, int32_t modifiers, const QV_Message* event, bool press);
     QV_Vector2 ToWorld(const QV_Point& pixel);
 

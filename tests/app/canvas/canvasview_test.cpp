@@ -3,6 +3,7 @@
 #include "app/canvas/canvasview.h"
 
 #include "framework/graphics/context/qv_graphics.h"
+#include "framework/graphics/imagefiles/pngwriter.h"
 #include "framework/gui/interfacecolors.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -868,6 +870,58 @@ TEST_F(Canvas, StereoTakesRedFromTheFirstEyeAndGreenAndBlueFromTheSecondOnlyWith
     fDoc.SetStereoSeparation(0.0f);
     view.DrawMe();
     EXPECT_EQ(Text(Pixel(5, 5)), "1,2,3,255") << "drawn once, as without stereo";
+}
+
+TEST_F(Canvas, TheTracingImageDrawsOverTheLayersWithItsPassFlagsAndFullQuality)
+{
+    std::vector<DrawCall> log;
+    CanvasView& view = MakeView(40, 30);
+    auto* current = new RecordingLayer(&log, "current");
+    fDoc.AddLayer(current);
+    fDoc.fSelLayer = current;
+    view.fTracingLayer = std::make_unique<RecordingLayer>(&log, "tracing");
+    view.SetQualityFlags(0x102);
+    view.fPanDrag = true;
+    view.SetTracingImage("/pictures/sketch.png");
+    std::string passes;
+    for (const DrawCall& call : log)
+        passes += call.layer + ":" + std::to_string(call.pass) + ":" + std::to_string(call.level) + " ";
+    EXPECT_EQ(passes, "current:1:1 tracing:4:0 current:2:1 ");
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1].quality, 0x132);
+    EXPECT_EQ(log[2].quality, 0x102) << "the flags come back after";
+    view.fPanDrag = false;
+
+    log.clear();
+    view.TurnTracingOn(false);
+    ASSERT_EQ(log.size(), 2u) << "off: no tracing pass";
+}
+
+TEST_F(Canvas, ATracingPictureLoadsFromItsFileAndShowsOverTheBackground)
+{
+    const std::string path = std::string(VELMO_TEST_OUTPUT_DIR) + "/canvas_tracing.png";
+    std::filesystem::create_directories(VELMO_TEST_OUTPUT_DIR);
+    QV_BaseImage picture;
+    picture.Allocate(8, 8, 32);
+    QV_PixelBuffer pixels;
+    picture.GetPixelBuffer(pixels);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            uint8_t* p = pixels.PixelAt(x, y);
+            p[0] = 0, p[1] = 0, p[2] = 255, p[3] = 255;
+        }
+    ASSERT_TRUE(WritePngImage(path.c_str(), pixels));
+    KavoGlobals::BackCol = { 0, 0, 0, 255 };
+    CanvasView& view = MakeView(80, 60, 640, 480);
+    EXPECT_FALSE(view.IsTracingEnabled());
+    view.SetTracingImage(path.c_str());
+    EXPECT_TRUE(view.IsTracingEnabled());
+    const rgb_color middle = Pixel(40, 30);
+    EXPECT_GT(middle.r, 100) << Text(middle);
+    EXPECT_EQ(middle.g, 0);
+    // A new file frees the old picture until the next drawing loads it.
+    view.SetTracingImage("/no/such/picture.png");
+    EXPECT_FALSE(view.IsTracingEnabled());
 }
 
 } // namespace
