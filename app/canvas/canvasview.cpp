@@ -206,6 +206,35 @@ void CanvasView::DrawTracingImage()
     fGraphics.fDrawing.fQualityFlags = flags;
 }
 
+void CanvasView::DrawCameraGlyph()
+{
+    // The document's camera seen by this view's own camera: an arrow along its line of sight.
+    QV_Matrix outside;
+    fDocument->GetOutsideViewMatrix(outside);
+    const int32_t frame = fDocument->CurFrame();
+    const QV_Vector3 track = fDocument->fCameraTrack.GetValue(frame);
+    const QV_Vector2 panTilt = fDocument->fCameraPanTilt.GetValue(frame);
+    QV_Matrix camera;
+    camera.Translate(track.x, track.y, track.z);
+    camera.Rotate(1, panTilt.y + kPi / 2.0f);
+    camera.Rotate(2, panTilt.x);
+    fGraphics.Push();
+    fGraphics.ApplyMatrix(outside);
+    fGraphics.Push();
+    fGraphics.ApplyMatrix(camera);
+    fGraphics.SetColor(kFrameColor);
+    fGraphics.SetPenWidth(3.0f);
+    fGraphics.SetSmoothing(true);
+    const float lines[6][4] = { { -0.1f, 0.0f, 0.1f, 0.1f },  { -0.1f, 0.0f, 0.1f, -0.1f }, { 0.08f, 0.08f, 0.08f, -0.08f },
+                                { -0.1f, 0.0f, 0.3f, 0.0f },  { 0.3f, 0.0f, 0.25f, 0.05f },  { 0.3f, 0.0f, 0.25f, -0.05f } };
+    for (const auto& line : lines)
+        fGraphics.DrawLine(line[0], line[1], line[2], line[3]);
+    fGraphics.SetPenWidth(1.0f);
+    fGraphics.SetSmoothing(false);
+    fGraphics.Pop();
+    fGraphics.Pop();
+}
+
 void CanvasView::DrawGuides(QV_Graphics& overlay)
 {
     const float aspect = Aspect(fDocument);
@@ -326,7 +355,9 @@ void CanvasView::DrawMe()
         fGraphics.SetSmoothing(smoothing);
     }
     fGraphics.SetSmoothing(false);
-    if (!fDocument->IsOutsideViewEnabled())
+    if (fDocument->IsOutsideViewEnabled())
+        DrawCameraGlyph();
+    else
         DrawGuides(overlay);
     DrawTouchMarkers(overlay);
     fGraphics.EndDraw();

@@ -134,6 +134,7 @@ private:
     void NavigateByTouch();
     void DrawTouchMarkers(QV_Graphics& overlay);
     void DrawTracingImage();
+    void DrawCameraGlyph();
     void FillRecord(int32_t x, int32_t y, int32_t modifiers, const QV_Message* event, bool press);
     QV_Vector2 ToWorld(const QV_Point& pixel);
 

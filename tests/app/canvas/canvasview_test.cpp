@@ -924,4 +924,48 @@ TEST_F(Canvas, ATracingPictureLoadsFromItsFileAndShowsOverTheBackground)
     EXPECT_FALSE(view.IsTracingEnabled());
 }
 
+TEST_F(Canvas, InOutsideViewTheCanvasShowsTheDocumentsCameraInsteadOfTheFrame)
+{
+    CanvasView& view = MakeView(200, 150, 640, 480);
+    fDoc.SetAllow3D(true);
+    fDoc.AddLayer(new MeshLayer);
+    view.SetZoom(3.0f);
+    view.SetOutsideViewAngles(0.3f, -0.4f);
+    EXPECT_TRUE(fDoc.IsOutsideViewEnabled());
+    QV_Vector3 centre;
+    float pitch = 0.0f, yaw = 0.0f, distance = 0.0f;
+    fDoc.GetOutsideView(centre, pitch, yaw, distance);
+    EXPECT_FLOAT_EQ(pitch, 0.3f);
+    EXPECT_FLOAT_EQ(yaw, -0.4f);
+    EXPECT_GT(distance, 0.0f);
+    EXPECT_FLOAT_EQ(view.Zoom(), 1.0f);
+    EXPECT_FLOAT_EQ(view.Pan().x, 0.0f);
+
+    int32_t glyph = 0;
+    for (int32_t y = 0; y < 150; ++y)
+        for (int32_t x = 0; x < 200; ++x)
+            glyph += Text(Pixel(x, y)) == "152,152,203,255";
+    EXPECT_GT(glyph, 10) << "the camera is drawn";
+    EXPECT_LT(glyph, 200 * 150 / 4);
+    // ResetView leaves the outside view: the frame is back.
+    view.ResetView(2);
+    EXPECT_FALSE(fDoc.IsOutsideViewEnabled());
+}
+
+TEST_F(CanvasInput, TheToolDrawsItsOverlayDuringDrawMeOnlyWithACurrentLayer)
+{
+    Run("overlays = 0\nfunction Rec:DrawMe(moho, view) overlays = overlays + 1 end");
+    CanvasView& view = MakeView(40, 30);
+    view.SetTool(fTool.get());
+    view.DrawMe();
+    Run("result = overlays");
+    EXPECT_EQ(GlobalText("result"), "0");
+    auto* layer = new RecordingLayer(&fDraws, "layer");
+    fDoc.AddLayer(layer);
+    fDoc.fSelLayer = layer;
+    view.DrawMe();
+    Run("result = overlays");
+    EXPECT_EQ(GlobalText("result"), "1");
+}
+
 } // namespace
