@@ -206,6 +206,25 @@ void CanvasView::DrawTracingImage()
     fGraphics.fDrawing.fQualityFlags = flags;
 }
 
+void CanvasView::DrawGrid()
+{
+    KavoLayer* current = fDocument->fSelLayer;
+    const int32_t halfHeight = fDocument->Height() / 2;
+    if (!KavoGlobals::GridOn || !current || halfHeight <= 0)
+        return;
+    QV_Matrix matrix;
+    current->GetFullTransform(fDocument->CurFrame(), matrix, fDocument);
+    fGraphics.Push();
+    fGraphics.ApplyMatrix(matrix);
+    rgb_color color = Scaled(KavoGlobals::BackCol, 0.9f);
+    fGraphics.SetColor(color);
+    const bool smoothing = fGraphics.fSmoothing;
+    fGraphics.SetSmoothing(false);
+    fGraphics.DrawGroundGrid(static_cast<float>(KavoGlobals::GridSize) / static_cast<float>(halfHeight));
+    fGraphics.SetSmoothing(smoothing);
+    fGraphics.Pop();
+}
+
 void CanvasView::DrawCameraGlyph()
 {
     // The document's camera seen by this view's own camera: an arrow along its line of sight.
@@ -346,6 +365,7 @@ void CanvasView::DrawMe()
         DrawLayers();
     }
     DrawTracingImage();
+    DrawGrid();
     DrawEditingPass();
 
     if (fDocument->fSelLayer && fTool) {

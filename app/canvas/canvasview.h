@@ -135,6 +135,8 @@ private:
     void DrawTouchMarkers(QV_Graphics& overlay);
     void DrawTracingImage();
     void DrawCameraGlyph();
+    // The grid of the current layer's plane, a shade darker than the background.
+    void DrawGrid();
     void FillRecord(int32_t x, int32_t y, int32_t modifiers, const QV_Message* event, bool press);
     QV_Vector2 ToWorld(const QV_Point& pixel);
 

@@ -968,4 +968,33 @@ TEST_F(CanvasInput, TheToolDrawsItsOverlayDuringDrawMeOnlyWithACurrentLayer)
     EXPECT_EQ(GlobalText("result"), "1");
 }
 
+TEST_F(Canvas, TheGridShowsInTheCurrentLayersPlaneADarkerShadeOfTheBackground)
+{
+    const bool gridOn = KavoGlobals::GridOn;
+    const int32_t gridSize = KavoGlobals::GridSize;
+    KavoGlobals::BackCol = { 100, 200, 50, 255 };
+    CanvasView& view = MakeView(120, 90, 640, 480);
+    auto* layer = new RecordingLayer(&fDraws, "layer");
+    fDoc.AddLayer(layer);
+    auto countGrid = [this]() {
+        int32_t count = 0;
+        for (int32_t y = 0; y < 90; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                count += Text(Pixel(x, y)) == "90,180,45,255";
+        return count;
+    };
+    KavoGlobals::GridOn = true;
+    KavoGlobals::GridSize = 40;
+    view.DrawMe();
+    EXPECT_EQ(countGrid(), 0) << "no current layer, no grid";
+    fDoc.fSelLayer = layer;
+    view.DrawMe();
+    EXPECT_GT(countGrid(), 20);
+    KavoGlobals::GridOn = false;
+    view.DrawMe();
+    EXPECT_EQ(countGrid(), 0);
+    KavoGlobals::GridOn = gridOn;
+    KavoGlobals::GridSize = gridSize;
+}
+
 } // namespace
