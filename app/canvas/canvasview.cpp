@@ -8,6 +8,7 @@
 
 #include "app/mainlayer/mainlayer.h"
 #include "framework/core/application/modifierkeys.h"
+#include "framework/graphics/filters/imageeffects.h"
 #include "framework/graphics/images/qv_palette.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/qv_dc.h"
@@ -307,8 +308,12 @@ void CanvasView::DrawBorders(QV_Graphics& overlay)
         twoPixels();
     }
     if (IsFocused() && fShowFocusFrame) {
-        overlay.SetColor(Scaled(KavoGlobals::BackCol, 0.7f));
-        twoPixels();
+        if (overlay.fTarget.bytesPerPixel < 4) {
+            overlay.SetColor(Scaled(KavoGlobals::BackCol, 0.7f));
+            twoPixels();
+        } else {
+            DrawSoftShadowFrame(overlay.fTarget, bounds.left, bounds.top, bounds.right, bounds.bottom);
+        }
     }
 }
 

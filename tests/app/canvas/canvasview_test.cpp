@@ -250,8 +250,10 @@ TEST_F(Canvas, TheFrameZeroBorderShowsOnlyAtFrameZeroAndTheFocusBorderOnlyOnAFoc
     EXPECT_EQ(Text(Pixel(0, 20)), "10,20,30,255");
     view.fShowFocusFrame = true;
     view.DrawMe();
-    EXPECT_EQ(Text(Pixel(0, 20)), "7,14,21,255") << "the background darkened to 0.7";
-    EXPECT_EQ(Text(Pixel(1, 20)), "7,14,21,255");
+    // On a 32-bit target a soft shadow along the edges.
+    EXPECT_LT(Pixel(0, 20).b, 30) << Text(Pixel(0, 20));
+    EXPECT_NE(Text(Pixel(0, 20)), "10,20,30,255");
+    EXPECT_EQ(Text(Pixel(30, 20)), "10,20,30,255");
     view.SetFocus(false);
     view.DrawMe();
     EXPECT_EQ(Text(Pixel(0, 20)), "10,20,30,255");
