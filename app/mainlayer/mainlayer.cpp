@@ -1,6 +1,7 @@
 // MainLayer: construction of the strips, the layer's flags, the command routing and the
 // clipboard states. The menus are built and kept up to date in mainlayer_menus.cpp.
 #include "app/mainlayer/mainlayer.h"
+#include "scripting/kavo/kavoview.h"
 
 #include <cmath>
 
@@ -247,6 +248,11 @@ bool MainLayer::IsPasteable()
 void MainLayer::SetDocument(KavoDoc* document)
 {
     fDocument = document;
+    // The canvases show whatever document the window holds, never one it has let go.
+    for (KavoView* view : fViews) {
+        if (view)
+            view->fDocument = document;
+    }
 }
 
 void MainLayer::DocumentChanged()

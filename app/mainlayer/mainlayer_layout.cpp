@@ -14,6 +14,7 @@
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/menus/qv_menubar.h"
 #include "lib_kavo/kavoglobals.h"
+#include "app/canvas/canvasview.h"
 #include "scripting/kavo/kavoview.h"
 
 namespace {
@@ -125,21 +126,21 @@ void MainLayer::SetViewLayout(int32_t count)
     const int32_t leftTopRight = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT;
     switch (count) {
     case 1:
-        fViews[0] = new KavoView(fDocument, kAllSides, false, left, top, right, bottom);
+        fViews[0] = new CanvasView(fDocument, kAllSides, false, left, top, right, bottom);
         break;
     case 2:
-        fViews[0] = new KavoView(fDocument, leftTopBottom, true, left, top, h, bottom);
-        fViews[1] = new KavoView(fDocument, kAllSides, true, h + after, top, right, bottom);
+        fViews[0] = new CanvasView(fDocument, leftTopBottom, true, left, top, h, bottom);
+        fViews[1] = new CanvasView(fDocument, kAllSides, true, h + after, top, right, bottom);
         break;
     case 3:
-        fViews[0] = new KavoView(fDocument, leftTopRight, true, left, top, right, v);
-        fViews[1] = new KavoView(fDocument, kAllSides, true, left, v + after, right, bottom);
+        fViews[0] = new CanvasView(fDocument, leftTopRight, true, left, top, right, v);
+        fViews[1] = new CanvasView(fDocument, kAllSides, true, left, v + after, right, bottom);
         break;
     default:
-        fViews[0] = new KavoView(fDocument, FOLLOW_LEFT | FOLLOW_TOP, true, left, top, h, v);
-        fViews[1] = new KavoView(fDocument, leftTopRight, true, h + after, top, right, v);
-        fViews[2] = new KavoView(fDocument, leftTopBottom, true, left, v + after, h, bottom);
-        fViews[3] = new KavoView(fDocument, kAllSides, true, h + after, v + after, right, bottom);
+        fViews[0] = new CanvasView(fDocument, FOLLOW_LEFT | FOLLOW_TOP, true, left, top, h, v);
+        fViews[1] = new CanvasView(fDocument, leftTopRight, true, h + after, top, right, v);
+        fViews[2] = new CanvasView(fDocument, leftTopBottom, true, left, v + after, h, bottom);
+        fViews[3] = new CanvasView(fDocument, kAllSides, true, h + after, v + after, right, bottom);
         break;
     }
     // Layout 3 is two views stacked.

@@ -25,8 +25,3 @@ void KavoView::SetTool(ToolScript* tool)
     fTool = tool;
     SetCursor(tool ? tool->fCursor : nullptr);
 }
-
-void KavoView::DrawMe()
-{
-    ++fRedraws;
-}

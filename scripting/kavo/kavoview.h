@@ -1,14 +1,18 @@
 // KavoView: the canvas, one to four of which the main layer lays out over its view area. Scripts
-// see it as the class KavoView of the module KAVO. It knows its document, the active tool and
-// whether it is one of a split layout; drawing and input come with the canvas's own work.
+// and the script host see it through this class (KavoView of the module KAVO); the application
+// shell implements the drawing, the input routing and the navigation.
 #pragma once
 
 #include <cstdint>
 
+#include "framework/core/values/qv_point.h"
+#include "framework/core/values/qv_vector2.h"
 #include "framework/gui/qv_view.h"
 
 class KavoDoc;
+class QV_Matrix;
 class ToolScript;
+class XGraphics;
 
 class KavoView : public QV_View {
 public:
@@ -25,8 +29,36 @@ public:
     // The tool, and as the view's cursor the tool's own, or the default arrow when it has none
     // (or for no tool).
     void SetTool(ToolScript* tool);
-    // A full redraw of the canvas; until the canvas draws it only counts the requests.
-    virtual void DrawMe();
+    // A full redraw of the canvas, put on the screen.
+    virtual void DrawMe() = 0;
+    // The drawing context; tools draw their overlays with it during DrawMe.
+    virtual XGraphics* Graphics() = 0;
+    // The view's own display-quality flags; a change shows at the next DrawMe.
+    virtual int32_t QualityFlags() const = 0;
+    virtual void SetQualityFlags(int32_t flags) = 0;
+    virtual void SetTracingImage(const char* path) = 0;
+    virtual bool IsTracingEnabled() = 0;
+    virtual void TurnTracingOn(bool on) = 0;
+    virtual bool IsTracingOn() const = 0;
+    virtual void TurnStereoOn(bool on) = 0;
+    virtual bool IsStereoEnabled() const = 0;
+    virtual bool IsStereoOn() const = 0;
+    // A view pixel in the current layer's coordinates, or in those of matrix when one is given.
+    virtual QV_Vector2 Point2Vec(const QV_Point& point) = 0;
+    virtual QV_Vector2 Point2Vec(const QV_Point& point, const QV_Matrix* matrix) = 0;
+    // Mode 0 frames all points of the current layer, 1 its selected points, 2 the camera frame.
+    virtual void ResetView(int32_t mode) = 0;
+    virtual void SetOutsideViewAngles(float pitch, float yaw) = 0;
+    // The navigation drags; each Down, any number of Moved, then Up.
+    virtual void PanDown(const QV_Point& point) = 0;
+    virtual void PanMoved(const QV_Point& point) = 0;
+    virtual void PanUp(const QV_Point& point) = 0;
+    virtual void ZoomDown(const QV_Point& point) = 0;
+    virtual void ZoomMoved(const QV_Point& point) = 0;
+    virtual void ZoomUp(const QV_Point& point) = 0;
+    virtual void RotateDown(const QV_Point& point) = 0;
+    virtual void RotateMoved(const QV_Point& point) = 0;
+    virtual void RotateUp(const QV_Point& point) = 0;
 
     // Not owned.
     KavoDoc* fDocument;

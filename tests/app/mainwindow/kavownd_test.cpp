@@ -22,6 +22,9 @@
 #include "framework/graphics/imagefiles/pngwriter.h"
 #include "framework/gui/docking/qv_dockingwnd.h"
 #include "framework/gui/menus/qv_menu.h"
+#include "framework/gui/menus/qv_menubar.h"
+#include "lib_kavo/draw/xgraphics.h"
+#include "scripting/kavo/kavoview.h"
 #include "framework/gui/shellstate.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
@@ -604,14 +607,46 @@ TEST_F(MainWindowRun, TheWindowFillsTheUsableScreenAndShowsItsTitle)
         EXPECT_EQ(window.FrameOrigin().x, 8);
         EXPECT_EQ(window.FrameOrigin().y, 8);
         EXPECT_EQ(WindowTitle(&window), "Untitled.velm - " + kTitle);
-        Send(window, 3112);
-        EXPECT_EQ(WindowTitle(&window), kTitle);
 
-        // What a person would see, for looking at.
+        // What a person would see, for looking at, with the one-canvas layout.
+        window.mainLayer->SetViewLayout(1);
+        window.mainLayer->RenderViews();
         window.RedrawRect(window.ClientRect());
         QV_PixelBuffer pixels = window.ClientPixels();
         fs::create_directories(VELMO_TEST_OUTPUT_DIR);
         EXPECT_TRUE(WritePngImage((std::string(VELMO_TEST_OUTPUT_DIR) + "/startup.png").c_str(), pixels));
+
+        // The menu bar along the top, the canvas with its background and the camera frame below.
+        auto shown = [&pixels](const QV_Point& point) {
+            const uint8_t* p = pixels.PixelAt(point.x, point.y);
+            return rgb_color { p[2], p[1], p[0], p[3] };
+        };
+        auto same = [](const rgb_color& a, const rgb_color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+        MainLayer& layer = *window.mainLayer;
+        ASSERT_NE(layer.fMenuBar, nullptr);
+        const QV_Rect bar = layer.fMenuBar->RectToWindow(layer.fMenuBar->Bounds());
+        EXPECT_EQ(bar.top, 0);
+        EXPECT_GT(bar.right - bar.left, (client.right - client.left) / 2);
+        KavoView* canvas = layer.fViews[0];
+        ASSERT_NE(canvas, nullptr);
+        const QV_Rect area = canvas->RectToWindow(canvas->Bounds());
+        EXPECT_GT(area.top, bar.bottom) << "the canvas lies below the menu bar";
+        EXPECT_FALSE(same(shown(QV_Point(bar.left + 2, (bar.top + bar.bottom) / 2)), KavoGlobals::BackCol));
+        XGraphics& graphics = *canvas->Graphics();
+        graphics.BeginDraw();
+        QV_Point frameTop, frameLeft;
+        graphics.WorldToScreen(QV_Vector2(0.0f, 1.0f), frameTop);
+        const float aspect = static_cast<float>(window.document->Width()) / static_cast<float>(window.document->Height());
+        graphics.WorldToScreen(QV_Vector2(-aspect, 0.0f), frameLeft);
+        graphics.EndDraw();
+        const rgb_color frameColor { 152, 152, 203, 255 };
+        EXPECT_TRUE(same(shown(canvas->LocalToWindow(frameTop)), frameColor)) << "the frame's top edge";
+        EXPECT_TRUE(same(shown(canvas->LocalToWindow(frameLeft)), frameColor)) << "its left edge";
+        EXPECT_TRUE(same(shown(canvas->LocalToWindow(QV_Point(3, frameLeft.y))), KavoGlobals::BackCol))
+            << "the background beside the frame";
+
+        Send(window, 3112);
+        EXPECT_EQ(WindowTitle(&window), kTitle);
     });
 }
 
