@@ -18,8 +18,9 @@ add_executable(renderthreads_tsan ${CMAKE_SOURCE_DIR}/tests/lib_kavo/render/rend
 target_link_libraries(renderthreads_tsan PRIVATE lib_kavo GTest::gtest_main)
 target_include_directories(renderthreads_tsan PRIVATE ${CMAKE_SOURCE_DIR})
 
-# The export window and its worker, with the window's and the application's own threads.
-add_executable(exportwindow_tsan ${CMAKE_SOURCE_DIR}/tests/app/exportwindows/animwnd_test.cpp)
+# The export and render windows and their threads, with the window's and the application's own threads.
+add_executable(exportwindow_tsan ${CMAKE_SOURCE_DIR}/tests/app/exportwindows/animwnd_test.cpp
+                                 ${CMAKE_SOURCE_DIR}/tests/app/exportwindows/renderwnd_test.cpp)
 target_link_libraries(exportwindow_tsan PRIVATE velmo_app GTest::gtest_main)
 target_include_directories(exportwindow_tsan PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(exportwindow_tsan PRIVATE VELMO_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/Resources"

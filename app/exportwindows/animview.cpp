@@ -6,10 +6,9 @@
 #include "framework/gui/interfacecolors.h"
 
 AnimView::AnimView(const QV_BaseImage* image, const QV_Rect& frame)
-    : QV_View(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
+    : DragImageView(frame)
     , fImage(image)
 {
-    fFrame = frame;
     // What centring puts it at, kept as the offsets from which dragging starts.
     const int32_t imageWidth = image ? image->Width() : 0;
     const int32_t imageHeight = image ? image->Height() : 0;
@@ -47,33 +46,8 @@ void AnimView::Render()
     graphics->DrawImage(pixels, static_cast<float>(x), static_cast<float>(y));
 }
 
-void AnimView::Invalidate()
+void AnimView::ClampOffsets()
 {
-    Render();
-    QV_View::Invalidate();
-}
-
-void AnimView::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
-{
-    fDragging = true;
-    fLastMouse = QV_Point(x, y);
-}
-
-void AnimView::MouseMoved(int32_t x, int32_t y, int32_t, QV_Message*)
-{
-    if (!fDragging)
-        return;
-    fHorizontalOffset += x - fLastMouse.x;
-    fVerticalOffset += y - fLastMouse.y;
-    fLastMouse = QV_Point(x, y);
-    const int32_t imageWidth = fImage ? fImage->Width() : 0;
-    const int32_t imageHeight = fImage ? fImage->Height() : 0;
-    ImageStart(Width(), imageWidth, fHorizontalOffset);
-    ImageStart(Height(), imageHeight, fVerticalOffset);
-    Invalidate();
-}
-
-void AnimView::MouseUp(int32_t, int32_t, int32_t, int32_t, QV_Message*)
-{
-    fDragging = false;
+    ImageStart(Width(), fImage ? fImage->Width() : 0, fHorizontalOffset);
+    ImageStart(Height(), fImage ? fImage->Height() : 0, fVerticalOffset);
 }

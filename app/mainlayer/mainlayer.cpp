@@ -191,6 +191,12 @@ KavoWnd* MainLayer::MainWindow() const
     return dynamic_cast<KavoWnd*>(Window());
 }
 
+bool MainLayer::DocumentRendering() const
+{
+    const KavoWnd* window = MainWindow();
+    return window && window->renderingDocument;
+}
+
 void MainLayer::HandleMessage(QV_Message* message)
 {
     if (!message)

@@ -65,6 +65,8 @@ public:
     void SetDocument(KavoDoc* document);
     KavoDoc* Document() const { return fDocument; }
     void RedrawViews();
+    // A render thread draws the document (the main window's flag): the views draw nothing.
+    bool DocumentRendering() const;
     void DocumentChanged();
     // Null activates no tool.
     void ActivateTool(ToolScript* tool);

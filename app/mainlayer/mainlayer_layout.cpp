@@ -157,6 +157,8 @@ void MainLayer::SetViewLayout(int32_t count)
 
 void MainLayer::RedrawViews()
 {
+    if (DocumentRendering())
+        return;
     for (KavoView* view : fViews) {
         if (view)
             view->DrawMe();
@@ -371,6 +373,9 @@ void MainLayer::DrawTitleStrip(QV_Graphics& graphics, QV_View* palette)
 
 void MainLayer::RenderViews()
 {
+    // The back image keeps the last composed picture while a render thread draws the document.
+    if (DocumentRendering())
+        return;
     QV_Graphics* graphics = BeginDrawing();
     if (!graphics) {
         QV_Layer::RenderViews();

@@ -72,6 +72,9 @@ public:
     // A render window runs modally (or an import lets messages through): autosave waits, and
     // the commands that would replace or change the document are refused.
     bool busy = false;
+    // A render window's thread draws the open document: the main layer's views keep showing
+    // their last composed picture and start no drawing of the document meanwhile.
+    bool renderingDocument = false;
     QV_Path autosavePath;
 
 private:

@@ -336,11 +336,22 @@ void KavoWnd::Render(int32_t what, const QV_String* path)
         mainLayer->SendWhat(1103);
     if (!document)
         return;
+    // The window's thread starts as soon as its view is first drawn.
+    busy = true;
+    renderingDocument = true;
     auto* window = new RenderWnd(document, what == 3119, this);
     renderWindows.Add(window);
-    busy = true;
     window->RunModal();
+    // A loop ended otherwise (by the quit message) leaves no thread on the document.
+    if (IsLiveWindow(window))
+        window->StopRender();
+    renderingDocument = false;
     busy = false;
+    if (mainLayer) {
+        mainLayer->RenderViews();
+        mainLayer->InvalidateAll();
+        mainLayer->RedrawViews();
+    }
     // The user may have closed it before the frame was done.
     if (!path || !IsLiveWindow(window))
         return;
