@@ -339,8 +339,21 @@ void CanvasView::DrawTouchMarkers(QV_Graphics& overlay)
     overlay.SetSmoothing(false);
 }
 
+namespace {
+
+// While a render thread draws the document the canvas keeps the picture it has.
+bool DocumentRendering(const CanvasView& view)
+{
+    const auto* layer = dynamic_cast<const MainLayer*>(view.FindLayer());
+    return layer && layer->DocumentRendering();
+}
+
+} // namespace
+
 void CanvasView::DrawMe()
 {
+    if (DocumentRendering(*this))
+        return;
     ++fRedraws;
     if (!fDocument || !fGraphics.HasTarget())
         return;
@@ -392,7 +405,7 @@ void CanvasView::DrawMe()
 
 void CanvasView::Render()
 {
-    const QV_PixelBuffer* layerImage = LayerImage();
+    const QV_PixelBuffer* layerImage = DocumentRendering(*this) ? nullptr : LayerImage();
     if (layerImage) {
         fGraphics.SetTarget(layerImage);
         fGraphics.SetColor(192, 192, 192, 255);
