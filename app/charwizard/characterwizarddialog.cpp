@@ -515,9 +515,7 @@ float CharacterWizardDialog::TimerPeriod() const
 
 int32_t CharacterWizardDialog::WalkFrame()
 {
-    int32_t end = fPreviewDoc->EndFrame();
-    if (end <= 0)
-        end = fPreviewDoc->AnimDuration();
+    const int32_t end = fPreviewDoc->EffectiveEndFrame();
     if (end <= 0)
         return 1;
     const double frames = std::round(double(fStopWatch.Elapsed()) * double(fPreviewDoc->Fps()));

@@ -31,13 +31,6 @@ constexpr int32_t kWindowMutexWaitMs = 50;
 constexpr int32_t kRepaintPauseMs = 100;
 constexpr int32_t kFailedOpenCloseDelayMs = 1000;
 
-QV_PixelBuffer PixelsOf(const QV_BaseImage& image)
-{
-    QV_PixelBuffer pixels;
-    image.GetPixelBuffer(pixels);
-    return pixels;
-}
-
 int OpenAskingForCompression(QV_MovieWriter& writer, const QV_PlatformImage& image, const char* path, float fps,
                              int32_t frameCount, int32_t kind, QV_Wnd* parent)
 {
@@ -147,7 +140,7 @@ void AnimWnd::PrepareOutput()
 
 void AnimWnd::DrawStartFrame()
 {
-    const QV_PixelBuffer pixels = PixelsOf(fFrameImage);
+    const QV_PixelBuffer pixels = BufferOf(fFrameImage);
     FillImage(pixels, fCopy->BackCol());
     QV_BaseImage scratch;
     if (scratch.Allocate(pixels.width, pixels.height, 32) != 0)
@@ -171,7 +164,7 @@ void AnimWnd::DrawStartFrame()
         if (layer->IsVisibleAtFrame(fCopy, false, false, -1)) {
             int32_t mode = 4;
             int32_t editState = state;
-            layer->Draw(fCopy, &graphics, PixelsOf(scratch), &mode, selected, &editState, nullptr);
+            layer->Draw(fCopy, &graphics, BufferOf(scratch), &mode, selected, &editState, nullptr);
         }
         if (layer == selected)
             state = 3;
@@ -219,7 +212,7 @@ void AnimWnd::PrepareSwf()
 
 void AnimWnd::StartWorker()
 {
-    const QV_PixelBuffer frame = PixelsOf(fFrameImage);
+    const QV_PixelBuffer frame = BufferOf(fFrameImage);
     if (fRenderImage.Allocate(frame.width, frame.height, 32) != 0 ||
         fFinishedImage.Allocate(frame.width, frame.height, 32) != 0)
         fDone = true;
@@ -254,9 +247,9 @@ void AnimWnd::Render()
     manager.fFlipForMovie = IsMovieOutput(fOutput);
     manager.fViewQualityFlags = fViewQualityFlags;
     manager.SetSettings(&settings);
-    const QV_PixelBuffer rendered = PixelsOf(fRenderImage);
-    const QV_PixelBuffer finished = PixelsOf(fFinishedImage);
-    const QV_PixelBuffer shownImage = PixelsOf(fFrameImage);
+    const QV_PixelBuffer rendered = BufferOf(fRenderImage);
+    const QV_PixelBuffer finished = BufferOf(fFinishedImage);
+    const QV_PixelBuffer shownImage = BufferOf(fFrameImage);
     int32_t shown = manager.CurrentFrame();
     bool haveFinished = false;
     bool ranToEnd = false;

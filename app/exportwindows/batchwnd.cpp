@@ -294,7 +294,7 @@ void BatchWnd::DropFile(const char* path, int32_t, int32_t, int32_t)
     RenderSettings& settings = job->fSettings;
     settings.Reset();
     settings.fStartFrame = document->StartFrame();
-    settings.fEndFrame = document->EndFrame() < 1 ? document->AnimDuration() : document->EndFrame();
+    settings.fEndFrame = document->EffectiveEndFrame();
     settings.fEndFrame = std::max(settings.fEndFrame, settings.fStartFrame);
     for (bool RenderSettings::*flag : kFlags)
         settings.*flag = fDefaults.*flag;

@@ -14,13 +14,6 @@ namespace {
 
 constexpr int32_t kWindowMutexWaitMs = 50;
 
-QV_PixelBuffer PixelsOf(const QV_BaseImage& image)
-{
-    QV_PixelBuffer pixels;
-    image.GetPixelBuffer(pixels);
-    return pixels;
-}
-
 // Where an image side starts in a view side: 0 when it fits, else the offset kept within
 // (view - image) .. 0.
 int32_t Clamped(int32_t viewSide, int32_t imageSide, int32_t offset)
@@ -47,7 +40,7 @@ RenderView::RenderView(KavoDoc* document, bool fullRender, const QV_Rect& frame)
         fDocument = nullptr;
         return;
     }
-    FillImage(PixelsOf(fImage), fBackColor);
+    FillImage(BufferOf(fImage), fBackColor);
     // A larger image starts centred.
     fHorizontalOffset = Clamped(Width(), fImage.Width(), (Width() - fImage.Width()) / 2);
     fVerticalOffset = Clamped(Height(), fImage.Height(), (Height() - fImage.Height()) / 2);
@@ -122,7 +115,7 @@ void RenderView::FinishRender()
     }
     fDocument = nullptr;
     if (fImage.Width() > 0 && fRenderImage.Width() > 0 && fSteps > 0)
-        CopyImageRect(PixelsOf(fRenderImage), PixelsOf(fImage), 0, 0);
+        CopyImageRect(BufferOf(fRenderImage), BufferOf(fImage), 0, 0);
     Invalidate();
 }
 
@@ -159,7 +152,7 @@ void RenderView::RunRender()
 
 void RenderView::HandOver()
 {
-    CopyImageRect(PixelsOf(fRenderImage), PixelsOf(fImage), 0, 0);
+    CopyImageRect(BufferOf(fRenderImage), BufferOf(fImage), 0, 0);
     if (fRepaintPending.exchange(true))
         return;
     auto* record = new QV_Message(kRepaintMessage);

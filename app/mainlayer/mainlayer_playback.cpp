@@ -52,31 +52,24 @@ void MainLayer::UpdatePlaybackControls()
         ScriptInterface tools(fDocument, fActiveView);
         fActiveTool->UpdateWidgets(&tools);
     }
-    if (!fDocument) {
-        for (QV_Button* button : fPlaybackButtons)
-            if (button)
-                button->Enable(false);
-        for (QV_View* view : { static_cast<QV_View*>(fMuteButton), static_cast<QV_View*>(fFrameField),
-                               static_cast<QV_View*>(fEndFrameField) })
-            if (view)
-                view->Enable(false);
-        return;
-    }
-    const int32_t frame = fDocument->CurFrame();
+    const int32_t frame = fDocument ? fDocument->CurFrame() : 0;
     const bool idle = !fPlaying;
-    const bool enabled[7] = { frame >= 1 && idle, frame >= 1, frame >= 1 && idle, true, idle, frame < fPlayEnd, idle };
-    for (int32_t i = 0; i < 7; ++i)
-        if (fPlaybackButtons[i])
-            fPlaybackButtons[i]->Enable(enabled[i]);
-    if (fMuteButton) {
-        fMuteButton->Enable(true);
+    // The seven buttons, the mute button and both frame fields; without a document all are off.
+    const bool enabled[10] = { frame >= 1 && idle, frame >= 1, frame >= 1 && idle, true, idle, frame < fPlayEnd,
+                               idle, true, true, true };
+    QV_View* const controls[10] = { fPlaybackButtons[0], fPlaybackButtons[1], fPlaybackButtons[2],
+                                    fPlaybackButtons[3], fPlaybackButtons[4], fPlaybackButtons[5],
+                                    fPlaybackButtons[6], fMuteButton,         fFrameField,
+                                    fEndFrameField };
+    for (int32_t i = 0; i < 10; ++i)
+        if (controls[i])
+            controls[i]->Enable(fDocument && enabled[i]);
+    if (!fDocument)
+        return;
+    if (fMuteButton)
         fMuteButton->SetImage(GetResourceImage(KavoGlobals::MuteSoundtrack ? "mute" : "nomute"));
-    }
-    if (fFrameField)
-        fFrameField->Enable(true);
     if (fEndFrameField) {
-        fEndFrameField->Enable(true);
-        const int32_t end = fDocument->EndFrame() < 1 ? fDocument->AnimDuration() : fDocument->EndFrame();
+        const int32_t end = fDocument->EffectiveEndFrame();
         if (KavoGlobals::UseSMPTE) {
             QV_String text;
             fDocument->FrameToTimecode(end, text);

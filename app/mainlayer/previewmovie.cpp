@@ -28,7 +28,7 @@ PreviewRange PreviewMovieRange(KavoDoc& document, int32_t playStart, int32_t pla
 {
     PreviewRange range;
     range.start = document.StartFrame();
-    range.end = document.EndFrame() < 1 ? document.AnimDuration() : document.EndFrame();
+    range.end = document.EffectiveEndFrame();
     if (playStart >= 0)
         range.start = playStart;
     if (playEnd >= 0)

@@ -40,13 +40,6 @@ Platform::Cursor* MakeCursor(const QV_PixelBuffer& image, int32_t hotX, int32_t 
     return Platform::CreateCursor(andMask.data(), xorMask.data(), width, height, hotX, hotY);
 }
 
-QV_PixelBuffer BufferOf(const QV_BaseImage& image)
-{
-    QV_PixelBuffer buffer;
-    image.GetPixelBuffer(buffer);
-    return buffer;
-}
-
 } // namespace
 
 QV_Cursor::QV_Cursor(const QV_PixelBuffer& image, int32_t hotX, int32_t hotY) : fHandle(MakeCursor(image, hotX, hotY))

@@ -34,13 +34,6 @@ const rgb_color kTransparent = {0, 0, 0, 0};
 // its images could end the process instead of failing (memory promised is not memory held).
 constexpr int64_t kLargestCanvasSide = 32767;
 
-QV_PixelBuffer BufferOf(const QV_BaseImage& image)
-{
-    QV_PixelBuffer buffer;
-    image.GetPixelBuffer(buffer);
-    return buffer;
-}
-
 // The box of every pixel that is not transparent black, read eight bytes at a time: a layer
 // image is mostly empty, and only the box needs combining and clearing afterwards. Coordinates
 // are the buffer's (a window's own).

@@ -23,13 +23,6 @@ namespace {
 
 constexpr int kImageFileQuality = 95;
 
-QV_PixelBuffer BufferOf(const QV_BaseImage& image)
-{
-    QV_PixelBuffer buffer;
-    image.GetPixelBuffer(buffer);
-    return buffer;
-}
-
 // The layered file's key of a blend mode.
 const char* BlendKey(int32_t mode)
 {

@@ -48,3 +48,11 @@ protected:
     QV_PixelBuffer fBuffer;
     uint8_t* fStorage = nullptr;
 };
+
+// The image's pixel descriptor; an empty one for an image without pixels.
+inline QV_PixelBuffer BufferOf(const QV_BaseImage& image)
+{
+    QV_PixelBuffer buffer;
+    image.GetPixelBuffer(buffer);
+    return buffer;
+}

@@ -38,13 +38,6 @@ int32_t RoundHalfAway(double value)
     return static_cast<int32_t>(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
 }
 
-QV_PixelBuffer BufferOf(const QV_BaseImage& image)
-{
-    QV_PixelBuffer buffer;
-    image.GetPixelBuffer(buffer);
-    return buffer;
-}
-
 void IncludeControlPoints(QV_BoundingBox& bounds, const QV_Vector2 points[4])
 {
     for (int32_t i = 0; i < 4; ++i)

@@ -38,6 +38,7 @@
 #include "platform/system/platform_sleep.h"
 #include "platform/windows/platform_events.h"
 #include "tests/app/exportwindows/eventloop.h"
+#include "tests/app/exportwindows/quitquestion.h"
 #include "tests/app/exportwindows/moviesound.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/framework/media/moviefiles/movietestsupport.h"
@@ -656,20 +657,12 @@ TEST_F(ExportWindow, ClosingMidExportAsksNoKeepsItRunningAndYesKeepsThePartialMo
     The<Pauses>().SetGate(true);
     AnimWnd* window = Export(Settings(AviCode(), 1, 40, "partial.avi"), doc);
     ASSERT_TRUE(The<Pauses>().WaitForPauses(1));
-    Platform::NativeEvent close;
-    close.kind = Platform::NATIVE_CLOSE;
-    Alerts().answers = { 0 };
-    window->WindowProcedure(close);
+    test::CloseAnswering(window, 0);
     ASSERT_TRUE(QV_Wnd::IsLiveWindow(window)) << "No";
     EXPECT_TRUE(window->IsRunning());
-    ASSERT_EQ(Alerts().shown.size(), 1u);
-    EXPECT_EQ(Alerts().shown[0].kind, ALERT_EXCLAMATION);
-    EXPECT_EQ(Alerts().shown[0].message, "Rendering in progress.");
-    EXPECT_EQ(Alerts().shown[0].detail, "Are you sure you want to quit?");
-    EXPECT_EQ(Alerts().shown[0].buttons, (std::vector<std::string> { "No", "Yes" }));
+    ASSERT_NO_FATAL_FAILURE(test::ExpectQuitQuestion());
 
-    Alerts().answers = { 1 };
-    window->WindowProcedure(close);
+    test::CloseAnswering(window, 1);
     EXPECT_FALSE(QV_Wnd::IsLiveWindow(window)) << "Yes";
     DrainEvents();
     QV_Movie movie;

@@ -43,6 +43,7 @@
 #include "platform/system/platform_tempfile.h"
 #include "platform/windows/platform_events.h"
 #include "tests/app/exportwindows/eventloop.h"
+#include "tests/app/exportwindows/quitquestion.h"
 #include "tests/app/exportwindows/moviesound.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/lib_kavo/vector_fixtures.h"
@@ -642,19 +643,11 @@ TEST_F(BatchExport, ClosingWhileRunningAsksNoKeepsItRunningAndYesStopsKeepingThe
     window->DropFile(walk.c_str(), 8, 8, 0);
     Send(window, 5402);
     ASSERT_TRUE(RunUntil([window] { return Label(window, 0) != "Walk.velm"; }));
-    Platform::NativeEvent close;
-    close.kind = Platform::NATIVE_CLOSE;
-    Alerts().answers = { 0 };
-    window->WindowProcedure(close);
+    test::CloseAnswering(window, 0);
     ASSERT_TRUE(QV_Wnd::IsLiveWindow(window)) << "No";
     EXPECT_TRUE(window->HasWorker());
-    ASSERT_EQ(Alerts().shown.size(), 1u);
-    EXPECT_EQ(Alerts().shown[0].kind, ALERT_EXCLAMATION);
-    EXPECT_EQ(Alerts().shown[0].message, "Rendering in progress.");
-    EXPECT_EQ(Alerts().shown[0].detail, "Are you sure you want to quit?");
-    EXPECT_EQ(Alerts().shown[0].buttons, (std::vector<std::string> { "No", "Yes" }));
-    Alerts().answers = { 1 };
-    window->WindowProcedure(close);
+    ASSERT_NO_FATAL_FAILURE(test::ExpectQuitQuestion());
+    test::CloseAnswering(window, 1);
     EXPECT_FALSE(QV_Wnd::IsLiveWindow(window)) << "Yes";
     DrainEvents();
     QV_Movie movie;

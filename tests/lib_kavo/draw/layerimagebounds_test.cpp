@@ -20,13 +20,6 @@
 
 namespace {
 
-QV_PixelBuffer BufferOf(const QV_BaseImage& image)
-{
-    QV_PixelBuffer buffer;
-    image.GetPixelBuffer(buffer);
-    return buffer;
-}
-
 bool SameBytes(const QV_PixelBuffer& a, const QV_PixelBuffer& b)
 {
     if (a.width != b.width || a.height != b.height)

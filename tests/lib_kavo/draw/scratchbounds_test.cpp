@@ -10,13 +10,6 @@ namespace {
 
 const rgb_color kStale = {9, 8, 7, 200};
 
-QV_PixelBuffer BufferOf(const QV_BaseImage& image)
-{
-    QV_PixelBuffer buffer;
-    image.GetPixelBuffer(buffer);
-    return buffer;
-}
-
 bool Clear(const QV_PixelBuffer& buffer, int32_t x, int32_t y)
 {
     const uint8_t* pixel = buffer.PixelAt(x, y);

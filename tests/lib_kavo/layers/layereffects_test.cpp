@@ -28,12 +28,6 @@ protected:
         FillImageRect(fBuffer, rgb_color{255, 0, 0, 255}, 55, 55, 64, 64);
         fRect = QV_Rect(55, 55, 64, 64);
     }
-    static QV_PixelBuffer BufferOf(const QV_BaseImage& image)
-    {
-        QV_PixelBuffer buffer;
-        image.GetPixelBuffer(buffer);
-        return buffer;
-    }
     rgb_color At(int32_t x, int32_t y) const
     {
         const uint8_t* pixel = fBuffer.PixelAt(x, y);
