@@ -130,6 +130,12 @@ bool StoreXmlText(const char* text, const QV_Path& folder, const char* fileName)
     std::string bytes;
     if (!XmlDocumentText(document, 1, &bytes) || bytes.size() > kMaxXmlFileBytes)
         return false;
+    // Only a text that reads back as the same document is stored: a name the toolkit writes in
+    // another form than it read (or beyond a limit) would otherwise come back as another one.
+    wxXmlDocument stored;
+    if (!ParseLibraryXml(bytes.data(), bytes.size(), &stored) ||
+        stored.GetRoot()->GetName() != document.GetRoot()->GetName())
+        return false;
     QV_Path target = QV_Path::Joined(folder.Buffer(), fileName);
     QV_Path writing = WithSuffix(target, ".writing");
     QV_Path complete = WithSuffix(target, ".new");

@@ -244,3 +244,24 @@ TEST(PageFileName, TakesPlainDocumentNamesOnly)
 }
 
 } // namespace
+
+TEST(LibraryXmlStore, StoresOnlyWhatReadsBackAsTheSameDocument)
+{
+    test::TempFolder folder("velmo_xmlstore");
+    const QV_Path path(folder.Path().c_str());
+    ASSERT_TRUE(StoreXmlText("<page v=\"1\"/>", path, "plain.xml"));
+    wxXmlDocument plain;
+    ASSERT_TRUE(LoadXmlFile(path, "plain.xml", &plain));
+    EXPECT_EQ(plain.GetRoot()->GetName(), "page");
+
+    // A Latin-1 root name that the toolkit does not write back in the form it read: stored
+    // nothing rather than a document that comes back under another root.
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><" + std::string(74, '\xba') +
+                               "r. v=\"[\xe9\"/>";
+    if (StoreXmlText(latin1.c_str(), path, "latin1.xml")) {
+        wxXmlDocument sent, stored;
+        ASSERT_TRUE(ParseLibraryXml(latin1.data(), latin1.size(), &sent));
+        ASSERT_TRUE(LoadXmlFile(path, "latin1.xml", &stored));
+        EXPECT_EQ(sent.GetRoot()->GetName(), stored.GetRoot()->GetName());
+    }
+}
