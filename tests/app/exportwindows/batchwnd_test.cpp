@@ -514,9 +514,11 @@ TEST_F(BatchExport, StartTestsTheAviCompressionAtTheFirstJobsSizeAndRefusesAnUnu
     EXPECT_EQ(AviTests::The().sizes[1], std::make_pair(32, 32));
     ASSERT_TRUE(RunToEnd(window));
     const std::string temp = Platform::PrivateTempFolder(fRoot.c_str());
-    if (!temp.empty() && fs::exists(temp))
-        for (const auto& entry : fs::directory_iterator(temp))
+    if (!temp.empty() && fs::exists(temp)) {
+        for (const auto& entry : fs::directory_iterator(temp)) {
             EXPECT_NE(entry.path().extension(), ".avi") << "the test movie is deleted: " << entry.path();
+        }
+    }
 }
 
 TEST_F(BatchExport, RowsShowTheProgressPauseHoldsTheFrameAndContinueGoesOnFromIt)
