@@ -15,7 +15,8 @@
 namespace test {
 
 // A beginner tool named table whose OnKeyDown logs "<table> <code> <shift><ctrl><alt>" (flags
-// as 0 or 1) into the global list Log; extra adds to its table.
+// as 0 or 1) into the global list Log, then calls the global ToolKeyHook with the code when a
+// test installed one; extra adds to its table.
 inline std::string LoggingTool(const std::string& table, const std::string& extra = "")
 {
     return "ScriptName = \"" + table + "\"\n" + table + " = {}\n" + "function " + table +
@@ -23,7 +24,7 @@ inline std::string LoggingTool(const std::string& table, const std::string& extr
            ":IsBeginnerScript() return true end\n" + "function " + table +
            ":OnKeyDown(si, e) Log = Log or {} table.insert(Log, \"" + table +
            " \" .. e.keyCode .. \" \" .. (e.shiftKey and 1 or 0) .. (e.ctrlKey and 1 or 0) .. (e.altKey and 1 or 0)) "
-           "end\n" +
+           "if ToolKeyHook then ToolKeyHook(e.keyCode) end end\n" +
            extra;
 }
 
