@@ -348,7 +348,7 @@ void MainLayer::DropFile(const char* path, const QV_Point&)
     }
     KavoWnd* window = MainWindow();
     if (window && !window->layerPanel)
-        window->SendWhat(3251);
+        SendWhat(3251);
     std::string resolved;
     if (Platform::ResolvePath(path, &resolved) == Platform::PATH_MISSING)
         resolved = path;
