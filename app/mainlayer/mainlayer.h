@@ -1,7 +1,7 @@
 // MainLayer: the main window's one full-window layer: the menu bar with the enabled and checked
-// state of its items, the tool strip, the status bar and the playback strip. The canvas views,
-// the commands and the tool handling come with their own work; until then the layer keeps what
-// reaches it for them.
+// state of its items, the tool strip with the active tool's options, the status bar, the
+// playback strip, the canvas views, the keys and the soundtrack. The commands come with their
+// own work; until then the layer keeps what reaches it for them.
 #pragma once
 
 #include <cstdint>
