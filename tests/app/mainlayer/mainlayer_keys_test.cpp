@@ -157,8 +157,9 @@ TEST_F(ToolScriptRun, PlaybackViewAndSelectionKeysSendTheirCommands)
             layer.KeyDown(c.key, c.modifiers);
             for (int32_t command : commands)
                 EXPECT_EQ(Count(layer.fReceived, command), command == c.command ? 1 : 0) << command;
-            if (c.command)
+            if (c.command) {
                 EXPECT_TRUE(TakeLog(app).empty()) << "the key ends there";
+            }
         }
         // Without a document the stepping keys send nothing.
         KavoDoc* document = layer.fDocument;
@@ -276,8 +277,9 @@ TEST_F(ToolScriptRun, AShortcutLetterActivatesTheFirstEnabledToolOrRunsAButton)
             layer.KeyDown(c.key, c.modifiers);
             EXPECT_EQ(layer.fActiveTool, Tool(app, c.active));
             EXPECT_EQ(Count(layer.fReceived, c.toLayer), c.toLayer ? 1 : 0);
-            if (layer.fActiveTool != Tool(app, "Pen"))
+            if (layer.fActiveTool != Tool(app, "Pen")) {
                 EXPECT_EQ(palette->fToolCommands, (std::vector<int32_t> { 3600 + ShownIndex(app, c.active) }));
+            }
         }
         // Once enabled, the first tool with the letter wins.
         RunLua(app, "OffEnabled = true");

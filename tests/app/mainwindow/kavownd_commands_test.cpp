@@ -796,10 +796,11 @@ TEST_F(MainWindowCommands, TheLibraryServerMayOnlyHandOverFilesOfTheLibrary)
             Send(window, 1010, c.path.c_str());
             ASSERT_EQ(window.document, doc) << c.path;
             EXPECT_EQ(doc->CountLayers(), layers + (c.imported ? 1 : 0)) << c.path;
-            if (c.imported)
+            if (c.imported) {
                 EXPECT_STREQ(doc->fSelLayer->Name(), "Hat") << c.path;
-            else
+            } else {
                 EXPECT_STRNE(doc->fSelLayer->Name(), "Outside") << c.path;
+            }
         }
     });
 }
