@@ -24,6 +24,7 @@
 #include "framework/gui/widgets/widgetmetrics.h"
 #include "framework/media/qv_audioplayer.h"
 #include "lib_kavo/kavoglobals.h"
+#include "scripting/kavo/kavoview.h"
 #include "tests/app/mainlayer/mainlayerrun.h"
 
 namespace {
@@ -161,13 +162,17 @@ TEST_F(MainLayerRun, ThePlaybackRowHoldsItsButtonsFieldsAndLabelsCentredInTheStr
             EXPECT_EQ(row.ChildAt(i)->Frame().left, row.ChildAt(i - 1)->Frame().right + 2) << "spacing 1 at " << i;
         EXPECT_EQ(row.Frame().left, (layer.fPlaybackStrip->Width() - row.Width()) / 2);
 
-        // No canvas view and no tool yet.
-        EXPECT_EQ(layer.fViewCount, 0);
-        for (KavoView* view : layer.fViews)
-            EXPECT_EQ(view, nullptr);
-        EXPECT_EQ(layer.fActiveView, nullptr);
+        // The started program's document shows in one canvas view, with no tool yet; playback
+        // ends at the document's end frame.
+        ASSERT_NE(layer.fDocument, nullptr);
+        EXPECT_EQ(layer.fViewCount, 1);
+        ASSERT_NE(layer.fViews[0], nullptr);
+        for (int32_t i = 1; i < 4; ++i)
+            EXPECT_EQ(layer.fViews[i], nullptr) << i;
+        EXPECT_EQ(layer.fActiveView, layer.fViews[0]);
+        EXPECT_EQ(layer.fViews[0]->fDocument, layer.fDocument);
         EXPECT_EQ(layer.fActiveTool, nullptr);
-        EXPECT_EQ(layer.fPlayEnd, 1);
+        EXPECT_EQ(layer.fPlayEnd, layer.fDocument->EndFrame());
         EXPECT_TRUE(Alerts().shown.empty()) << "every picture was found";
     });
 }

@@ -327,3 +327,30 @@ TEST_F(QV_AudioPlayerTest, TheMixerAndTheInterfaceCanRunAtTheSameTime)
     audio.join();
     SUCCEED();
 }
+
+TEST_F(QV_AudioPlayerTest, TheOwnerMovesAVoicesStartAndTheMixSpeedAndSeesWhetherARangeIsAhead)
+{
+    QV_SoundFile sound;
+    test::FillSound(sound, 44100, 1, Ramp(44100));
+    fPlayer.AddVoice(&sound, 0, 0);
+    EXPECT_EQ(fPlayer.VoiceAt(0)->fSound, &sound);
+    EXPECT_EQ(fPlayer.VoiceAt(1), nullptr);
+    EXPECT_EQ(fPlayer.VoiceAt(-1), nullptr);
+    fPlayer.SetVoiceStart(3, 1.0);
+    fPlayer.SetVoiceStart(0, 0.5);
+    EXPECT_DOUBLE_EQ(fPlayer.VoiceAt(0)->fStart, 0.5);
+    EXPECT_FALSE(fPlayer.PlaysRangeAhead());
+
+    // Played from 0.75 s, the sound that begins at 0.5 s is a quarter second in.
+    fPlayer.PlayRange(0.75f, 0.5f, 1.0f);
+    EXPECT_TRUE(fPlayer.PlaysRangeAhead());
+    EXPECT_NEAR(Mix(1)[0], 11025.0f / 100000.0f, 1e-6f);
+    // At half speed the sound advances half a sample per output frame.
+    fPlayer.SetSpeed(0.5);
+    const std::vector<float> slow = Mix(101);
+    EXPECT_NEAR(slow[200] - slow[0], 50.0f / 100000.0f, 1.5e-5f);
+    Mix(44100);
+    EXPECT_FALSE(fPlayer.PlaysRangeAhead()) << "the range is over";
+    fPlayer.Play();
+    EXPECT_FALSE(fPlayer.PlaysRangeAhead()) << "a whole playback is no range";
+}
