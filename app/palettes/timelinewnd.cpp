@@ -6,3 +6,9 @@ TimelineWnd::TimelineWnd(KavoWnd* mainWindow, KavoDoc* document)
 {
     SetDocument(document);
 }
+
+void TimelineWnd::RefreshChannelSelection()
+{
+    ++fChannelSelectionRefreshes;
+    Invalidate();
+}

@@ -187,6 +187,7 @@ KavoDoc* ScriptInterface::LoadDocument(const char* path)
         return nullptr;
     }
     document->SetPath(path);
+    NoteLoadedDocument(document);
     return document;
 }
 
