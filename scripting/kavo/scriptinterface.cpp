@@ -102,7 +102,8 @@ void ScriptInterface::SnapToGrid(QV_Vector2& v) const
 void ScriptInterface::AddPointKeyframe(int32_t frame)
 {
     MeshLayer* layer = AsVectorLayer(fLayer);
-    if (!layer)
+    // A script that set document to nil keys nothing, as the other members that need it.
+    if (!layer || !fDoc)
         return;
     const int32_t keyFrame = KavoLayer::OffsetFrame(frame, layer->TotalTimingOffset());
     K_Skeleton* skeleton = frame > 0 ? ParentSkeleton() : nullptr;
