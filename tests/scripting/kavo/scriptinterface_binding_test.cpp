@@ -495,6 +495,11 @@ TEST_F(ScriptInterfaceBindingTest, LayerMembersThroughTheBinding)
     ASSERT_EQ(fDoc.CountLayers(), 3);
     EXPECT_STREQ(fDoc.fSelLayer->Name(), "Layer 3");
     EXPECT_FALSE(fDoc.IsUndoable()) << "a new layer clears the undo history";
+
+    // The import leaves the interface on the document's selected layer, whatever it held.
+    si.fLayer = image;
+    Run("si:ImportEPS('/d/missing.eps')");
+    EXPECT_EQ(si.fLayer, fDoc.fSelLayer);
 }
 
 TEST_F(ScriptInterfaceBindingTest, SideDocumentsFolderListingsAndNoise)
