@@ -185,6 +185,12 @@ void ScriptInterface::DestroyDocument(KavoDoc* document)
     }
     if (fLayer && document->IsLayerValid(fLayer))
         fLayer = nullptr;
+    // The audio layers counted may be this document's.
+    for (int32_t i = fAudioLayers.CountItems() - 1; i >= 0; --i) {
+        void* entry = fAudioLayers.ItemAt(i);
+        if (document->IsLayerValid(static_cast<KavoLayer*>(entry)))
+            fAudioLayers.Remove(entry);
+    }
     if (fDoc == document)
         fDoc = nullptr;
     delete document;

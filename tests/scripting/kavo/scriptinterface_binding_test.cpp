@@ -568,11 +568,14 @@ TEST_F(ScriptInterfaceBindingTest, DestroyDocumentFreesOnlyDocumentsLoadedAndNot
     CloseConsole();
     KavoDoc* side = si.LoadDocument(folder.Join("Side.velm").c_str());
     ASSERT_NE(side, nullptr);
+    side->AddLayer(new AudioLayer);
     si.fDoc = side;
-    si.fLayer = side->fSelLayer;
+    si.fLayer = side->Layer(0);
+    ASSERT_EQ(si.CountAudioLayers(), 1);
     si.DestroyDocument(side);
     EXPECT_EQ(si.fDoc, nullptr);
     EXPECT_EQ(si.fLayer, nullptr);
+    EXPECT_EQ(si.GetAudioLayer(0), nullptr) << "no freed layer is handed out";
     EXPECT_EQ(RefusalLines(), 0);
 }
 
