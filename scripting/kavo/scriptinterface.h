@@ -104,7 +104,7 @@ public:
     // The document's audio layers, collected by the first call that finds any and kept for the
     // object's life.
     int32_t CountAudioLayers();
-    // Entry index of what CountAudioLayers collected; null outside it.
+    // Entry index of the list CountAudioLayers collected; null outside it.
     AudioLayer* GetAudioLayer(int32_t index) const;
 
     // Pixels and document units, by the document's full height in pixels; 0 without a document.
