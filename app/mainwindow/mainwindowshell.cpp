@@ -4,6 +4,7 @@
 #include "app/mainlayer/mainlayer.h"
 #include "app/mainwindow/kavownd.h"
 #include "app/palettes/layerwnd.h"
+#include "app/palettes/timelinewnd.h"
 
 QV_Handler* MainWindowShell::MainWindow()
 {
@@ -45,6 +46,19 @@ bool MainWindowShell::IsPasteable()
 {
     KavoWnd* window = TheMainWindow();
     return window && window->mainLayer && window->mainLayer->IsPasteable();
+}
+
+void MainWindowShell::UpdateSelectedChannels()
+{
+    KavoWnd* window = TheMainWindow();
+    if (window && window->timelinePanel)
+        window->timelinePanel->RefreshChannelSelection();
+}
+
+bool MainWindowShell::GorveWindowOpen()
+{
+    KavoWnd* window = TheMainWindow();
+    return window && window->gorveWindow;
 }
 
 MainWindowShell& TheMainWindowShell()

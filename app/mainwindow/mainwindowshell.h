@@ -12,6 +12,8 @@ public:
     void RebuildSoundtrack() override;
     bool IsCopyable() override;
     bool IsPasteable() override;
+    void UpdateSelectedChannels() override;
+    bool GorveWindowOpen() override;
 };
 
 // The one shell, installed while the main window exists.

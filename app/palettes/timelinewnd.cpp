@@ -36,3 +36,9 @@ void TimelineWnd::KeyDown(int32_t key, int32_t)
 {
     Record(fKeys, key);
 }
+
+void TimelineWnd::RefreshChannelSelection()
+{
+    ++fChannelSelectionRefreshes;
+    Invalidate();
+}

@@ -23,4 +23,8 @@ public:
     // The play range; -1 while unset.
     int32_t PlayRangeStart() const { return -1; }
     int32_t PlayRangeEnd() const { return -1; }
+    // The channel rows' selection for the selected layer comes with the rows; until then a
+    // refresh is counted and the timeline redrawn.
+    void RefreshChannelSelection();
+    int32_t fChannelSelectionRefreshes = 0;
 };

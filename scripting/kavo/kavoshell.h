@@ -23,6 +23,11 @@ public:
     // copied, its clipboard for that layer holds something to paste.
     virtual bool IsCopyable() = 0;
     virtual bool IsPasteable() = 0;
+    // The timeline rebuilds its channel selection for the document's selected layer and redraws;
+    // nothing without a timeline.
+    virtual void UpdateSelectedChannels() = 0;
+    // The Gorve parameters window is open (command 3257 would close it).
+    virtual bool GorveWindowOpen() = 0;
 
     // Not owned; null takes the shell away.
     static void Install(KavoShell* shell);

@@ -74,13 +74,13 @@ void ScriptInterface::ServeLayerScript(KavoLayer* layer)
     fLayerFrame = fLayer ? KavoLayer::OffsetFrame(fFrame, fLayer->TotalTimingOffset()) : fFrame;
 }
 
-K_Mesh* ScriptInterface::CurrentMesh() const
+K_Mesh* ScriptInterface::Mesh() const
 {
     MeshLayer* layer = AsVectorLayer(fLayer);
     return layer ? &layer->Mesh() : nullptr;
 }
 
-K_Skeleton* ScriptInterface::CurrentSkeleton() const
+K_Skeleton* ScriptInterface::Skeleton() const
 {
     return SkeletonOf(fLayer);
 }
@@ -102,7 +102,8 @@ void ScriptInterface::SnapToGrid(QV_Vector2& v) const
 void ScriptInterface::AddPointKeyframe(int32_t frame)
 {
     MeshLayer* layer = AsVectorLayer(fLayer);
-    if (!layer)
+    // A script that set document to nil keys nothing, as the other members that need it.
+    if (!layer || !fDoc)
         return;
     const int32_t keyFrame = KavoLayer::OffsetFrame(frame, layer->TotalTimingOffset());
     K_Skeleton* skeleton = frame > 0 ? ParentSkeleton() : nullptr;
@@ -147,7 +148,7 @@ void ScriptInterface::AddPointKeyframe(int32_t frame)
 
 void ScriptInterface::UpdateBonePointSelection()
 {
-    K_Mesh* mesh = CurrentMesh();
+    K_Mesh* mesh = Mesh();
     K_Skeleton* skeleton = ParentSkeleton();
     if (!mesh || !skeleton)
         return;
@@ -222,13 +223,13 @@ int32_t ScriptInterface::CountSelectedBones(bool recount)
 
 int32_t ScriptInterface::CountMeshPoints() const
 {
-    const K_Mesh* mesh = CurrentMesh();
+    const K_Mesh* mesh = Mesh();
     return mesh ? mesh->GetNumPoints() : 0;
 }
 
 int32_t ScriptInterface::CountMeshSelectedPoints() const
 {
-    const K_Mesh* mesh = CurrentMesh();
+    const K_Mesh* mesh = Mesh();
     int32_t count = 0;
     for (int32_t i = 0; mesh && i < mesh->GetNumPoints(); ++i) {
         const K_Point* point = mesh->GetPoint(i);
@@ -239,13 +240,13 @@ int32_t ScriptInterface::CountMeshSelectedPoints() const
 
 int32_t ScriptInterface::CountMeshCurves() const
 {
-    const K_Mesh* mesh = CurrentMesh();
+    const K_Mesh* mesh = Mesh();
     return mesh ? mesh->GetNumCurves() : 0;
 }
 
 int32_t ScriptInterface::CountMeshSelectedCurves() const
 {
-    const K_Mesh* mesh = CurrentMesh();
+    const K_Mesh* mesh = Mesh();
     int32_t count = 0;
     for (int32_t i = 0; mesh && i < mesh->GetNumCurves(); ++i) {
         const K_Curve* curve = mesh->GetCurve(i);
@@ -256,7 +257,7 @@ int32_t ScriptInterface::CountMeshSelectedCurves() const
 
 int32_t ScriptInterface::CountMeshEdges() const
 {
-    const K_Mesh* mesh = CurrentMesh();
+    const K_Mesh* mesh = Mesh();
     int32_t count = 0;
     for (int32_t i = 0; mesh && i < mesh->GetNumCurves(); ++i) {
         const K_Curve* curve = mesh->GetCurve(i);
@@ -268,7 +269,7 @@ int32_t ScriptInterface::CountMeshEdges() const
 
 int32_t ScriptInterface::CountMeshSelectedEdges() const
 {
-    const K_Mesh* mesh = CurrentMesh();
+    const K_Mesh* mesh = Mesh();
     int32_t count = 0;
     for (int32_t i = 0; mesh && i < mesh->GetNumCurves(); ++i) {
         const K_Curve* curve = mesh->GetCurve(i);
@@ -280,13 +281,13 @@ int32_t ScriptInterface::CountMeshSelectedEdges() const
 
 int32_t ScriptInterface::CountMeshShapes() const
 {
-    const K_Mesh* mesh = CurrentMesh();
+    const K_Mesh* mesh = Mesh();
     return mesh ? mesh->GetNumShapes() : 0;
 }
 
 int32_t ScriptInterface::CountMeshSelectedShapes() const
 {
-    const K_Mesh* mesh = CurrentMesh();
+    const K_Mesh* mesh = Mesh();
     int32_t count = 0;
     for (int32_t i = 0; mesh && i < mesh->GetNumShapes(); ++i) {
         const K_Shape* shape = mesh->GetShape(i);
@@ -297,13 +298,13 @@ int32_t ScriptInterface::CountMeshSelectedShapes() const
 
 int32_t ScriptInterface::CountSkeletonBones() const
 {
-    const K_Skeleton* skeleton = CurrentSkeleton();
+    const K_Skeleton* skeleton = Skeleton();
     return skeleton ? skeleton->GetNumBones() : 0;
 }
 
 int32_t ScriptInterface::CountSkeletonSelectedBones() const
 {
-    const K_Skeleton* skeleton = CurrentSkeleton();
+    const K_Skeleton* skeleton = Skeleton();
     int32_t count = 0;
     for (int32_t i = 0; skeleton && i < skeleton->GetNumBones(); ++i) {
         const K_Bone* bone = skeleton->GetBone(i);

@@ -20,8 +20,9 @@
 // without it.
 //
 // The implementation is spread over scriptinterface.cpp (construction, counts, grid, keys),
-// scriptinterface_layers.cpp (the layer tree) and scriptinterface_commands.cpp (clipboard,
-// files, sound, fonts).
+// scriptinterface_layers.cpp (the layer tree), scriptinterface_commands.cpp (clipboard,
+// files, sound, fonts) and scriptinterface_members.cpp (frame and selection, layer kinds, the
+// audio layers, units, side documents and the remaining main-window commands).
 class ScriptInterface {
 public:
     ScriptInterface(KavoDoc* document, KavoView* view);
@@ -67,6 +68,68 @@ public:
     void PlaceLayerBehindAnother(KavoLayer* layer, KavoLayer* other);
     // An audio layer, or an image layer whose movie brought sound; else null.
     AudioLayer* LayerAsAudio(KavoLayer* layer);
+
+    // The frame (no range check) for the interface and the document; layer and layerFrame
+    // follow the document's selected layer. Nothing without a document; a layer script's
+    // interface moves only itself, as its document is being moved already.
+    void SetCurFrame(int32_t frame);
+    // The layer (null allowed) becomes the interface's and the document's selected layer;
+    // fLayerFrame stays. Nothing in the document for a layer script.
+    void SetSelLayer(KavoLayer* layer);
+    // The preference "DisableDrawingToolsNonZero" is on and the frame is not 0.
+    bool DisableDrawingTools() const;
+
+    // The same layer as the kind it is, or null (also for null): a vector layer; an image
+    // layer; any group kind (group, bone, switch, particle); a bone or switch layer; a switch
+    // layer; a particle layer; a 3D layer; a note layer.
+    MeshLayer* LayerAsVector(KavoLayer* layer) const;
+    ImageLayer* LayerAsImage(KavoLayer* layer) const;
+    GroupLayer* LayerAsGroup(KavoLayer* layer) const;
+    BoneLayer* LayerAsBone(KavoLayer* layer) const;
+    SwitchLayer* LayerAsSwitch(KavoLayer* layer) const;
+    ParticleLayer* LayerAsParticle(KavoLayer* layer) const;
+    Mesh3DLayer* LayerAs3D(KavoLayer* layer) const;
+    NoteLayer* LayerAsNote(KavoLayer* layer) const;
+
+    // What the current layer holds, when it is of the kind: the mesh of a vector layer, the
+    // skeleton of a bone or switch layer, the skeleton of its direct parent, the model of a 3D
+    // layer.
+    K_Mesh* Mesh() const;
+    K_Skeleton* Skeleton() const;
+    K_Skeleton* ParentSkeleton() const;
+    K_Mesh3D* Mesh3D() const;
+    // The template shape of new shapes, or null.
+    K_Shape* NewShapeProperties() const;
+
+    // The document's audio layers, collected by the first call that finds any and kept for the
+    // object's life.
+    int32_t CountAudioLayers();
+    // Entry index of the list CountAudioLayers collected; null outside it.
+    AudioLayer* GetAudioLayer(int32_t index) const;
+
+    // Pixels and document units, by the document's full height in pixels; 0 without a document.
+    float PixelToDoc(float pixels) const;
+    float DocToPixel(float units) const;
+
+    // Imports the EPS or Illustrator file into a new vector layer as the main window's import
+    // does, scaled by "AutoScaleVectorImport"; the selected layer becomes the current one.
+    void ImportEPS(const char* path);
+    // Frees a document that LoadDocument gave and that is not freed yet; any other is refused
+    // with a console line, as the main window or another owner may still use it.
+    void DestroyDocument(KavoDoc* document);
+
+    // Commands for the main window and main layer; nothing without them: 1006 (update
+    // everything), a timeline channel command 10000 to 10103 (others do nothing), the
+    // timeline's channel selection, 3150 (Insert Text) to the main layer, 3257 while the Gorve
+    // window is closed (it would close an open one), File > New (3110) and File > Save (3113).
+    // A layer script's interface sends none of the last four.
+    void UpdateUI();
+    void NewKeyframe(int32_t command);
+    void UpdateSelectedChannels();
+    void CreateTextObject();
+    void OpenGorvePalette();
+    void FileNew();
+    void FileSave();
 
     // Each coordinate to the nearest multiple of fGridSize, halves away from zero; a grid size
     // of 0 leaves the vector as it is.
@@ -147,7 +210,7 @@ public:
     // shapes, bones, selected bones; -1 while not counted.
     int32_t fCounts[10];
     // KavoLayer pointers of the document's audio layers, not owned; filled by the first
-    // CountAudioLayers of the binding.
+    // CountAudioLayers that finds any.
     QV_ArrayList fAudioLayers;
     // Owned; null while no listing runs.
     DirectoryIterator* fListing;
@@ -166,10 +229,6 @@ private:
         COUNT_SELECTED_BONES,
         COUNT_SLOTS
     };
-    // The current layer's mesh and skeleton, when it is of the kind.
-    K_Mesh* CurrentMesh() const;
-    K_Skeleton* CurrentSkeleton() const;
-    K_Skeleton* ParentSkeleton() const;
     int32_t Cached(CountSlot slot, bool recount, int32_t (ScriptInterface::*count)() const);
     int32_t CountMeshPoints() const;
     int32_t CountMeshSelectedPoints() const;
@@ -196,6 +255,11 @@ private:
     void MarkChanged();
     // scriptinterface_commands.cpp
     void SendCommand(int32_t command, const char* path);
+    // scriptinterface_members.cpp
+    void SendWithoutLayerScript(int32_t command);
+    // The documents LoadDocument gave and DestroyDocument has not freed yet.
+    static void NoteLoadedDocument(KavoDoc* document);
+    static bool ForgetLoadedDocument(KavoDoc* document);
 };
 
 // Turns the selected segments of the mesh into a shape at the frame, styled like the style

@@ -148,7 +148,8 @@ int32_t ScriptInterface::ImportCommand(const char* path)
         return 3129;
     if (IsOneOf(extension, "obj", nullptr))
         return 3134;
-    if (IsOneOf(extension, "gv3", "gvz"))
+    // The figure program's plain scene files are written ".gvs"; older ones ".gv3".
+    if (IsOneOf(extension, "gvs", "gvz") || extension == "gv3")
         return 3135;
     return 0;
 }
@@ -187,6 +188,7 @@ KavoDoc* ScriptInterface::LoadDocument(const char* path)
         return nullptr;
     }
     document->SetPath(path);
+    NoteLoadedDocument(document);
     return document;
 }
 

@@ -345,7 +345,8 @@ void ScriptInterface::InsertText(const char* text, const char* fontName, bool fi
                                  bool centerH, int32_t line)
 {
     MeshLayer* layer = VectorLayerOf(fLayer);
-    if (!layer || !VectorImporters::TextToShapes)
+    // Without a document the glyphs would be sized for a height of 0.
+    if (!layer || !fDoc || !VectorImporters::TextToShapes)
         return;
     int32_t frame = KavoLayer::OffsetFrame(fFrame, layer->TotalTimingOffset());
     // No limit (-1): the conversion sizes the glyphs for the document height.

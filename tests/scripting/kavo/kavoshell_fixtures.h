@@ -75,6 +75,8 @@ public:
     void RebuildSoundtrack() override { ++fSoundtrackRebuilds; }
     bool IsCopyable() override { return fCopyable; }
     bool IsPasteable() override { return fPasteable; }
+    void UpdateSelectedChannels() override { ++fChannelRefreshes; }
+    bool GorveWindowOpen() override { return fGorveOpen; }
 
     bool fHasWindow = true;
     bool fHasMainLayer = true;
@@ -86,6 +88,8 @@ public:
     int fSoundtrackRebuilds = 0;
     bool fCopyable = false;
     bool fPasteable = false;
+    int fChannelRefreshes = 0;
+    bool fGorveOpen = false;
 };
 
 } // namespace kavotest

@@ -333,7 +333,7 @@ TEST_F(ScriptInterfaceTest, LoadingADocumentNamesItAfterItsFileAndRefusesBrokenO
     EXPECT_STREQ(loaded->Path().Buffer(), good.c_str());
     EXPECT_STREQ(loaded->Name().Buffer(), "Walk Cycle.velm");
     EXPECT_EQ(loaded->fWidth, 320);
-    delete loaded;
+    si.DestroyDocument(loaded);
 
     const std::string broken = folder.Join("broken.velm");
     test::WriteFile(broken, "application/x-vnd.qv_kavodoc\nversion 32\nno_such_keyword 1\n");
