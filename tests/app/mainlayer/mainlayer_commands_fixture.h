@@ -94,6 +94,11 @@ struct CommandDocument {
     MeshLayer* vector;
 };
 
+inline bool Same(const QV_Vector2& a, const QV_Vector2& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
 // The layer's block as text.
 inline std::string SavedText(KavoLayer& layer)
 {
