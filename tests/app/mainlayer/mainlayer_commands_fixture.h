@@ -152,6 +152,9 @@ protected:
             KavoDoc* shown = layer.Document();
             CommandDocument fixture;
             layer.SetDocument(&fixture.doc);
+            // Without an open document the window shows no canvas.
+            if (!layer.fActiveView)
+                layer.SetViewLayout(1);
             check(layer, fixture, window);
             layer.SetDocument(shown);
         });
