@@ -72,10 +72,6 @@ CanvasView::CanvasView(KavoDoc* document, int32_t followFlags, bool showFocusFra
     , fViewID(NextViewID())
 {
     fMouseEvent.view = this;
-    auto* tracing = new ImageLayer;
-    tracing->SetImmuneToCamera(true);
-    tracing->SetTracingImage(true);
-    fTracingLayer.reset(tracing);
     fGraphics.fViewMode = VIEW_FRAME;
     fGraphics.fViewZoom = 0.9f;
     fSpaceHeld = [this]() {
@@ -185,6 +181,13 @@ void CanvasView::DrawTracingImage()
 {
     if (!fTracingOn || fTracingPath.Length() == 0)
         return;
+    // Made with the first tracing picture: most views never show one.
+    if (!fTracingLayer) {
+        auto* tracing = new ImageLayer;
+        tracing->SetImmuneToCamera(true);
+        tracing->SetTracingImage(true);
+        fTracingLayer.reset(tracing);
+    }
     if (auto* image = dynamic_cast<ImageLayer*>(fTracingLayer.get())) {
         QV_PixelBuffer picture;
         image->Picture().GetPixelBuffer(picture);

@@ -100,7 +100,7 @@ public:
     bool fTracingOn = false;
     QV_String fTracingPath;
     // Shows the tracing picture: an image layer immune to the camera that loads its picture
-    // from the file itself, not through the shared cache.
+    // from the file itself, not through the shared cache. Null until a tracing picture is drawn.
     std::unique_ptr<KavoLayer> fTracingLayer;
     bool fStereoOn = false;
     int32_t fInteractionLevel = 0;

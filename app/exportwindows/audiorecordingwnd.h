@@ -7,4 +7,7 @@ class AudioRecordingWnd : public ClosableWnd {
 public:
     // The recorder comes with the import and export windows' work: this window never records.
     explicit AudioRecordingWnd(KavoWnd* owner);
+    // While it records, the soundtrack is left as it is.
+    bool IsRecording() const { return fRecording; }
+    bool fRecording = false;
 };

@@ -11,7 +11,9 @@ LibraryWnd::LibraryWnd(KavoWnd* owner, int32_t kind)
 
 void LibraryWnd::HandleMessage(QV_Message* message)
 {
-    if (message && message->fWhat == 1103)
+    if (message && message->fWhat == 1103) {
+        ++fPreviewStops;
         return;
+    }
     OwnedWnd::HandleMessage(message);
 }

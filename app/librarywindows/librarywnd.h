@@ -11,6 +11,8 @@ public:
     void HandleMessage(QV_Message* message) override;
 
     int32_t LibraryKind() const { return fLibraryKind; }
+    // How many times the sound preview was told to stop.
+    int32_t fPreviewStops = 0;
 
 private:
     int32_t fLibraryKind;

@@ -18,6 +18,7 @@
 #include "framework/core/values/qv_rect.h"
 #include "framework/gui/qv_layer.h"
 
+class AudioLayer;
 class K_Mesh;
 class K_Skeleton;
 class KavoDoc;
@@ -64,20 +65,10 @@ public:
     // Before a menu opens and before a shortcut is matched.
     void PrepareMenus() override;
 
-    void SetDocument(KavoDoc* document);
     KavoDoc* Document() const { return fDocument; }
     void RedrawViews();
     // A render thread draws the document (the main window's flag): the views draw nothing.
     bool DocumentRendering() const;
-    void DocumentChanged();
-    // Null activates no tool.
-    void ActivateTool(ToolScript* tool);
-    void ResetToolState();
-    void SelectToolByName(const char* name);
-    void DropFile(const char* path, const QV_Point& where);
-    void RebuildSoundtrack();
-    // Made on first use, owned.
-    QV_AudioPlayer* SoundPlayer();
 
     // Items for the importable files of the folder, sorted within each level, with a submenu
     // for each folder inside that holds any; the files are added to the import table.
@@ -156,8 +147,68 @@ public:
     static constexpr size_t kMaxReceived = 256;
     std::vector<int32_t> fReceived;
     int32_t fActivateTab = -1;
-    QV_String fRequestedTool;
-    QV_String fDroppedFile;
+
+    // The document, the active tool with its option row, the keys, dropped files and the
+    // soundtrack (mainlayer_tools.cpp, mainlayer_keys.cpp, mainlayer_sound.cpp).
+    // Attaches the document (null: none) and lays out one canvas view for it.
+    void SetDocument(KavoDoc* document);
+    // Detaches the document and removes the views; when the layer is built and the document closes.
+    void ResetToolState();
+    void DocumentChanged();
+    // Null activates no tool. In beginner mode a tool that is no beginner script is refused.
+    void ActivateTool(ToolScript* tool);
+    // After a document or mode change: the relevant tools, and the active tool once more.
+    void ReselectTool();
+    // The first shown tool of that script name is activated, or run when it is a button.
+    void SelectToolByName(const char* name);
+    // Tool shortcut letters, playback and view keys, the space-bar tap and hold, key events for
+    // the active tool; what is left goes to the base handling (focused widget, menu shortcuts).
+    void KeyDown(int32_t key, int32_t modifiers) override;
+    void KeyUp(int32_t key, int32_t modifiers) override;
+    // While playing: the key is the shortcut letter of current-layer actions, which are
+    // inserted at the frame playing. True when any was.
+    bool KeyTriggersAction(int32_t key);
+    // Opens the file without a document, else imports it by its kind; links count as their target.
+    void DropFile(const char* path, const QV_Point& where);
+    void FileDropped(const char* path, int32_t x, int32_t y, int32_t modifiers) override;
+    // Alt+F5: the tool scripts and brushes are loaded again.
+    void ReloadScripts();
+    // One voice for each audible audio layer of the document.
+    void RebuildSoundtrack();
+    // Made on first use (unless the no-rebuild flag is set), owned.
+    QV_AudioPlayer* SoundPlayer();
+    // The voices' levels, pans and starts for playback from the frame: true when a start moved.
+    bool StartSoundAt(int32_t frame);
+
+    // Shown tool i (command 3600 + i): a button script runs through the layer, another tool
+    // is activated through the tools palette, or directly without one.
+    void ActivateShownTool(int32_t index);
+    // The strip keeps only the Library and Character Wizard buttons and the Beginner's Mode box.
+    void ClearToolOptions();
+    // The tool's large picture and its option row, filled by its DoLayout.
+    void BuildToolOptions(ToolScript* tool);
+    // The tools palette lays its buttons out again and is shown at its new size.
+    void RelayoutToolPalette(ToolWnd* palette);
+
+    // Steps 4 to 10 of a key press: shortcut letters, the style, timeline, reload, view and
+    // playback keys. True when the key was used up.
+    bool HandleCommandKey(int32_t key, int32_t modifiers);
+    bool HandleViewKey(int32_t key, int32_t modifiers, bool shift, bool ctrl);
+    // The first enabled shown tool with the letter as its shortcut.
+    void UseToolShortcut(int32_t key);
+    // A key event for the active tool, unless the erase keys are withheld at this frame.
+    void PassKeyToTool(int32_t key, int32_t modifiers);
+    // A key event to the tool's OnKeyDown, then the updates for what it changed.
+    void RunToolKey(int32_t key, int32_t modifiers);
+    // The canvas views are taken off the layer and deleted; no view is active.
+    void DeleteViews();
+
+    // The tool's option row in the tool strip; owned by the strip, null without a tool.
+    QV_LayoutView* fToolOptions = nullptr;
+    // The picture of the tool beside it; owned by the strip.
+    QV_View* fToolPicture = nullptr;
+    // The audio layer of each of the player's voices, in voice order; not owned.
+    std::vector<AudioLayer*> fVoiceLayers;
 
     // The commands (mainlayer_commands.cpp, mainlayer_edit.cpp, mainlayer_draw.cpp,
     // mainlayer_bones.cpp, mainlayer_view.cpp, mainlayer_animation.cpp).

@@ -213,6 +213,7 @@ bool MainLayer::HandleFrameworkCommand(QV_Message* message)
         KavoGlobals::BeginnerMode = !KavoGlobals::BeginnerMode;
         if (fBeginnerBox)
             fBeginnerBox->SetValue(KavoGlobals::BeginnerMode);
+        ReselectTool();
         if (tools) {
             tools->LayoutTools();
             tools->Dock(this, QV_View::FOLLOW_LEFT | QV_View::FOLLOW_TOP);

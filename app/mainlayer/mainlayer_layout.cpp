@@ -105,14 +105,7 @@ void MainLayer::SetViewLayout(int32_t count)
     count = std::clamp(count, 1, 4);
     QV_Rect area;
     ViewArea(area);
-    for (KavoView*& view : fViews) {
-        if (!view)
-            continue;
-        RemoveView(view);
-        delete view;
-        view = nullptr;
-    }
-    fActiveView = nullptr;
+    DeleteViews();
     fViewCount = count;
 
     const int32_t left = area.left;

@@ -116,8 +116,7 @@ void KavoWnd::Startup()
         (client.right - client.left > usable.right - usable.left || client.bottom - client.top > usable.bottom - usable.top))
         FitToScreen();
     AskForInterfaceMode();
-    if (TheKavo()->scriptManager)
-        TheKavo()->scriptManager->ReloadScripts();
+    ReloadScripts();
 
     mainLayer = new MainLayer(ClientRect());
     AddLayer(mainLayer);
@@ -333,6 +332,25 @@ void KavoWnd::WindowClosed(QV_Handler* window)
     const int32_t exported = exportWindows.IndexOf(window);
     if (exported >= 0)
         exportWindows.Remove(window);
+}
+
+void KavoWnd::ReloadScripts()
+{
+    ScriptManager* scripts = TheKavo() ? TheKavo()->scriptManager : nullptr;
+    if (!scripts)
+        return;
+    const QV_String toolName = currentTool ? currentTool->fTableName : QV_String();
+    currentTool = nullptr;
+    scripts->ReloadScripts();
+    if (toolName.IsEmpty())
+        return;
+    for (int32_t i = 0; i < scripts->fToolScripts.CountItems(); ++i) {
+        auto* tool = static_cast<ToolScript*>(scripts->fToolScripts.ItemAt(i));
+        if (!tool->fSpacer && !tool->fButton && tool->fTableName == toolName) {
+            currentTool = tool;
+            return;
+        }
+    }
 }
 
 void KavoWnd::UpdateAllViews(bool stopped)

@@ -45,6 +45,9 @@ public:
     // A palette or an owned window closes.
     void WindowClosed(QV_Handler* window);
     void UpdateAllViews(bool stopped);
+    // Loads the script host's scripts again. The reload deletes the tool records, so
+    // currentTool becomes the new record of the same script name, or none.
+    void ReloadScripts();
     void AddRecentFile(const char* path);
     void FitToScreen();
 

@@ -12,6 +12,11 @@ public:
     // The current style and shape are cleared when the document goes.
     void ClearCurrentStyle() {}
     void Refresh() {}
+    // The "[" and "]" keys; until the style controls exist it counts them.
+    void DecreaseLineWidth() { ++fLineWidthDecreases; }
+    void IncreaseLineWidth() { ++fLineWidthIncreases; }
+    int32_t fLineWidthDecreases = 0;
+    int32_t fLineWidthIncreases = 0;
 
     // The width of the main layer's right column (this palette and the layers palette when
     // docked), which the palette sets for the whole program; 220 at start.

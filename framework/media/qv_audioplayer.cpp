@@ -67,6 +67,31 @@ int32_t QV_AudioPlayer::CountVoices()
     return fVoiceCount;
 }
 
+AudioVoice* QV_AudioPlayer::VoiceAt(int32_t index)
+{
+    std::lock_guard<std::mutex> lock(fLock);
+    return index >= 0 && index < fVoiceCount ? &fVoices[index] : nullptr;
+}
+
+void QV_AudioPlayer::SetVoiceStart(int32_t index, double startSeconds)
+{
+    std::lock_guard<std::mutex> lock(fLock);
+    if (index >= 0 && index < fVoiceCount)
+        fVoices[index].fStart = startSeconds;
+}
+
+void QV_AudioPlayer::SetSpeed(double speed)
+{
+    std::lock_guard<std::mutex> lock(fLock);
+    fSpeed = speed;
+}
+
+bool QV_AudioPlayer::PlaysRangeAhead()
+{
+    std::lock_guard<std::mutex> lock(fLock);
+    return fPlaying && fRanged && fRangeEnd > 0 && fCurrent < fRangeEnd;
+}
+
 void QV_AudioPlayer::Reset()
 {
     // The stream may keep running; the mixer hears no voice and stays silent.

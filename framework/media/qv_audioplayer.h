@@ -35,6 +35,15 @@ public:
     // the player.
     AudioVoice* AddVoice(QV_SoundFile* sound, double startSeconds, int32_t flag);
     int32_t CountVoices();
+    // The voice's volume, pan and speed are the owner's to set; null outside the voices.
+    AudioVoice* VoiceAt(int32_t index);
+    // Where on the timeline the voice's sound begins, in seconds; it counts from the next
+    // placement (Seek, PlayRange).
+    void SetVoiceStart(int32_t index, double startSeconds);
+    // The speed of the whole mix; Play sets it back to 1.
+    void SetSpeed(double speed);
+    // A range plays and its end still lies ahead.
+    bool PlaysRangeAhead();
     // Stops whatever plays (the whole or a range) and forgets every voice.
     void Reset();
 

@@ -16,6 +16,7 @@
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "tests/app/mainlayer/mainlayerrun.h"
+#include "tests/app/mainlayer/toolscriptrun.h"
 #include "tests/app/modalanswer.h"
 
 namespace test {
@@ -122,12 +123,17 @@ inline std::string ClipboardText(QV_MemStream& clipboard)
     return text;
 }
 
-class MainLayerCommands : public MainLayerRun {
+class MainLayerCommands : public ToolScriptRun {
 protected:
     void SetUp() override
     {
-        MainLayerRun::SetUp();
-        InstallChannelPictures();
+        ToolScriptRun::SetUp();
+        // The tools the commands select, after those of the tool runs.
+        const std::string folder = fRoot + "/program/scripts/tool/";
+        WriteFile(folder + "QV_TranslateBone.lua", LoggingTool("QV_TranslateBone"));
+        WriteFile(folder + "QV_TranslateLayer.lua", LoggingTool("QV_TranslateLayer"));
+        WriteFile(folder + "_tool_list.txt", ReadFile(folder + "_tool_list.txt") +
+                                                 " tool QV_TranslateBone n tool QV_TranslateLayer l");
         fSaved = { KavoGlobals::GridOn,         KavoGlobals::GridSnapping,       KavoGlobals::NTSCSafe,
                    KavoGlobals::HideOffscreen,  KavoGlobals::HideControlledBones, KavoGlobals::FrameSkipping,
                    KavoGlobals::MuteSoundtrack, KavoGlobals::BeginnerMode,       KavoGlobals::TopStatusBar };
@@ -140,14 +146,15 @@ protected:
                           &KavoGlobals::MuteSoundtrack, &KavoGlobals::BeginnerMode,        &KavoGlobals::TopStatusBar };
         for (size_t i = 0; i < fSaved.size(); ++i)
             *flags[i] = fSaved[i];
-        MainLayerRun::TearDown();
+        ToolScriptRun::TearDown();
     }
 
     // The check runs with the document handed to the main layer, which gets the window's own
     // document back afterwards.
     void WithDocument(const std::function<void(MainLayer&, CommandDocument&, KavoWnd&)>& check)
     {
-        RunApp([&](TestKavo&, KavoWnd& window) {
+        RunApp([&](TestKavo& app, KavoWnd& window) {
+            fApp = &app;
             MainLayer& layer = *window.mainLayer;
             KavoDoc* shown = layer.Document();
             CommandDocument fixture;
@@ -157,6 +164,7 @@ protected:
                 layer.SetViewLayout(1);
             check(layer, fixture, window);
             layer.SetDocument(shown);
+            fApp = nullptr;
         });
     }
 
@@ -175,8 +183,16 @@ protected:
         return std::vector<int32_t>(layer.fReceived.begin() + static_cast<std::ptrdiff_t>(mark), layer.fReceived.end());
     }
 
+    // The script name of the active tool; empty for none.
+    static std::string ActiveToolName(const MainLayer& layer)
+    {
+        return layer.fActiveTool ? layer.fActiveTool->fTableName.Buffer() : "";
+    }
+
     ModalAnswers fAnswers;
     std::vector<bool> fSaved;
+    // The application of the run WithDocument makes.
+    TestKavo* fApp = nullptr;
 };
 
 } // namespace test

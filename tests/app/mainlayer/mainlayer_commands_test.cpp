@@ -298,15 +298,42 @@ TEST_F(MainLayerCommands, BeginnersModeTogglesAndDocksTheToolsPaletteLeftAndTop)
 {
     WithDocument([](MainLayer& layer, CommandDocument&, KavoWnd& window) {
         const bool mode = KavoGlobals::BeginnerMode;
-        Command(layer, 3010);
-        EXPECT_EQ(KavoGlobals::BeginnerMode, !mode);
-        EXPECT_EQ(layer.fBeginnerBox->Value(), !mode);
-        if (window.toolPanel) {
+        ASSERT_NE(window.toolPanel, nullptr);
+        for (const bool floating : { true, false }) {
+            SCOPED_TRACE(floating ? "floating palette" : "docked palette");
+            if (floating)
+                window.toolPanel->Float();
+            layer.ActivateTool(nullptr);
+            Command(layer, 3010);
+            EXPECT_EQ(KavoGlobals::BeginnerMode, floating ? !mode : mode);
+            EXPECT_EQ(layer.fBeginnerBox->Value(), KavoGlobals::BeginnerMode);
             EXPECT_EQ(window.toolPanel->DockLayer(), &layer);
             EXPECT_EQ(window.toolPanel->FollowFlags(), QV_View::FOLLOW_LEFT | QV_View::FOLLOW_TOP);
+            EXPECT_EQ(ActiveToolName(layer), "QV_TranslateLayer");
         }
+        // Without a tools palette only the mode changes.
+        ToolWnd* tools = window.toolPanel;
+        window.toolPanel = nullptr;
+        layer.ActivateTool(nullptr);
         Command(layer, 3010);
-        EXPECT_EQ(KavoGlobals::BeginnerMode, mode);
+        window.toolPanel = tools;
+        EXPECT_EQ(KavoGlobals::BeginnerMode, !mode);
+        EXPECT_EQ(ActiveToolName(layer), "");
+    });
+}
+
+TEST_F(MainLayerCommands, ClearHandsDeleteToTheActiveTool)
+{
+    WithDocument([this](MainLayer& layer, CommandDocument&, KavoWnd&) {
+        ToolScript* pen = Tool(*fApp, "Pen");
+        ASSERT_NE(pen, nullptr);
+        layer.ActivateTool(pen);
+        TakeLog(*fApp);
+        Command(layer, 3142);
+        const std::vector<std::string> log = TakeLog(*fApp);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].rfind("Pen ", 0), 0u) << log[0];
+        EXPECT_EQ(log[0].substr(log[0].size() - 4), " 000") << "no modifiers";
     });
 }
 

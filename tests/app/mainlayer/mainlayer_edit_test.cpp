@@ -109,7 +109,7 @@ TEST_F(MainLayerCommands, PasteAppendsTheClipboardKeepingTheMeshSettingsAndTheCl
         mesh.SetCurveInterpretation(7);
 
         size_t mark = layer.fReceived.size();
-        layer.fRequestedTool = "";
+        layer.ActivateTool(nullptr);
         Command(layer, 3141);
         EXPECT_EQ(fixture.doc.fUndoLevel, 1);
         EXPECT_TRUE(Received(layer, mark, 3144));
@@ -118,17 +118,17 @@ TEST_F(MainLayerCommands, PasteAppendsTheClipboardKeepingTheMeshSettingsAndTheCl
         EXPECT_EQ(mesh.CurveInterpretation(), 7);
         for (int32_t i = 0; i < 10; ++i)
             EXPECT_EQ(mesh.GetPoint(i)->fSelected, i >= 7) << "only what was pasted is selected: " << i;
-        EXPECT_STREQ(layer.fRequestedTool.Buffer(), "QV_TranslatePoints");
+        EXPECT_EQ(ActiveToolName(layer), "QV_TranslatePoints");
         EXPECT_EQ(ClipboardText(layer.fPointClipboard), clipboard) << "pasting never empties it";
 
         // Abbreviated: no undo, no deselection, no tool.
         mark = layer.fReceived.size();
-        layer.fRequestedTool = "";
+        layer.ActivateTool(nullptr);
         Command(layer, 3141, { "abbreviatedPaste" });
         EXPECT_EQ(fixture.doc.fUndoLevel, 1);
         EXPECT_FALSE(Received(layer, mark, 3144));
         EXPECT_EQ(mesh.GetNumPoints(), 13);
-        EXPECT_STREQ(layer.fRequestedTool.Buffer(), "");
+        EXPECT_EQ(ActiveToolName(layer), "");
 
         // An empty alternate clipboard pastes nothing.
         Command(layer, 3141, { "alternate" });
@@ -155,11 +155,11 @@ TEST_F(MainLayerCommands, BonesGoToTheBoneClipboardAndPasteOntoTheSkeleton)
         ASSERT_EQ(copied.GetNumBones(), 2);
         EXPECT_EQ(copied.GetBone(1)->fParent, 0) << "the chain stays linked";
 
-        layer.fRequestedTool = "";
+        layer.ActivateTool(nullptr);
         Command(layer, 3141);
         EXPECT_EQ(skeleton.GetNumBones(), 5);
         EXPECT_EQ(fixture.doc.fUndoLevel, 1);
-        EXPECT_STREQ(layer.fRequestedTool.Buffer(), "QV_TranslateBone");
+        EXPECT_EQ(ActiveToolName(layer), "QV_TranslateBone");
         EXPECT_GT(layer.fBoneClipboard.Size(), 0);
     });
 }

@@ -80,7 +80,9 @@ TEST_F(MainLayerRun, EachViewLayoutSplitsTheAreaWithFiveGuttersAndItsFollowFlags
         MakeViewArea(layer, window, Rect(100, 50, 899, 649));
         std::unique_ptr<ToolScript> tool(ToolWithCursor());
         layer.fActiveTool = tool.get();
-        const int32_t othersViews = layer.CountViews();
+        // The started program shows one canvas view of its own.
+        EXPECT_EQ(layer.fViewCount, 1);
+        const int32_t othersViews = layer.CountViews() - 1;
         for (const auto& c : cases) {
             SCOPED_TRACE(c.count);
             layer.SetViewLayout(c.count);
@@ -319,6 +321,8 @@ TEST_F(MainLayerRun, TheLayerDrawsItsPanelTheEdgeTheAreaFrameTheGuttersAndTheTit
 {
     RunApp([](TestKavo&, KavoWnd& window) {
         MainLayer& layer = *window.mainLayer;
+        // Without its views the area shows the layer's own drawing.
+        layer.ResetToolState();
         layer.RenderViews();
         QV_Rect area;
         layer.ViewArea(area);

@@ -24,6 +24,7 @@
 #include "framework/gui/widgets/widgetmetrics.h"
 #include "framework/media/qv_audioplayer.h"
 #include "lib_kavo/kavoglobals.h"
+#include "scripting/kavo/kavoview.h"
 #include "tests/app/mainlayer/mainlayerrun.h"
 
 namespace {
@@ -151,23 +152,27 @@ TEST_F(MainLayerRun, ThePlaybackRowHoldsItsButtonsFieldsAndLabelsCentredInTheStr
         EXPECT_EQ(layer.fMuteButton->fMessage, 3214);
         // Each field is as wide as a full time code.
         QV_TextControl sample(0, "00:00:00:00", 0, FIELD_TEXT);
-        for (QV_TextControl* field : { layer.fFrameField, layer.fEndFrameField }) {
-            EXPECT_STREQ(field->Value(), "");
+        for (QV_TextControl* field : { layer.fFrameField, layer.fEndFrameField })
             EXPECT_EQ(field->Width(), sample.Width());
-        }
+        // The controls were brought up to date for the started program's document.
+        EXPECT_STREQ(layer.fEndFrameField->Value(), std::to_string(layer.fDocument->EffectiveEndFrame()).c_str());
         EXPECT_EQ(layer.fFrameField->fMessage, 3001);
         EXPECT_EQ(layer.fEndFrameField->fMessage, 3002);
         for (int32_t i = 1; i < row.CountChildren(); ++i)
             EXPECT_EQ(row.ChildAt(i)->Frame().left, row.ChildAt(i - 1)->Frame().right + 2) << "spacing 1 at " << i;
         EXPECT_EQ(row.Frame().left, (layer.fPlaybackStrip->Width() - row.Width()) / 2);
 
-        // No canvas view and no tool yet.
-        EXPECT_EQ(layer.fViewCount, 0);
-        for (KavoView* view : layer.fViews)
-            EXPECT_EQ(view, nullptr);
-        EXPECT_EQ(layer.fActiveView, nullptr);
+        // The started program's document shows in one canvas view, with no tool yet; playback
+        // ends at the document's end frame.
+        ASSERT_NE(layer.fDocument, nullptr);
+        EXPECT_EQ(layer.fViewCount, 1);
+        ASSERT_NE(layer.fViews[0], nullptr);
+        for (int32_t i = 1; i < 4; ++i)
+            EXPECT_EQ(layer.fViews[i], nullptr) << i;
+        EXPECT_EQ(layer.fActiveView, layer.fViews[0]);
+        EXPECT_EQ(layer.fViews[0]->fDocument, layer.fDocument);
         EXPECT_EQ(layer.fActiveTool, nullptr);
-        EXPECT_EQ(layer.fPlayEnd, 1);
+        EXPECT_EQ(layer.fPlayEnd, layer.fDocument->EndFrame());
         EXPECT_TRUE(Alerts().shown.empty()) << "every picture was found";
     });
 }

@@ -104,9 +104,6 @@ protected:
         test::MainWindowRun::SetUp();
         for (const char* picture : { "audio_type", "missing_img" })
             fs::copy_file(fRoot + "/program/Resources/document_icon.png", fRoot + "/program/Resources/" + picture + ".png");
-        // The preferences' command now brings the playback controls up to date, which
-        // describes the current layer's channels.
-        InstallChannelPictures();
     }
 
     void TearDown() override
@@ -510,8 +507,9 @@ TEST_F(MainWindowCommands, VectorImportsShowTheirPanelAndAddALayerThroughTheirRe
         EXPECT_EQ(window.CountLayers(), 1);
         ASSERT_EQ(doc->CountLayers(), 2);
         EXPECT_STREQ(doc->fSelLayer->Name(), "art.svg");
-        // 1006 updates the views (the main layer hears 1000), then 1005.
-        EXPECT_EQ(window.mainLayer->fReceived, (std::vector<int32_t> { 1000, 1005 }));
+        // 1006 updates the views (the main layer hears 1000), then 1005, on which the changed
+        // document updates them once more.
+        EXPECT_EQ(window.mainLayer->fReceived, (std::vector<int32_t> { 1000, 1005, 1000 }));
         EXPECT_FALSE(window.busy);
 
         for (bool autoScale : { true, false }) {
@@ -706,6 +704,8 @@ TEST_F(MainWindowCommands, TheSocialUploadAuthorisesOnceThroughTheConfiguredPage
 TEST_F(MainWindowCommands, ToolTimelineAndWidgetCommandsReachTheirReceivers)
 {
     RunApp([](TestKavo& app, KavoWnd& window) {
+        // Outside beginner mode any tool may become active.
+        KavoGlobals::BeginnerMode = false;
         ScriptManager* scripts = app.scriptManager;
         ASSERT_NE(scripts, nullptr);
         const int32_t first = scripts->fToolScripts.CountItems();
@@ -744,28 +744,37 @@ TEST_F(MainWindowCommands, TheLibraryServerMayOnlyHandOverFilesOfTheLibrary)
     RunApp([this](TestKavo& app, KavoWnd& window) {
         const std::string library = UserLibraryFolder(app).Buffer();
         ASSERT_EQ(library, LibraryFolder());
-        WriteFile(library + "/Props/hat.velm", "");
-        WriteFile(File("outside.velm"), "");
+        fs::create_directories(library + "/Props");
+        WriteDocument(library + "/Props/hat.velm", "Hat");
+        WriteDocument(File("outside.velm"), "Outside");
         fs::create_symlink(File("outside.velm"), library + "/escape.velm");
         fs::create_symlink(library + "/Props/hat.velm", File("into.velm"));
+        // A file of the library is imported into the document: its one layer is added.
         const struct {
             std::string path;
-            std::string dropped;
+            bool imported;
         } cases[] = {
-            { library + "/Props/hat.velm", library + "/Props/hat.velm" },
-            { library + "/Props/../Props/hat.velm", library + "/Props/hat.velm" },
-            { File("into.velm"), library + "/Props/hat.velm" },
-            { File("outside.velm"), "" },
-            { library + "/escape.velm", "" },
-            { library + "/../../../../../files/outside.velm", "" },
-            { library + "/Props", "" },
-            { library + "/missing.velm", "" },
-            { library + "x/hat.velm", "" },
+            { library + "/Props/hat.velm", true },
+            { library + "/Props/../Props/hat.velm", true },
+            { File("into.velm"), true },
+            { File("outside.velm"), false },
+            { library + "/escape.velm", false },
+            { library + "/../../../../../files/outside.velm", false },
+            { library + "/Props", false },
+            { library + "/missing.velm", false },
+            { library + "x/hat.velm", false },
         };
+        KavoDoc* doc = window.document;
+        ASSERT_NE(doc, nullptr);
         for (const auto& c : cases) {
-            window.mainLayer->fDroppedFile = "";
+            const int32_t layers = doc->CountLayers();
             Send(window, 1010, c.path.c_str());
-            EXPECT_STREQ(window.mainLayer->fDroppedFile.Buffer(), c.dropped.c_str()) << c.path;
+            ASSERT_EQ(window.document, doc) << c.path;
+            EXPECT_EQ(doc->CountLayers(), layers + (c.imported ? 1 : 0)) << c.path;
+            if (c.imported)
+                EXPECT_STREQ(doc->fSelLayer->Name(), "Hat") << c.path;
+            else
+                EXPECT_STRNE(doc->fSelLayer->Name(), "Outside") << c.path;
         }
     });
 }

@@ -24,6 +24,7 @@
 #include "framework/gui/menus/qv_menu.h"
 #include "framework/gui/menus/qv_menubar.h"
 #include "lib_kavo/draw/xgraphics.h"
+#include "scripting/kavo/kavoscript.h"
 #include "scripting/kavo/kavoview.h"
 #include "framework/gui/shellstate.h"
 #include "lib_kavo/document/kavodoc.h"
@@ -213,6 +214,10 @@ TEST_F(MainWindowRun, AMovieBecomesADocumentOfItsSizeRateAndLength)
             ASSERT_TRUE(writer.AddFrame(frame.data(), 16 * 4));
         ASSERT_TRUE(writer.Finish());
     }
+    fs::create_directories(fRoot + "/program/scripts/tool");
+    WriteFile(fRoot + "/program/scripts/tool/QV_VideoTracking.lua",
+              "ScriptName = \"QV_VideoTracking\"\nQV_VideoTracking = {}\n"
+              "function QV_VideoTracking:IsBeginnerScript() return true end\n");
     const bool movies = QuickTimeAvailable;
     QuickTimeAvailable = true;
     RunApp([this](TestKavo&, KavoWnd& window) {
@@ -229,7 +234,9 @@ TEST_F(MainWindowRun, AMovieBecomesADocumentOfItsSizeRateAndLength)
         EXPECT_STREQ(doc->Layer(0)->Name(), "clip.avi");
         EXPECT_STREQ(doc->Name().Buffer(), "clip.avi.velm");
         EXPECT_STREQ(doc->Path().Buffer(), "");
-        EXPECT_STREQ(window.mainLayer->fRequestedTool.Buffer(), "QV_VideoTracking");
+        ASSERT_NE(window.mainLayer->fActiveTool, nullptr) << "the video tracking tool is active";
+        EXPECT_STREQ(window.mainLayer->fActiveTool->fTableName.Buffer(), "QV_VideoTracking");
+        EXPECT_STREQ(doc->fCurrentTool.Buffer(), "QV_VideoTracking");
         EXPECT_TRUE(window.recentFiles[0].IsEmpty()) << "a movie never enters the recent files";
     });
     QuickTimeAvailable = movies;

@@ -52,6 +52,7 @@ protected:
     {
         test::KavoHome::SetUp();
         WriteSettings({ { "KavoVersion", "4021" }, { "BeginnerMode", "TRUE" } });
+        InstallChannelPictures();
     }
 
     // Runs the application; the check sees it after its start-up.
@@ -80,7 +81,8 @@ protected:
     std::string File(const char* name) const { return fRoot + "/files/" + name; }
 
     // The timeline's channel pictures are not among the program's pictures yet: a stand-in for
-    // each, so that describing a layer's channels raises no missing-picture alerts.
+    // each, so that describing a layer's channels (the playback controls do, whenever they are
+    // brought up to date) raises no missing-picture alerts.
     void InstallChannelPictures() const
     {
         for (const char* name : {
