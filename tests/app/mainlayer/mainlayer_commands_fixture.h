@@ -130,7 +130,14 @@ protected:
         ToolScriptRun::SetUp();
         // The tools the commands select, after those of the tool runs.
         const std::string folder = fRoot + "/program/scripts/tool/";
-        WriteFile(folder + "QV_TranslateBone.lua", LoggingTool("QV_TranslateBone"));
+        // Two tools say when their preferences are reset and their widgets updated.
+        const auto resets = [](const std::string& table) {
+            return "function " + table + ":ResetPrefs() Log = Log or {} table.insert(Log, 'reset " + table +
+                   "') end\nfunction " + table + ":UpdateWidgets(si) Log = Log or {} table.insert(Log, 'widgets " +
+                   table + "') end\n";
+        };
+        WriteFile(folder + "Other.lua", LoggingTool("Other", resets("Other")));
+        WriteFile(folder + "QV_TranslateBone.lua", LoggingTool("QV_TranslateBone", resets("QV_TranslateBone")));
         WriteFile(folder + "QV_TranslateLayer.lua", LoggingTool("QV_TranslateLayer"));
         WriteFile(folder + "_tool_list.txt", ReadFile(folder + "_tool_list.txt") +
                                                  " tool QV_TranslateBone n tool QV_TranslateLayer l");

@@ -14,6 +14,7 @@
 #include "app/dialogs/genericprogress.h"
 #include "app/mainlayer/statusbar.h"
 #include "app/palettes/layerwnd.h"
+#include "app/palettes/stylewnd.h"
 #include "app/palettes/toolwnd.h"
 #include "framework/gui/widgets/buttons/qv_checkbox.h"
 #include "framework/gui/eventcodes.h"
@@ -279,12 +280,15 @@ TEST_F(MainLayerCommands, PreferencesOpenOnTheTabAskedForAndMoveTheStatusBar)
 
 TEST_F(MainLayerCommands, RefreshingTheControlsFocusesTheActiveViewAndOnlyTheOthersRedrawOn1002)
 {
-    WithDocument([](MainLayer& layer, CommandDocument&, KavoWnd&) {
+    WithDocument([](MainLayer& layer, CommandDocument&, KavoWnd& window) {
         layer.SetViewLayout(4);
         ASSERT_NE(layer.fActiveView, nullptr);
         layer.SetFocusView(nullptr);
+        ASSERT_NE(window.stylePanel, nullptr);
+        const int32_t styleUpdates = window.stylePanel->fUpdates;
         Command(layer, 1000);
         EXPECT_EQ(layer.FocusView(), layer.fActiveView);
+        EXPECT_EQ(window.stylePanel->fUpdates, styleUpdates + 1);
         std::vector<int32_t> before;
         for (KavoView* view : layer.fViews)
             before.push_back(view->fRedraws);
@@ -319,6 +323,25 @@ TEST_F(MainLayerCommands, BeginnersModeTogglesAndDocksTheToolsPaletteLeftAndTop)
         window.toolPanel = tools;
         EXPECT_EQ(KavoGlobals::BeginnerMode, !mode);
         EXPECT_EQ(ActiveToolName(layer), "");
+    });
+}
+
+TEST_F(MainLayerCommands, ResetToolResetsTheActiveToolAndResetAllToolsEveryLoadedOne)
+{
+    WithDocument([this](MainLayer& layer, CommandDocument&, KavoWnd&) {
+        layer.ActivateTool(nullptr);
+        TakeLog(*fApp);
+        Command(layer, 3008);
+        Command(layer, 3009);
+        EXPECT_EQ(TakeLog(*fApp), (std::vector<std::string> { "reset Other", "reset QV_TranslateBone" }))
+            << "without an active tool no widgets are updated";
+        layer.ActivateTool(Tool(*fApp, "Other"));
+        TakeLog(*fApp);
+        Command(layer, 3008);
+        EXPECT_EQ(TakeLog(*fApp), (std::vector<std::string> { "reset Other", "widgets Other" }));
+        Command(layer, 3009);
+        EXPECT_EQ(TakeLog(*fApp),
+                  (std::vector<std::string> { "reset Other", "reset QV_TranslateBone", "widgets Other" }));
     });
 }
 
