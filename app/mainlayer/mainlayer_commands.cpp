@@ -117,7 +117,8 @@ MainLayer::CommandTargets MainLayer::Targets() const
 
 void MainLayer::PrepareUndo()
 {
-    if (!fDocument)
+    // PrepUndo without a layer would forget the whole history.
+    if (!fDocument || !fDocument->fSelLayer)
         return;
     fDocument->PrepUndo(fDocument->fSelLayer);
     fDocument->SetDirty();
@@ -151,12 +152,11 @@ bool MainLayer::HandleFrameworkCommand(QV_Message* message)
     KavoWnd* window = MainWindow();
     switch (message->fWhat) {
     case -1010: {
-        auto* dialog = new PrefsDlog(window);
+        PrefsDlog dialog(window);
         int32_t tab = -1;
         if (message->FindInt("ActivateTab", tab))
-            dialog->ActivateTab(tab);
-        dialog->DoModal();
-        delete dialog;
+            dialog.ActivateTab(tab);
+        dialog.DoModal();
         // The preferences may have moved the status bar.
         const int32_t height = fStatusBar->Height();
         const int32_t top = KavoGlobals::TopStatusBar ? fToolStrip->Frame().bottom + 1 : Height() - height;

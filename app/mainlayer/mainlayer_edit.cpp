@@ -4,6 +4,8 @@
 
 #include <type_traits>
 
+#include "app/mainwindow/kavownd.h"
+#include "app/palettes/timelinewnd.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/streams/qv_memstream.h"
 #include "framework/gui/eventcodes.h"
@@ -277,5 +279,9 @@ void MainLayer::ChangeSelection(int32_t what, const CommandTargets& targets)
         return;
     }
     RedrawViews();
+    // The timeline's rows of the selected points or bones follow the selection.
+    KavoWnd* window = MainWindow();
+    if (window && window->timelinePanel)
+        window->timelinePanel->SendWhat(1009);
     SendWhat(1000);
 }

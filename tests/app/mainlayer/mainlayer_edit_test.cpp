@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/palettes/timelinewnd.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "lib_kavo/geometry/k_curve.h"
@@ -193,7 +194,8 @@ TEST_F(MainLayerCommands, AFocusedTextFieldKeepsCutCopyAndPasteAndTakesSelectAll
 
 TEST_F(MainLayerCommands, TheSelectionCommandsActOnPointsOrBonesAndRefreshTheControls)
 {
-    WithDocument([](MainLayer& layer, CommandDocument& fixture, KavoWnd&) {
+    WithDocument([](MainLayer& layer, CommandDocument& fixture, KavoWnd& window) {
+        ASSERT_NE(window.timelinePanel, nullptr);
         const struct {
             int32_t what;
             std::vector<int32_t> before;
@@ -209,7 +211,9 @@ TEST_F(MainLayerCommands, TheSelectionCommandsActOnPointsOrBonesAndRefreshTheCon
             fixture.doc.SetSelLayer(fixture.vector);
             fixture.SelectPoints(c.before);
             const size_t mark = layer.fReceived.size();
+            window.timelinePanel->fReceived.clear();
             Command(layer, c.what);
+            EXPECT_EQ(window.timelinePanel->fReceived, std::vector<int32_t> { 1009 }) << "its selected rows";
             std::vector<int32_t> selected;
             for (int32_t i = 0; i < fixture.Mesh().GetNumPoints(); ++i) {
                 if (fixture.Mesh().GetPoint(i)->fSelected)

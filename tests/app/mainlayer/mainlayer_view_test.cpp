@@ -14,6 +14,7 @@
 #include "app/dialogs/poseblenddlog.h"
 #include "app/dialogs/scalekeysdlog.h"
 #include "app/palettes/layerwnd.h"
+#include "app/palettes/timelinewnd.h"
 #include "framework/gui/menus/qv_menu.h"
 #include "tests/app/mainlayer/mainlayer_commands_fixture.h"
 
@@ -91,6 +92,12 @@ TEST_F(MainLayerCommands, TheViewSwitchesToggleTheirSettingsAndTheViewsFlags)
         QV_Menu* menu = test::MenuHolding(layer.fMenuBar, 3200, index);
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->IsCheckedAt(index), KavoGlobals::FrameSkipping);
+
+        // Choosing the tracing picture is the main window's: it asks for the file.
+        test::ShellDialogs::Current().requests.clear();
+        Command(layer, 3193);
+        ASSERT_EQ(test::ShellDialogs::Current().requests.size(), 1u);
+        EXPECT_EQ(test::ShellDialogs::Current().requests[0].title, "Select Tracing Image");
 
         KavoView& view = *layer.fActiveView;
         const bool tracing = view.IsTracingOn();
@@ -258,6 +265,12 @@ TEST_F(MainLayerCommands, TheKeyDialogsLeaveTheDocumentOnCancelAndShowTheFramesO
                     EXPECT_EQ(window.layerPanel->fUpdates > updates, updated);
             }
         }
+        // Select All Keyframes is the timeline's.
+        ASSERT_NE(window.timelinePanel, nullptr);
+        window.timelinePanel->fReceived.clear();
+        Command(layer, 3206);
+        EXPECT_EQ(window.timelinePanel->fReceived, std::vector<int32_t> { 3206 });
+
         // Blend Morphs needs two entries to show anything.
         int32_t entries = 0;
         {
