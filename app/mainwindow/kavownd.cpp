@@ -186,7 +186,8 @@ void KavoWnd::ChooseFirstDocument(bool recovered)
 
 bool KavoWnd::CanClose()
 {
-    if (!QV_Wnd::CanClose())
+    // The document is being worked on with the window's lock let go: it stays until that ends.
+    if (busy || !QV_Wnd::CanClose())
         return false;
     UserSettings().Set("LibraryWnd_Open", libraryWindow != nullptr);
     CloseDocument();

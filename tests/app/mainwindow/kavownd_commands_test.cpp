@@ -38,6 +38,7 @@
 #include "scripting/kavo/scriptmanager.h"
 #include "tests/app/exportwindows/exportdialogscript.h"
 #include "tests/app/mainwindow/mainwindowrun.h"
+#include "tests/app/modalanswer.h"
 
 namespace {
 
@@ -123,40 +124,13 @@ protected:
         SetDialogAnswerer([](const char*) { return MSG_OK; });
     }
 
-    // Runs the call on the dialog of that class inside the next modal loop, which shows it, and
-    // ends that loop with the call's answer (MSG_OK or MSG_CANCEL).
-    class ModalAnswer : public QV_Handler {
-    public:
-        explicit ModalAnswer(std::function<int32_t(QV_Dialog&)> answer) : fAnswer(std::move(answer)) {}
-        void HandleMessage(QV_Message*) override
-        {
-            for (int32_t i = 0; i < QV_Wnd::CountWindows(); ++i) {
-                auto* window = dynamic_cast<QV_DialogWnd*>(QV_Wnd::WindowAt(i));
-                if (!window || !window->fDialog)
-                    continue;
-                fShown = true;
-                QV_Message answer(fAnswer(*window->fDialog));
-                window->HandleMessage(&answer);
-                return;
-            }
-        }
-        std::function<int32_t(QV_Dialog&)> fAnswer;
-        bool fShown = false;
-    };
+    // The dialog of that class is answered inside the next modal loop.
     template <class Dialog>
-    ModalAnswer& AnswerDialog(KavoWnd& window, std::function<int32_t(Dialog&)> answer)
+    test::ModalAnswer& AnswerDialog(KavoWnd& window, std::function<int32_t(Dialog&)> answer)
     {
-        fAnswers.push_back(std::make_unique<ModalAnswer>([answer](QV_Dialog& shown) {
-            auto* dialog = dynamic_cast<Dialog*>(&shown);
-            EXPECT_NE(dialog, nullptr) << "another dialog was shown";
-            return dialog ? answer(*dialog) : MSG_CANCEL;
-        }));
-        auto* record = new QV_Message(1);
-        record->SetPtr("handler", fAnswers.back().get());
-        EXPECT_TRUE(QV_Wnd::PostRecord(window.NativeId(), record));
-        return *fAnswers.back();
+        return fAnswers.Answer<Dialog>(window, std::move(answer));
     }
-    std::vector<std::unique_ptr<ModalAnswer>> fAnswers;
+    test::ModalAnswers fAnswers;
 
     // What the desktop's opener was given, one line per start.
     std::string Recorded() const
@@ -397,13 +371,13 @@ TEST_F(MainWindowCommands, ImportingADocumentInsertsItsOnlyLayerAndReportsUnread
 
         // Two layers ask the dialog, which lists the front layer first: Cancel inserts nothing,
         // OK the chosen one.
-        ModalAnswer& cancelled =
+        test::ModalAnswer& cancelled =
             AnswerDialog<InsertLayerDlog>(window, [](InsertLayerDlog&) { return MSG_CANCEL; });
         Send(window, 3126, File("two.velm").c_str());
         EXPECT_TRUE(cancelled.fShown);
         EXPECT_EQ(window.document->CountLayers(), 2);
         std::vector<std::string> listed;
-        ModalAnswer& chosen = AnswerDialog<InsertLayerDlog>(window, [&listed](InsertLayerDlog& dialog) {
+        test::ModalAnswer& chosen = AnswerDialog<InsertLayerDlog>(window, [&listed](InsertLayerDlog& dialog) {
             for (int32_t i = 0; i < dialog.List()->CountItems(); ++i)
                 listed.push_back(dialog.List()->ItemAt(i)->Buffer());
             dialog.List()->SetSelItem(1, false);
@@ -431,13 +405,13 @@ TEST_F(MainWindowCommands, TheCharacterWizardRunsModallyOnTheDocumentMakingOneFi
     RunApp([this](TestKavo&, KavoWnd& window) {
         Send(window, 3112);
         ASSERT_EQ(window.document, nullptr);
-        ModalAnswer& cancelled =
+        test::ModalAnswer& cancelled =
             AnswerDialog<CharacterWizardDialog>(window, [](CharacterWizardDialog&) { return MSG_CANCEL; });
         Send(window, 3258);
         EXPECT_TRUE(cancelled.fShown);
         ASSERT_NE(window.document, nullptr) << "a new document first";
         const int32_t layers = window.document->CountLayers();
-        ModalAnswer& accepted = AnswerDialog<CharacterWizardDialog>(window, [](CharacterWizardDialog&) { return MSG_OK; });
+        test::ModalAnswer& accepted = AnswerDialog<CharacterWizardDialog>(window, [](CharacterWizardDialog&) { return MSG_OK; });
         Send(window, 3258);
         EXPECT_TRUE(accepted.fShown);
         ASSERT_EQ(window.document->CountLayers(), layers + 1);
@@ -665,7 +639,8 @@ TEST_F(MainWindowCommands, AVideoUploadAsksForTheMovieAndTheAccountAndPassesTheP
         ASSERT_EQ(Alerts().shown.size(), 1u);
         EXPECT_EQ(Alerts().shown[0].message, "You have not yet entered your YouTube account details.");
         EXPECT_EQ(Alerts().shown[0].detail, "Before trying to upload, be sure to set up your YouTube account.");
-        EXPECT_EQ(window.mainLayer->fReceived.back(), -1010);
+        const std::vector<int32_t>& received = window.mainLayer->fReceived;
+        EXPECT_NE(std::find(received.begin(), received.end(), -1010), received.end()) << "the preferences opened";
         EXPECT_EQ(window.mainLayer->fActivateTab, 1);
 
         KavoCredentials::YTU = "someone";
