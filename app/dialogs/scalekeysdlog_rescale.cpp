@@ -62,6 +62,8 @@ struct RangeMove {
     InterpSetting setting;
     // Deleted instead: it lands on frame 0 or a later key lands where it would.
     bool dropped;
+    // The key's index once the dropped and overwritten keys are gone; SetKeyWhen keeps it.
+    int32_t index = -1;
 };
 
 // The range step: keys at document frames start .. end (channel frames plus the offset), the
@@ -100,11 +102,12 @@ private:
     void Plan(int64_t first, int64_t last)
     {
         fFrames = KeyFrames(fChannel);
-        for (int32_t frame : fFrames) {
+        for (size_t i = 0; i < fFrames.size(); ++i) {
+            const int32_t frame = fFrames[i];
             if (frame < first || frame > last || frame == 0)
                 continue;
             RangeMove move { frame, Target(frame), {}, false };
-            fChannel.GetKeyInterp(frame, move.setting);
+            fChannel.ReadKeyInterpByID(static_cast<int32_t>(i), move.setting);
             if (move.setting.interpMode == INTERP_CYCLE && move.setting.val2 < kRelativeCycleLimit)
                 move.setting.val1 = float(std::max(1, RoundParameter(move.setting.val1 * fRatio)));
             move.dropped = move.to == 0;
@@ -131,8 +134,10 @@ private:
         size_t next = 0;
         for (int32_t frame : fFrames) {
             if (next < fMoves.size() && fMoves[next].from == frame) {
-                if (!fMoves[next].dropped)
+                if (!fMoves[next].dropped) {
+                    fMoves[next].index = static_cast<int32_t>(after.size());
                     after.push_back(fMoves[next].to);
+                }
                 ++next;
             } else if (LandsOn(frame)) {
                 overwritten.push_back(frame);
@@ -148,23 +153,31 @@ private:
             if (move.dropped)
                 fChannel.DeleteKey(move.from);
         }
+        // A lone key that could not go leaves the indices unknown: each key is looked up.
+        const bool indexed = fChannel.CountKeys() == static_cast<int32_t>(after.size());
         // Keys moving down go first, from the bottom, then keys moving up, from the top: no
         // key reaches a neighbour on its way.
         for (const RangeMove& move : fMoves) {
             if (!move.dropped && move.to < move.from)
-                Place(move);
+                Place(move, indexed);
         }
         for (auto move = fMoves.rbegin(); move != fMoves.rend(); ++move) {
             if (!move->dropped && move->to >= move->from)
-                Place(*move);
+                Place(*move, indexed);
         }
         return true;
     }
 
-    void Place(const RangeMove& move)
+    void Place(const RangeMove& move, bool indexed)
     {
-        MoveKey(fChannel, move.from, move.to);
-        fChannel.SetKeyInterp(move.to, move.setting);
+        if (!indexed) {
+            MoveKey(fChannel, move.from, move.to);
+            fChannel.SetKeyInterp(move.to, move.setting);
+            return;
+        }
+        fChannel.SetKeyWhen(move.index, move.to);
+        const InterpSetting& s = move.setting;
+        fChannel.SetKeyInterpByID(move.index, s.interpMode, s.val1, s.val2);
     }
 
     // The range's keys are taken out into a channel of the same kind and set back at their new
