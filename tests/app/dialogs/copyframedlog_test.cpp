@@ -104,11 +104,17 @@ TEST_F(CopyFrame, EachValueKindCopiesAndAnotherKindIsLeftAlone)
     cases.push_back({ "3D vector", std::make_unique<AnimVec3>(),
                       [](AnimChannel& c) { static_cast<AnimVec3&>(c).SetValue(6, QV_Vector3(1.0f, 2.0f, 3.0f)); },
                       [](AnimChannel& c) { return static_cast<AnimVec3&>(c).GetValue(12).z == 3.0f; } });
+    // Colour keys hold floats: the copy is neither rounded to bytes nor clamped.
     cases.push_back({ "colour", std::make_unique<AnimColor>(),
                       [](AnimChannel& c) {
-                          static_cast<AnimColor&>(c).SetValue(6, rgb_color { 255, 0, 0, 255 });
+                          QV_ColorVector colour;
+                          colour.Set(0.3f, 1.5f, 0.0f);
+                          static_cast<AnimColor&>(c).SetValue(6, colour);
                       },
-                      [](AnimChannel& c) { return static_cast<AnimColor&>(c).GetValue(12).r == 1.0f; } });
+                      [](AnimChannel& c) {
+                          const QV_ColorVector copied = static_cast<AnimColor&>(c).GetValue(12);
+                          return copied.r == 0.3f && copied.g == 1.5f;
+                      } });
     cases.push_back({ "boolean", std::make_unique<AnimBool>(),
                       [](AnimChannel& c) { static_cast<AnimBool&>(c).SetValue(6, true); },
                       [](AnimChannel& c) { return static_cast<AnimBool&>(c).GetValue(12); } });

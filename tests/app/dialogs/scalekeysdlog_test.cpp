@@ -169,6 +169,19 @@ TEST_F(RescaleKeys, EdgeCasesOfOneChannel)
               EXPECT_FLOAT_EQ(c.GetValue(6), 10.0f);
               EXPECT_FLOAT_EQ(c.GetValue(8), 12.0f);
           } },
+        { "a width key without a width of its own keeps it",
+          [](AnimVal& c) {
+              c.SetWidthFlag(true);
+              SetKeys(c, { { 5, -1.0f }, { 8, 0.2f } });
+              // Evaluated with a usable reference, the gap reads as that reference.
+              EXPECT_FLOAT_EQ(c.GetValue(5, 0.5f), 0.5f);
+          },
+          1, 1, 10, 20, 0, { 0, 10, 16 },
+          [](AnimVal& c) {
+              c.SetWidthFlag(false);
+              EXPECT_FLOAT_EQ(c.GetValue(10), -1.0f);
+              EXPECT_FLOAT_EQ(c.GetValue(16), 0.2f);
+          } },
         { "a key before the range that a moved key lands on is overwritten",
           [](AnimVal& c) { SetKeys(c, { { 2, 2.0f }, { 5, 5.0f }, { 10, 10.0f } }); }, 5, 2, 10, 7, 0, { 0, 2, 7 },
           [](AnimVal& c) {
@@ -400,9 +413,11 @@ TEST_F(RescaleKeys, TheFieldsStartAtOneAndTheLengthAndFollowTheWholeDocumentBox)
     EXPECT_EQ(fields(), (std::vector<std::string> { "1", "1", "30", "30" }));
     EXPECT_TRUE(dialog.Checks().Box(0)->IsEnabled());
 
-    // A layer without keys still offers an end of 2.
+    // A layer without keys still offers an end of 2, and a start of 1 that OK takes.
     layer->fRotationZ.DeleteKey(30);
     dialog.UpdateWidgets(false);
+    EXPECT_EQ(fields(), (std::vector<std::string> { "1", "1", "2", "2" }));
+    EXPECT_TRUE(dialog.OnValidate());
     EXPECT_EQ(fields(), (std::vector<std::string> { "1", "1", "2", "2" }));
 }
 
