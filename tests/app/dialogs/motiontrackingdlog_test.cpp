@@ -572,3 +572,22 @@ TEST_F(MotionTracking, RunningTheDialogShowsTheFirstMovieAndOkKeysWhileCancelLea
     EXPECT_EQ(KeyFrames(fTracked->fTranslation), WithRest(TrackedFrames()));
     EXPECT_TRUE(fDoc.fDirty);
 }
+
+TEST_F(MotionTracking, DegenerateGeometryWritesNoBrokenKeys)
+{
+    // Both points on one pixel at frame 0: there is no length to measure the stretch by.
+    TrackingPoint& p1 = *fMovie->GetTrackingPoint(0);
+    TrackingPoint& p2 = *fMovie->GetTrackingPoint(1);
+    p2.fAnimPos.SetValue(0, p1.fAnimPos.GetValue(0));
+    Run(MotionTrackingDlog::kLayerMode, P1, P2, true, true);
+    EXPECT_EQ(KeyFrames(fTracked->fScale), std::vector<int32_t> { 0 });
+    EXPECT_EQ(KeyFrames(fTracked->fRotationZ), WithRest(TrackedFrames()));
+    for (int32_t x : TrackedFrames())
+        EXPECT_TRUE(std::isfinite(fTracked->fRotationZ.GetValue(x))) << x;
+
+    // A rig scaled to nothing has no inside for the points.
+    BoneLayer* rig = AddRig(1);
+    rig->fScale.SetValue(0, QV_Vector3(0.0f, 0.0f, 0.0f));
+    Run(MotionTrackingDlog::kBoneMode, P1, None, true, true);
+    EXPECT_EQ(KeyFrames(rig->Skeleton()->GetBone(1)->fAnimPos), std::vector<int32_t> { 0 });
+}

@@ -256,3 +256,24 @@ TEST_F(RandomLineWidth, CancelBringsBackTheOldWidthsAndLeavesASavedDocumentUncha
     ASSERT_FALSE(fApp.fWhats.empty());
     EXPECT_EQ(fApp.fWhats.back(), 1001) << "the views are redrawn with the old widths";
 }
+
+TEST_F(RandomLineWidth, WithoutACurrentLayerTheHistoryIsKeptAndCancelUndoesNothingElse)
+{
+    // An earlier edit the user may still undo.
+    fDoc.PrepUndo(fLayer);
+    Mesh().GetPoint(1)->fWidth.SetValue(kFrame, 9.0f / kHeight);
+    fDoc.fSelLayer = nullptr;
+    fDoc.fDirty = false;
+    auto* dialog = new Hooked<RandomThickness>(
+        [&](Hooked<RandomThickness>& shown) {
+            InjectClick(shown.Window(), shown.fCancelButton);
+            PostSafetyEnd(shown.Window());
+        },
+        &fDoc, fWindow);
+    EXPECT_EQ(dialog->DoModal(), MSG_CANCEL);
+    EXPECT_TRUE(fDoc.IsUndoable()) << "the earlier state is still there";
+    EXPECT_NEAR(Widths()[1], 9.0f, 1e-3f) << "and not undone";
+    EXPECT_FALSE(fDoc.fDirty);
+    fDoc.Undo();
+    EXPECT_NEAR(Widths()[1], 3.0f, 1e-3f);
+}
