@@ -3,6 +3,7 @@
 // mOff and lOff the two layers' total timing offsets.
 #include "app/dialogs/motiontrackingdlog.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/core/values/qv_matrix.h"

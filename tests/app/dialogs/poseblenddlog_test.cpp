@@ -179,6 +179,18 @@ TEST_F(BlendMorphs, TakingTheValuesKeysTheWeightedBlendAtTheCurrentFrame)
     }
 }
 
+TEST_F(BlendMorphs, TheDefaultWeightBlendsInTheLayersOwnValue)
+{
+    // The own value 0.5 from frame 0 on, so that it is the same at frame 0 and at the frame.
+    fLayer->fTranslation.SetValue(0, QV_Vector3(kOwnValue, 0.0f, 0.0f));
+    PoseBlendDlog dialog(&fDoc, nullptr);
+    dialog.UpdateWidgets(false);
+    dialog.Slider(0)->SetValue(50);
+    dialog.Slider(1)->SetValue(50);
+    dialog.UpdateWidgets(true);
+    EXPECT_NEAR(X(kFrame), 0.5f * 1.0f + 0.5f * kOwnValue, 1e-5f);
+}
+
 // What the canvas was shown at a preview: the value at the frame and the weights then.
 struct Previewed {
     float x;
