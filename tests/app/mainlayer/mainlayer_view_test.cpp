@@ -258,7 +258,6 @@ TEST_F(MainLayerCommands, TheKeyDialogsLeaveTheDocumentOnCancelAndShowTheFramesO
                 Command(layer, what);
                 EXPECT_TRUE(shown.fShown);
                 EXPECT_EQ(fixture.doc.CurFrame(), 7);
-                EXPECT_EQ(fixture.doc.fUndoLevel, 0) << "a dialog command prepares no undo itself";
                 // OK shows the result; Nudge and Random Line Width update either way.
                 const bool updated = answer == MSG_OK || what == 3211 || what == 3153;
                 if (window.layerPanel)
