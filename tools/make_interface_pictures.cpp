@@ -1,5 +1,5 @@
 // Draws the interface pictures the program ships in Resources (the cursors, the document icon,
-// the English welcome screen and the playback buttons among them) with the framework's own drawing, and writes them as PNG files.
+// the English welcome screen, the playback buttons and the channel rows' pictures among them) with the framework's own drawing, and writes them as PNG files.
 //
 // The build makes the program make_interface_pictures; after changing a picture here run
 //   build/release/tools/make_interface_pictures Resources
@@ -374,6 +374,83 @@ bool WritePlaybackPictures(const std::string& folder)
     return written;
 }
 
+// The channel rows' pictures: a tile in the colour of the channel's family (layer, bone, camera,
+// the drawing's points and styles, the rest) with a short mark; a "_sel" picture, the channel of
+// the selection, is drawn lighter with a yellow rim.
+bool WriteChannelPicture(const std::string& folder, const std::string& name, rgb_color tile, const char* mark,
+                         bool selection)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 16, 16))
+        return false;
+    if (selection) {
+        graphics.SetColor(rgb_color{ 250, 210, 40, 255 });
+        graphics.FillRect(0, 0, 15, 15);
+        tile = rgb_color{ static_cast<uint8_t>((tile.r + 255) / 2), static_cast<uint8_t>((tile.g + 255) / 2),
+                          static_cast<uint8_t>((tile.b + 255) / 2), 255 };
+    }
+    graphics.SetColor(tile);
+    graphics.FillRect(1, 1, 14, 14);
+    // The plain face: two of its letters fit the tile.
+    graphics.fFont = FontSlot(1);
+    graphics.SetColor(selection ? kBlack : kWhite);
+    graphics.DrawTextInRect(mark, QV_Rect(0, 0, 15, 15), QV_Graphics::TEXT_CENTERED, QV_Graphics::TEXT_CENTERED);
+    graphics.EndDraw();
+    return Write(image, folder, ("channel_" + name).c_str());
+}
+
+bool WriteChannelPictures(const std::string& folder)
+{
+    const rgb_color layer = { 50, 100, 180, 255 };
+    const rgb_color bone = { 40, 130, 70, 255 };
+    const rgb_color camera = { 120, 60, 150, 255 };
+    const rgb_color drawing = { 190, 100, 30, 255 };
+    const rgb_color other = { 96, 96, 104, 255 };
+    const struct {
+        const char* name;
+        rgb_color tile;
+        const char* mark;
+        bool hasSelection;
+    } channels[] = {
+        { "layer_t", layer, "T", false },       { "layer_s", layer, "S", false },
+        { "layer_rot_z", layer, "Rz", false },  { "layer_rot_y", layer, "Ry", false },
+        { "layer_rot_x", layer, "Rx", false },  { "layer_flip_h", layer, "Fh", false },
+        { "layer_flip_v", layer, "Fv", false }, { "layer_sh", layer, "Sh", false },
+        { "layer_follow", layer, "Fo", false }, { "layer_vis", layer, "V", false },
+        { "layer_blur", layer, "Bl", false },   { "layer_alpha", layer, "A", false },
+        { "layer_ao", layer, "Ao", false },     { "layer_shadow", layer, "Sd", false },
+        { "layer_shading", layer, "Sg", false }, { "layer_mb", layer, "M", false },
+        { "layer_perspshadow", layer, "Ps", false }, { "layer_ordering", layer, "Or", false },
+        { "layer_outline", layer, "Ol", false }, { "layer_all", layer, "*", false },
+        { "physics", other, "Ph", false },      { "sel_physics", other, "Ph", false },
+        { "bone", bone, "B", true },            { "bone_t", bone, "T", false },
+        { "bone_s", bone, "S", false },         { "bone_lock", bone, "L", false },
+        { "bone_dynamics", bone, "D", false },  { "bone_sel_t", bone, "T", false },
+        { "bone_sel_s", bone, "S", false },     { "bone_sel_lock", bone, "L", false },
+        { "bone_sel_dynamics", bone, "D", false }, { "camera_pantilt", camera, "P", false },
+        { "camera_roll", camera, "Ro", false }, { "camera_track", camera, "Tr", false },
+        { "camera_zoom", camera, "Z", false },  { "point", drawing, "P", true },
+        { "curve", drawing, "C", true },        { "fill", drawing, "F", true },
+        { "line", drawing, "L", true },         { "width", drawing, "W", true },
+        { "thickness", drawing, "Th", true },   { "exposure", drawing, "E", true },
+        { "shapefx", drawing, "Fx", true },     { "shapefxxform", drawing, "Xf", true },
+        { "tracking_point", other, "Tp", true }, { "switch", other, "S", false },
+        { "particle", other, "Pa", false },     { "audio_jump", other, "J", false },
+        { "audio_level", other, "Lv", false },
+    };
+    bool written = true;
+    for (const auto& channel : channels) {
+        // The selection's own channels (bone_sel_*, sel_physics) are named so already.
+        const std::string name = channel.name;
+        const bool selection = name.rfind("sel_", 0) == 0 || name.find("_sel_") != std::string::npos;
+        written = WriteChannelPicture(folder, name, channel.tile, channel.mark, selection) && written;
+        if (channel.hasSelection)
+            written = WriteChannelPicture(folder, name + "_sel", channel.tile, channel.mark, true) && written;
+    }
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -399,6 +476,7 @@ int main(int argc, char** argv)
     written = WriteMissingPicture(folder) && written;
     written = WriteAudioLayerPicture(folder) && written;
     written = WritePlaybackPictures(folder) && written;
+    written = WriteChannelPictures(folder) && written;
     DeleteFonts();
     return written ? 0 : 1;
 }

@@ -80,27 +80,16 @@ protected:
 
     std::string File(const char* name) const { return fRoot + "/files/" + name; }
 
-    // The timeline's channel pictures are not among the program's pictures yet: a stand-in for
-    // each, so that describing a layer's channels (the playback controls do, whenever they are
-    // brought up to date) raises no missing-picture alerts.
+    // The program's channel pictures: describing a layer's channels (the playback controls do,
+    // whenever they are brought up to date) reads them.
     void InstallChannelPictures() const
     {
-        for (const char* name : {
-            "audio_jump", "audio_level", "bone", "bone_dynamics", "bone_lock", "bone_s", "bone_sel",
-            "bone_sel_dynamics", "bone_sel_lock", "bone_sel_s", "bone_sel_t", "bone_t",
-            "camera_pantilt", "camera_roll", "camera_track", "camera_zoom", "curve", "curve_sel",
-            "exposure", "exposure_sel", "fill", "fill_sel", "layer_all", "layer_alpha", "layer_ao",
-            "layer_blur", "layer_flip_h", "layer_flip_v", "layer_follow", "layer_mb",
-            "layer_ordering", "layer_outline", "layer_perspshadow", "layer_rot_x", "layer_rot_y",
-            "layer_rot_z", "layer_s", "layer_sh", "layer_shading", "layer_shadow", "layer_t",
-            "layer_vis", "line", "line_sel", "particle", "physics", "point", "point_sel",
-            "sel_physics", "shapefx", "shapefx_sel", "shapefxxform", "shapefxxform_sel", "switch",
-            "thickness", "thickness_sel", "tracking_point", "tracking_point_sel", "width",
-            "width_sel"
-        })
-            std::filesystem::copy_file(fRoot + "/program/Resources/document_icon.png",
-                                       fRoot + "/program/Resources/channel_" + name + ".png",
-                                       std::filesystem::copy_options::overwrite_existing);
+        for (const auto& entry : std::filesystem::directory_iterator(VELMO_RESOURCES_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("channel_", 0) == 0)
+                std::filesystem::copy_file(entry.path(), fRoot + "/program/Resources/" + name,
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
     }
 };
 
