@@ -122,6 +122,7 @@ TEST_F(MainLayerCommands, EveryChangingCommandLeavesOneUndoLevelThatGivesTheLaye
             { 3178, "bones", 12, [&] { fixture.Skeleton().GetBone(1)->fSelected = true; } },
             { 3179, "bones", 12, [&] { fixture.Skeleton().GetBone(2)->fAnimAngle.SetValue(12, 1.0f); } },
             { 3201, "vector", 0, [&] { fixture.vector->fRotationZ.SetValue(9, 1.0f); } },
+            { 3203, "vector", 5, [&] { fixture.vector->fRotationZ.SetValue(9, 1.0f); } },
             { 3204, "vector", 12, [] {} },
             { 3205, "vector", 3, [] {} },
         };
