@@ -3,11 +3,12 @@
 #pragma once
 
 #include "framework/core/application/alert.h"
-#include "tests/framework/gui/dialogs/dialogtestsupport.h"
 #include "framework/core/application/printscripterror.h"
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
+#include "tests/app/dialogs/commanddialogsupport.h"
+#include "tests/framework/gui/dialogs/dialogtestsupport.h"
 
 #include <functional>
 #include <memory>
@@ -147,24 +148,6 @@ inline std::vector<std::string> ConsoleErrors()
     return lines;
 }
 
-// Runs a hook once the dialog shows its values, inside the modal loop.
-template <typename Dialog>
-class Hooked : public Dialog {
-public:
-    using Hook = std::function<void(Dialog&)>;
-    Hooked(KavoDoc* document, QV_Wnd* window, Hook hook) : Dialog(document, window), fHook(std::move(hook)) {}
-    void UpdateWidgets(bool toValues) override
-    {
-        Dialog::UpdateWidgets(toValues);
-        if (!toValues && fHook) {
-            Hook hook = std::move(fHook);
-            fHook = nullptr;
-            hook(*this);
-        }
-    }
-    Hook fHook;
-};
-
 class KeyDialogTest : public dialogtest::DialogTest {
 protected:
     void SetUp() override
@@ -195,7 +178,7 @@ protected:
     {
         ScriptedAlerts::Install({ 1, 0 });
         WholeDocumentRun run;
-        auto* dialog = new Hooked<Dialog>(&document, fWindow, [this, &run, fill, keys](Dialog& shown) {
+        auto* dialog = new dialogtest::Hooked<Dialog>([this, &run, fill, keys](Dialog& shown) {
             QV_Wnd* window = shown.Window();
             InjectClick(window, shown.WholeDocumentBox());
             // The hook is gone by the time these run: what they use of it travels with them.
@@ -211,7 +194,7 @@ protected:
             });
             InjectClick(window, shown.fDefaultButton);
             PostSafetyEnd(window);
-        });
+        }, &document, fWindow);
         run.result = dialog->DoModal();
         return run;
     }
