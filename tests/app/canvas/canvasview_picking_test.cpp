@@ -521,6 +521,25 @@ TEST_F(CanvasPicking, OrbitingTurnsAndMovesTheOutsideCameraWithinItsLimits)
     EXPECT_EQ(view.Rotation(), rotation);
 }
 
+TEST_F(CanvasPicking, EveryOrbitMoveDepthSortsTheDocumentForTheNewEye)
+{
+    MeshLayer* nearer = AddVectorLayer();
+    MeshLayer* farther = AddVectorLayer(false);
+    nearer->fTranslation.SetValue(0, QV_Vector3(0.0f, 0.0f, 0.5f));
+    farther->fTranslation.SetValue(0, QV_Vector3(0.0f, 0.0f, -0.5f));
+    nearer->SetCurFrame(0);
+    farther->SetCurFrame(0);
+    fDoc.fDepthSort = true;
+    fView->OrbitDown(QV_Point(100, 75));
+    fView->OrbitMoved(QV_Point(101, 75));
+    EXPECT_EQ(fDoc.LayerByDepth(0), farther) << "farthest first";
+    // Half the width turns the eye round to the other side.
+    fView->OrbitMoved(QV_Point(200, 75));
+    EXPECT_EQ(fDoc.LayerByDepth(0), nearer);
+    fView->OrbitMoved(QV_Point(100, 75));
+    EXPECT_EQ(fDoc.LayerByDepth(0), farther);
+}
+
 TEST_F(CanvasPicking, ThePreviewShapeFillsOnlyFullySelectedSegmentsAndOutlinesThem)
 {
     MeshLayer* layer = AddVectorLayer();
