@@ -1,8 +1,9 @@
-// Exporting through the export window and its single worker: frames per second of 48 frames of a
-// document of 40 vector layers of 100 shapes at 1280 x 720, into a Motion JPEG AVI, a PNG-in-MOV
-// movie and an SWF file. With the window's pause after every frame it shows (what the user
-// waits), and without it (the worker's rendering and writing alone). The render manager's own
-// benchmark times frames without a window.
+// Exporting through the export window: frames per second of 48 frames of a document of 40 vector
+// layers of 100 shapes at 1280 x 720, into a Motion JPEG AVI, a PNG-in-MOV movie and an SWF file,
+// with the window's pause after every frame it shows (what the user waits) and without it (the
+// workers' rendering and writing alone); and into a PNG sequence, the AVI and the MOV with 1, 2, 4
+// and 8 render workers, without the pauses. The render manager's own benchmark times frames
+// without a window.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "app/exportwindows/animwnd.h"
+#include "app/exportwindows/exportteam.h"
 #include "bench/lib_kavo/layers/vector/shapedocument.h"
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
@@ -39,9 +41,12 @@ void NoPause(int32_t)
 {
 }
 
-// range(0): 0 Motion JPEG AVI, 1 PNG in MOV, 2 SWF; range(1): 1 with the window's pauses.
+// range(0): 0 Motion JPEG AVI, 1 PNG in MOV, 2 SWF, 3 a PNG sequence; range(1): 1 with the
+// window's pauses; range(2): the render workers, 0 as many as the machine gives.
 void BM_ExportWindow(benchmark::State& state)
 {
+    const int64_t workers = state.range(2);
+    SetExportMachine(workers > 0 ? static_cast<int32_t>(workers + 1) : 0, 0);
     BuildAlphaTables();
     KavoDoc doc;
     bench::BuildShapeDocument(doc, kWidth, kHeight, 40, 100);
@@ -55,13 +60,14 @@ void BM_ExportWindow(benchmark::State& state)
     SavedQtSettings.depth = 24;
     SavedQtSettingsHeld = true;
     const int32_t images = CountImageWriteFormats();
-    const char* names[] = { "export.avi", "export.mov", "export.swf" };
+    const char* names[] = { "export.avi", "export.mov", "export.swf", "frames/export.png" };
+    std::filesystem::create_directories(OutputFolder() + "/frames");
     const int64_t output = state.range(0);
     Platform::SetSleepHook(state.range(1) ? nullptr : NoPause);
     for (auto _ : state) {
         auto* settings = new RenderSettings;
         settings->Reset();
-        settings->fFormat = images + static_cast<int32_t>(output);
+        settings->fFormat = output == 3 ? PngFormatIndex : images + static_cast<int32_t>(output);
         settings->fStartFrame = 1;
         settings->fEndFrame = kFrames;
         settings->fOutputPath = QV_Path((OutputFolder() + "/" + names[output]).c_str());
@@ -72,17 +78,19 @@ void BM_ExportWindow(benchmark::State& state)
             QV_App::ProcessEvent();
     }
     Platform::SetSleepHook(nullptr);
+    SetExportMachine(0, 0);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(kFrames * state.iterations()),
                                                benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExportWindow)
-    ->ArgNames({ "output", "pauses" })
-    ->Args({ 0, 0 })
-    ->Args({ 1, 0 })
-    ->Args({ 2, 0 })
-    ->Args({ 0, 1 })
-    ->Args({ 1, 1 })
-    ->Args({ 2, 1 })
+    ->ArgNames({ "output", "pauses", "workers" })
+    ->Args({ 0, 0, 0 })
+    ->Args({ 1, 0, 0 })
+    ->Args({ 2, 0, 0 })
+    ->Args({ 0, 1, 0 })
+    ->Args({ 1, 1, 0 })
+    ->Args({ 2, 1, 0 })
+    ->ArgsProduct({ { 3, 0, 1 }, { 0 }, { 1, 2, 4, 8 } })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
