@@ -1,6 +1,7 @@
 // AnimWnd: the document copy, the output's size and preparation, the worker and the closing.
 #include "app/exportwindows/animwnd.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/application/kavoprefs.h"
@@ -218,16 +219,20 @@ void AnimWnd::PrepareSwf()
 void AnimWnd::StartWorker()
 {
     fWorkers = ExportWorkersFor(fOutput, *fCopy, fCopies.StreamBytes(), *fSettings);
-    for (int32_t index = 1; index < fWorkers && !fDone; ++index) {
+    // Several workers each get a fresh copy, so the window's own (which drew the start frame)
+    // stays the window's; a lone worker renders the window's copy.
+    for (int32_t index = 0; index < fWorkers && fWorkers > 1 && !fDone; ++index) {
         std::unique_ptr<KavoDoc> copy = fCopies.Read(*fCopy);
-        // Fewer workers rather than none.
-        if (!copy) {
-            fWorkers = index;
+        if (!copy)
             break;
-        }
         PrepareCopy(*copy);
         fExtraCopies.push_back(std::move(copy));
     }
+    // Fewer workers rather than none.
+    if (fWorkers > 1)
+        fWorkers = std::max<int32_t>(1, static_cast<int32_t>(fExtraCopies.size()));
+    if (fWorkers == 1)
+        fExtraCopies.clear();
     fThread = StartThread(RenderThread, this, THREAD_PRIORITY_BELOW_NORMAL);
     if (!fThread)
         fDone = true;
@@ -251,17 +256,8 @@ void AnimWnd::Render()
     }
     settings.fSwfMovie = fSwfMovie;
     settings.fDocument = fCopy;
-    ExportTeam::Job job;
-    job.fSettings = &settings;
-    job.fDocuments.push_back(fCopy);
-    for (const auto& copy : fExtraCopies)
-        job.fDocuments.push_back(copy.get());
-    job.fWidth = fFrameImage.Width();
-    job.fHeight = fFrameImage.Height();
-    job.fMovieWriters = IsMovieOutput(fOutput) ? &fWriters : nullptr;
-    job.fFlipForMovie = IsMovieOutput(fOutput);
+    ExportTeam::Job job = ExportTeam::JobFor(settings, fOutput, fExtraCopies, fCopy, fFrameImage, fWriters, fStopMutex);
     job.fViewQualityFlags = fViewQualityFlags;
-    job.fStopMutex = &fStopMutex;
     job.fSteps = &fSteps;
     const int32_t frames = ExportTeam::FramesInRange(settings);
     const QV_PixelBuffer shownImage = BufferOf(fFrameImage);

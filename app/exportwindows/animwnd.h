@@ -113,7 +113,7 @@ private:
 
     // The open document in memory: every copy is read from it.
     ExportCopies fCopies;
-    // Owned; deleted with the window. The first worker's; the others' copies are fExtraCopies.
+    // Owned; deleted with the window. A lone worker renders it; several render fExtraCopies.
     KavoDoc* fCopy = nullptr;
     std::vector<std::unique_ptr<KavoDoc>> fExtraCopies;
     int32_t fWorkers = 1;

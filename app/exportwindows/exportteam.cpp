@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kPausedWaitMs = 20;
 // The workers test the stop mutex at once, each holding it for a moment: only a stopper holds it
 // for longer than this.
 constexpr int32_t kStopTestMs = 50;
@@ -123,6 +122,7 @@ struct ExportTeam::Worker {
     int32_t fIndex = 0;
     ThreadHandle* fThread = nullptr;
     RenderSettings fSettings;
+    KavoRenderMgr fManager;
     QV_BaseImage fTarget;
     QV_BaseImage fSpare;
 };
@@ -133,6 +133,31 @@ ExportTeam::ExportTeam(const Job& job) : fJob(job)
 }
 
 ExportTeam::~ExportTeam() = default;
+
+ExportTeam::Job ExportTeam::JobFor(const RenderSettings& settings, ExportOutput output,
+                                   const std::vector<std::unique_ptr<KavoDoc>>& copies, KavoDoc* lone,
+                                   const QV_BaseImage& frame, RenderMovieWriters& writers, QV_Locker& stopMutex)
+{
+    Job job;
+    job.fSettings = &settings;
+    for (const auto& copy : copies)
+        job.fDocuments.push_back(copy.get());
+    if (job.fDocuments.empty())
+        job.fDocuments.push_back(lone);
+    job.fWidth = frame.Width();
+    job.fHeight = frame.Height();
+    job.fMovieWriters = IsMovieOutput(output) ? &writers : nullptr;
+    job.fFlipForMovie = IsMovieOutput(output);
+    job.fStopMutex = &stopMutex;
+    return job;
+}
+
+KavoRenderMgr* ExportTeam::Manager(int32_t index) const
+{
+    if (!fStarted || index < 0 || index >= static_cast<int32_t>(fWorkers.size()))
+        return nullptr;
+    return &fWorkers[static_cast<size_t>(index)]->fManager;
+}
 
 int32_t ExportTeam::FramesInRange(const RenderSettings& settings)
 {
@@ -199,7 +224,7 @@ void ExportTeam::Work(Worker& worker)
         settings.fOutputPath = "";
     settings.fWorkerIndex = worker.fIndex;
     settings.fWorkerCount = fCount;
-    KavoRenderMgr manager;
+    KavoRenderMgr& manager = worker.fManager;
     manager.fViewQualityFlags = fJob.fViewQualityFlags;
     manager.SetFramesDone(fJob.fFramesDone, fJob.fFramesDoneBase, fJob.fFramesDoneCount);
     manager.SetSettings(&settings);
@@ -214,7 +239,7 @@ void ExportTeam::Work(Worker& worker)
         }
         if (fJob.fPaused && fJob.fPaused()) {
             manager.SetPaused(true);
-            Platform::SleepMilliseconds(kPausedWaitMs);
+            Platform::SleepMilliseconds(fJob.fPauseMs);
             continue;
         }
         manager.SetPaused(false);
@@ -249,7 +274,7 @@ ExportTeam::Result ExportTeam::Run(const Progress& progress)
     fFrames = FramesInRange(*fJob.fSettings);
     fSlots.resize(static_cast<size_t>(fCount));
     fHeld.assign(static_cast<size_t>(fCount), -1);
-    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<std::unique_ptr<Worker>>& workers = fWorkers;
     for (int32_t index = 0; index < fCount; ++index) {
         auto worker = std::make_unique<Worker>();
         worker->fTeam = this;
@@ -264,6 +289,7 @@ ExportTeam::Result ExportTeam::Run(const Progress& progress)
         workers.push_back(std::move(worker));
     }
     fRunning = fCount;
+    fStarted = true;
     for (auto& worker : workers) {
         worker->fThread = StartThread(WorkerThread, worker.get(), THREAD_PRIORITY_BELOW_NORMAL);
         if (!worker->fThread) {
@@ -303,6 +329,7 @@ ExportTeam::Result ExportTeam::Run(const Progress& progress)
         if (worker->fThread)
             WaitForThread(worker->fThread);
     }
+    fStarted = false;
     result.fError = fError;
     result.fSteps = fSteps;
     result.fRanToEnd = fError == 0 && fNext == fFrames;

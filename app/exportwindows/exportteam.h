@@ -14,6 +14,7 @@
 #include "framework/graphics/images/qv_baseimage.h"
 
 class KavoDoc;
+class KavoRenderMgr;
 class QV_Locker;
 class RenderSettings;
 struct RenderMovieWriters;
@@ -78,8 +79,10 @@ public:
         int32_t fViewQualityFlags = 0;
         // Taken by whoever stops the export. Not owned.
         QV_Locker* fStopMutex = nullptr;
-        // While it answers true the workers hold between steps; may be empty.
+        // While it answers true the workers hold between steps, waiting that long at a time, and
+        // tell their managers so; may be empty.
         std::function<bool()> fPaused;
+        int32_t fPauseMs = 20;
         // The frame-done bytes, one per frame from base, written once each. Not owned.
         // Counts every worker's render steps; may be null. Not owned.
         std::atomic<int32_t>* fSteps = nullptr;
@@ -101,12 +104,21 @@ public:
         int32_t fSteps = 0;
     };
 
+    // A job of the output at the frame image's size: the copies, or the lone document when
+    // there are none; the movie writers for movie output.
+    static Job JobFor(const RenderSettings& settings, ExportOutput output,
+                      const std::vector<std::unique_ptr<KavoDoc>>& copies, KavoDoc* lone, const QV_BaseImage& frame,
+                      RenderMovieWriters& writers, QV_Locker& stopMutex);
+
     explicit ExportTeam(const Job& job);
     ~ExportTeam();
     ExportTeam(const ExportTeam&) = delete;
     ExportTeam& operator=(const ExportTeam&) = delete;
 
     Result Run(const Progress& progress);
+    // Worker index's render manager while Run lasts, else null; only that worker's thread may
+    // look at it.
+    KavoRenderMgr* Manager(int32_t index) const;
     // The frames in the range, at the job's frame step.
     static int32_t FramesInRange(const RenderSettings& settings);
 
@@ -125,6 +137,9 @@ private:
     int32_t fFrames = 0;
     std::atomic<int32_t> fSteps { 0 };
     std::atomic<int32_t> fFinished { 0 };
+
+    std::vector<std::unique_ptr<Worker>> fWorkers;
+    std::atomic<bool> fStarted { false };
 
     std::mutex fMutex;
     std::condition_variable fChanged;
