@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -44,6 +45,7 @@
 #include "tests/app/exportwindows/moviesound.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/framework/media/moviefiles/movietestsupport.h"
+#include "tests/lib_kavo/render/random_sources.h"
 #include "tests/lib_kavo/vector_fixtures.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/sound_fixtures.h"
@@ -828,8 +830,9 @@ struct Machine {
 
 } // namespace
 
-// Film grain draws random values in every frame, the moving square makes every frame differ:
-// a frame's bytes follow from the document and the frame alone, whichever worker drew it.
+// Film grain, brush jitter, textures, crayon, hatching, particles and a patch draw random values
+// in every frame: a frame's bytes follow from the document and the frame alone, whichever worker
+// drew it and whatever it drew before.
 TEST_F(ExportWindow, SequencesAndMoviesOfThreeWorkersHoldTheBytesOfOneWorkersTwice)
 {
     const struct {
@@ -845,9 +848,12 @@ TEST_F(ExportWindow, SequencesAndMoviesOfThreeWorkersHoldTheBytesOfOneWorkersTwi
     SavedQtSettings.depth = 24;
     SavedQtSettingsHeld = true;
     The<ChooserView>().compressor = FindAviCompressor("mjpeg", "");
+    test::SharedAssets assets;
+    ASSERT_TRUE(assets.fReady);
     for (const auto& c : cases) {
         KavoDoc doc;
         FillDocument(doc, 64, 48, 24);
+        test::BuildRandomDocument(doc, assets, true, 24);
         doc.SetNoiseGrain(40);
         std::vector<std::map<std::string, std::string>> runs;
         const int32_t threads[] = { 2, 2, 4 };
@@ -866,6 +872,10 @@ TEST_F(ExportWindow, SequencesAndMoviesOfThreeWorkersHoldTheBytesOfOneWorkersTwi
         EXPECT_TRUE(runs[0] == runs[1]) << c.label << ": one worker, twice";
         EXPECT_TRUE(runs[0] == runs[2]) << c.label << ": three workers";
         EXPECT_FALSE(runs[0].begin()->second.empty()) << c.label;
+        std::set<std::string> distinct;
+        for (const auto& [name, bytes] : runs[0])
+            distinct.insert(bytes);
+        EXPECT_EQ(distinct.size(), expected) << c.label << ": every frame differs";
     }
     EXPECT_TRUE(Alerts().shown.empty());
 }
