@@ -996,3 +996,28 @@ TEST_F(ExportWindow, SwfAndADocumentLargerThanTheBudgetGetFewerWorkers)
     ASSERT_TRUE(RunUntilClosed(window));
     EXPECT_EQ(FilesIn(Out("")).count("budget00006.png"), 1u);
 }
+
+TEST_F(ExportWindow, ADocumentWhoseLayerScriptsRunIsExportedByOneWorker)
+{
+    Machine machine(16, 0);
+    const bool savedAllow = KavoGlobals::AllowLayerScripts;
+    const struct {
+        const char* label;
+        bool allowed;
+        int32_t trust;
+        int32_t workers;
+    } cases[] = { { "trusted, preference on", true, SCRIPT_TRUST_ALLOWED, 1 },
+                  { "preference off", false, SCRIPT_TRUST_ALLOWED, 6 },
+                  { "refused", true, SCRIPT_TRUST_REFUSED, 6 } };
+    for (const auto& c : cases) {
+        KavoGlobals::AllowLayerScripts = c.allowed;
+        KavoDoc doc;
+        FillDocument(doc, 32, 24, 6);
+        doc.Layer(0)->SetLayerScript((fRoot + "/no_such_script.lua").c_str());
+        doc.SetScriptTrust(c.trust);
+        AnimWnd* window = Export(Settings(PngFormatIndex, 1, 6, "scripted.png"), doc);
+        EXPECT_EQ(window->Workers(), c.workers) << c.label;
+        ASSERT_TRUE(RunUntilClosed(window)) << c.label;
+    }
+    KavoGlobals::AllowLayerScripts = savedAllow;
+}
