@@ -11,8 +11,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/exportwindows/animwnd.h"
 #include "app/exportwindows/exportteam.h"
@@ -94,6 +96,39 @@ BENCHMARK(BM_ExportWindow)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
+
+// The resident memory a copy of the fixture takes, read back from one memory stream as the
+// export workers' copies are, against the window's estimate (counters in bytes).
+int64_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+}
+
+void BM_CopyMemory(benchmark::State& state)
+{
+    KavoDoc doc;
+    bench::BuildShapeDocument(doc, kWidth, kHeight, 40, 100);
+    ExportCopies copies;
+    if (!copies.Write(doc, AnimWnd::kCopyHeader)) {
+        state.SkipWithError("the document was not written");
+        return;
+    }
+    constexpr int32_t kCopies = 4;
+    int64_t taken = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<KavoDoc>> held;
+        const int64_t before = ResidentBytes();
+        for (int32_t i = 0; i < kCopies; ++i)
+            held.push_back(copies.Read(doc));
+        taken = (ResidentBytes() - before) / kCopies;
+    }
+    state.counters["per_copy"] = static_cast<double>(taken);
+    state.counters["estimate"] = static_cast<double>(EstimateCopyBytes(doc, copies.StreamBytes()));
+}
+BENCHMARK(BM_CopyMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
