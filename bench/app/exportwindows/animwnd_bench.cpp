@@ -18,6 +18,11 @@
 
 #include "app/exportwindows/animwnd.h"
 #include "app/exportwindows/exportteam.h"
+#include "framework/graphics/images/qv_platformimage.h"
+#include "lib_kavo/render/rendermanager.h"
+#include "framework/media/moviefiles/qv_movie.h"
+#include "framework/media/moviefiles/qv_moviewriter.h"
+#include "app/exportwindows/outputformats.h"
 #include "bench/lib_kavo/layers/vector/shapedocument.h"
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
@@ -96,6 +101,45 @@ BENCHMARK(BM_ExportWindow)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
+
+// The one writing thread's share: milliseconds per frame the movie writer takes for a rendered
+// frame of the fixture (range(0): 0 Motion JPEG AVI, 1 PNG in MOV), frames written as they come.
+void BM_MovieEncoder(benchmark::State& state)
+{
+    BuildAlphaTables();
+    KavoDoc doc;
+    bench::BuildShapeDocument(doc, kWidth, kHeight, 40, 100);
+    QV_PlatformImage frame;
+    frame.Allocate(kWidth, kHeight, 32);
+    RenderSettings settings;
+    settings.Reset();
+    settings.fDocument = &doc;
+    settings.fTarget = &frame;
+    settings.fStartFrame = settings.fEndFrame = 1;
+    KavoRenderMgr manager;
+    manager.SetSettings(&settings);
+    while (manager.RenderFrame()) {
+    }
+    SavedAviOptions = AviCompressOptions();
+    SavedAviOptions.compressor = FindAviCompressor("mjpeg", "");
+    SavedAviOptionsHeld = true;
+    SavedQtSettings = QtCompressionSettings();
+    SavedQtSettings.codec = QtFourCharCode("png ");
+    SavedQtSettings.depth = 24;
+    SavedQtSettingsHeld = true;
+    const int32_t kind = MovieKindOfFormat(CountImageWriteFormats() + static_cast<int32_t>(state.range(0)));
+    const std::string path = OutputFolder() + (state.range(0) ? "/encoder.mov" : "/encoder.avi");
+    QV_MovieWriter writer;
+    if (writer.Open(frame, path.c_str(), 24.0f, 1000000, kind, nullptr, true) != MOVIE_OPENED) {
+        state.SkipWithError("the movie did not open");
+        return;
+    }
+    const QV_PixelBuffer pixels = BufferOf(frame);
+    for (auto _ : state)
+        writer.AddFrame(pixels);
+    writer.Close();
+}
+BENCHMARK(BM_MovieEncoder)->ArgName("output")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(24);
 
 // The resident memory a copy of the fixture takes, read back from one memory stream as the
 // export workers' copies are, against the window's estimate (counters in bytes).
