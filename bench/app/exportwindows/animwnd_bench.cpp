@@ -48,6 +48,18 @@ void NoPause(int32_t)
 {
 }
 
+// The movies' compressions, taken without asking: Motion JPEG and PNG.
+void ChooseCompressions()
+{
+    SavedAviOptions = AviCompressOptions();
+    SavedAviOptions.compressor = FindAviCompressor("mjpeg", "");
+    SavedAviOptionsHeld = true;
+    SavedQtSettings = QtCompressionSettings();
+    SavedQtSettings.codec = QtFourCharCode("png ");
+    SavedQtSettings.depth = 24;
+    SavedQtSettingsHeld = true;
+}
+
 // range(0): 0 Motion JPEG AVI, 1 PNG in MOV, 2 SWF, 3 a PNG sequence; range(1): 1 with the
 // window's pauses; range(2): the render workers, 0 as many as the machine gives.
 void BM_ExportWindow(benchmark::State& state)
@@ -59,13 +71,7 @@ void BM_ExportWindow(benchmark::State& state)
     bench::BuildShapeDocument(doc, kWidth, kHeight, 40, 100);
     doc.SetStartFrame(1);
     doc.SetEndFrame(kFrames);
-    SavedAviOptions = AviCompressOptions();
-    SavedAviOptions.compressor = FindAviCompressor("mjpeg", "");
-    SavedAviOptionsHeld = true;
-    SavedQtSettings = QtCompressionSettings();
-    SavedQtSettings.codec = QtFourCharCode("png ");
-    SavedQtSettings.depth = 24;
-    SavedQtSettingsHeld = true;
+    ChooseCompressions();
     const int32_t images = CountImageWriteFormats();
     const char* names[] = { "export.avi", "export.mov", "export.swf", "frames/export.png" };
     std::filesystem::create_directories(OutputFolder() + "/frames");
@@ -120,13 +126,7 @@ void BM_MovieEncoder(benchmark::State& state)
     manager.SetSettings(&settings);
     while (manager.RenderFrame()) {
     }
-    SavedAviOptions = AviCompressOptions();
-    SavedAviOptions.compressor = FindAviCompressor("mjpeg", "");
-    SavedAviOptionsHeld = true;
-    SavedQtSettings = QtCompressionSettings();
-    SavedQtSettings.codec = QtFourCharCode("png ");
-    SavedQtSettings.depth = 24;
-    SavedQtSettingsHeld = true;
+    ChooseCompressions();
     const int32_t kind = MovieKindOfFormat(CountImageWriteFormats() + static_cast<int32_t>(state.range(0)));
     const std::string path = OutputFolder() + (state.range(0) ? "/encoder.mov" : "/encoder.avi");
     QV_MovieWriter writer;
