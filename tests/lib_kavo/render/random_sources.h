@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/image/imagelayer.h"
+#include "lib_kavo/layers/image/trackingpoint.h"
 #include "lib_kavo/layers/mesh3d/mesh3dlayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/layers/particle/particlelayer.h"
@@ -18,6 +21,7 @@
 #include "lib_kavo/mesh3d/k_material3d.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/styles/ss_crayon.h"
+#include "tests/lib_kavo/layers/image/imagelayer_fixtures.h"
 #include "tests/lib_kavo/vector_fixtures.h"
 #include "tests/support/test_files.h"
 
@@ -42,22 +46,80 @@ inline bool WritePattern(const std::string& path, int32_t width, int32_t height,
     return SaveImageFile(image, path.c_str(), PngFormatIndex, 0) == 0;
 }
 
+// An 8-bit picture with a grey-ramp palette, as an uncompressed BMP.
+inline bool WritePalettedBmp(const std::string& path, int32_t width, int32_t height)
+{
+    const int32_t rowBytes = (width + 3) & ~3;
+    const uint32_t pixelStart = 14 + 40 + 256 * 4;
+    std::string file;
+    auto put = [&file](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.push_back(static_cast<char>((value >> (8 * i)) & 255));
+    };
+    file += "BM";
+    put(pixelStart + uint32_t(rowBytes * height), 4);
+    put(0, 4);
+    put(pixelStart, 4);
+    put(40, 4);
+    put(uint32_t(width), 4);
+    put(uint32_t(height), 4);
+    put(1, 2);
+    put(8, 2);
+    put(0, 4);
+    put(uint32_t(rowBytes * height), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(256, 4);
+    put(0, 4);
+    for (uint32_t index = 0; index < 256; ++index)
+        put(index | (255 - index) << 8 | (index * 7 & 255) << 16, 4);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < rowBytes; ++x)
+            file.push_back(static_cast<char>(x < width ? (x * 29 + y * 13) & 255 : 0));
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << file;
+    return static_cast<bool>(out);
+}
+
+// Movie frame k: a dark picture with a bright 3 x 3 spot one pixel further right each frame.
+inline bool WriteSpotMovie(const std::string& path, int32_t frames)
+{
+    return WriteRawAvi(path, 32, 24, frames, 24, [](const QV_PixelBuffer& frame, int32_t k) {
+        FillImage(frame, ColorOf(40, 30, 60));
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx)
+                std::fill_n(frame.PixelAt(4 + k % 24 + dx, 12 + dy), 3, static_cast<uint8_t>(250));
+    });
+}
+
 // The files and the brush every copy of the document shares, as copies on export threads share
-// the program's brushes and the image cache.
+// the program's brushes and the image cache. The brush is listed while the assets live, so that
+// copies read back from a stream find it by its name.
 class SharedAssets {
 public:
     SharedAssets()
     {
         fTexture = fFolder.Join("texture.png");
         fPicture = fFolder.Join("picture.png");
-        const std::string brush = fFolder.Join("brush.png");
+        fPaletted = fFolder.Join("paletted.bmp");
+        fMovie = fFolder.Join("spot.avi");
+        const std::string brush = fFolder.Join("random_sources_brush.png");
         fReady = WritePattern(fTexture, 7, 5, 255) && WritePattern(fPicture, 24, 16, 200) &&
+                 WritePalettedBmp(fPaletted, 13, 9) && WriteSpotMovie(fMovie, 30) &&
                  WritePattern(brush, 6, 6, 255) && fBrush.Load(brush.c_str());
+        if (fReady)
+            BrushList().Add(&fBrush);
     }
+    ~SharedAssets() { BrushList().Remove(&fBrush); }
+    SharedAssets(const SharedAssets&) = delete;
+    SharedAssets& operator=(const SharedAssets&) = delete;
 
     test::TempFolder fFolder{"velmo_renderthreads"};
     std::string fTexture;
     std::string fPicture;
+    std::string fPaletted;
+    std::string fMovie;
     K_Brush fBrush;
     bool fReady = false;
 };
@@ -83,7 +145,8 @@ inline MeshLayer* AddSlidingShapes(KavoDoc& doc, SharedAssets& assets, int32_t l
     style.fLineCol.SetValue(0, rgb_color{20, 20, 90, 255});
     style.fDefineLineWidth = true;
     style.fLineWidth = 0.08f;
-    style.fBrush = &assets.fBrush;
+    style.fBrushName = assets.fBrush.fName;
+    style.ResolveBrush();
     style.fBrushJitter = 2.0f;
     style.fBrushSpacing = 0.3f;
     style.fBrushRandomize = true;
@@ -177,6 +240,57 @@ inline void AddPicture(KavoDoc& doc, const SharedAssets& assets, int32_t lastFra
     picture->SetSourceImage(assets.fPicture.c_str());
     picture->fTranslation.SetValue(0, QV_Vector3(0.6f, -0.5f, 0.0f));
     picture->fTranslation.SetValue(lastFrame, QV_Vector3(0.3f, -0.4f, 0.0f));
+    auto* paletted = new ImageLayer;
+    doc.AddLayer(paletted);
+    paletted->SetSourceImage(assets.fPaletted.c_str());
+    paletted->fTranslation.SetValue(0, QV_Vector3(-1.0f, -0.6f, 0.0f));
+}
+
+// An outline whose edge noise changes every frame.
+inline void AddNoisyOutline(KavoDoc& doc)
+{
+    auto* layer = new MeshLayer;
+    doc.AddLayer(layer);
+    K_Shape* square = AddSquare(*layer, 0.5f, 0.2f, 0.5f, rgb_color{90, 40, 160, 255});
+    square->fMyStyle.fDefineLineCol = true;
+    square->fMyStyle.fLineCol.SetValue(0, rgb_color{10, 10, 10, 255});
+    square->fMyStyle.fDefineLineWidth = true;
+    square->fMyStyle.fLineWidth = 0.05f;
+    layer->fNoisyLines = true;
+    layer->fNoisyShapes = true;
+    layer->fAnimatedNoise = true;
+    layer->fNoiseAmp = 0.03f;
+    layer->fNoiseScale = 0.1f;
+}
+
+// A movie whose tracking point follows its moving spot from frame 1.
+inline void AddTrackedMovie(KavoDoc& doc, const SharedAssets& assets)
+{
+    auto* movie = new ImageLayer;
+    doc.AddLayer(movie);
+    movie->SetSourceImage(assets.fMovie.c_str());
+    movie->fTranslation.SetValue(0, QV_Vector3(0.9f, 0.6f, 0.0f));
+    const int32_t saved = doc.fCurFrame;
+    doc.SetCurFrame(1);
+    if (TrackingPoint* point = movie->AddTrackingPoint(QV_Vector2(5, 12), 1))
+        point->StartTracking(1);
+    doc.SetCurFrame(saved);
+}
+
+// A group whose physics is baked into keys, as export copies use it: its falling square moves by
+// the keys, the world never runs.
+inline void AddBakedPhysics(KavoDoc& doc, int32_t lastFrame)
+{
+    auto* group = new GroupLayer;
+    doc.AddLayer(group);
+    group->EnablePhysics(0, true);
+    auto* falling = new MeshLayer;
+    group->AddLayer(falling);
+    AddSquare(*falling, -0.1f, -0.1f, 0.2f, rgb_color{10, 180, 180, 255});
+    falling->fTranslation.SetValue(0, QV_Vector3(-0.2f, 0.8f, 0.0f));
+    falling->fTranslation.SetValue(lastFrame, QV_Vector3(-0.1f, -0.7f, 0.0f));
+    falling->fRotationZ.SetValue(lastFrame, 90.0f);
+    group->UseBakedPhysics(true);
 }
 
 // Every kind that draws at random or keeps state while it renders; the moving ones reach their
@@ -193,6 +307,9 @@ inline void BuildRandomDocument(KavoDoc& doc, SharedAssets& assets, bool withPat
     AddParticles(doc);
     AddHatchedModel(doc);
     AddPicture(doc, assets, lastFrame);
+    AddNoisyOutline(doc);
+    AddTrackedMovie(doc, assets);
+    AddBakedPhysics(doc, lastFrame);
     doc.SetCurFrame(0);
 }
 

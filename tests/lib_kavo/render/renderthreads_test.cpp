@@ -19,6 +19,7 @@
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/image/imagelayer.h"
 #include "lib_kavo/layers/mesh3d/mesh3dlayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
@@ -227,6 +228,60 @@ TEST(RenderThreadFlags, ACanvasRedrawAndAWorkerDrawingAtOnceEachSeeOnlyTheirOwnF
         EXPECT_EQ(call.qualityFlags, 1516);
     }
     EXPECT_EQ(items, 401);
+}
+
+// Export workers render copies read back from a stream: whatever the document draws at random
+// must come through that stream, or the workers' agreement shows nothing. A brush a style only
+// points at, unnamed, is lost in the copy, for one.
+TEST(RandomDocument, ACopyReadBackFromMemoryKeepsEverySource)
+{
+    BuildAlphaTables();
+    RegisterImageCodecs();
+    SharedAssets assets;
+    ASSERT_TRUE(assets.fReady);
+    KavoDoc doc;
+    doc.SetShape(kWidth, kHeight);
+    BuildRandomDocument(doc, assets, true, kLastFrame);
+    std::unique_ptr<KavoDoc> copy = doc.CopyThroughMemory("copy");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->CountLayers(), doc.CountLayers());
+    // Pictures and movies are read when the copy is first drawn.
+    QV_BaseImage target, spare;
+    ASSERT_EQ(target.Allocate(kWidth, kHeight, 32), 0);
+    RenderSettings settings;
+    settings.Reset();
+    settings.fDocument = copy.get();
+    settings.fTarget = &target;
+    settings.fSpareImage = &spare;
+    settings.fStartFrame = settings.fEndFrame = 1;
+    KavoRenderMgr manager;
+    manager.SetSettings(&settings);
+    while (manager.RenderFrame()) {
+    }
+
+    K_Style& style = static_cast<MeshLayer*>(copy->Layer(0))->fMesh.GetShape(0)->fMyStyle;
+    style.ResolveBrush();
+    EXPECT_EQ(style.fBrush, &assets.fBrush) << "the brush is found by its name";
+    EXPECT_TRUE(style.fBrushRandomize);
+    bool paletted = false, tracked = false, noisy = false, baked = false;
+    for (int32_t i = 0; i < copy->CountLayers(); ++i) {
+        KavoLayer* layer = copy->Layer(i);
+        if (layer->LayerType() == LT_IMAGE) {
+            auto* image = static_cast<ImageLayer*>(layer);
+            EXPECT_GT(image->PixelWidth(), 0) << i;
+            paletted |= image->PixelWidth() == 13;
+            tracked |= image->IsMovieLayer() && image->CountTrackingPoints() == 1;
+        }
+        if (layer->LayerType() == LT_VECTOR)
+            noisy |= static_cast<MeshLayer*>(layer)->fNoisyLines && static_cast<MeshLayer*>(layer)->fAnimatedNoise;
+        if (layer->IsGroupType())
+            baked |= static_cast<GroupLayer*>(layer)->UsingBakedPhysics() &&
+                     static_cast<GroupLayer*>(layer)->IsPhysicsEnabled(0);
+    }
+    EXPECT_TRUE(paletted) << "the 8-bit picture";
+    EXPECT_TRUE(tracked) << "the movie with its tracking point";
+    EXPECT_TRUE(noisy) << "the noisy outline";
+    EXPECT_TRUE(baked) << "the baked physics";
 }
 
 INSTANTIATE_TEST_SUITE_P(WithoutPatch, RenderThreads, ::testing::Values(false));
