@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "app/application/kavoprefs.h"
 #include "app/exportwindows/animview.h"
 #include "app/exportwindows/outputformats.h"
+#include "app/exportwindows/renderwnd.h"
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
 #include "framework/core/streams/qv_memstream.h"
@@ -878,6 +880,44 @@ TEST_F(ExportWindow, SequencesAndMoviesOfThreeWorkersHoldTheBytesOfOneWorkersTwi
         EXPECT_EQ(distinct.size(), expected) << c.label << ": every frame differs";
     }
     EXPECT_TRUE(Alerts().shown.empty());
+}
+
+// The render window and a PNG sequence without its background both draw onto a transparent
+// image and keep it unpremultiplied, so the render window's picture and the decoded file of the
+// same frame must agree pixel for pixel: the picture is compared as it is, not over a colour.
+// The document is played to frame 7 frame by frame, as a user steps it, before the render.
+TEST_F(ExportWindow, TheRenderWindowsFrameSevenIsFrameSevenOfTheSequence)
+{
+    Machine machine(4, 0);
+    test::SharedAssets assets;
+    ASSERT_TRUE(assets.fReady);
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 24);
+    test::BuildRandomDocument(doc, assets, true, 24);
+    doc.SetNoiseGrain(40);
+    fs::create_directories(Out("seq"));
+    AnimWnd* window = Export(Settings(PngFormatIndex, 1, 24, "seq/frame.png"), doc);
+    EXPECT_EQ(window->Workers(), 3);
+    ASSERT_TRUE(RunUntilClosed(window));
+    QV_BaseImage sequence;
+    ASSERT_EQ(LoadImageFile(Out("seq/frame00007.png").c_str(), sequence, 0, false), 0);
+
+    for (int32_t frame = 1; frame <= 7; ++frame)
+        doc.SetCurFrame(frame);
+    auto* render = new RenderWnd(&doc, true, nullptr);
+    EXPECT_EQ(render->RunModal(), -1006);
+    ASSERT_TRUE(render->IsDone());
+    const QV_BaseImage& picture = render->Image();
+    ASSERT_EQ(picture.Width(), sequence.Width());
+    ASSERT_EQ(picture.Height(), sequence.Height());
+    QV_PixelBuffer rendered, written;
+    ASSERT_EQ(picture.GetPixelBuffer(rendered), 0);
+    ASSERT_EQ(sequence.GetPixelBuffer(written), 0);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < rendered.height; ++y)
+        differing += std::memcmp(rendered.Row(y), written.Row(y), size_t(rendered.width) * 4) != 0;
+    EXPECT_EQ(differing, 0) << "rows that differ";
+    render->DestroyWindow();
 }
 
 TEST_F(ExportWindow, AtHalfTheFrameRateThreeWorkersNumberTheFilesAsOneWorkerDoes)
