@@ -58,7 +58,7 @@ bool AnyLayerScript(const std::vector<KavoLayer*>& layers)
 
 int64_t EstimateCopyBytes(KavoDoc& document, int64_t streamBytes)
 {
-    return std::max<int64_t>(streamBytes, 0) + DecodedImageBytes(document.fLayers);
+    return std::max<int64_t>(streamBytes, 0) * kCopyBytesPerStreamByte + DecodedImageBytes(document.fLayers);
 }
 
 int32_t ExportWorkerCount(ExportOutput output, bool scriptsRun, int32_t frames, int64_t copyBytes,

@@ -22,8 +22,13 @@ struct RenderMovieWriters;
 // The most workers an export uses, whatever the machine.
 constexpr int32_t kMostExportWorkers = 8;
 
-// What a copy of the document costs: the stream it is read from, plus the decoded pictures and
-// movie frames its image layers hold.
+// A document read back takes about this many bytes of memory for each byte of its stream: its
+// shapes, channels and keys are larger as objects than as text. Measured on the export
+// benchmark's vector document (a 6.6 MB stream grew the process by 44.8 MB a copy).
+constexpr int64_t kCopyBytesPerStreamByte = 7;
+
+// What a copy of the document costs: its stream's bytes times kCopyBytesPerStreamByte, plus the
+// decoded pictures and movie frames its image layers hold.
 int64_t EstimateCopyBytes(KavoDoc& document, int64_t streamBytes);
 
 // How many workers an export uses: the hardware threads less one, at least 1, at most

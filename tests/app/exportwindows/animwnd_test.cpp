@@ -1028,7 +1028,7 @@ TEST_F(ExportWindow, SwfAndADocumentLargerThanTheBudgetGetFewerWorkers)
     ExportCopies copies;
     ASSERT_TRUE(copies.Write(doc, AnimWnd::kCopyHeader));
     const int64_t copy = EstimateCopyBytes(doc, copies.StreamBytes());
-    EXPECT_EQ(copy, copies.StreamBytes()) << "no pictures to decode";
+    EXPECT_EQ(copy, copies.StreamBytes() * kCopyBytesPerStreamByte) << "no pictures to decode";
     // Room for two copies in a quarter of the memory.
     Machine machine(16, 4 * (2 * copy + copy / 2));
     AnimWnd* window = Export(Settings(PngFormatIndex, 1, 6, "budget.png"), doc);
