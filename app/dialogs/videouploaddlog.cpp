@@ -97,7 +97,8 @@ VideoUploadDlog::VideoUploadDlog(QV_Wnd* owner, int32_t command)
     layout->AddChild(new QV_StaticText(Localize(
                          "/Dialogs/VideoUploadDlog/TheFollowingVideoWillBeUploaded=The following video will be uploaded:")),
                      QV_View::ALIGN_CENTER);
-    layout->AddChild(new QV_StaticText(QV_Path(moviePath.Buffer()).FileName().Buffer()), QV_View::ALIGN_CENTER);
+    fFileName = new QV_StaticText(QV_Path(moviePath.Buffer()).FileName().Buffer());
+    layout->AddChild(fFileName, QV_View::ALIGN_CENTER);
     layout->Pop();
     if (MakePicture(moviePath.Buffer(), fPicture)) {
         fPictureView = new QV_StaticPicture(&fPicture, "");

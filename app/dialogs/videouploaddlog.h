@@ -8,6 +8,7 @@
 #include "framework/gui/dialogs/qv_dialog.h"
 
 class QV_StaticPicture;
+class QV_StaticText;
 class QV_Wnd;
 
 // The movie is the one KavoPrefs::PreviousExportedMovie names.
@@ -30,11 +31,13 @@ public:
 
     int32_t Command() const { return fCommand; }
     const QV_BaseImage& Picture() const { return fPicture; }
+    QV_StaticText* FileNameLabel() const { return fFileName; }
     // Null when the movie could not be opened.
     QV_StaticPicture* PictureView() const { return fPictureView; }
 
 private:
     int32_t fCommand;
     QV_BaseImage fPicture;
+    QV_StaticText* fFileName = nullptr;
     QV_StaticPicture* fPictureView = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "app/application/kavoprefs.h"
 #include "framework/graphics/images/qv_pixelbuffer.h"
 #include "framework/gui/widgets/labels/qv_staticpicture.h"
+#include "framework/gui/widgets/labels/qv_statictext.h"
 #include "framework/media/moviefiles/avicompressor.h"
 #include "framework/media/moviefiles/qv_aviwriter.h"
 #include "tests/framework/gui/dialogs/dialogtestsupport.h"
@@ -137,6 +138,7 @@ TEST_F(VideoUpload, TheDialogShowsThePictureOnlyForAMovieItCanOpen)
         VideoUploadDlog dialog(nullptr, 3123);
         EXPECT_EQ(dialog.Command(), 3123);
         EXPECT_STREQ(dialog.fName.Buffer(), "VideoUploadDlog");
+        EXPECT_EQ(std::string(dialog.FileNameLabel()->fText.Buffer()), path.substr(fFolder.Path().size() + 1));
         ASSERT_NE(dialog.fDefaultButton, nullptr);
         ASSERT_NE(dialog.fCancelButton, nullptr);
         if (path == movie) {

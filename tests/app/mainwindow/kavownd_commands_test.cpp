@@ -16,6 +16,7 @@
 #include "app/charwizard/characterwizarddialog.h"
 #include "app/dialogs/genericprogress.h"
 #include "app/dialogs/insertlayerdlog.h"
+#include "app/dialogs/projdlog.h"
 #include "app/dialogs/videouploaddlog.h"
 #include "app/exportwindows/animwnd.h"
 #include "app/exportwindows/batchwnd.h"
@@ -26,6 +27,7 @@
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/imagefiles/pngwriter.h"
 #include "framework/gui/dialogs/qv_dialogwnd.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/lists/qv_textlist.h"
 #include "framework/gui/eventcodes.h"
 #include "lib_kavo/document/vectorimporters.h"
@@ -711,6 +713,27 @@ TEST_F(MainWindowCommands, TheSocialUploadAuthorisesOnceThroughTheConfiguredPage
         Send(window, 3124);
         EXPECT_EQ(Alerts().Messages(), (std::vector<std::string> { "Video upload in progress." })) << "asked once";
         WaitForUpload();
+    });
+}
+
+TEST_F(MainWindowCommands, ProjectSettingsChangeTheOpenDocumentOnlyOnOk)
+{
+    RunApp([this](TestKavo&, KavoWnd& window) {
+        ASSERT_NE(window.document, nullptr);
+        window.document->SetShape(640, 480);
+        window.document->SetStereoSeparation(0.05f);
+        for (int32_t answer : { MSG_CANCEL, MSG_OK }) {
+            test::ModalAnswer& shown = AnswerDialog<ProjDlog>(window, [answer](ProjDlog& dialog) {
+                dialog.WidthField()->SetValue(1920);
+                dialog.HeightField()->SetValue(1080);
+                return answer;
+            });
+            Send(window, 3117);
+            EXPECT_TRUE(shown.fShown) << answer;
+            EXPECT_EQ(window.document->Width(), answer == MSG_OK ? 1920 : 640) << answer;
+            EXPECT_EQ(window.document->Height(), answer == MSG_OK ? 1080 : 480) << answer;
+        }
+        EXPECT_FLOAT_EQ(window.document->StereoSeparation(), 0.05f);
     });
 }
 
