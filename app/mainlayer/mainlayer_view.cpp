@@ -30,7 +30,7 @@ bool MainLayer::HandleViewCommand(QV_Message* message)
         SendWhat(1000);
         return true;
     case 3189:
-        GridSettingsDlog(Window()).DoModal();
+        (new GridSettingsDlog(Window()))->DoModal();
         SendWhat(1001);
         return true;
     case 3190:

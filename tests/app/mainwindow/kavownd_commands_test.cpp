@@ -16,6 +16,8 @@
 #include "app/charwizard/characterwizarddialog.h"
 #include "app/dialogs/genericprogress.h"
 #include "app/dialogs/insertlayerdlog.h"
+#include "app/dialogs/projdlog.h"
+#include "app/dialogs/videouploaddlog.h"
 #include "app/exportwindows/animwnd.h"
 #include "app/exportwindows/batchwnd.h"
 #include "app/exportwindows/renderwnd.h"
@@ -25,6 +27,7 @@
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/imagefiles/pngwriter.h"
 #include "framework/gui/dialogs/qv_dialogwnd.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/lists/qv_textlist.h"
 #include "framework/gui/eventcodes.h"
 #include "lib_kavo/document/vectorimporters.h"
@@ -131,6 +134,12 @@ protected:
         return fAnswers.Answer<Dialog>(window, std::move(answer));
     }
     test::ModalAnswers fAnswers;
+
+    // The upload dialog of the next command answers so.
+    test::ModalAnswer& AnswerUpload(KavoWnd& window, int32_t answer)
+    {
+        return AnswerDialog<VideoUploadDlog>(window, [answer](VideoUploadDlog&) { return answer; });
+    }
 
     // What the desktop's opener was given, one line per start.
     std::string Recorded() const
@@ -627,14 +636,16 @@ TEST_F(MainWindowCommands, AVideoUploadAsksForTheMovieAndTheAccountAndPassesTheP
     WriteFile(File("movie one.mov"), "movie");
     RunApp([this](TestKavo&, KavoWnd& window) {
         Dialogs().answers = { File("movie one.mov") };
+        test::ModalAnswer& cancelled = AnswerUpload(window, MSG_CANCEL);
         Send(window, 3123);
+        EXPECT_TRUE(cancelled.fShown);
         EXPECT_STREQ(KavoPrefs::PreviousExportedMovie.Buffer(), File("movie one.mov").c_str())
             << "the dialog answered with the same command";
         EXPECT_FALSE(fs::exists(UploadLog())) << "the upload dialog answered Cancel";
 
         // No account: the two texts, the preferences on their account tab, then nothing.
-        AnswerOK();
         Alerts().shown.clear();
+        AnswerUpload(window, MSG_OK);
         Send(window, 3123);
         ASSERT_EQ(Alerts().shown.size(), 1u);
         EXPECT_EQ(Alerts().shown[0].message, "You have not yet entered your YouTube account details.");
@@ -647,6 +658,7 @@ TEST_F(MainWindowCommands, AVideoUploadAsksForTheMovieAndTheAccountAndPassesTheP
         KavoCredentials::YTP = "secret pass \"word\"";
         KavoPrefs::YouTubePrivateUploads = true;
         Alerts().shown.clear();
+        AnswerUpload(window, MSG_OK);
         Send(window, 3123);
         const std::string log = WaitForUpload();
         EXPECT_EQ(Lines(log), (std::vector<std::string> { "arg YouTube", "arg someone", "arg -",
@@ -660,6 +672,7 @@ TEST_F(MainWindowCommands, AVideoUploadAsksForTheMovieAndTheAccountAndPassesTheP
         // Without the uploader nothing claims an upload.
         fs::remove(fRoot + "/program/Tools/Video Uploader/video_upload.exe");
         Alerts().shown.clear();
+        AnswerUpload(window, MSG_OK);
         Send(window, 3123);
         ASSERT_EQ(Alerts().shown.size(), 1u);
         EXPECT_EQ(Alerts().shown[0].kind, 1);
@@ -672,8 +685,8 @@ TEST_F(MainWindowCommands, TheSocialUploadAuthorisesOnceThroughTheConfiguredPage
     InstallUploader();
     WriteFile(File("clip.mov"), "movie");
     RunApp([this](TestKavo& app, KavoWnd& window) {
-        AnswerOK();
         // Without the page nothing can be authorised, so nothing is uploaded.
+        AnswerUpload(window, MSG_OK);
         Send(window, 3124, File("clip.mov").c_str());
         EXPECT_EQ(Alerts().shown.back().message, "This page is not available in this installation.");
         EXPECT_FALSE(app.fUserSettings.HasKey("AuthorizeFacebook"));
@@ -681,6 +694,7 @@ TEST_F(MainWindowCommands, TheSocialUploadAuthorisesOnceThroughTheConfiguredPage
         app.fAppSettings.Set("FacebookAuthorizePage", "https://auth.example.org/login");
         app.fAppSettings.Set("FacebookApiKey", "k y&1");
         Alerts().shown.clear();
+        AnswerUpload(window, MSG_OK);
         Send(window, 3124);
         EXPECT_EQ(Alerts().Messages(),
                   (std::vector<std::string> { "You must first authorize Velmo Studio to upload to your Facebook account.",
@@ -695,9 +709,51 @@ TEST_F(MainWindowCommands, TheSocialUploadAuthorisesOnceThroughTheConfiguredPage
 
         fs::remove(UploadLog());
         Alerts().shown.clear();
+        AnswerUpload(window, MSG_OK);
         Send(window, 3124);
         EXPECT_EQ(Alerts().Messages(), (std::vector<std::string> { "Video upload in progress." })) << "asked once";
         WaitForUpload();
+    });
+}
+
+TEST_F(MainWindowCommands, ProjectSettingsChangeTheOpenDocumentOnlyOnOk)
+{
+    RunApp([this](TestKavo&, KavoWnd& window) {
+        ASSERT_NE(window.document, nullptr);
+        window.document->SetShape(640, 480);
+        window.document->SetStereoSeparation(0.05f);
+        for (int32_t answer : { MSG_CANCEL, MSG_OK }) {
+            test::ModalAnswer& shown = AnswerDialog<ProjDlog>(window, [answer](ProjDlog& dialog) {
+                dialog.WidthField()->SetValue(1920);
+                dialog.HeightField()->SetValue(1080);
+                return answer;
+            });
+            Send(window, 3117);
+            EXPECT_TRUE(shown.fShown) << answer;
+            EXPECT_EQ(window.document->Width(), answer == MSG_OK ? 1920 : 640) << answer;
+            EXPECT_EQ(window.document->Height(), answer == MSG_OK ? 1080 : 480) << answer;
+        }
+        EXPECT_FLOAT_EQ(window.document->StereoSeparation(), 0.05f);
+    });
+}
+
+TEST_F(MainWindowCommands, ChangeMovieForgetsTheMovieAndAsksForAnotherForTheSameService)
+{
+    WriteFile(File("first.mov"), "movie");
+    RunApp([this](TestKavo&, KavoWnd& window) {
+        KavoPrefs::PreviousExportedMovie = File("first.mov").c_str();
+        Dialogs().requests.clear();
+        test::ModalAnswer& changed = AnswerDialog<VideoUploadDlog>(window, [](VideoUploadDlog& dialog) {
+            EXPECT_EQ(dialog.Command(), 3124);
+            QV_Message change(VideoUploadDlog::kChangeMovie);
+            dialog.HandleMessage(&change);
+            return MSG_CANCEL;
+        });
+        Send(window, 3124);
+        EXPECT_TRUE(changed.fShown);
+        EXPECT_TRUE(KavoPrefs::PreviousExportedMovie.IsEmpty());
+        ASSERT_EQ(Dialogs().requests.size(), 1u) << "the main window asked for a movie";
+        EXPECT_EQ(Dialogs().requests[0].title, "Select Movie");
     });
 }
 
