@@ -574,4 +574,48 @@ TEST_F(PlaybackRun, ThePlayingSoundLeadsAndIsSoughtAgainTwiceASecond)
     }
 }
 
+TEST_F(PlaybackRun, AFrameChangeWhileStoppedPlaysOneFrameOfSound)
+{
+    test::ScopedFakeAudio audio;
+    audio->fDefaultOutput = audio->AddDevice(0, 2, { 44100 });
+    WithDocument([this](MainLayer& layer, test::CommandDocument& fixture, KavoWnd&) {
+        KavoDoc& doc = fixture.doc;
+        AddAudioLayer(doc);
+        doc.SetFps(24.0f);
+        layer.RebuildSoundtrack();
+        QV_AudioPlayer* player = layer.SoundPlayer();
+        const bool muted = KavoGlobals::MuteSoundtrack;
+        const struct {
+            const char* name;
+            float fps;
+            int32_t frame;
+            bool mute;
+            bool plays;
+            float start;
+        } cases[] = {
+            { "one frame's span", 24.0f, 25, false, true, 1.0f },
+            { "frame 0 starts at 0", 24.0f, 0, false, true, 0.0f },
+            { "muted", 24.0f, 25, true, false, 0.0f },
+            { "no rate", 0.0f, 25, false, false, 0.0f },
+            { "a negative rate", -24.0f, 25, false, false, 0.0f },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            player->Seek(0.0f);
+            // A span that has played out leaves nothing ahead.
+            player->PlayRange(0.0f, 0.0f, 1.0f);
+            ASSERT_FALSE(player->PlaysRangeAhead());
+            doc.SetFps(c.fps);
+            KavoGlobals::MuteSoundtrack = c.mute;
+            doc.SetCurFrame(c.frame);
+            Command(layer, 1004);
+            EXPECT_EQ(player->PlaysRangeAhead(), c.plays);
+            if (c.plays)
+                EXPECT_NEAR(player->CurrentTime(), c.start, 0.001f);
+        }
+        KavoGlobals::MuteSoundtrack = muted;
+        player->Reset();
+    });
+}
+
 } // namespace
