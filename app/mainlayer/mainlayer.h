@@ -34,6 +34,7 @@ class QV_Menu;
 class QV_MenuBar;
 class QV_TextControl;
 class QV_View;
+class Script;
 class StyleWnd;
 class TimelineWnd;
 class ToolScript;
@@ -131,6 +132,7 @@ public:
     // Playback runs.
     bool fPlaying = false;
     bool fNoSoundRebuild = false;
+    // The window timer of playback; 0 while none runs.
     int32_t fPlayTimer = 0;
     int32_t fFramesPlayed = 0;
     int32_t fSkipFrames = 0;
@@ -250,6 +252,30 @@ public:
     bool HandleBoneCommand(QV_Message* message, const CommandTargets& targets);
     bool HandleViewCommand(QV_Message* message);
     bool HandleAnimationCommand(QV_Message* message, const CommandTargets& targets);
+    // The playback commands 1100 to 1108 (mainlayer_playback.cpp).
+    bool HandlePlaybackCommand(QV_Message* message);
+    // 1104 while stopped; a document whose frame rate is no positive number does not play.
+    void StartPlayback();
+    // 1103.
+    void StopPlayback();
+    // 1108: the next frame on the playback clock, the sound kept in step.
+    void PlaybackTick();
+    // The current layer shows an action: its duration, at least 1; else 0.
+    int32_t ActionDuration() const;
+    // 1004, the frame fields and the command ranges (mainlayer_frames.cpp).
+    bool HandleFrameCommand(QV_Message* message);
+    bool HandleRangeCommand(QV_Message* message);
+    // A library item's import: 3128 for a movie, 3133 for a sound, 3127 for a picture, else
+    // 3126 (a document).
+    static int32_t LibraryImportCommand(const QV_Path& path);
+    void CurrentFrameChanged();
+    // A frame field's text: a timecode with UseSMPTE, else a number.
+    int32_t FrameFieldValue(QV_TextControl* field) const;
+    // The reverse: the frame shown in the field.
+    void ShowFrameIn(QV_TextControl* field, int32_t frame) const;
+    // A menu script or button tool on the document and the active view, then the document is
+    // set to its frame again.
+    void RunScriptOnDocument(Script* script);
     // Cut (3139) and Copy (3140); Paste (3141).
     void CopySelection(QV_Message* message, const CommandTargets& targets, bool cut);
     void Paste(QV_Message* message, const CommandTargets& targets);

@@ -1,7 +1,7 @@
 // MainLayer: the command handler's entry, the steps its commands share, the framework and
 // notification messages and the tool strip's commands. The other commands are handled in
-// mainlayer_edit.cpp, mainlayer_draw.cpp, mainlayer_bones.cpp, mainlayer_view.cpp and
-// mainlayer_animation.cpp.
+// mainlayer_frames.cpp, mainlayer_playback.cpp, mainlayer_edit.cpp, mainlayer_draw.cpp,
+// mainlayer_bones.cpp, mainlayer_view.cpp and mainlayer_animation.cpp.
 #include "app/mainlayer/mainlayer.h"
 
 #include "app/application/kavo.h"
@@ -92,12 +92,13 @@ void MainLayer::HandleMessage(QV_Message* message)
     const KavoWnd* window = MainWindow();
     if (window && window->busy && ChangesDocument(what))
         return;
+    if (HandleRangeCommand(message) || HandlePlaybackCommand(message) || HandleFrameCommand(message))
+        return;
     const CommandTargets targets = Targets();
     if (HandleFrameworkCommand(message) || HandleEditCommand(message, targets) || HandleDrawCommand(message, targets) ||
         HandleBoneCommand(message, targets) || HandleViewCommand(message))
         return;
     HandleAnimationCommand(message, targets);
-    // Playback, frame changes, the frame fields and the command ranges are only recorded.
 }
 
 MainLayer::CommandTargets MainLayer::Targets() const

@@ -21,8 +21,18 @@ public:
     void HandleChannelCommand(int32_t id) { fLastChannelCommand = id; }
     int32_t fLastChannelCommand = 0;
     // The play range; -1 while unset.
-    int32_t PlayRangeStart() const { return -1; }
-    int32_t PlayRangeEnd() const { return -1; }
+    int32_t PlayRangeStart() const { return fPlayRangeStart; }
+    int32_t PlayRangeEnd() const { return fPlayRangeEnd; }
+    int32_t fPlayRangeStart = -1;
+    int32_t fPlayRangeEnd = -1;
+    // The frame shown comes with the ruler; until then the last one given is kept.
+    void SetCurrentFrame(bool playing, int32_t frame)
+    {
+        fShownPlaying = playing;
+        fShownFrame = frame;
+    }
+    bool fShownPlaying = false;
+    int32_t fShownFrame = -1;
     // The channel rows' selection for the selected layer comes with the rows; until then a
     // refresh is counted and the timeline redrawn.
     void RefreshChannelSelection();

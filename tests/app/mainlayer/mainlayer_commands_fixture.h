@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -94,6 +95,12 @@ struct CommandDocument {
     BoneLayer* bones;
     MeshLayer* vector;
 };
+
+// How often the code is among the codes.
+inline int32_t CountOf(const std::vector<int32_t>& codes, int32_t code)
+{
+    return static_cast<int32_t>(std::count(codes.begin(), codes.end(), code));
+}
 
 inline bool Same(const QV_Vector2& a, const QV_Vector2& b)
 {

@@ -227,7 +227,8 @@ TEST_F(MainWindowCommands, RenderRunsModallyWhileBusyAndSavesTheFrameInTheFormat
         QV_Wnd::PostRecord(window.NativeId(), new QV_Message(3110));
         QV_Wnd::PostRecord(window.NativeId(), new QV_Message(1004));
         Send(window, 3119);
-        EXPECT_EQ(window.mainLayer->fReceived, (std::vector<int32_t> { 1103, 1004 }))
+        // Leaving frame 0 behind, the frame change refreshes the controls (1000).
+        EXPECT_EQ(window.mainLayer->fReceived, (std::vector<int32_t> { 1103, 1004, 1000 }))
             << "playback stopped first, and the posted messages came while the frame rendered";
         EXPECT_FALSE(fs::exists(AutosaveFile())) << "the tick came while busy";
         EXPECT_EQ(window.document, doc) << "New was refused while the frame rendered";
@@ -764,14 +765,18 @@ TEST_F(MainWindowCommands, ToolTimelineAndWidgetCommandsReachTheirReceivers)
         KavoGlobals::BeginnerMode = false;
         ScriptManager* scripts = app.scriptManager;
         ASSERT_NE(scripts, nullptr);
-        const int32_t first = scripts->fToolScripts.CountItems();
+        // The numbers count the shown tools; a tool loaded but not shown has none.
+        const int32_t first = scripts->fShownTools.CountItems();
         auto* tool = new ToolScript(nullptr, "");
         auto* button = new ToolScript(nullptr, "");
         button->fButton = true;
         auto* gap = new ToolScript(nullptr, "");
         gap->fSpacer = true;
-        for (ToolScript* script : { tool, button, gap })
+        auto* hidden = new ToolScript(nullptr, "");
+        for (ToolScript* script : { tool, button, gap, hidden })
             scripts->fToolScripts.Add(script);
+        for (ToolScript* script : { tool, button, gap })
+            scripts->fShownTools.Add(script);
 
         window.mainLayer->fReceived.clear();
         Send(window, 3600 + first + 3);
@@ -779,7 +784,8 @@ TEST_F(MainWindowCommands, ToolTimelineAndWidgetCommandsReachTheirReceivers)
         EXPECT_EQ(window.currentTool, nullptr) << "beyond the list and a gap are ignored";
         Send(window, 3600 + first + 1);
         EXPECT_EQ(window.currentTool, nullptr);
-        EXPECT_EQ(window.mainLayer->fReceived, (std::vector<int32_t> { 3600 + first + 1 })) << "a button runs";
+        // The run refreshes: the window's update of all views sends the layer 1000.
+        EXPECT_EQ(window.mainLayer->fReceived, (std::vector<int32_t> { 3600 + first + 1, 1000 })) << "a button runs";
         Send(window, 3600 + first);
         EXPECT_EQ(window.currentTool, tool);
         EXPECT_EQ(window.mainLayer->fActiveTool, tool);
