@@ -46,8 +46,7 @@ protected:
     void SetUp() override
     {
         MainWindowRun::SetUp();
-        // The badge's picture in the program's pictures.
-        std::filesystem::copy_file(fRoot + "/program/Resources/document_icon.png",
+        std::filesystem::copy_file(std::string(VELMO_RESOURCES_DIR) + "/YouTubeBadge.png",
                                    fRoot + "/program/Resources/YouTubeBadge.png",
                                    std::filesystem::copy_options::overwrite_existing);
     }
