@@ -43,14 +43,6 @@ bool SameColor(const rgb_color& a, const rgb_color& b)
 
 class Prefs : public test::MainWindowRun {
 protected:
-    void SetUp() override
-    {
-        MainWindowRun::SetUp();
-        std::filesystem::copy_file(std::string(VELMO_RESOURCES_DIR) + "/YouTubeBadge.png",
-                                   fRoot + "/program/Resources/YouTubeBadge.png",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-
     // Runs the dialog over the main window; the answer sees it shown and says how it ends.
     // Before runs first, once the application has started.
     void Run(const std::function<int32_t(PrefsDlog&)>& answer, const std::function<void(TestKavo&, KavoWnd&)>& before,
