@@ -451,6 +451,23 @@ bool WriteChannelPictures(const std::string& folder)
     return written;
 }
 
+// The video service's badge on the preferences' Web Uploads tab: an upload arrow on a tile.
+bool WriteVideoServiceBadge(const std::string& folder)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 96, 40))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(rgb_color{ 50, 90, 140, 255 });
+    FillPolygon(graphics, { { { 20, 4 }, { 76, 4 }, { 80, 8 }, { 80, 32 }, { 76, 36 }, { 20, 36 }, { 16, 32 }, { 16, 8 } } },
+                0, 0);
+    graphics.SetColor(rgb_color{ 255, 255, 255, 255 });
+    FillPolygon(graphics, { { { 48, 8 }, { 60, 20 }, { 52, 20 }, { 52, 32 }, { 44, 32 }, { 44, 20 }, { 36, 20 } } }, 0, 0);
+    graphics.EndDraw();
+    return Write(image, folder, "YouTubeBadge");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -477,6 +494,7 @@ int main(int argc, char** argv)
     written = WriteAudioLayerPicture(folder) && written;
     written = WritePlaybackPictures(folder) && written;
     written = WriteChannelPictures(folder) && written;
+    written = WriteVideoServiceBadge(folder) && written;
     DeleteFonts();
     return written ? 0 : 1;
 }

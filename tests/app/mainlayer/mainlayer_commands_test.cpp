@@ -12,12 +12,14 @@
 
 #include "app/canvas/canvasview.h"
 #include "app/dialogs/genericprogress.h"
+#include "app/dialogs/prefsdlog.h"
 #include "app/mainlayer/statusbar.h"
 #include "app/palettes/layerwnd.h"
 #include "app/palettes/stylewnd.h"
 #include "app/palettes/toolwnd.h"
 #include "framework/gui/widgets/buttons/qv_checkbox.h"
 #include "framework/gui/eventcodes.h"
+#include "framework/gui/widgets/tabs/qv_tabview.h"
 #include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/geometry/shapebuildoptions.h"
 #include "lib_kavo/layers/audio/audiolayer.h"
@@ -249,15 +251,15 @@ TEST_F(MainLayerCommands, InsertTextBuildsTheShapesWithTheWindowBusyAndItsLockLe
 
 TEST_F(MainLayerCommands, PreferencesOpenOnTheTabAskedForAndMoveTheStatusBar)
 {
-    WithDocument([](MainLayer& layer, CommandDocument&, KavoWnd& window) {
+    WithDocument([this](MainLayer& layer, CommandDocument&, KavoWnd& window) {
         StatusBar& bar = *layer.fStatusBar;
         const int32_t height = bar.Height();
         for (const bool top : { true, false }) {
             SCOPED_TRACE(top ? "to the top" : "to the bottom");
-            std::vector<std::string> asked;
-            SetDialogAnswerer([&asked, top](const char* dialog) {
-                asked.push_back(dialog);
-                KavoGlobals::TopStatusBar = top;
+            int32_t shownTab = -1;
+            test::ModalAnswer& shown = fAnswers.Answer<PrefsDlog>(window, [&shownTab, top](PrefsDlog& dialog) {
+                shownTab = dialog.Tabs()->Selected();
+                dialog.OptionBox(6)->SetValue(top);
                 return MSG_OK;
             });
             const int32_t updates = window.layerPanel ? window.layerPanel->fUpdates : 0;
@@ -265,7 +267,9 @@ TEST_F(MainLayerCommands, PreferencesOpenOnTheTabAskedForAndMoveTheStatusBar)
             QV_Message message(-1010);
             message.Set("ActivateTab", 2);
             layer.DispatchMessage(&message);
-            EXPECT_EQ(asked, std::vector<std::string> { "PrefsDlog" });
+            EXPECT_TRUE(shown.fShown);
+            EXPECT_EQ(shownTab, 2);
+            EXPECT_EQ(KavoGlobals::TopStatusBar, top) << "taken from the status bar box";
             EXPECT_EQ(layer.fActivateTab, 2);
             EXPECT_EQ(bar.Height(), height);
             if (top)

@@ -16,6 +16,7 @@
 #include "app/charwizard/characterwizarddialog.h"
 #include "app/dialogs/genericprogress.h"
 #include "app/dialogs/insertlayerdlog.h"
+#include "app/dialogs/prefsdlog.h"
 #include "app/dialogs/projdlog.h"
 #include "app/dialogs/videouploaddlog.h"
 #include "app/exportwindows/animwnd.h"
@@ -29,6 +30,7 @@
 #include "framework/gui/dialogs/qv_dialogwnd.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/lists/qv_textlist.h"
+#include "framework/gui/widgets/tabs/qv_tabview.h"
 #include "framework/gui/eventcodes.h"
 #include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/geometry/k_mesh.h"
@@ -647,7 +649,14 @@ TEST_F(MainWindowCommands, AVideoUploadAsksForTheMovieAndTheAccountAndPassesTheP
         // No account: the two texts, the preferences on their account tab, then nothing.
         Alerts().shown.clear();
         AnswerUpload(window, MSG_OK);
+        int32_t accountTab = -1;
+        test::ModalAnswer& preferences = AnswerDialog<PrefsDlog>(window, [&accountTab](PrefsDlog& dialog) {
+            accountTab = dialog.Tabs()->Selected();
+            return MSG_CANCEL;
+        });
         Send(window, 3123);
+        EXPECT_TRUE(preferences.fShown);
+        EXPECT_EQ(accountTab, 1);
         ASSERT_EQ(Alerts().shown.size(), 1u);
         EXPECT_EQ(Alerts().shown[0].message, "You have not yet entered your YouTube account details.");
         EXPECT_EQ(Alerts().shown[0].detail, "Before trying to upload, be sure to set up your YouTube account.");
