@@ -585,6 +585,5 @@ void PrefsDlog::OnClose(int32_t result)
             *row.color = row.original;
         G::LineWidth = fOriginalLineWidth;
     }
-    if (Window())
-        Window()->RemoveLayer(this);
+    QV_Dialog::OnClose(result);
 }

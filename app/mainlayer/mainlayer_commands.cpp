@@ -153,11 +153,12 @@ bool MainLayer::HandleFrameworkCommand(QV_Message* message)
     KavoWnd* window = MainWindow();
     switch (message->fWhat) {
     case -1010: {
-        PrefsDlog dialog(window);
+        // The dialog's window owns it and deletes it when the modal loop ends.
+        PrefsDlog* dialog = new PrefsDlog(window);
         int32_t tab = -1;
         if (message->FindInt("ActivateTab", tab))
-            dialog.ActivateTab(tab);
-        dialog.DoModal();
+            dialog->ActivateTab(tab);
+        dialog->DoModal();
         // The preferences may have moved the status bar.
         const int32_t height = fStatusBar->Height();
         const int32_t top = KavoGlobals::TopStatusBar ? fToolStrip->Frame().bottom + 1 : Height() - height;

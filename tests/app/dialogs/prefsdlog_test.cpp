@@ -52,8 +52,7 @@ protected:
             if (before)
                 before(app, window);
             test::ModalAnswer& shown = fAnswers.Answer<PrefsDlog>(window, answer);
-            PrefsDlog dialog(&window);
-            dialog.DoModal();
+            (new PrefsDlog(&window))->DoModal();
             EXPECT_TRUE(shown.fShown);
             if (after)
                 after(app, window);
@@ -617,10 +616,10 @@ TEST_F(Prefs, OpensOnTheTabAskedFor)
             selected = dialog.Tabs()->Selected();
             return MSG_CANCEL;
         });
-        PrefsDlog dialog(&window);
-        EXPECT_EQ(dialog.Tabs()->CountTabs(), 4);
-        dialog.ActivateTab(1);
-        dialog.DoModal();
+        PrefsDlog* dialog = new PrefsDlog(&window);
+        EXPECT_EQ(dialog->Tabs()->CountTabs(), 4);
+        dialog->ActivateTab(1);
+        dialog->DoModal();
         EXPECT_EQ(selected, 1);
     });
 }
