@@ -5,20 +5,18 @@
 
 #include <cstdint>
 
-#include "app/dialogs/channelgroupchecks.h"
-#include "framework/gui/dialogs/qv_dialog.h"
+#include "app/dialogs/channelkeydlog.h"
 
 class AnimChannel;
 class KavoDoc;
 class KavoLayer;
-class QV_CheckBox;
 class QV_TextControl;
 class QV_Wnd;
 
 // Frames are document frames; a layer's channels take them plus its total timing offset. On
 // the current layer the copy is one undo step of that layer; on the whole document (every
 // layer, child layers included, and the camera) the undo history is emptied first.
-class CopyFrameDlog : public QV_Dialog {
+class CopyFrameDlog : public ChannelKeyDlog {
 public:
     // The "Copy entire document" box's message.
     static constexpr int32_t kWholeDocumentMessage = 6701;
@@ -42,18 +40,10 @@ public:
     // channels of a kind without values are left alone.
     void CopyChannelFrame(AnimChannel* channel, int32_t target, int32_t offset);
 
-    KavoLayer* Layer() const { return fLayer; }
-    QV_CheckBox* WholeDocumentBox() const { return fWholeDocument; }
     QV_TextControl* TargetField() const { return fTarget; }
-    const ChannelGroupChecks& Checks() const { return fChecks; }
 
 private:
     ChannelVisitor Copier(int32_t target);
 
-    KavoDoc* fDocument;
-    KavoLayer* fLayer;
-    // Views of the dialog.
-    QV_CheckBox* fWholeDocument = nullptr;
     QV_TextControl* fTarget = nullptr;
-    ChannelGroupChecks fChecks;
 };

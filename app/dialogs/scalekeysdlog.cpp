@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "app/exportwindows/exportoutput.h"
-#include "framework/core/application/alert.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
@@ -18,7 +17,6 @@ namespace {
 
 constexpr int32_t kSpacing = 8;
 constexpr int32_t kFieldWidth = 48;
-constexpr int32_t kFollow = QV_View::FOLLOW_LEFT | QV_View::FOLLOW_TOP;
 
 QV_TextControl* AddFrameField(QV_LayoutView* layout)
 {
@@ -48,15 +46,11 @@ ChannelVisitor Rescaler(int32_t start, int32_t newStart, int32_t end, int32_t ne
 } // namespace
 
 ScaleKeysDlog::ScaleKeysDlog(KavoDoc* document, QV_Wnd* window)
-    : QV_Dialog(Localize("/Dialogs/ScaleKeys/Title=Rescale Keyframes"), window)
-    , fDocument(document)
-    , fLayer(document ? document->fSelLayer : nullptr)
+    : ChannelKeyDlog(Localize("/Dialogs/ScaleKeys/Title=Rescale Keyframes"), "ScaleKeysDlog", document, window,
+                     Localize("/Dialogs/ScaleKeys/RescaleEntireDocument=Rescale entire document"),
+                     kWholeDocumentMessage)
 {
-    fName = "ScaleKeysDlog";
-    auto* layout = new QV_LayoutView(kFollow, QV_LayoutView::DIRECTION_COLUMN, kSpacing, kSpacing, kSpacing);
-    fWholeDocument = new QV_CheckBox(
-        Localize("/Dialogs/ScaleKeys/RescaleEntireDocument=Rescale entire document"), kWholeDocumentMessage, kFollow);
-    layout->AddChild(fWholeDocument, QV_View::ALIGN_CENTER);
+    QV_LayoutView* layout = Layout();
 
     layout->PushH(QV_View::ALIGN_CENTER, kSpacing);
     layout->PushV(QV_View::ALIGN_TOP, kSpacing);
@@ -77,10 +71,7 @@ ScaleKeysDlog::ScaleKeysDlog(KavoDoc* document, QV_Wnd* window)
     layout->Pop();
     layout->Pop();
 
-    AddLabel(layout, Localize("/Dialogs/ScaleKeys/RescaleFollowingChannels=Rescale the following channels:"));
-    fChecks.Build(layout, fLayer);
-    AddOkCancelRow(layout);
-    AddView(layout);
+    FinishLayout(Localize("/Dialogs/ScaleKeys/RescaleFollowingChannels=Rescale the following channels:"));
 }
 
 int32_t ScaleKeysDlog::AnimationLength() const
@@ -105,7 +96,7 @@ void ScaleKeysDlog::HandleMessage(QV_Message* message)
     ShowEndFrames();
     fEnd->Redraw(true);
     fNewEnd->Redraw(true);
-    fChecks.EnableAll(!fWholeDocument->Value());
+    WholeDocumentToggled();
 }
 
 void ScaleKeysDlog::UpdateWidgets(bool toValues)
@@ -122,15 +113,7 @@ void ScaleKeysDlog::UpdateWidgets(bool toValues)
     const int32_t newStart = fNewStart->IntValue();
     const int32_t end = fEnd->IntValue();
     const int32_t newEnd = fNewEnd->IntValue();
-    if (fWholeDocument->Value()) {
-        RescaleDocument(fDocument, start, newStart, end, newEnd);
-        return;
-    }
-    if (!fDocument || !fLayer)
-        return;
-    fDocument->PrepUndo(fLayer);
-    fDocument->SetDirty();
-    RescaleLayer(fLayer, start, newStart, end, newEnd, false, false);
+    ApplyToChosen(Rescaler(start, newStart, end, newEnd));
 }
 
 bool ScaleKeysDlog::OnValidate()
@@ -141,14 +124,9 @@ bool ScaleKeysDlog::OnValidate()
     valid = ClampFrameField(fEnd, OnePast(fStart), kMaxFrame) && valid;
     if (!ClampFrameField(fNewEnd, OnePast(fNewStart), kMaxFrame))
         return false;
-    if (!valid || !fWholeDocument->Value())
-        return valid;
-    const int answer = Alert(Window(), ALERT_EXCLAMATION,
-                             Localize("/Dialogs/ScaleKeys/AreYouSure=Are you sure you want to rescale all "
-                                      "animation in the document?"),
-                             Localize("/Dialogs/ScaleKeys/NoUndo=This action cannot be undone."), nullptr,
-                             Localize("/Strings/Yes=Yes"), Localize("/Strings/No=No"), nullptr);
-    return answer == 0;
+    return valid && ConfirmWholeDocument(Localize("/Dialogs/ScaleKeys/AreYouSure=Are you sure you want to rescale "
+                                                  "all animation in the document?"),
+                                         Localize("/Dialogs/ScaleKeys/NoUndo=This action cannot be undone."));
 }
 
 void ScaleKeysDlog::RescaleLayer(KavoLayer* layer, int32_t start, int32_t newStart, int32_t end, int32_t newEnd,

@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
-#include "app/dialogs/channelgroupchecks.h"
-#include "framework/gui/dialogs/qv_dialog.h"
+#include "app/dialogs/channelkeydlog.h"
 
 class AnimChannel;
 class KavoDoc;
 class KavoLayer;
-class QV_CheckBox;
 class QV_TextControl;
 class QV_Wnd;
 
@@ -21,7 +19,7 @@ class QV_Wnd;
 //
 // On the current layer the change is one undo step of that layer; on the whole document (every
 // layer, child layers included, and the camera) the undo history is emptied first.
-class ScaleKeysDlog : public QV_Dialog {
+class ScaleKeysDlog : public ChannelKeyDlog {
 public:
     // The "Rescale entire document" box's message.
     static constexpr int32_t kWholeDocumentMessage = 6801;
@@ -53,26 +51,18 @@ public:
     static void RescaleChannelKeys(AnimChannel* channel, int32_t start, int32_t newStart, int32_t end, int32_t newEnd,
                                    int32_t offset);
 
-    KavoLayer* Layer() const { return fLayer; }
-    QV_CheckBox* WholeDocumentBox() const { return fWholeDocument; }
     QV_TextControl* StartField() const { return fStart; }
     QV_TextControl* NewStartField() const { return fNewStart; }
     QV_TextControl* EndField() const { return fEnd; }
     QV_TextControl* NewEndField() const { return fNewEnd; }
-    const ChannelGroupChecks& Checks() const { return fChecks; }
 
 private:
     // The document's length with the whole-document box on, else the layer's.
     int32_t AnimationLength() const;
     void ShowEndFrames();
 
-    KavoDoc* fDocument;
-    KavoLayer* fLayer;
-    // Views of the dialog.
-    QV_CheckBox* fWholeDocument = nullptr;
     QV_TextControl* fStart = nullptr;
     QV_TextControl* fNewStart = nullptr;
     QV_TextControl* fEnd = nullptr;
     QV_TextControl* fNewEnd = nullptr;
-    ChannelGroupChecks fChecks;
 };
