@@ -22,6 +22,7 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "scripting/kavo/kavoscript.h"
 #include "scripting/kavo/scriptinterface.h"
+#include "scripting/modules/guiinterpreters.h"
 
 namespace {
 
@@ -84,7 +85,11 @@ CanvasView::CanvasView(KavoDoc* document, int32_t followFlags, bool showFocusFra
     };
 }
 
-CanvasView::~CanvasView() = default;
+// Scripts that kept the drawing context find it gone with the view.
+CanvasView::~CanvasView()
+{
+    RetireObjectBoxes(&fGraphics, "XGraphics");
+}
 
 void CanvasView::SelectView()
 {

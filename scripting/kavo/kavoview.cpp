@@ -2,6 +2,7 @@
 #include "scripting/kavo/kavoview.h"
 
 #include "scripting/kavo/kavoscript.h"
+#include "scripting/modules/guiinterpreters.h"
 
 KavoView::KavoView(KavoDoc* document, int32_t followFlags, bool showFocusFrame, int32_t left, int32_t top,
                    int32_t right, int32_t bottom)
@@ -13,7 +14,11 @@ KavoView::KavoView(KavoDoc* document, int32_t followFlags, bool showFocusFrame, 
     SetSize(right - left + 1, bottom - top + 1);
 }
 
-KavoView::~KavoView() = default;
+// A script that kept the view finds it gone instead of reading freed memory.
+KavoView::~KavoView()
+{
+    RetireObjectBoxes(this, "KavoView");
+}
 
 bool KavoView::AcceptsFocus()
 {

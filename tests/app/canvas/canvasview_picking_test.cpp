@@ -19,6 +19,7 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "lib_kavo/mesh3d/k_mesh3d.h"
 #include "lib_kavo/styles/k_style.h"
+#include "tests/app/canvas/canvas_drawings.h"
 #include "tests/scripting/kavo/kavoscripttest.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,9 @@
 #include <vector>
 
 namespace {
+
+using canvastest::AddPolyline;
+using canvastest::AddSquareShape;
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int32_t kWidth = 200, kHeight = 150;
@@ -78,35 +82,6 @@ protected:
     {
         return QV_Point(static_cast<int32_t>(std::lround(100.0f + 75.0f * x)),
                         static_cast<int32_t>(std::lround(75.0f - 75.0f * y)));
-    }
-
-    // A curve of straight segments through the points, on the layer's mesh.
-    static K_Curve* AddPolyline(MeshLayer* layer, const std::vector<QV_Vector2>& points, bool closed)
-    {
-        K_Mesh& mesh = layer->Mesh();
-        K_Curve* curve = mesh.AddCurve();
-        for (const QV_Vector2& p : points)
-            curve->AddPoint(mesh.NewPoint(p, 0), curve->GetNumPoints(), 0);
-        for (int32_t i = 0; i < curve->GetNumPoints(); ++i)
-            curve->SetCurvature(i, K_Curve::PEAKED, 0);
-        curve->fClosed = closed;
-        layer->SetCurFrame(0);
-        return curve;
-    }
-
-    // A closed square of half side r about (x, y) with a filled shape along it.
-    static K_Shape* AddSquareShape(MeshLayer* layer, float x, float y, float r)
-    {
-        K_Curve* curve = AddPolyline(layer, {{x - r, y - r}, {x + r, y - r}, {x + r, y + r}, {x - r, y + r}}, true);
-        K_Mesh& mesh = layer->Mesh();
-        auto* shape = new K_Shape;
-        for (int32_t s = 0; s < curve->GetNumSegments(); ++s)
-            shape->AppendEdge(mesh.GetCurveID(curve), s, 0);
-        shape->fHasFill = true;
-        shape->fHasOutline = false;
-        mesh.AddShape(shape);
-        layer->SetCurFrame(0);
-        return shape;
     }
 
     MeshLayer* AddVectorLayer(bool current = true)

@@ -3,7 +3,6 @@
 #include "app/canvas/canvasview.h"
 
 #include "framework/graphics/context/qv_graphics.h"
-#include "framework/graphics/imagefiles/pngwriter.h"
 #include "framework/gui/interfacecolors.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
@@ -14,6 +13,7 @@
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "framework/gui/qv_wnd.h"
 #include "scripting/kavo/kavoscript.h"
+#include "tests/app/canvas/canvas_drawings.h"
 #include "tests/scripting/kavo/kavoscripttest.h"
 
 #include <gtest/gtest.h>
@@ -903,16 +903,7 @@ TEST_F(Canvas, ATracingPictureLoadsFromItsFileAndShowsOverTheBackground)
 {
     const std::string path = std::string(VELMO_TEST_OUTPUT_DIR) + "/canvas_tracing.png";
     std::filesystem::create_directories(VELMO_TEST_OUTPUT_DIR);
-    QV_BaseImage picture;
-    picture.Allocate(8, 8, 32);
-    QV_PixelBuffer pixels;
-    picture.GetPixelBuffer(pixels);
-    for (int32_t y = 0; y < 8; ++y)
-        for (int32_t x = 0; x < 8; ++x) {
-            uint8_t* p = pixels.PixelAt(x, y);
-            p[0] = 0, p[1] = 0, p[2] = 255, p[3] = 255;
-        }
-    ASSERT_TRUE(WritePngImage(path.c_str(), pixels));
+    ASSERT_TRUE(canvastest::WriteRedPicture(path));
     KavoGlobals::BackCol = { 0, 0, 0, 255 };
     CanvasView& view = MakeView(80, 60, 640, 480);
     EXPECT_FALSE(view.IsTracingEnabled());

@@ -23,12 +23,6 @@ local function frames(channel)
   return table.concat(list, " ")
 end
 
-local function owned(object)
-  local was = tolua.releaseownership(object)
-  if was then tolua.takeownership(object) end
-  return was
-end
-
 case("each kind answers its channel type", function()
   Fresh()
   for _, c in ipairs({ { Plain, KAVO.CHANNEL_UNKNOWN, 0 }, { Val, KAVO.CHANNEL_VAL, 1 },

@@ -5,12 +5,6 @@ local cases = {}
 local function case(name, fn) cases[#cases + 1] = { name, fn } end
 local xy = { "x", "y" }
 
-local function point(x, y)
-  local p = QV.Point()
-  p:Set(x, y)
-  return p
-end
-
 local function vector(x, y)
   local v = QV.Vector2()
   v.x = x

@@ -69,3 +69,16 @@ function vector3(x, y, z)
   v:Set(x, y, z)
   return v
 end
+
+function point(x, y)
+  local p = QV.Point()
+  p:Set(x, y)
+  return p
+end
+
+-- Whether the script owns the object (its collector frees it); the mark is left as it was.
+function owned(object)
+  local was = tolua.releaseownership(object)
+  if was then tolua.takeownership(object) end
+  return was
+end
