@@ -1,0 +1,292 @@
+// The timeline palette bound to a fixture document inside a running main window: its rows and
+// their visibility, frame and row geometry, the current frame, zoom, key jumps and channel
+// commands.
+#include <memory>
+#include <vector>
+
+#include "app/palettes/timelinewnd.h"
+#include "framework/gui/widgets/lists/qv_scrollbar.h"
+#include "lib_kavo/channels/animval.h"
+#include "lib_kavo/channels/interpsetting.h"
+#include "lib_kavo/kavoglobals.h"
+#include "tests/app/mainwindow/mainwindowrun.h"
+
+namespace {
+
+using test::MainWindowRun;
+
+// A vector layer whose channel table is the test's own: one channel per row.
+class RowsLayer : public MeshLayer {
+public:
+    struct Group {
+        int32_t id;
+        int32_t subChannels = 1;
+        bool separator = false;
+        bool selectionBased = false;
+    };
+    explicit RowsLayer(std::vector<Group> groups)
+        : fGroups(std::move(groups))
+    {
+        for (size_t i = 0; i < fGroups.size(); ++i)
+            fChannels.push_back(std::make_unique<AnimVal>());
+    }
+    int32_t NumChannels() override { return static_cast<int32_t>(fGroups.size()); }
+    void GetChannelInfo(int32_t id, KavoLayerChannel& info) override
+    {
+        info.Reset();
+        info.channelID = fGroups[id].id;
+        info.subChannelCount = fGroups[id].subChannels;
+        info.separatorAfter = fGroups[id].separator;
+        info.selectionBased = fGroups[id].selectionBased;
+    }
+    AnimChannel* Channel(int32_t id, int32_t sub, KavoDoc*) override
+    {
+        return id < NumChannels() && sub == 0 ? fChannels[id].get() : nullptr;
+    }
+    AnimVal& Keys(int32_t row) { return *fChannels[row]; }
+
+    std::vector<Group> fGroups;
+    std::vector<std::unique_ptr<AnimVal>> fChannels;
+};
+
+// A document holding one RowsLayer, selected, and the master-channel preference off.
+struct Fixture {
+    explicit Fixture(std::vector<RowsLayer::Group> groups)
+        : layer(new RowsLayer(std::move(groups)))
+        , master(KavoGlobals::UseMasterAnimChannel)
+    {
+        document.AddLayer(layer);
+        document.SetSelLayer(layer);
+        KavoGlobals::UseMasterAnimChannel = false;
+    }
+    ~Fixture() { KavoGlobals::UseMasterAnimChannel = master; }
+    KavoDoc document;
+    RowsLayer* layer;
+    bool master;
+};
+
+std::vector<RowsLayer::Group> Ids(std::initializer_list<int32_t> ids)
+{
+    std::vector<RowsLayer::Group> groups;
+    for (int32_t id : ids)
+        groups.push_back({ id });
+    return groups;
+}
+
+void Post(TimelineWnd& timeline, int32_t what)
+{
+    QV_Message message(what);
+    timeline.HandleMessage(&message);
+}
+
+TEST_F(MainWindowRun, TheTimelineStartsAtItsDefaultsAndCapsItsRowsAt150)
+{
+    RunApp([](test::TestKavo&, KavoWnd& window) {
+        TimelineWnd::PlaybackRangeStart = 12;
+        TimelineWnd empty(&window, nullptr);
+        EXPECT_EQ(empty.fTitle, QV_String("Timeline"));
+        EXPECT_EQ(empty.Width(), 256);
+        EXPECT_EQ(empty.Height(), 231);
+        EXPECT_EQ(empty.PixelsPerFrame(), 8);
+        EXPECT_EQ(empty.Mode(), TimelineWnd::VIEW_CHANNELS);
+        EXPECT_EQ(empty.Cache().Length(), 1024);
+        EXPECT_EQ(empty.PlayRangeStart(), -1) << "a new palette resets the play range";
+        EXPECT_EQ(empty.PlayRangeEnd(), -1);
+        EXPECT_FALSE(empty.IsEnabled()) << "no document";
+
+        std::vector<RowsLayer::Group> many;
+        for (int32_t i = 0; i < 200; ++i)
+            many.push_back({ 10000 + i % 20 });
+        Fixture fixture(many);
+        TimelineWnd timeline(&window, &fixture.document);
+        EXPECT_EQ(timeline.RowCount(), 150);
+        EXPECT_EQ(timeline.Cache().RowsInUse(), 150);
+        EXPECT_TRUE(timeline.IsEnabled());
+        EXPECT_TRUE(timeline.Cache().Flags(149, 0) & KEY_EXISTS) << "the last row is cached";
+    });
+}
+
+TEST_F(MainWindowRun, TimelineRowsShowByTheirKeysOffsetAndKind)
+{
+    RunApp([](test::TestKavo&, KavoWnd& window) {
+        struct Case {
+            const char* what;
+            int32_t timingOffset;
+            int32_t secondKey;   // 0 for none
+            int32_t firstMode;
+            bool shown;
+        };
+        const Case cases[] = {
+            { "only a frame-0 key", 0, 0, INTERP_SMOOTH, false },
+            { "two keys", 0, 10, INTERP_SMOOTH, true },
+            { "one key, positive offset", 3, 0, INTERP_SMOOTH, true },
+            { "one key, negative offset", -3, 0, INTERP_SMOOTH, false },
+            { "one noisy key, negative offset", -3, 0, INTERP_NOISY, true },
+            { "one noisy key", 0, 0, INTERP_NOISY, true },
+        };
+        for (const Case& c : cases) {
+            Fixture fixture(Ids({ 10000 }));
+            fixture.layer->SetTimingOffset(c.timingOffset);
+            AnimVal& keys = fixture.layer->Keys(0);
+            keys.SetValue(0, 1);
+            keys.SetKeyInterp(0, c.firstMode, 0.1f, 0.5f);
+            if (c.secondKey)
+                keys.SetValue(c.secondKey, 2);
+            TimelineWnd timeline(&window, &fixture.document);
+            EXPECT_EQ(timeline.IsRowShown(0), c.shown) << c.what;
+        }
+
+        // Rows by kind: no sub-channels, the All Channels row, the audio rows on a vector layer.
+        std::vector<RowsLayer::Group> groups = Ids({ 10000, 10021, 10085, 10086 });
+        groups[0].subChannels = 0;
+        Fixture fixture(groups);
+        for (int32_t row = 0; row < 4; ++row) {
+            fixture.layer->Keys(row).SetValue(0, 1);
+            fixture.layer->Keys(row).SetValue(5, 1);
+        }
+        TimelineWnd timeline(&window, &fixture.document);
+        for (int32_t row = 0; row < 4; ++row)
+            EXPECT_FALSE(timeline.IsRowShown(row)) << row;
+        KavoGlobals::UseMasterAnimChannel = true;
+        EXPECT_TRUE(timeline.IsRowShown(1)) << "the master preference shows only All Channels";
+        EXPECT_FALSE(timeline.IsRowShown(0));
+    });
+}
+
+TEST_F(MainWindowRun, TimelineFramesAndRowsUnderThePointer)
+{
+    RunApp([](test::TestKavo&, KavoWnd& window) {
+        std::vector<RowsLayer::Group> groups = Ids({ 10000, 10001, 10002, 10003 });
+        groups[0].separator = true;
+        Fixture fixture(groups);
+        for (int32_t row : { 0, 2, 3 }) {
+            fixture.layer->Keys(row).SetValue(0, 1);
+            fixture.layer->Keys(row).SetValue(9, 1);
+        }
+        TimelineWnd timeline(&window, &fixture.document);
+        ASSERT_FALSE(timeline.IsRowShown(1));
+        const int32_t left = TimelineWnd::kRulerLeft;
+        const struct {
+            int32_t x;
+            int32_t frame;
+        } frames[] = { { left + 9, 0 }, { left + 21, 2 }, { left + 20, 1 }, { -100000, 0 }, { 100000, 3000 } };
+        for (const auto& c : frames)
+            EXPECT_EQ(timeline.FrameAtX(c.x), c.frame) << c.x;
+
+        const int32_t top = timeline.FirstRowTop();
+        const struct {
+            int32_t y;
+            int32_t row;
+        } rows[] = { { top - 1, -1 }, { top, 0 }, { top + 17, -1 }, { top + 34, 2 }, { top + 51, 3 }, { top + 68, -1 } };
+        for (const auto& c : rows)
+            EXPECT_EQ(timeline.RowAtY(c.y), c.row) << c.y - top;
+    });
+}
+
+TEST_F(MainWindowRun, TimelineCurrentFrameGrowsTheCachePagesAndInvalidatesABand)
+{
+    RunApp([](test::TestKavo&, KavoWnd& window) {
+        Fixture fixture(Ids({ 10000 }));
+        TimelineWnd timeline(&window, &fixture.document);
+        timeline.SetCurrentFrame(false, 5000);
+        EXPECT_EQ(timeline.Cache().Length(), 5048);
+        EXPECT_EQ(fixture.document.CurFrame(), 5000);
+
+        timeline.SetCurrentFrame(false, 0);
+        int32_t first = 0;
+        int32_t last = 0;
+        timeline.VisibleFrames(first, last);
+        ASSERT_EQ(first, 0);
+        timeline.SetCurrentFrame(true, last);
+        timeline.VisibleFrames(first, last);
+        EXPECT_EQ(first + 2, timeline.ShownFrame()) << "playback pages: the frame lands on the third column";
+        EXPECT_EQ(timeline.fLastInvalidated, timeline.Bounds()) << "a scroll redraws everything";
+
+        // A playing step forward at 2 pixels per frame: the band from the old column to two
+        // frames past the new one, 3 pixels wider on each side.
+        Post(timeline, 7021);
+        Post(timeline, 7021);
+        ASSERT_EQ(timeline.PixelsPerFrame(), 2);
+        const int32_t from = timeline.ShownFrame();
+        timeline.VisibleFrames(first, last);
+        timeline.SetCurrentFrame(true, from + 1);
+        const int32_t column = TimelineWnd::kRulerLeft + (from - first + 1) * 2;
+        EXPECT_EQ(timeline.fLastInvalidated.left, column - 3);
+        EXPECT_EQ(timeline.fLastInvalidated.right, column + 3 * 2 + 3);
+        EXPECT_EQ(timeline.fLastInvalidated.bottom, timeline.KeyAreaBottom());
+
+        const int32_t repaints = timeline.fRepaints;
+        timeline.SetCurrentFrame(true, from + 1);
+        EXPECT_EQ(timeline.fRepaints, repaints) << "the frame shown changes nothing";
+    });
+}
+
+TEST_F(MainWindowRun, TimelineZoomStopsAtItsBoundsAndTheScrollBarsFollowTheRows)
+{
+    RunApp([](test::TestKavo&, KavoWnd& window) {
+        Fixture fixture(Ids({ 10000 }));
+        TimelineWnd timeline(&window, &fixture.document);
+        Post(timeline, 7022);
+        EXPECT_EQ(timeline.PixelsPerFrame(), 8);
+        for (int32_t expected : { 4, 2, 1, 1 }) {
+            Post(timeline, 7021);
+            EXPECT_EQ(timeline.PixelsPerFrame(), expected);
+        }
+        int32_t first = 0;
+        int32_t last = 0;
+        timeline.VisibleFrames(first, last);
+        EXPECT_EQ(timeline.HorizontalBar()->fMaximum, timeline.Cache().Length() - (last - first));
+
+        std::vector<RowsLayer::Group> many;
+        for (int32_t i = 0; i < 20; ++i)
+            many.push_back({ 10000 + i });
+        Fixture tall(many);
+        TimelineWnd rows(&window, &tall.document);
+        const int32_t content = (20 + 2 + 1) * 17 + rows.HeaderHeight() + rows.RulerHeight() + rows.ButtonBarHeight()
+            + rows.ScrollBarSize();
+        EXPECT_EQ(rows.VerticalBar()->fMaximum, content - rows.Height());
+        EXPECT_TRUE(rows.VerticalBar()->IsEnabled());
+    });
+}
+
+TEST_F(MainWindowRun, TimelineKeyJumpsAndChannelCommands)
+{
+    RunApp([](test::TestKavo&, KavoWnd& window) {
+        Fixture fixture(Ids({ 10050, 10051, 10021, 10052 }));
+        fixture.layer->Keys(0).SetValue(0, 1);
+        fixture.layer->Keys(0).SetValue(12, 1);
+        fixture.layer->Keys(3).SetValue(30, 1);
+        TimelineWnd timeline(&window, &fixture.document);
+
+        const struct {
+            int32_t from;
+            int32_t what;
+            int32_t to;
+        } jumps[] = { { 5, 1107, 12 }, { 12, 1107, 30 }, { 30, 1107, 30 }, { 30, 1100, 12 }, { 12, 1100, 0 }, { 0, 1100, 0 } };
+        for (const auto& c : jumps) {
+            fixture.document.SetCurFrame(c.from);
+            Post(timeline, c.what);
+            EXPECT_EQ(fixture.document.CurFrame(), c.to) << c.what << " from " << c.from;
+        }
+
+        fixture.document.SetCurFrame(40);
+        const int32_t before = timeline.Cache().KeyCount(1);
+        timeline.HandleChannelCommand(10050);
+        for (int32_t row : { 0, 1, 2 })
+            EXPECT_TRUE(timeline.Cache().Flags(row, 40) & KEY_EXISTS) << row;
+        EXPECT_FALSE(timeline.Cache().Flags(3, 40) & KEY_EXISTS);
+        EXPECT_EQ(timeline.Cache().KeyCount(1), before + 1);
+        timeline.HandleChannelCommand(10050);
+        EXPECT_EQ(timeline.Cache().KeyCount(1), before + 1) << "a marked cell counts once";
+
+        TimelineWnd detached(&window, nullptr);
+        detached.HandleChannelCommand(10050);
+        EXPECT_EQ(detached.Cache().Flags(0, 40), 0);
+
+        timeline.SetDocument(nullptr);
+        EXPECT_FALSE(timeline.IsEnabled());
+        EXPECT_FALSE(timeline.HorizontalBar()->IsEnabled());
+    });
+}
+
+} // namespace
