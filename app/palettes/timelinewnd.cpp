@@ -5,10 +5,14 @@
 #include <cmath>
 
 #include "app/mainlayer/mainlayer.h"
+#include "app/dialogs/interpdlogs.h"
 #include "app/mainwindow/kavownd.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
+#include "framework/core/text/localize.h"
+#include "framework/gui/eventcodes.h"
+#include "framework/gui/menus/qv_menu.h"
 #include "framework/gui/resourceimages.h"
 #include "framework/gui/widgets/lists/qv_scrollbar.h"
 #include "framework/gui/widgets/widgetmetrics.h"
@@ -48,6 +52,22 @@ int32_t SelectedItemRow(int32_t id)
         return id + 1;
     return 0;
 }
+
+// The keyframe menu's interpolation items in menu order.
+const struct {
+    const char* label;
+    int32_t code;
+    int32_t mode;
+} kModeItems[] = {
+    { "/Menus/Keyframe/Smooth=Smooth", 7024, INTERP_SMOOTH },
+    { "/Menus/Keyframe/Linear=Linear", 7026, INTERP_LINEAR },
+    { "/Menus/Keyframe/EaseInOut=Ease In/Out", 7025, INTERP_EASE },
+    { "/Menus/Keyframe/EaseIn=Ease In", 7030, INTERP_EASE_IN },
+    { "/Menus/Keyframe/EaseOut=Ease Out", 7031, INTERP_EASE_OUT },
+    { "/Menus/Keyframe/Step=Step", 7027, INTERP_STEP },
+    { "/Menus/Keyframe/Noisy=Noisy...", 7028, INTERP_NOISY },
+    { "/Menus/Keyframe/Cycle=Cycle...", 7029, INTERP_CYCLE },
+};
 
 } // namespace
 
@@ -93,13 +113,28 @@ TimelineWnd::TimelineWnd(KavoWnd* mainWindow, KavoDoc* document)
         fTypePictures[type] = GetResourceImage(types[type]);
     fMoverPicture = GetResourceImage("sequence_mover");
 
+    fKeyframeMenu = new QV_Menu("Keyframes");
+    fKeyframeMenu->SetTarget(this);
+    fKeyframeMenu->AddItem(Localize("/Menus/Keyframe/AddKeyframe=Add Keyframe"), 0, 7023, 0);
+    fKeyframeMenu->AddItem("", 0, 0, 0);
+    for (const auto& item : kModeItems)
+        fKeyframeMenu->AddItem(Localize(item.label), 0, item.code, 0);
+
     RebuildRows(false);
     SetDocument(document);
 }
 
 TimelineWnd::~TimelineWnd()
 {
+    delete fKeyframeMenu;
     PlaybackRangeStart = PlaybackRangeEnd = -1;
+}
+
+void TimelineWnd::CheckCommonInterpolation()
+{
+    const int32_t common = CommonInterpolation();
+    for (const auto& item : kModeItems)
+        fKeyframeMenu->SetChecked(item.code, item.mode == common);
 }
 
 void TimelineWnd::ToOwner(int32_t what)
@@ -155,6 +190,26 @@ void TimelineWnd::HandleMessage(QV_Message* message)
     case 7021:
     case 7022:
         Zoom(what == 7022);
+        return;
+    case 7023:
+        AddKeyframe(fMenuRow, fMenuFrame);
+        return;
+    case 7024:
+    case 7025:
+    case 7026:
+    case 7027:
+    case 7030:
+    case 7031:
+        for (const auto& item : kModeItems) {
+            if (item.code == what)
+                SetSelectedInterpolation(item.mode, -1.0f, -1.0f);
+        }
+        return;
+    case 7028:
+        RunNoiseDialog();
+        return;
+    case 7029:
+        RunCycleDialog();
         return;
     default:
         PalettePanel::HandleMessage(message);
@@ -480,4 +535,137 @@ void TimelineWnd::HandleChannelCommand(int32_t id)
     }
     Repaint(false);
     Invalidate();
+}
+
+template <typename Visit>
+void TimelineWnd::ForSelectedKeys(KavoLayer& layer, Visit visit) const
+{
+    for (int32_t row = 0; row < fRowCount; ++row) {
+        const int32_t shift = -RowOffset(row);
+        for (int32_t cell = 0; cell < fCache.Length(); ++cell) {
+            // Whole cells may be selected: a selected key also exists.
+            const uint8_t flags = fCache.Flags(row, cell);
+            if (!(flags & KEY_SELECTED) || !(flags & KEY_EXISTS))
+                continue;
+            for (int32_t sub = 0; sub < fRows[row].subChannelCount; ++sub) {
+                if (AnimChannel* channel = layer.Channel(row, sub, fDocument))
+                    visit(row, cell, *channel, cell + shift);
+            }
+        }
+    }
+}
+
+void TimelineWnd::AfterKeyEdit()
+{
+    if (KavoLayer* layer = CurrentLayer()) {
+        const int32_t frame = fDocument->CurFrame();
+        layer->SetCurFrame(0);
+        layer->SetCurFrame(frame);
+    }
+    RebuildRows(false);
+    Repaint(false);
+    Invalidate();
+    ToOwner(1001);
+    ToOwner(1000);
+}
+
+void TimelineWnd::SetSelectedInterpolation(int32_t mode, float first, float second)
+{
+    KavoLayer* layer = CurrentLayer();
+    if (!layer)
+        return;
+    fDocument->PrepUndo(layer);
+    const int32_t timing = layer->TotalTimingOffset();
+    ForSelectedKeys(*layer, [&](int32_t row, int32_t cell, AnimChannel& channel, int32_t frame) {
+        // An absolute cycle target is a document frame: layer rows keep it in their own time.
+        float target = second;
+        if (mode == INTERP_CYCLE && second > 0.000001f && fRows[row].channelID < kFirstCameraRow)
+            target = second + static_cast<float>(timing);
+        channel.SetKeyInterp(frame, mode, first, target);
+        fCache.SetMode(row, cell, static_cast<uint8_t>(mode));
+    });
+    AfterKeyEdit();
+}
+
+int32_t TimelineWnd::CommonInterpolation() const
+{
+    KavoLayer* layer = CurrentLayer();
+    if (!layer)
+        return INTERP_POSE;
+    int32_t common = -1;
+    bool found = false;
+    bool mixed = false;
+    ForSelectedKeys(*layer, [&](int32_t, int32_t, AnimChannel& channel, int32_t frame) {
+        const int32_t mode = channel.HasKey(frame) ? channel.GetKeyInterpMode(frame) : KavoGlobals::DefaultInterp;
+        if (!found) {
+            common = mode;
+            found = true;
+        } else if (mode != common) {
+            mixed = true;
+        }
+    });
+    return found && !mixed ? common : -1;
+}
+
+void TimelineWnd::AverageNoiseSettings(float& amplitude, float& scale) const
+{
+    amplitude = 0.1f;
+    scale = 2.0f;
+    KavoLayer* layer = CurrentLayer();
+    if (!layer || CommonInterpolation() != INTERP_NOISY)
+        return;
+    double amplitudes = 0.0;
+    double reciprocals = 0.0;
+    int32_t count = 0;
+    ForSelectedKeys(*layer, [&](int32_t, int32_t, AnimChannel& channel, int32_t frame) {
+        if (!channel.HasKey(frame))
+            return;
+        InterpSetting setting {};
+        channel.GetKeyInterp(frame, setting);
+        if (setting.interpMode != INTERP_NOISY)
+            return;
+        amplitudes += setting.val1;
+        reciprocals += setting.val2;
+        ++count;
+    });
+    if (count == 0 || reciprocals <= 0.0)
+        return;
+    amplitude = static_cast<float>(amplitudes / count);
+    scale = static_cast<float>(count / reciprocals);
+}
+
+void TimelineWnd::AddKeyframe(int32_t row, int32_t frame)
+{
+    KavoLayer* layer = CurrentLayer();
+    if (!layer || row < 0 || row >= fRowCount)
+        return;
+    fDocument->PrepUndo(layer);
+    const int32_t channelFrame = frame - RowOffset(row);
+    for (int32_t sub = 0; sub < fRows[row].subChannelCount; ++sub) {
+        if (AnimChannel* channel = layer->Channel(row, sub, fDocument))
+            channel->AddKey(channelFrame);
+    }
+    AfterKeyEdit();
+}
+
+void TimelineWnd::RunNoiseDialog()
+{
+    if (!CurrentLayer())
+        return;
+    float amplitude = 0.1f;
+    float scale = 2.0f;
+    AverageNoiseSettings(amplitude, scale);
+    // The dialog belongs to its window once shown; it writes the values back on OK.
+    if ((new NoiseDlog(fMainWindow, amplitude, scale))->DoModal() == MSG_OK)
+        SetSelectedInterpolation(INTERP_NOISY, amplitude, scale);
+}
+
+void TimelineWnd::RunCycleDialog()
+{
+    if (!CurrentLayer())
+        return;
+    int32_t framesBack = -1;
+    int32_t target = 1;
+    if ((new CycleDlog(fMainWindow, framesBack, target))->DoModal() == MSG_OK)
+        SetSelectedInterpolation(INTERP_CYCLE, static_cast<float>(framesBack), static_cast<float>(target));
 }

@@ -10,6 +10,7 @@
 #include "lib_kavo/layers/kavolayerchannel.h"
 
 class KavoLayer;
+class QV_Menu;
 class QV_ScrollBar;
 
 class TimelineWnd : public PalettePanel {
@@ -58,6 +59,21 @@ public:
     void Repaint(bool partial);
     int32_t fRepaints = 0;
 
+    // The keyframe menu: the mode and values given to every selected key; the mode all
+    // selected keys share (-1 when they differ or none is selected); the noise dialog's start
+    // values; a key on every sub-channel of a row at a timeline frame, holding its value there.
+    void SetSelectedInterpolation(int32_t mode, float first, float second);
+    int32_t CommonInterpolation() const;
+    void AverageNoiseSettings(float& amplitude, float& scale) const;
+    void AddKeyframe(int32_t row, int32_t frame);
+    // "Keyframes": Add Keyframe and the interpolation modes; its messages come to the palette.
+    QV_Menu* KeyframeMenu() const { return fKeyframeMenu; }
+    // Checks the item of the mode the selected keys share (none when they differ).
+    void CheckCommonInterpolation();
+    // The row and frame the keyframe menu was opened on.
+    int32_t fMenuRow = -1;
+    int32_t fMenuFrame = 0;
+
     int32_t PlayRangeStart() const { return PlaybackRangeStart; }
     int32_t PlayRangeEnd() const { return PlaybackRangeEnd; }
 
@@ -99,6 +115,13 @@ private:
     void JumpToKey(bool forward);
     void SelectAllCells();
     void Zoom(bool in);
+    void RunNoiseDialog();
+    void RunCycleDialog();
+    // Brings the layer to frame 0 and back, rebuilds the rows and redraws after a key edit.
+    void AfterKeyEdit();
+    // Calls visit(channel, channel frame) for every sub-channel of every selected cell.
+    template <typename Visit>
+    void ForSelectedKeys(KavoLayer& layer, Visit visit) const;
 
     TimelineKeyCache fCache;
     KavoLayerChannel fRows[TimelineKeyCache::kRows];
@@ -116,6 +139,7 @@ private:
     static constexpr int32_t kLaneHeight = 32;
     QV_ScrollBar* fHorizontalBar = nullptr;
     QV_ScrollBar* fVerticalBar = nullptr;
+    QV_Menu* fKeyframeMenu = nullptr;
     // Not owned: the resource table keeps them. Keys by interpolation mode, plain and selected;
     // layer kinds by type 1 to 10.
     const QV_BaseImage* fKeyPictures[9][2] = {};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/palettes/timelinewnd.h"
+#include "framework/gui/menus/qv_menu.h"
 #include "framework/gui/widgets/lists/qv_scrollbar.h"
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/channels/interpsetting.h"
@@ -93,6 +94,13 @@ TEST_F(MainWindowRun, TheTimelineStartsAtItsDefaultsAndCapsItsRowsAt150)
         EXPECT_EQ(empty.PlayRangeStart(), -1) << "a new palette resets the play range";
         EXPECT_EQ(empty.PlayRangeEnd(), -1);
         EXPECT_FALSE(empty.IsEnabled()) << "no document";
+        QV_Menu& menu = *empty.KeyframeMenu();
+        EXPECT_EQ(menu.Title(), QV_String("Keyframes"));
+        const int32_t codes[] = { 7023, 0, 7024, 7026, 7025, 7030, 7031, 7027, 7028, 7029 };
+        ASSERT_EQ(menu.CountItems(), 10);
+        for (int32_t i = 0; i < 10; ++i)
+            EXPECT_EQ(menu.CodeAt(i), codes[i]) << i;
+        EXPECT_TRUE(menu.LabelAt(1).IsEmpty()) << "a separator after Add Keyframe";
 
         std::vector<RowsLayer::Group> many;
         for (int32_t i = 0; i < 200; ++i)
@@ -286,6 +294,87 @@ TEST_F(MainWindowRun, TimelineKeyJumpsAndChannelCommands)
         timeline.SetDocument(nullptr);
         EXPECT_FALSE(timeline.IsEnabled());
         EXPECT_FALSE(timeline.HorizontalBar()->IsEnabled());
+    });
+}
+
+TEST_F(MainWindowRun, TimelineKeyframeMenuSetsTheModeOfEverySelectedKey)
+{
+    RunApp([](test::TestKavo&, KavoWnd& window) {
+        Fixture fixture(Ids({ 10000, 10001, 10100 }));
+        for (int32_t row = 0; row < 3; ++row) {
+            fixture.layer->Keys(row).SetValue(0, 0);
+            fixture.layer->Keys(row).SetValue(10, 10);
+        }
+        TimelineWnd timeline(&window, &fixture.document);
+        Post(timeline, 3206);
+        EXPECT_TRUE(timeline.Cache().Flags(0, 500) & KEY_SELECTED) << "whole cells are selected";
+        EXPECT_FALSE(timeline.Cache().Flags(2, 10) & KEY_SELECTED) << "camera rows are left out";
+
+        const int32_t cameraMode = fixture.layer->Keys(2).GetKeyInterpMode(10);
+        const struct {
+            int32_t what;
+            int32_t mode;
+        } items[] = { { 7024, INTERP_SMOOTH }, { 7026, INTERP_LINEAR }, { 7025, INTERP_EASE },
+                      { 7027, INTERP_STEP },   { 7030, INTERP_EASE_IN }, { 7031, INTERP_EASE_OUT } };
+        for (const auto& c : items) {
+            Post(timeline, 3206);
+            Post(timeline, c.what);
+            for (int32_t row : { 0, 1 }) {
+                EXPECT_EQ(fixture.layer->Keys(row).GetKeyInterpMode(10), c.mode) << c.what;
+                EXPECT_EQ(fixture.layer->Keys(row).GetKeyInterpMode(0), c.mode) << c.what;
+            }
+            EXPECT_EQ(fixture.layer->Keys(2).GetKeyInterpMode(10), cameraMode) << "camera keys keep theirs";
+            Post(timeline, 3206);
+            EXPECT_EQ(timeline.CommonInterpolation(), c.mode) << c.what;
+            timeline.CheckCommonInterpolation();
+            EXPECT_EQ(timeline.KeyframeMenu()->FirstCheckedMsg(), c.what);
+        }
+        fixture.layer->Keys(1).SetKeyInterp(10, INTERP_LINEAR, 0, 0);
+        EXPECT_EQ(timeline.CommonInterpolation(), -1);
+        timeline.CheckCommonInterpolation();
+        EXPECT_EQ(timeline.KeyframeMenu()->FirstChecked(), -1) << "mixed modes check nothing";
+
+        // The noise dialog's start values: the defaults, then what noisy keys hold.
+        float amplitude = 0;
+        float scale = 0;
+        timeline.AverageNoiseSettings(amplitude, scale);
+        EXPECT_FLOAT_EQ(amplitude, 0.1f);
+        EXPECT_FLOAT_EQ(scale, 2.0f);
+        timeline.SetSelectedInterpolation(INTERP_NOISY, 0.2f, 0.5f);
+        for (int32_t frame : { 0, 10 })
+            fixture.layer->Keys(1).SetKeyInterp(frame, INTERP_NOISY, 0.4f, 0.25f);
+        Post(timeline, 3206);
+        timeline.AverageNoiseSettings(amplitude, scale);
+        EXPECT_FLOAT_EQ(amplitude, 0.3f);
+        EXPECT_FLOAT_EQ(scale, 1.0f / 0.375f);
+    });
+}
+
+TEST_F(MainWindowRun, TimelineCycleTargetsMoveIntoTheLayersTimeAndAddKeyframeKeysTheValueThere)
+{
+    RunApp([](test::TestKavo&, KavoWnd& window) {
+        Fixture fixture(Ids({ 10000 }));
+        fixture.layer->SetTimingOffset(4);
+        AnimVal& keys = fixture.layer->Keys(0);
+        keys.SetValue(0, 0);
+        keys.SetValue(20, 20);
+        keys.SetKeyInterp(0, INTERP_LINEAR, 0, 0);
+        TimelineWnd timeline(&window, &fixture.document);
+        ASSERT_TRUE(timeline.Cache().Flags(0, 16) & KEY_EXISTS) << "shown 4 frames earlier";
+        Post(timeline, 3206);
+        timeline.SetSelectedInterpolation(INTERP_CYCLE, -1.0f, 10.0f);
+        InterpSetting setting {};
+        keys.GetKeyInterp(20, setting);
+        EXPECT_EQ(setting.interpMode, INTERP_CYCLE);
+        EXPECT_FLOAT_EQ(setting.val2, 14.0f);
+
+        const float before = keys.GetValue(12);
+        timeline.fMenuRow = 0;
+        timeline.fMenuFrame = 8;
+        Post(timeline, 7023);
+        EXPECT_TRUE(keys.HasKey(12)) << "timeline frame 8 is the layer's frame 12";
+        EXPECT_FLOAT_EQ(keys.GetValue(12), before);
+        EXPECT_TRUE(timeline.Cache().Flags(0, 8) & KEY_EXISTS) << "the rows were rebuilt";
     });
 }
 
