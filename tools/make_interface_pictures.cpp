@@ -1,5 +1,5 @@
 // Draws the interface pictures the program ships in Resources (the cursors, the document icon,
-// the English welcome screen and the playback buttons among them) with the framework's own drawing, and writes them as PNG files.
+// the English welcome screen, the playback buttons and the channel rows' pictures among them) with the framework's own drawing, and writes them as PNG files.
 //
 // The build makes the program make_interface_pictures; after changing a picture here run
 //   build/release/tools/make_interface_pictures Resources
@@ -394,38 +394,79 @@ bool WriteTile(const std::string& folder, const char* name, int32_t size, rgb_co
     return Write(image, folder, name);
 }
 
+// The channel rows' pictures: a tile in the colour of the channel's family (layer, bone, camera,
+// the drawing's points and styles, the rest) with a short mark; a "_sel" picture, the channel of
+// the selection, is drawn lighter with a yellow rim.
+bool WriteChannelPicture(const std::string& folder, const std::string& name, rgb_color tile, const char* mark,
+                         bool selection)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 16, 16))
+        return false;
+    if (selection) {
+        graphics.SetColor(rgb_color{ 250, 210, 40, 255 });
+        graphics.FillRect(0, 0, 15, 15);
+        tile = rgb_color{ static_cast<uint8_t>((tile.r + 255) / 2), static_cast<uint8_t>((tile.g + 255) / 2),
+                          static_cast<uint8_t>((tile.b + 255) / 2), 255 };
+    }
+    graphics.SetColor(tile);
+    graphics.FillRect(1, 1, 14, 14);
+    // The plain face: two of its letters fit the tile.
+    graphics.fFont = FontSlot(1);
+    graphics.SetColor(selection ? kBlack : kWhite);
+    graphics.DrawTextInRect(mark, QV_Rect(0, 0, 15, 15), QV_Graphics::TEXT_CENTERED, QV_Graphics::TEXT_CENTERED);
+    graphics.EndDraw();
+    return Write(image, folder, ("channel_" + name).c_str());
+}
+
 bool WriteChannelPictures(const std::string& folder)
 {
-    const char* names[] = {
-        "channel_audio_jump", "channel_audio_level", "channel_bone", "channel_bone_dynamics",
-        "channel_bone_lock", "channel_bone_s", "channel_bone_sel", "channel_bone_sel_dynamics",
-        "channel_bone_sel_lock", "channel_bone_sel_s", "channel_bone_sel_t", "channel_bone_t",
-        "channel_camera_pantilt", "channel_camera_roll", "channel_camera_track", "channel_camera_zoom",
-        "channel_curve", "channel_curve_sel", "channel_exposure", "channel_exposure_sel", "channel_fill",
-        "channel_fill_sel", "channel_layer_all", "channel_layer_alpha", "channel_layer_ao",
-        "channel_layer_blur", "channel_layer_flip_h", "channel_layer_flip_v", "channel_layer_follow",
-        "channel_layer_mb", "channel_layer_ordering", "channel_layer_outline", "channel_layer_perspshadow",
-        "channel_layer_rot_x", "channel_layer_rot_y", "channel_layer_rot_z", "channel_layer_s",
-        "channel_layer_sh", "channel_layer_shading", "channel_layer_shadow", "channel_layer_t",
-        "channel_layer_vis", "channel_line", "channel_line_sel", "channel_particle", "channel_physics",
-        "channel_point", "channel_point_sel", "channel_sel_physics", "channel_shapefx",
-        "channel_shapefx_sel", "channel_shapefxxform", "channel_shapefxxform_sel", "channel_switch",
-        "channel_thickness", "channel_thickness_sel", "channel_tracking_point", "channel_tracking_point_sel",
-        "channel_width", "channel_width_sel"
+    const rgb_color layer = { 50, 100, 180, 255 };
+    const rgb_color bone = { 40, 130, 70, 255 };
+    const rgb_color camera = { 120, 60, 150, 255 };
+    const rgb_color drawing = { 190, 100, 30, 255 };
+    const rgb_color other = { 96, 96, 104, 255 };
+    const struct {
+        const char* name;
+        rgb_color tile;
+        const char* mark;
+        bool hasSelection;
+    } channels[] = {
+        { "layer_t", layer, "T", false },       { "layer_s", layer, "S", false },
+        { "layer_rot_z", layer, "Rz", false },  { "layer_rot_y", layer, "Ry", false },
+        { "layer_rot_x", layer, "Rx", false },  { "layer_flip_h", layer, "Fh", false },
+        { "layer_flip_v", layer, "Fv", false }, { "layer_sh", layer, "Sh", false },
+        { "layer_follow", layer, "Fo", false }, { "layer_vis", layer, "V", false },
+        { "layer_blur", layer, "Bl", false },   { "layer_alpha", layer, "A", false },
+        { "layer_ao", layer, "Ao", false },     { "layer_shadow", layer, "Sd", false },
+        { "layer_shading", layer, "Sg", false }, { "layer_mb", layer, "M", false },
+        { "layer_perspshadow", layer, "Ps", false }, { "layer_ordering", layer, "Or", false },
+        { "layer_outline", layer, "Ol", false }, { "layer_all", layer, "*", false },
+        { "physics", other, "Ph", false },      { "sel_physics", other, "Ph", false },
+        { "bone", bone, "B", true },            { "bone_t", bone, "T", false },
+        { "bone_s", bone, "S", false },         { "bone_lock", bone, "L", false },
+        { "bone_dynamics", bone, "D", false },  { "bone_sel_t", bone, "T", false },
+        { "bone_sel_s", bone, "S", false },     { "bone_sel_lock", bone, "L", false },
+        { "bone_sel_dynamics", bone, "D", false }, { "camera_pantilt", camera, "P", false },
+        { "camera_roll", camera, "Ro", false }, { "camera_track", camera, "Tr", false },
+        { "camera_zoom", camera, "Z", false },  { "point", drawing, "P", true },
+        { "curve", drawing, "C", true },        { "fill", drawing, "F", true },
+        { "line", drawing, "L", true },         { "width", drawing, "W", true },
+        { "thickness", drawing, "Th", true },   { "exposure", drawing, "E", true },
+        { "shapefx", drawing, "Fx", true },     { "shapefxxform", drawing, "Xf", true },
+        { "tracking_point", other, "Tp", true }, { "switch", other, "S", false },
+        { "particle", other, "Pa", false },     { "audio_jump", other, "J", false },
+        { "audio_level", other, "Lv", false },
     };
     bool written = true;
-    for (const char* name : names) {
-        const std::string text = name;
-        // Camera rows brown, rows of the selected elements lighter, the rest blue; the label is
-        // the first letter of the channel's kind.
-        rgb_color color = { 70, 110, 170, 255 };
-        if (text.find("camera") != std::string::npos)
-            color = rgb_color{ 150, 90, 40, 255 };
-        else if (text.find("sel") != std::string::npos)
-            color = rgb_color{ 90, 150, 200, 255 };
-        const size_t at = text.rfind('_');
-        char label[2] = { static_cast<char>(std::toupper(static_cast<unsigned char>(text[at + 1]))), 0 };
-        written = WriteTile(folder, name, 16, color, label) && written;
+    for (const auto& channel : channels) {
+        // The selection's own channels (bone_sel_*, sel_physics) are named so already.
+        const std::string name = channel.name;
+        const bool selection = name.rfind("sel_", 0) == 0 || name.find("_sel_") != std::string::npos;
+        written = WriteChannelPicture(folder, name, channel.tile, channel.mark, selection) && written;
+        if (channel.hasSelection)
+            written = WriteChannelPicture(folder, name + "_sel", channel.tile, channel.mark, true) && written;
     }
     return written;
 }
@@ -524,6 +565,23 @@ bool WriteTimelineButtonPictures(const std::string& folder)
     return Write(image, folder, "sequence_mover") && written;
 }
 
+// The video service's badge on the preferences' Web Uploads tab: an upload arrow on a tile.
+bool WriteVideoServiceBadge(const std::string& folder)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 96, 40))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(rgb_color{ 50, 90, 140, 255 });
+    FillPolygon(graphics, { { { 20, 4 }, { 76, 4 }, { 80, 8 }, { 80, 32 }, { 76, 36 }, { 20, 36 }, { 16, 32 }, { 16, 8 } } },
+                0, 0);
+    graphics.SetColor(rgb_color{ 255, 255, 255, 255 });
+    FillPolygon(graphics, { { { 48, 8 }, { 60, 20 }, { 52, 20 }, { 52, 32 }, { 44, 32 }, { 44, 20 }, { 36, 20 } } }, 0, 0);
+    graphics.EndDraw();
+    return Write(image, folder, "YouTubeBadge");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -553,6 +611,7 @@ int main(int argc, char** argv)
     written = WriteLayerTypePictures(folder) && written;
     written = WriteKeyPictures(folder) && written;
     written = WriteTimelineButtonPictures(folder) && written;
+    written = WriteVideoServiceBadge(folder) && written;
     DeleteFonts();
     return written ? 0 : 1;
 }

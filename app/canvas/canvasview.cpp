@@ -824,7 +824,7 @@ void CanvasView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifie
             fRotateDrag = true;
             RotateDown(point);
         } else if (modifiers & kAlt) {
-            // Selecting a layer under the pointer comes with the layer picker.
+            SelectLayerAt(point);
         } else {
             fPanDrag = true;
             PanDown(point);
@@ -837,6 +837,22 @@ void CanvasView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifie
         ScriptInterface scriptInterface(fDocument, this);
         fTool->OnMouseDown(&scriptInterface, &fMouseEvent);
     }
+}
+
+void CanvasView::SelectLayerAt(const QV_Point& point)
+{
+    if (!fDocument)
+        return;
+    KavoLayer* hit = PickGlobalLayer(point, 3);
+    if (!hit)
+        return;
+    ScriptInterface scriptInterface(fDocument, this);
+    fDocument->ClearSecondarySelection();
+    fDocument->SetSelLayer(hit);
+    scriptInterface.ShowLayerInLayersPalette(hit);
+    DrawMe();
+    if (QV_Wnd* window = Window())
+        window->SendWhat(1006);
 }
 
 void CanvasView::MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message* event)

@@ -15,6 +15,8 @@
 #include "scripting/kavo/kavoview.h"
 
 class KavoLayer;
+class MeshLayer;
+class K_Shape;
 
 class CanvasView : public KavoView {
 public:
@@ -65,6 +67,23 @@ public:
     void RotateDown(const QV_Point& point) override;
     void RotateMoved(const QV_Point& point) override;
     void RotateUp(const QV_Point&) override {}
+    void OrbitDown(const QV_Point& point) override;
+    void OrbitMoved(const QV_Point& point) override;
+    void OrbitUp(const QV_Point&) override {}
+
+    int32_t PickPoint(const QV_Point& point, int32_t size) override;
+    void PickEdge(const QV_Point& point, int32_t& curveID, int32_t& segmentID, int32_t size) override;
+    QV_Point PickEdgeAlongLine(const QV_Point& start, const QV_Point& end, int32_t& curveID, int32_t& segmentID,
+                               int32_t rangeFirst, int32_t rangeLast) override;
+    KavoLayer* PickGlobalEdge(const QV_Point& point, int32_t& curveID, int32_t& segmentID, int32_t size) override;
+    int32_t PickShape(const QV_Point& point, int32_t lastIndex, int32_t size) override;
+    int32_t PickBone(const QV_Point& point, const QV_Vector2& vec, KavoLayer* layer, bool exact,
+                     int32_t size) override;
+    void FloodSelect(const QV_Point& point, int32_t radius) override;
+    K_Shape* PickGlobalShape(const QV_Point& point, int32_t lastIndex, int32_t size) override;
+    KavoLayer* PickGlobalLayer(const QV_Point& point, int32_t size) override;
+    int32_t PickFace(const QV_Point& point) override;
+    void DrawPreviewShape() override;
 
     // 1 while a drag runs, 2 while the animation plays, else 0.
     int32_t InteractionLevel() const;
@@ -84,7 +103,8 @@ public:
     bool fRotateDrag = false;
     QV_Point fDragStart;
     QV_Point fDragLast;
-    // Pan x and y and one more value (zoom, accumulated rotation) saved when a drag begins.
+    // Pan x and y and one more value (zoom, accumulated rotation) saved when a drag begins;
+    // an orbit keeps pitch, yaw and distance.
     float fDragSaved[3] = {};
     int32_t fModifiers = 0;
     // Multi-touch baselines, taken when the set of fingers changes.
@@ -137,8 +157,28 @@ private:
     void DrawCameraGlyph();
     // The grid of the current layer's plane, a shade darker than the background.
     void DrawGrid();
+    // The alt press of the navigation button: the layer under the point becomes current.
+    void SelectLayerAt(const QV_Point& point);
     void FillRecord(int32_t x, int32_t y, int32_t modifiers, const QV_Message* event, bool press);
     QV_Vector2 ToWorld(const QV_Point& pixel);
+
+    // Picking (canvasview_picking.cpp). The target black, the square set, the layer's full
+    // transform pushed, white without smoothing; false without a document or a target.
+    bool BeginPickDrawing(const QV_Point& point, int32_t size, KavoLayer* layer);
+    void EndPickDrawing();
+    // PickEdge on the given vector layer, with the range of the named curve passed over too.
+    void PickEdgeOn(MeshLayer* layer, const QV_Point& point, int32_t& curveID, int32_t& segmentID, int32_t size,
+                    int32_t rangeFirst, int32_t rangeLast);
+    // Draws every segment of the layer PickEdge would test; with pick, stops at the first hit.
+    bool DrawEdges(MeshLayer* layer, int32_t curveID, int32_t segmentID, int32_t rangeFirst, int32_t rangeLast,
+                   bool pick, int32_t& hitCurve, int32_t& hitSegment);
+    // The last (or with firstHit the first) of shapes 0 to lastIndex drawn in pick form that
+    // touches the square; fullForm also empties the effects and the inherited styles.
+    int32_t PickShapeOn(MeshLayer* layer, const QV_Point& point, int32_t lastIndex, int32_t size, bool fullForm,
+                        bool firstHit);
+    // Depth first through visible layers; picker returns true for a hit of the vector layer.
+    // With lastWins every hit replaces the one before, else the first ends the search.
+    KavoLayer* SearchLayers(const std::function<bool(MeshLayer*)>& picker, bool lastWins);
 
     int32_t fViewID;
 };

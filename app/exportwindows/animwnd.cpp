@@ -1,6 +1,7 @@
 // AnimWnd: the document copy, the output's size and preparation, the worker and the closing.
 #include "app/exportwindows/animwnd.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/application/kavoprefs.h"
@@ -63,19 +64,24 @@ AnimWnd::AnimWnd(RenderSettings* settings, KavoDoc* document, KavoWnd* owner, co
     , fOutput(settings ? ExportOutputOf(settings->fFormat) : ExportOutput::kNothing)
     , fViewQualityFlags(KavoGlobals::QualityFlags)
 {
-    if (document && fSettings)
-        fCopy = document->CopyThroughMemory(kCopyHeader).release();
+    if (document && fSettings && fCopies.Write(*document, kCopyHeader))
+        fCopy = fCopies.Read(*document).release();
     if (fCopy) {
-        fCopy->UseBakedPhysics(true);
-        int32_t width = fCopy->Width();
-        int32_t height = fCopy->Height();
-        FitMovieFrame(fSettings->fFormat, fSettings->fHalfSize, width, height);
-        if (width != fCopy->Width() || height != fCopy->Height())
-            fCopy->SetShape(width, height);
-        if (!AllocateFilled(fFrameImage, width, height, fCopy->BackCol()))
+        PrepareCopy(*fCopy);
+        if (!AllocateFilled(fFrameImage, fCopy->Width(), fCopy->Height(), fCopy->BackCol()))
             fFrameImage.Free();
     }
     Show();
+}
+
+void AnimWnd::PrepareCopy(KavoDoc& copy)
+{
+    copy.UseBakedPhysics(true);
+    int32_t width = copy.Width();
+    int32_t height = copy.Height();
+    FitMovieFrame(fSettings->fFormat, fSettings->fHalfSize, width, height);
+    if (width != copy.Width() || height != copy.Height())
+        copy.SetShape(width, height);
 }
 
 AnimWnd::~AnimWnd()
@@ -212,10 +218,21 @@ void AnimWnd::PrepareSwf()
 
 void AnimWnd::StartWorker()
 {
-    const QV_PixelBuffer frame = BufferOf(fFrameImage);
-    if (fRenderImage.Allocate(frame.width, frame.height, 32) != 0 ||
-        fFinishedImage.Allocate(frame.width, frame.height, 32) != 0)
-        fDone = true;
+    fWorkers = ExportWorkersFor(fOutput, *fCopy, fCopies.StreamBytes(), *fSettings);
+    // Several workers each get a fresh copy, so the window's own (which drew the start frame)
+    // stays the window's; a lone worker renders the window's copy.
+    for (int32_t index = 0; index < fWorkers && fWorkers > 1 && !fDone; ++index) {
+        std::unique_ptr<KavoDoc> copy = fCopies.Read(*fCopy);
+        if (!copy)
+            break;
+        PrepareCopy(*copy);
+        fExtraCopies.push_back(std::move(copy));
+    }
+    // Fewer workers rather than none.
+    if (fWorkers > 1)
+        fWorkers = std::max<int32_t>(1, static_cast<int32_t>(fExtraCopies.size()));
+    if (fWorkers == 1)
+        fExtraCopies.clear();
     fThread = StartThread(RenderThread, this, THREAD_PRIORITY_BELOW_NORMAL);
     if (!fThread)
         fDone = true;
@@ -229,7 +246,6 @@ void AnimWnd::RenderThread(void* window)
 void AnimWnd::Render()
 {
     RenderSettings& settings = *fSettings;
-    settings.fSpareImage = &fScratchImage;
     if (fDone) {
         // A movie that did not open: the window goes a moment after the alert.
         Platform::SleepMilliseconds(kFailedOpenCloseDelayMs);
@@ -238,42 +254,22 @@ void AnimWnd::Render()
             delete close;
         return;
     }
-    if (IsMovieOutput(fOutput))
-        settings.fMovieWriters = &fWriters;
     settings.fSwfMovie = fSwfMovie;
     settings.fDocument = fCopy;
-    settings.fTarget = &fRenderImage;
-    KavoRenderMgr manager;
-    manager.fFlipForMovie = IsMovieOutput(fOutput);
-    manager.fViewQualityFlags = fViewQualityFlags;
-    manager.SetSettings(&settings);
-    const QV_PixelBuffer rendered = BufferOf(fRenderImage);
-    const QV_PixelBuffer finished = BufferOf(fFinishedImage);
+    ExportTeam::Job job = ExportTeam::JobFor(settings, fOutput, fExtraCopies, fCopy, fFrameImage, fWriters, fStopMutex);
+    job.fViewQualityFlags = fViewQualityFlags;
+    job.fSteps = &fSteps;
+    const int32_t frames = ExportTeam::FramesInRange(settings);
     const QV_PixelBuffer shownImage = BufferOf(fFrameImage);
-    int32_t shown = manager.CurrentFrame();
-    bool haveFinished = false;
-    bool ranToEnd = false;
-    while (fStopMutex.TryLockFor(0)) {
-        fStopMutex.Unlock();
-        const int32_t frame = manager.CurrentFrame();
-        const bool more = manager.RenderFrame();
-        ++fSteps;
-        if (!more) {
-            ranToEnd = manager.Error() == KavoRenderMgr::kNoError;
-            break;
-        }
-        if (manager.CurrentFrame() != frame) {
-            CopyImageRect(rendered, finished, 0, 0);
-            haveFinished = true;
-        }
+    ExportTeam team(job);
+    const ExportTeam::Result result = team.Run([&](const QV_PixelBuffer* frame, int32_t ordinal, float done) {
         if (!TryLockFor(kWindowMutexWaitMs))
-            continue;
-        fProgressBar->fProgress = manager.Progress();
+            return;
+        fProgressBar->fProgress = done;
         bool repaint = false;
-        if (manager.CurrentFrame() != shown && haveFinished) {
-            shown = manager.CurrentFrame();
-            CopyImageRect(finished, shownImage, 0, 0);
-            haveFinished = false;
+        // The last frame ends the export instead.
+        if (frame && ordinal + 1 < frames) {
+            CopyImageRect(*frame, shownImage, 0, 0);
             QV_Message* record = new QV_Message(kRepaintMessage);
             repaint = PostRecord(fWindowId, record);
             if (!repaint)
@@ -282,17 +278,18 @@ void AnimWnd::Render()
         ReleaseLock();
         if (repaint)
             Platform::SleepMilliseconds(kRepaintPauseMs);
-    }
+    });
+    const bool ranToEnd = result.fRanToEnd;
     const bool written = FinishOutput();
     fComplete = ranToEnd && written;
     fDone = true;
-    settings.fMovieWriters = nullptr;
     settings.fSwfMovie = nullptr;
-    settings.fSpareImage = nullptr;
+    // The other copies go with the workers.
+    fExtraCopies.clear();
     int32_t what = 0;
     if (fComplete)
         what = kCloseMessage;
-    else if (!written || (!ranToEnd && manager.Error() != KavoRenderMgr::kNoError))
+    else if (!written || (!ranToEnd && result.fError != KavoRenderMgr::kNoError))
         what = kWriteFailedMessage;
     if (what) {
         QV_Message* record = new QV_Message(what);

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/exportwindows/closablewnd.h"
 #include "app/exportwindows/exportoutput.h"
+#include "app/exportwindows/exportteam.h"
 #include "framework/core/application/qv_locker.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/images/qv_platformimage.h"
@@ -27,9 +29,11 @@ void DeleteDocument(KavoDoc* document);
 // renders frame after frame into the output. The window closes itself when the export is
 // complete and then opens the written movie.
 //
-// The worker renders into an image of its own and hands each finished frame to the window's
-// frame image only while it holds the window's mutex, which it waits for at most 50 ms; it
-// posts to the window and never sends. The stop mutex is its stop signal.
+// The worker divides the frames between render workers (ExportTeam), each on a copy of its own
+// read from the one memory stream, as many as the machine, the output and the copies' memory
+// allow. It hands each frame finished in order to the window's frame image only while it holds
+// the window's mutex, which it waits for at most 50 ms; it posts to the window and never sends.
+// The stop mutex is every worker's stop signal.
 class AnimWnd : public ClosableWnd {
 public:
     // The note at the top of the document copy the worker renders.
@@ -71,6 +75,8 @@ public:
     const QV_Rect& PlacedRect() const { return fRect; }
     RenderSettings* Settings() const { return fSettings.get(); }
     KavoDoc* Copy() const { return fCopy; }
+    // The render workers of the export, known once it has started.
+    int32_t Workers() const { return fWorkers; }
     // The frame the window shows; the worker writes it only under the window's mutex.
     const QV_PlatformImage& FrameImage() const { return fFrameImage; }
     AnimView* View() const { return fView; }
@@ -102,15 +108,17 @@ private:
 
     std::unique_ptr<RenderSettings> fSettings;
     QV_Rect fRect;
-    // Owned; deleted with the window.
+    // The size of the copies and the view.
+    void PrepareCopy(KavoDoc& copy);
+
+    // The open document in memory: every copy is read from it.
+    ExportCopies fCopies;
+    // Owned; deleted with the window. A lone worker renders it; several render fExtraCopies.
     KavoDoc* fCopy = nullptr;
+    std::vector<std::unique_ptr<KavoDoc>> fExtraCopies;
+    int32_t fWorkers = 1;
     ExportOutput fOutput;
     QV_PlatformImage fFrameImage;
-    // The worker's: its render target, its copy of the last finished frame, the scratch image
-    // it lends the render job.
-    QV_BaseImage fRenderImage;
-    QV_BaseImage fFinishedImage;
-    QV_BaseImage fScratchImage;
     QV_MovieWriter fMovieWriter;
     RenderMovieWriters fWriters;
     SWFMovie fSwfMovie = nullptr;

@@ -50,6 +50,7 @@ constexpr int32_t kFollow = QV_View::FOLLOW_LEFT | QV_View::FOLLOW_TOP;
 // The size the compression is tried at when the first project cannot be read.
 constexpr int32_t kUnreadSize = 32;
 constexpr int32_t kPauseMs = 100;
+constexpr const char* kBatchCopyHeader = "temp file - batch render";
 constexpr int32_t kLabelWaitMs = 50;
 // The worker waits for the window in slices, so that a stop reaches it between them.
 constexpr int32_t kWaitSliceMs = 50;
@@ -565,50 +566,40 @@ void BatchWnd::Work()
 {
     QV_String failed;
     bool queueEnded = false;
-    bool inProgress = false;
     QV_Path path;
     QV_String name;
     while (!StopRequested()) {
+        // Between jobs the pause holds here; within one, every render worker holds.
         if (fState == kPaused) {
-            if (fManager)
-                fManager->SetPaused(true);
             Platform::SleepMilliseconds(kPauseMs);
             continue;
         }
-        if (fManager)
-            fManager->SetPaused(false);
-        if (!inProgress) {
-            if (fFirstTaken) {
-                fFirstTaken = false;
-                path = fFirstPath;
-                name = fFirstName;
-            } else if (!TakeFirstJob(path, name, queueEnded)) {
-                break;
-            }
-            if (!StartJob(path)) {
-                FinishJob();
-                failed.Append(failed.IsEmpty() ? "" : "\n");
-                failed.Append(name);
-                if (!DropFirstJob())
-                    break;
-                continue;
-            }
-            inProgress = true;
+        if (fFirstTaken) {
+            fFirstTaken = false;
+            path = fFirstPath;
+            name = fFirstName;
+        } else if (!TakeFirstJob(path, name, queueEnded)) {
+            break;
         }
-        if (fManager->RenderFrame()) {
-            ShowProgress(name);
+        if (!StartJob(path)) {
+            FinishJob();
+            failed.Append(failed.IsEmpty() ? "" : "\n");
+            failed.Append(name);
+            if (!DropFirstJob())
+                break;
             continue;
         }
-        inProgress = false;
-        const bool rendered = fManager->Error() == KavoRenderMgr::kNoError;
-        if (!FinishJob() || !rendered) {
+        const ExportTeam::Result result = RenderJob(name);
+        // A stopped job keeps what it wrote, and stays queued.
+        if (!result.fRanToEnd && result.fError == KavoRenderMgr::kNoError)
+            break;
+        if (!FinishJob() || !result.fRanToEnd) {
             failed.Append(failed.IsEmpty() ? "" : "\n");
             failed.Append(name);
         }
         if (!DropFirstJob())
             break;
     }
-    // A stopped job keeps what it wrote, and stays queued.
     FinishJob();
     fFrameImage.Free();
     fIdle = true;
@@ -618,6 +609,21 @@ void BatchWnd::Work()
         if (!PostRecord(fWindowId, done))
             delete done;
     }
+}
+
+ExportTeam::Result BatchWnd::RenderJob(const QV_String& name)
+{
+    ExportTeam::Job job =
+        ExportTeam::JobFor(fWork, fOutput, fWorkerCopies, fDocument.get(), fFrameImage, fWriters, fStopMutex);
+    job.fViewQualityFlags = fViewQualityFlags;
+    job.fPaused = [this] { return fState == kPaused; };
+    job.fPauseMs = kPauseMs;
+    ExportTeam team(job);
+    fTeam = &team;
+    const ExportTeam::Result result =
+        team.Run([&](const QV_PixelBuffer*, int32_t, float done) { ShowProgress(name, done); });
+    fTeam = nullptr;
+    return result;
 }
 
 bool BatchWnd::TakeFirstJob(QV_Path& path, QV_String& name, bool& queueEnded)
@@ -685,11 +691,20 @@ bool BatchWnd::StartJob(const QV_Path& path)
         settings.fExtraSmoothImages = false;
     settings.fDocument = fDocument.get();
     settings.fTarget = &fFrameImage;
-    settings.fSpareImage = &fScratchImage;
-    fManager = std::make_unique<KavoRenderMgr>();
-    fManager->fFlipForMovie = IsMovieOutput(fOutput);
-    fManager->fViewQualityFlags = fViewQualityFlags;
-    fManager->SetSettings(&settings);
+    const int32_t workers = ExportWorkersFor(fOutput, document, 0, settings);
+    if (workers > 1 && fCopies.Write(document, kBatchCopyHeader)) {
+        const int64_t stream = fCopies.StreamBytes();
+        const int32_t count = ExportWorkersFor(fOutput, document, stream, settings);
+        for (int32_t index = 0; index < count && count > 1; ++index) {
+            std::unique_ptr<KavoDoc> copy = fCopies.Read(document);
+            if (!copy)
+                break;
+            copy->UseBakedPhysics(true);
+            if (copy->Width() != width || copy->Height() != height)
+                copy->SetShape(width, height);
+            fWorkerCopies.push_back(std::move(copy));
+        }
+    }
     return true;
 }
 
@@ -701,7 +716,7 @@ bool BatchWnd::FinishJob()
     fWriters = RenderMovieWriters();
     if (fSwfMovie)
         written = SaveSwfMovie(fSwfMovie, fSoundStream, fWork.fOutputPath) && written;
-    fManager.reset();
+    fWorkerCopies.clear();
     fWork.fMovieWriters = nullptr;
     fWork.fSwfMovie = nullptr;
     fWork.fDocument = nullptr;
@@ -724,12 +739,12 @@ bool BatchWnd::DropFirstJob()
     return true;
 }
 
-void BatchWnd::ShowProgress(const QV_String& name)
+void BatchWnd::ShowProgress(const QV_String& name, float progress)
 {
     if (!TryLockFor(kLabelWaitMs))
         return;
     if (!fJobs.empty()) {
-        fJobList->SetItemLabel(0, ProgressLabel(name, fManager->Progress()).Buffer());
+        fJobList->SetItemLabel(0, ProgressLabel(name, progress).Buffer());
         auto* changed = new QV_Message(MSG_ROW_CHANGED);
         if (!PostRecord(fWindowId, changed))
             delete changed;

@@ -10,6 +10,7 @@
 
 #include "app/exportwindows/closablewnd.h"
 #include "app/exportwindows/exportoutput.h"
+#include "app/exportwindows/exportteam.h"
 #include "framework/core/application/qv_locker.h"
 #include "framework/core/streams/qv_path.h"
 #include "framework/gui/qv_layer.h"
@@ -46,8 +47,10 @@ public:
 // Projects arrive as dropped files (the main window hands over its saved document the same
 // way). Start runs the worker at below-normal priority; it reads each job's project from its
 // file, renders it with the render manager and takes the job off the queue when it is done or
-// has failed; the failed ones are listed when the queue ends. Pause holds the worker between
-// render steps, Continue goes on from the same frame.
+// has failed; the failed ones are listed when the queue ends. The frames of each job are divided
+// between render workers on copies of the project read from one memory stream (ExportTeam), the
+// jobs stay in order. Pause holds every worker between render steps, Continue goes on from the
+// same frames.
 //
 // The queue and the list change only under the window's mutex, which the worker tries for
 // 50 ms for a progress label (skipped when busy) and, to take a job off, again and again in
@@ -113,8 +116,9 @@ public:
     const QV_Path& ExportFolder() const { return fExportFolder; }
     RunState State() const { return fState; }
     bool HasWorker() const { return fThread != nullptr; }
-    // The worker's render manager while a job is in progress; only the worker may touch it.
-    KavoRenderMgr* Manager() const { return fManager.get(); }
+    // The first render worker's manager while a job is in progress; only that worker's thread
+    // may touch it.
+    KavoRenderMgr* Manager() const { return fTeam ? fTeam->Manager(0) : nullptr; }
 
     // Widgets, owned by the layer. The quality check boxes in the order of their flags:
     // antialiased edges, shape effects, layer effects, half dimensions, half frame rate,
@@ -147,10 +151,12 @@ private:
     // the worker was told to stop meanwhile.
     bool TakeFirstJob(QV_Path& path, QV_String& name, bool& queueEnded);
     bool StartJob(const QV_Path& path);
+    // The job's frames on its render workers, with the progress in the first row.
+    ExportTeam::Result RenderJob(const QV_String& name);
     bool FinishJob();
     // Takes the first job off under the window's mutex; false when told to stop meanwhile.
     bool DropFirstJob();
-    void ShowProgress(const QV_String& name);
+    void ShowProgress(const QV_String& name, float progress);
     bool StopRequested();
 
     QV_Rect fRect;
@@ -175,11 +181,13 @@ private:
 
     // The worker's own.
     std::unique_ptr<KavoDoc> fDocument;
-    std::unique_ptr<KavoRenderMgr> fManager;
+    // The project in memory and the render workers' copies read from it, while a job runs.
+    ExportCopies fCopies;
+    std::vector<std::unique_ptr<KavoDoc>> fWorkerCopies;
+    ExportTeam* fTeam = nullptr;
     RenderSettings fWork;
     ExportOutput fOutput = ExportOutput::kNothing;
     QV_PlatformImage fFrameImage;
-    QV_BaseImage fScratchImage;
     QV_MovieWriter fMovieWriter;
     RenderMovieWriters fWriters;
     SWFMovie fSwfMovie = nullptr;

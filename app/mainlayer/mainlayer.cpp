@@ -1,5 +1,6 @@
-// MainLayer: construction of the strips, the layer's flags, the command routing and the
-// clipboard states. The menus are built and kept up to date in mainlayer_menus.cpp.
+// MainLayer: construction of the strips, the layer's flags and the clipboard states. The
+// menus are built and kept up to date in mainlayer_menus.cpp, the commands handled in
+// mainlayer_commands.cpp.
 #include "app/mainlayer/mainlayer.h"
 #include "scripting/kavo/kavoview.h"
 
@@ -29,34 +30,6 @@ namespace {
 
 // Room between the tool strip's buttons, and before the frame fields and the mute button.
 constexpr int32_t kStripGap = 8;
-
-// The numbers the layer handles itself; the rest belong to the main window.
-bool IsLayerCommand(int32_t what)
-{
-    if ((what >= 11000 && what <= 19999) || (what >= 3400 && what <= 3799) || (what >= -10000 && what < -8999))
-        return true;
-    if ((what >= 1100 && what <= 1108) || (what >= 3136 && what <= 3146) || (what >= 3150 && what <= 3165) ||
-        (what >= 3172 && what <= 3195) || (what >= 3200 && what <= 3212))
-        return true;
-    switch (what) {
-    case -1010:
-    case 1000:
-    case 1002:
-    case 1004:
-    case 3001:
-    case 3002:
-    case 3008:
-    case 3009:
-    case 3010:
-    case 3170:
-    case 3214:
-    case 3216:
-    case 3217:
-        return true;
-    default:
-        return false;
-    }
-}
 
 struct PlaybackButton {
     const char* picture;
@@ -195,19 +168,6 @@ bool MainLayer::DocumentRendering() const
 {
     const KavoWnd* window = MainWindow();
     return window && window->renderingDocument;
-}
-
-void MainLayer::HandleMessage(QV_Message* message)
-{
-    if (!message)
-        return;
-    if (!IsLayerCommand(message->fWhat)) {
-        QV_Layer::HandleMessage(message);
-        return;
-    }
-    // The editing, playback and tool commands come with their own work.
-    fReceived.push_back(message->fWhat);
-    message->FindInt("ActivateTab", fActivateTab);
 }
 
 bool MainLayer::BlocksClose()

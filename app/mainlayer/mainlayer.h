@@ -19,7 +19,10 @@
 #include "framework/gui/qv_layer.h"
 
 class AudioLayer;
+class K_Mesh;
+class K_Skeleton;
 class KavoDoc;
+class KavoLayer;
 class KavoView;
 class KavoWnd;
 class LayerWnd;
@@ -31,6 +34,7 @@ class QV_Menu;
 class QV_MenuBar;
 class QV_TextControl;
 class QV_View;
+class Script;
 class StyleWnd;
 class TimelineWnd;
 class ToolScript;
@@ -54,8 +58,7 @@ public:
     // Frees the clipboards, the import table and the sound player (stopped first).
     ~MainLayer() override;
 
-    // The commands the layer handles are kept for their coming work; every other number goes
-    // on to the main window.
+    // The layer's commands (IsLayerCommand); every other number goes on to the main window.
     void HandleMessage(QV_Message* message) override;
     bool BlocksClose() override;
     bool IsPopup() override;
@@ -129,6 +132,7 @@ public:
     // Playback runs.
     bool fPlaying = false;
     bool fNoSoundRebuild = false;
+    // The window timer of playback; 0 while none runs.
     int32_t fPlayTimer = 0;
     int32_t fFramesPlayed = 0;
     int32_t fSkipFrames = 0;
@@ -139,9 +143,10 @@ public:
     bool fLayerFlat = false;
     QV_StopWatch fPlayWatch;
 
-    // What reached it, for the code that comes with the commands: the code of every message the
-    // layer handles, in order (DocumentChanged counts as 1005), and the last "ActivateTab" given
-    // (-1 for none).
+    // What reached it: the code of every command the layer handles, in order, the last
+    // kMaxReceived kept (DocumentChanged counts as 1005), and the last "ActivateTab" given (-1
+    // for none).
+    static constexpr size_t kMaxReceived = 256;
     std::vector<int32_t> fReceived;
     int32_t fActivateTab = -1;
 
@@ -206,6 +211,83 @@ public:
     QV_View* fToolPicture = nullptr;
     // The audio layer of each of the player's voices, in voice order; not owned.
     std::vector<AudioLayer*> fVoiceLayers;
+
+    // The commands (mainlayer_commands.cpp, mainlayer_edit.cpp, mainlayer_draw.cpp,
+    // mainlayer_bones.cpp, mainlayer_view.cpp, mainlayer_animation.cpp).
+    // The numbers the layer handles itself; the rest belong to the main window.
+    static bool IsLayerCommand(int32_t what);
+    // While the main window is busy (a modal render, the text being turned into shapes) these
+    // are refused: they would change or replace what is being worked on.
+    static bool ChangesDocument(int32_t what);
+    // At the layer's frame, when it is a vector layer not at frame 0: keys of every position,
+    // and of the widths and curvatures already animated; then the layer is set to frame 0 and
+    // back, and 1006 is sent.
+    void FreezePoints();
+    // The same for the bones of a bone layer: every angle, and the positions and scales
+    // already animated.
+    void FreezePose();
+    // The bones (the selected ones, or all) of a bone layer take their frame-0 angle, and
+    // their frame-0 position and scale where those are animated, at the layer's frame.
+    void ResetBones(bool selectedOnly);
+
+    // What the handler works on, worked out at its entry from the current layer.
+    struct CommandTargets {
+        KavoLayer* layer = nullptr;
+        // The current layer's mesh when it is a vector layer.
+        K_Mesh* mesh = nullptr;
+        // The current layer's skeleton when it is a bone or switch layer.
+        K_Skeleton* skeleton = nullptr;
+        // The skeleton of the current layer's parent when that is a bone or switch layer.
+        K_Skeleton* parentSkeleton = nullptr;
+    };
+    CommandTargets Targets() const;
+    // PrepUndo of the current layer, then the document is marked changed.
+    void PrepareUndo();
+    // RedrawViews, then 1006 to the layer itself.
+    void Refresh();
+    // Each handles its commands and answers whether the number was one of them.
+    bool HandleFrameworkCommand(QV_Message* message);
+    bool HandleEditCommand(QV_Message* message, const CommandTargets& targets);
+    bool HandleDrawCommand(QV_Message* message, const CommandTargets& targets);
+    bool HandleBoneCommand(QV_Message* message, const CommandTargets& targets);
+    bool HandleViewCommand(QV_Message* message);
+    bool HandleAnimationCommand(QV_Message* message, const CommandTargets& targets);
+    // The playback commands 1100 to 1108 (mainlayer_playback.cpp).
+    bool HandlePlaybackCommand(QV_Message* message);
+    // 1104 while stopped; a document whose frame rate is no positive number does not play.
+    void StartPlayback();
+    // 1103.
+    void StopPlayback();
+    // 1108: the next frame on the playback clock, the sound kept in step.
+    void PlaybackTick();
+    // The current layer shows an action: its duration, at least 1; else 0.
+    int32_t ActionDuration() const;
+    // 1004, the frame fields and the command ranges (mainlayer_frames.cpp).
+    bool HandleFrameCommand(QV_Message* message);
+    bool HandleRangeCommand(QV_Message* message);
+    // A library item's import: 3128 for a movie, 3133 for a sound, 3127 for a picture, else
+    // 3126 (a document).
+    static int32_t LibraryImportCommand(const QV_Path& path);
+    void CurrentFrameChanged();
+    // A frame field's text: a timecode with UseSMPTE, else a number.
+    int32_t FrameFieldValue(QV_TextControl* field) const;
+    // The reverse: the frame shown in the field.
+    void ShowFrameIn(QV_TextControl* field, int32_t frame) const;
+    // A menu script or button tool on the document and the active view, then the document is
+    // set to its frame again.
+    void RunScriptOnDocument(Script* script);
+    // Cut (3139) and Copy (3140); Paste (3141).
+    void CopySelection(QV_Message* message, const CommandTargets& targets, bool cut);
+    void Paste(QV_Message* message, const CommandTargets& targets);
+    // 3143 to 3146 on the mesh and the skeleton.
+    void ChangeSelection(int32_t what, const CommandTargets& targets);
+    void InsertText(const CommandTargets& targets);
+    void ClearLayerAnimation(KavoLayer* layer, bool reset);
+    void ClearDocumentAnimation();
+    // Sets the current layer to frame 0 and back to the document's frame.
+    void ReturnToFrame(KavoLayer* layer);
+    // Sets the document to frame 0 and back.
+    void ReturnDocumentToFrame();
 
     // The view layout, the docked palettes and the splitters (mainlayer_layout.cpp,
     // mainlayer_mouse.cpp).

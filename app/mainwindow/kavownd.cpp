@@ -186,7 +186,8 @@ void KavoWnd::ChooseFirstDocument(bool recovered)
 
 bool KavoWnd::CanClose()
 {
-    if (!QV_Wnd::CanClose())
+    // The document is being worked on with the window's lock let go: it stays until that ends.
+    if (busy || !QV_Wnd::CanClose())
         return false;
     UserSettings().Set("LibraryWnd_Open", libraryWindow != nullptr);
     CloseDocument();
@@ -495,9 +496,10 @@ void KavoWnd::HandleMessage(QV_Message* message)
     if (what >= 3600 && what <= 3799) {
         ScriptManager* scripts = TheKavo()->scriptManager;
         const int32_t index = what - 3600;
-        if (!scripts || index >= scripts->fToolScripts.CountItems())
+        // The numbers count the tools shown, as the tools palette and the main layer do.
+        if (!scripts || index >= scripts->fShownTools.CountItems())
             return;
-        ToolScript* tool = static_cast<ToolScript*>(scripts->fToolScripts.ItemAt(index));
+        ToolScript* tool = static_cast<ToolScript*>(scripts->fShownTools.ItemAt(index));
         if (!tool || tool->fSpacer)
             return;
         if (tool->fButton) {

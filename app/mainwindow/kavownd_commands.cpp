@@ -322,8 +322,7 @@ void KavoWnd::ProjectSettings()
 {
     if (!document)
         return;
-    ProjDlog dialog(document, this);
-    if (dialog.DoModal() == MSG_OK && timelinePanel)
+    if ((new ProjDlog(document, this))->DoModal() == MSG_OK && timelinePanel)
         timelinePanel->SetDocument(document);
     SendWhat(1001);
     SendWhat(1006);
@@ -650,8 +649,7 @@ void KavoWnd::Upload(int32_t what, const QV_String* path)
                            kMoviePatterns);
         return;
     }
-    VideoUploadDlog dialog(this, what);
-    if (dialog.DoModal() != MSG_OK || KavoPrefs::PreviousExportedMovie.IsEmpty())
+    if ((new VideoUploadDlog(this, what))->DoModal() != MSG_OK || KavoPrefs::PreviousExportedMovie.IsEmpty())
         return;
 
     if (what == 3123) {

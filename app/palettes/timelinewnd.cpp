@@ -425,6 +425,7 @@ void TimelineWnd::ScrollToFrame(int32_t frame, bool pageJump)
 
 void TimelineWnd::SetCurrentFrame(bool playing, int32_t frame)
 {
+    fShownPlaying = playing;
     fPreviousFrame = fShownFrame;
     if (!fDocument || frame == fShownFrame)
         return;

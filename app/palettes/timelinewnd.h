@@ -106,6 +106,8 @@ public:
     int32_t KeyAreaBottom() const { return Height() - 1 - fScrollBarSize; }
     // The last rectangle invalidated by a frame step (the whole bounds when the view was).
     QV_Rect fLastInvalidated;
+    // Whether the last frame given came while the animation played.
+    bool fShownPlaying = false;
 
 private:
     void ToOwner(int32_t what);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -46,6 +47,13 @@ void QV_SoundFile::Clear()
     fFramesRead = 0;
 }
 
+SNDFILE* OpenSoundLibraryFile(const char* path, int mode, SF_INFO* info)
+{
+    static std::mutex opening;
+    std::lock_guard<std::mutex> hold(opening);
+    return sf_open(path, mode, info);
+}
+
 QV_SoundFile* QV_SoundFile::Open(const char* path, QV_SoundFile* record, bool reverse)
 {
     if (!record)
@@ -73,7 +81,7 @@ QV_SoundFile* QV_SoundFile::Open(const char* path, QV_SoundFile* record, bool re
 bool QV_SoundFile::ReadWithSoundLibrary(const char* path)
 {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    SNDFILE* file = OpenSoundLibraryFile(path, SFM_READ, &info);
     if (!file)
         return false;
     bool done = false;

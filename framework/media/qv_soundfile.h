@@ -3,6 +3,13 @@
 
 #include <cstdint>
 
+struct SF_INFO;
+struct sf_private_tag;
+
+// The sound library's sf_open: it keeps the text of its last failure in one process-wide buffer,
+// so opens from several threads (export workers reading their copies' sounds) take turns.
+sf_private_tag* OpenSoundLibraryFile(const char* path, int mode, SF_INFO* info);
+
 // Samples are interleaved by channel and nominally -1 ... 1. The record owns fSamples (an
 // array from new[]) and frees it on destruction; a holder that lends its own buffer (the
 // recorder) sets fSamples to null before the record is deleted.

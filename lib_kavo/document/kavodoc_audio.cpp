@@ -139,7 +139,7 @@ bool KavoDoc::MixAudio(int32_t startFrame, int32_t endFrame, const char* path)
     info.samplerate = kMixRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path, SFM_WRITE, &info);
+    SNDFILE* file = OpenSoundLibraryFile(path, SFM_WRITE, &info);
     if (!file)
         return false;
 

@@ -226,6 +226,9 @@ void KavoDoc::StoreUndoState(KavoLayer* const* layers, int32_t count)
 
 void KavoDoc::WriteUndoState(QV_IoStream& stream, int32_t slot)
 {
+    // Marked while it is written, so that the layers write what a file may leave out; the mark
+    // for reading is set again when the state is read.
+    stream.SetUndoSnapshot(true);
     for (KavoLayer* layer : fUndoLayers[slot]) {
         if (layer)
             layer->Save(stream);
@@ -234,6 +237,7 @@ void KavoDoc::WriteUndoState(QV_IoStream& stream, int32_t slot)
     fCameraZoom.Save(stream, true);
     fCameraRoll.Save(stream, true);
     fCameraPanTilt.Save(stream, true);
+    stream.SetUndoSnapshot(false);
 }
 
 void KavoDoc::ReadUndoState(int32_t slot)

@@ -36,6 +36,8 @@ void RenderSettings::Reset()
     fEndFrame = 0;
     fFrameStep = 1;
     fFirstFrame = 0;
+    fWorkerIndex = 0;
+    fWorkerCount = 1;
     fOutputPath = "";
     fFormat = 0;
     fMargin = 0;
@@ -71,6 +73,8 @@ void RenderSettings::CopyFrom(const RenderSettings& other)
     fEndFrame = other.fEndFrame;
     fFrameStep = other.fFrameStep;
     fFirstFrame = other.fFirstFrame;
+    fWorkerIndex = other.fWorkerIndex;
+    fWorkerCount = other.fWorkerCount;
     fOutputPath = other.fOutputPath;
     fFormat = other.fFormat;
     fMargin = other.fMargin;

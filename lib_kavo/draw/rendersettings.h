@@ -79,6 +79,10 @@ public:
     int32_t fFrameStep;
     // The frame that numbers as the first output file.
     int32_t fFirstFrame;
+    // One of several managers sharing the range: this one renders frames start + (index + i x
+    // count) x fFrameStep, each still numbered as a lone manager numbers it. 0 and 1 alone.
+    int32_t fWorkerIndex;
+    int32_t fWorkerCount;
     // Numbered image files, or the layered file; empty: no files.
     QV_Path fOutputPath;
     // A write format of SaveImageFile, or kLayeredPsdFormat; movie formats are the caller's.

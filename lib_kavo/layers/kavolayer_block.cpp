@@ -116,12 +116,13 @@ bool SectionInUse(KavoLayer& layer, QV_IoStream& stream)
     return IsKeyed(onOff) || onOff.GetValue(0) || ToMemory(layer, stream);
 }
 
-// The noise pair goes with its amplitude, whatever the kind of stream.
+// The noise pair goes with its amplitude, whatever the kind of stream; an undo state holds it
+// always, or noise keyed after the state was taken would stay when it is read back.
 template <AnimVal KavoLayer::*Amplitude>
-bool NoiseInUse(KavoLayer& layer, QV_IoStream&)
+bool NoiseInUse(KavoLayer& layer, QV_IoStream& stream)
 {
     AnimVal& amplitude = layer.*Amplitude;
-    return IsKeyed(amplitude) || amplitude.Value() > kUnusedAmount;
+    return IsKeyed(amplitude) || amplitude.Value() > kUnusedAmount || stream.IsUndoSnapshot();
 }
 
 bool HasActions(KavoLayer& layer, QV_IoStream&)

@@ -142,6 +142,7 @@ void KavoRenderMgr::SetSettings(RenderSettings* settings)
     fItemIndex = 0;
     fComposite = false;
     fFrame = 0;
+    fFramesOutput = 0;
     // The patch images belong to the job that made them.
     fGraphics.fDrawing.fPatchMask.reset();
     fGraphics.fDrawing.fPatchImage.reset();
@@ -150,6 +151,18 @@ void KavoRenderMgr::SetSettings(RenderSettings* settings)
     settings->fFrameStep = settings->fHalfFrameRate ? 2 : 1;
     settings->fFirstFrame = settings->fStartFrame;
     fFrame = settings->fStartFrame;
+    if (settings->fWorkerCount < 1 || settings->fWorkerIndex < 0 || settings->fWorkerIndex >= settings->fWorkerCount) {
+        Fail(kBadSettings);
+        return;
+    }
+    const int64_t first = int64_t(settings->fStartFrame) + int64_t(settings->fWorkerIndex) * settings->fFrameStep;
+    // A worker whose first frame lies past the range has nothing to do; with the range's only
+    // frame the first worker still renders it.
+    if (settings->fWorkerIndex > 0 && first > settings->fEndFrame) {
+        EndJob();
+        return;
+    }
+    fFrame = static_cast<int32_t>(first);
 }
 
 float KavoRenderMgr::Progress()
@@ -214,6 +227,7 @@ bool KavoRenderMgr::RenderFrame()
     FinishFrame();
     if (!OutputFrame())
         return false;
+    ++fFramesOutput;
     return AdvanceFrame();
 }
 

@@ -36,14 +36,14 @@ public:
     static constexpr int32_t kBadSettings = -3;
     static constexpr int32_t kMovieWriteFailed = -7;
 
-    // Also seeds the C-library stand-in generator from the processor clock.
     KavoRenderMgr();
     ~KavoRenderMgr() override;
     KavoRenderMgr(const KavoRenderMgr&) = delete;
     KavoRenderMgr& operator=(const KavoRenderMgr&) = delete;
 
-    // Starts a job at its start frame; with half the frame rate the step becomes 2. The settings
-    // stay the caller's.
+    // Starts a job at its start frame, or a worker's share of it at the worker's first frame;
+    // with half the frame rate the step becomes 2. A worker index outside its count fails the
+    // job. The settings stay the caller's.
     void SetSettings(RenderSettings* settings) override;
     bool RenderFrame() override;
     int32_t CurrentFrame() override { return fFrame; }
@@ -55,6 +55,12 @@ public:
     bool RenderNextItem();
     // Red, green and blue of every target pixel into 16 .. 235; alpha stays.
     void ApplyNtscSafeColors();
+
+    // The frames this job has handed to their output so far.
+    int32_t FramesOutput() const { return fFramesOutput; }
+    // The frame to every movie writer there is, turned upside down around the writes with flip
+    // (and back after); false when a writer failed.
+    static bool WriteMovieFrame(RenderMovieWriters& writers, const QV_PixelBuffer& frame, bool flip);
 
     // The first failure of the job, kNoError while there is none.
     int32_t Error() const { return fError; }
@@ -146,6 +152,8 @@ private:
     // Hands the frame to its output; false after a failed write.
     bool OutputFrame();
     bool HasNextFrame() const;
+    // From one of this manager's frames to its next: the frame step times the worker count.
+    int64_t Stride() const;
     // Moves to the next frame: true while frames remain, else the job ends.
     bool AdvanceFrame();
     // Ends the job with its first error; always false.
@@ -155,6 +163,7 @@ private:
     void DropLayeredFile();
 
     int32_t fError = kNoError;
+    int32_t fFramesOutput = 0;
     // The layered file of the frame and the layers it recorded, in depth order; the next one
     // whose pixels are due.
     std::unique_ptr<QV_PsdWriter> fPsdWriter;

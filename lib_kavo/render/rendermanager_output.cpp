@@ -1,6 +1,8 @@
 // KavoRenderMgr: the end of a frame: stereo, finishing, the outputs and the next frame.
 #include "lib_kavo/render/rendermanager.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -178,23 +180,26 @@ void KavoRenderMgr::ApplyNtscSafeColors()
     }
 }
 
+bool KavoRenderMgr::WriteMovieFrame(RenderMovieWriters& writers, const QV_PixelBuffer& frame, bool flip)
+{
+    if (flip)
+        FlipImageVertical(frame);
+    bool written = true;
+    if (writers.fAvi && !writers.fAvi->AddFrame(frame))
+        written = false;
+    if (writers.fQuickTime && !writers.fQuickTime->AddFrame(frame))
+        written = false;
+    if (flip)
+        FlipImageVertical(frame);
+    return written;
+}
+
 bool KavoRenderMgr::OutputFrame()
 {
     RenderSettings& settings = *fSettings;
     const QV_PixelBuffer target = BufferOf(*settings.fTarget);
-    if (settings.fMovieWriters) {
-        RenderMovieWriters& writers = *settings.fMovieWriters;
-        if (fFlipForMovie)
-            FlipImageVertical(target);
-        bool written = true;
-        if (writers.fAvi && !writers.fAvi->AddFrame(target))
-            written = false;
-        if (writers.fQuickTime && !writers.fQuickTime->AddFrame(target))
-            written = false;
-        if (fFlipForMovie)
-            FlipImageVertical(target);
-        return written || Fail(kMovieWriteFailed);
-    }
+    if (settings.fMovieWriters)
+        return WriteMovieFrame(*settings.fMovieWriters, target, fFlipForMovie) || Fail(kMovieWriteFailed);
     if (settings.fSwfMovie) {
         SWFMovie_nextFrame(settings.fSwfMovie);
         QV_ArrayList& items = fGraphics.fSwfItems;
@@ -225,17 +230,22 @@ bool KavoRenderMgr::OutputFrame()
     return true;
 }
 
+int64_t KavoRenderMgr::Stride() const
+{
+    return int64_t(fSettings->fFrameStep) * std::max(fSettings->fWorkerCount, 1);
+}
+
 bool KavoRenderMgr::HasNextFrame() const
 {
     const RenderSettings& settings = *fSettings;
     return settings.fEndFrame > settings.fStartFrame && fFrame < settings.fEndFrame
-        && int64_t(fFrame) + settings.fFrameStep <= settings.fEndFrame;
+        && int64_t(fFrame) + Stride() <= settings.fEndFrame;
 }
 
 bool KavoRenderMgr::AdvanceFrame()
 {
     if (HasNextFrame()) {
-        fFrame += fSettings->fFrameStep;
+        fFrame = static_cast<int32_t>(fFrame + Stride());
         fNewFrame = true;
         return true;
     }

@@ -47,4 +47,11 @@ int ProcessorCount()
     return count < 1 ? 1 : static_cast<int>(count);
 }
 
+long long PhysicalMemoryBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? static_cast<long long>(pages) * size : 0;
+}
+
 } // namespace Platform

@@ -11,5 +11,7 @@ int CurrentThreadPriority();
 
 // The number of processors online; at least 1.
 int ProcessorCount();
+// The physical memory in bytes; 0 when the system does not say.
+long long PhysicalMemoryBytes();
 
 } // namespace Platform

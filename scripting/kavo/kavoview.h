@@ -10,6 +10,8 @@
 #include "framework/gui/qv_view.h"
 
 class KavoDoc;
+class KavoLayer;
+class K_Shape;
 class QV_Matrix;
 class ToolScript;
 class XGraphics;
@@ -59,6 +61,40 @@ public:
     virtual void RotateDown(const QV_Point& point) = 0;
     virtual void RotateMoved(const QV_Point& point) = 0;
     virtual void RotateUp(const QV_Point& point) = 0;
+    // Turns a 3D scene round its target (alt: moves the camera nearer or away).
+    virtual void OrbitDown(const QV_Point& point) = 0;
+    virtual void OrbitMoved(const QV_Point& point) = 0;
+    virtual void OrbitUp(const QV_Point& point) = 0;
+
+    // The pickers draw candidates into the view's pixels, which stay black until the next
+    // DrawMe. Size is half the side of the pixel square around the point that counts.
+    // The first point of the current vector layer under the square, or -1.
+    virtual int32_t PickPoint(const QV_Point& point, int32_t size) = 0;
+    // In: a segment to pass over ((-1, -1) for none, (k, -1) the whole curve k); out: the hit,
+    // or (-1, -1). Not a vector current layer: the ids stay.
+    virtual void PickEdge(const QV_Point& point, int32_t& curveID, int32_t& segmentID, int32_t size) = 0;
+    // The first edge met walking from start to end, passing over the segments PickEdge would
+    // and those from rangeFirst to rangeLast of the named curve; returns the pixel where it was
+    // met, or the start with (-1, -1).
+    virtual QV_Point PickEdgeAlongLine(const QV_Point& start, const QV_Point& end, int32_t& curveID,
+                                       int32_t& segmentID, int32_t rangeFirst, int32_t rangeLast) = 0;
+    // The first visible vector layer, depth first, with an edge under the point; null for none.
+    virtual KavoLayer* PickGlobalEdge(const QV_Point& point, int32_t& curveID, int32_t& segmentID, int32_t size) = 0;
+    // The topmost of shapes 0 to lastIndex (-1: all) of the current vector layer, or -1.
+    virtual int32_t PickShape(const QV_Point& point, int32_t lastIndex, int32_t size) = 0;
+    // A bone of the bone or switch layer under the point; else, unless exact, the bone nearest
+    // to vec (layer coordinates); -1 for none.
+    virtual int32_t PickBone(const QV_Point& point, const QV_Vector2& vec, KavoLayer* layer, bool exact,
+                             int32_t size) = 0;
+    // Selects the points of the segments round the closed region under the point.
+    virtual void FloodSelect(const QV_Point& point, int32_t radius) = 0;
+    virtual K_Shape* PickGlobalShape(const QV_Point& point, int32_t lastIndex, int32_t size) = 0;
+    // The last visible vector layer with a shape under the point; never a group.
+    virtual KavoLayer* PickGlobalLayer(const QV_Point& point, int32_t size) = 0;
+    // The face of the current 3D layer under the point, or -1.
+    virtual int32_t PickFace(const QV_Point& point) = 0;
+    // For tools' DrawMe: the shape the selected points of the current vector layer would make.
+    virtual void DrawPreviewShape() = 0;
 
     // Not owned.
     KavoDoc* fDocument;

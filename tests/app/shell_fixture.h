@@ -159,7 +159,7 @@ protected:
         WriteFile(fRoot + "/program/Resources/Strings/Strings.DE.txt", "/Strings/Locale=DE\n");
         for (const char* picture : { "curs_crosshair", "curs_resize", "curs_hresize", "curs_vresize", "document_icon",
                                      "velmo_splash.EN", "velmo_welcome.EN", "prev_key", "rewind", "step_back", "play",
-                                     "stop", "step_forward", "forward", "next_key", "mute", "nomute" })
+                                     "stop", "step_forward", "forward", "next_key", "mute", "nomute", "YouTubeBadge" })
             fs::copy_file(std::string(VELMO_RESOURCES_DIR) + "/" + picture + ".png",
                           fRoot + "/program/Resources/" + picture + ".png");
         // The timeline's pictures: its channel icons, keys, buttons and layer kinds.

@@ -6,9 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -17,10 +20,12 @@
 #include "app/application/kavoprefs.h"
 #include "app/exportwindows/animview.h"
 #include "app/exportwindows/outputformats.h"
+#include "app/exportwindows/renderwnd.h"
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/qv_framework.h"
 #include "framework/core/streams/qv_memstream.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
+#include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/gui/qv_layer.h"
 #include "framework/gui/widgets/labels/qv_progressbar.h"
@@ -42,6 +47,7 @@
 #include "tests/app/exportwindows/moviesound.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/framework/media/moviefiles/movietestsupport.h"
+#include "tests/lib_kavo/render/random_sources.h"
 #include "tests/lib_kavo/vector_fixtures.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/sound_fixtures.h"
@@ -804,4 +810,255 @@ TEST(AnimViewImage, ALargerImageStartsCentredAndDragsWithinItsEdgesASmallerOneSt
     EXPECT_EQ(AnimView::ImageStart(40, small.Width(), offset), 19 - 10);
     EXPECT_EQ(AnimView::ImageStart(30, small.Height(), offset), 14 - 5);
     EXPECT_EQ(AnimView::ImageStart(40, 41, offset), 19 - 20) << "one pixel more is centred too";
+}
+
+namespace {
+
+// Every file of the folder by name, with its bytes.
+std::map<std::string, std::string> FilesIn(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(folder))
+        return files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = test::ReadFile(entry.path().string());
+    return files;
+}
+
+// The export window's machine, put back after each test.
+struct Machine {
+    Machine(int32_t threads, int64_t memory) { SetExportMachine(threads, memory); }
+    ~Machine() { SetExportMachine(0, 0); }
+};
+
+} // namespace
+
+// Film grain, brush jitter, textures, crayon, hatching, particles and a patch draw random values
+// in every frame: a frame's bytes follow from the document and the frame alone, whichever worker
+// drew it and whatever it drew before.
+TEST_F(ExportWindow, SequencesAndMoviesOfThreeWorkersHoldTheBytesOfOneWorkersTwice)
+{
+    const struct {
+        const char* label;
+        int32_t format;
+        const char* name;
+    } cases[] = { { "png", PngFormatIndex, "frame.png" },
+                  { "layered", FORMAT_PSD, "frame.psd" },
+                  { "avi", AviCode(), "movie.avi" },
+                  { "mov", QuickTimeCode(), "movie.mov" } };
+    SavedQtSettings = QtCompressionSettings();
+    SavedQtSettings.codec = QtFourCharCode("png ");
+    SavedQtSettings.depth = 24;
+    SavedQtSettingsHeld = true;
+    The<ChooserView>().compressor = FindAviCompressor("mjpeg", "");
+    test::SharedAssets assets;
+    ASSERT_TRUE(assets.fReady);
+    for (const auto& c : cases) {
+        KavoDoc doc;
+        FillDocument(doc, 64, 48, 24);
+        test::BuildRandomDocument(doc, assets, true, 24);
+        doc.SetNoiseGrain(40);
+        std::vector<std::map<std::string, std::string>> runs;
+        const int32_t threads[] = { 2, 2, 4 };
+        for (size_t run = 0; run < 3; ++run) {
+            Machine machine(threads[run], 0);
+            const std::string folder = "run" + std::to_string(run);
+            fs::create_directories(Out(folder.c_str()));
+            AnimWnd* window = Export(Settings(c.format, 1, 24, (folder + "/" + c.name).c_str()), doc);
+            EXPECT_EQ(window->Workers(), threads[run] - 1) << c.label;
+            ASSERT_TRUE(RunUntilClosed(window)) << c.label;
+            runs.push_back(FilesIn(Out(folder.c_str())));
+            fs::remove_all(Out(folder.c_str()));
+        }
+        const size_t expected = IsMovieOutput(ExportOutputOf(c.format)) ? 1u : 24u;
+        ASSERT_EQ(runs[0].size(), expected) << c.label;
+        EXPECT_TRUE(runs[0] == runs[1]) << c.label << ": one worker, twice";
+        EXPECT_TRUE(runs[0] == runs[2]) << c.label << ": three workers";
+        EXPECT_FALSE(runs[0].begin()->second.empty()) << c.label;
+        std::set<std::string> distinct;
+        for (const auto& [name, bytes] : runs[0])
+            distinct.insert(bytes);
+        EXPECT_EQ(distinct.size(), expected) << c.label << ": every frame differs";
+    }
+    EXPECT_TRUE(Alerts().shown.empty());
+}
+
+// The render window and a PNG sequence without its background both draw onto a transparent
+// image and keep it unpremultiplied, so the render window's picture and the decoded file of the
+// same frame must agree pixel for pixel: the picture is compared as it is, not over a colour.
+// The document is played to frame 7 frame by frame, as a user steps it, before the render.
+TEST_F(ExportWindow, TheRenderWindowsFrameSevenIsFrameSevenOfTheSequence)
+{
+    Machine machine(4, 0);
+    test::SharedAssets assets;
+    ASSERT_TRUE(assets.fReady);
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 24);
+    test::BuildRandomDocument(doc, assets, true, 24);
+    doc.SetNoiseGrain(40);
+    fs::create_directories(Out("seq"));
+    AnimWnd* window = Export(Settings(PngFormatIndex, 1, 24, "seq/frame.png"), doc);
+    EXPECT_EQ(window->Workers(), 3);
+    ASSERT_TRUE(RunUntilClosed(window));
+    QV_BaseImage sequence;
+    ASSERT_EQ(LoadImageFile(Out("seq/frame00007.png").c_str(), sequence, 0, false), 0);
+
+    for (int32_t frame = 1; frame <= 7; ++frame)
+        doc.SetCurFrame(frame);
+    auto* render = new RenderWnd(&doc, true, nullptr);
+    EXPECT_EQ(render->RunModal(), -1006);
+    ASSERT_TRUE(render->IsDone());
+    const QV_BaseImage& picture = render->Image();
+    ASSERT_EQ(picture.Width(), sequence.Width());
+    ASSERT_EQ(picture.Height(), sequence.Height());
+    QV_PixelBuffer rendered, written;
+    ASSERT_EQ(picture.GetPixelBuffer(rendered), 0);
+    ASSERT_EQ(sequence.GetPixelBuffer(written), 0);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < rendered.height; ++y)
+        differing += std::memcmp(rendered.Row(y), written.Row(y), size_t(rendered.width) * 4) != 0;
+    EXPECT_EQ(differing, 0) << "rows that differ";
+    render->DestroyWindow();
+}
+
+TEST_F(ExportWindow, AtHalfTheFrameRateThreeWorkersNumberTheFilesAsOneWorkerDoes)
+{
+    KavoDoc doc;
+    FillDocument(doc, 32, 24, 11);
+    std::vector<std::map<std::string, std::string>> runs;
+    for (int32_t threads : { 2, 4 }) {
+        Machine machine(threads, 0);
+        RenderSettings* settings = Settings(PngFormatIndex, 1, 11, "half/shot.png");
+        settings->fHalfFrameRate = true;
+        fs::create_directories(Out("half"));
+        AnimWnd* window = Export(settings, doc);
+        ASSERT_TRUE(RunUntilClosed(window));
+        runs.push_back(FilesIn(Out("half")));
+        fs::remove_all(Out("half"));
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : runs[1])
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string> { "shot00001.png", "shot00002.png", "shot00003.png", "shot00004.png",
+                                                 "shot00005.png", "shot00006.png" }));
+    EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+TEST_F(ExportWindow, AFolderThatDisappearsStopsEveryWorkerAndIsToldOnce)
+{
+    Machine machine(4, 0);
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 40);
+    fs::create_directories(Out("gone"));
+    The<Pauses>().SetGate(true);
+    AnimWnd* window = Export(Settings(PngFormatIndex, 1, 40, "gone/shot.png"), doc);
+    ASSERT_EQ(window->Workers(), 3);
+    ASSERT_TRUE(The<Pauses>().WaitForPauses(1)) << "the first frame was shown";
+    // Moved away whole while the workers write into it.
+    fs::rename(Out("gone"), Out("moved"));
+    The<Pauses>().SetGate(false);
+    ASSERT_TRUE(RunUntilClosed(window));
+    ASSERT_EQ(Alerts().shown.size(), 1u);
+    EXPECT_EQ(Alerts().shown.back().message, "The movie could not be written.");
+    EXPECT_FALSE(fs::exists(Out("gone"))) << "no worker made the folder again";
+    EXPECT_LT(FilesIn(Out("moved")).size(), 40u);
+    EXPECT_TRUE(Opened().empty());
+}
+
+TEST_F(ExportWindow, AStoppedSequenceHoldsWholeFilesOnly)
+{
+    Machine machine(4, 0);
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 40);
+    fs::create_directories(Out("stopped"));
+    The<Pauses>().SetGate(true);
+    AnimWnd* window = Export(Settings(PngFormatIndex, 1, 40, "stopped/shot.png"), doc);
+    ASSERT_TRUE(The<Pauses>().WaitForPauses(1));
+    test::CloseAnswering(window, 1);
+    EXPECT_FALSE(QV_Wnd::IsLiveWindow(window)) << "Yes";
+    DrainEvents();
+    const auto files = FilesIn(Out("stopped"));
+    EXPECT_GE(files.size(), 1u);
+    EXPECT_LT(files.size(), 40u);
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(fs::path(name).extension(), ".png") << "no file half written under another name";
+        QV_BaseImage image;
+        EXPECT_EQ(LoadImageFile(Out(("stopped/" + name).c_str()).c_str(), image, 0, false), 0) << name;
+        EXPECT_EQ(image.Width(), 64) << name;
+    }
+}
+
+TEST(ExportWorkers, TheMachineTheOutputScriptsFramesAndMemoryDecideTheCount)
+{
+    constexpr int64_t kGiB = int64_t(1) << 30;
+    const struct {
+        const char* label;
+        ExportOutput output;
+        bool scripts;
+        int32_t frames;
+        int64_t copyBytes;
+        int32_t threads;
+        int64_t memory;
+        int32_t workers;
+    } cases[] = {
+        { "threads less one", ExportOutput::kImages, false, 48, 1000, 4, 16 * kGiB, 3 },
+        { "at most eight", ExportOutput::kAvi, false, 48, 1000, 64, 16 * kGiB, 8 },
+        { "one thread", ExportOutput::kQuickTime, false, 48, 1000, 1, 16 * kGiB, 1 },
+        { "at most the frames", ExportOutput::kLayeredFiles, false, 2, 1000, 16, 16 * kGiB, 2 },
+        { "swf", ExportOutput::kSwf, false, 48, 1000, 16, 16 * kGiB, 1 },
+        { "layer scripts", ExportOutput::kImages, true, 48, 1000, 16, 16 * kGiB, 1 },
+        { "a quarter of the memory", ExportOutput::kImages, false, 48, kGiB, 16, 12 * kGiB, 3 },
+        { "larger than the budget", ExportOutput::kImages, false, 48, 8 * kGiB, 16, 12 * kGiB, 1 },
+        { "memory unknown", ExportOutput::kImages, false, 48, kGiB, 16, 0, 8 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportWorkerCount(c.output, c.scripts, c.frames, c.copyBytes, c.threads, c.memory), c.workers)
+            << c.label;
+}
+
+TEST_F(ExportWindow, SwfAndADocumentLargerThanTheBudgetGetFewerWorkers)
+{
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 6);
+    {
+        Machine machine(16, 0);
+        AnimWnd* window = Export(Settings(SwfCode(), 1, 6, "one.swf"), doc);
+        EXPECT_EQ(window->Workers(), 1);
+        ASSERT_TRUE(RunUntilClosed(window));
+    }
+    ExportCopies copies;
+    ASSERT_TRUE(copies.Write(doc, AnimWnd::kCopyHeader));
+    const int64_t copy = EstimateCopyBytes(doc, copies.StreamBytes());
+    EXPECT_EQ(copy, copies.StreamBytes() * kCopyBytesPerStreamByte) << "no pictures to decode";
+    // Room for two copies in a quarter of the memory.
+    Machine machine(16, 4 * (2 * copy + copy / 2));
+    AnimWnd* window = Export(Settings(PngFormatIndex, 1, 6, "budget.png"), doc);
+    EXPECT_EQ(window->Workers(), 2);
+    ASSERT_TRUE(RunUntilClosed(window));
+    EXPECT_EQ(FilesIn(Out("")).count("budget00006.png"), 1u);
+}
+
+TEST_F(ExportWindow, ADocumentWhoseLayerScriptsRunIsExportedByOneWorker)
+{
+    Machine machine(16, 0);
+    const bool savedAllow = KavoGlobals::AllowLayerScripts;
+    const struct {
+        const char* label;
+        bool allowed;
+        int32_t trust;
+        int32_t workers;
+    } cases[] = { { "trusted, preference on", true, SCRIPT_TRUST_ALLOWED, 1 },
+                  { "preference off", false, SCRIPT_TRUST_ALLOWED, 6 },
+                  { "refused", true, SCRIPT_TRUST_REFUSED, 6 } };
+    for (const auto& c : cases) {
+        KavoGlobals::AllowLayerScripts = c.allowed;
+        KavoDoc doc;
+        FillDocument(doc, 32, 24, 6);
+        doc.Layer(0)->SetLayerScript((fRoot + "/no_such_script.lua").c_str());
+        doc.SetScriptTrust(c.trust);
+        AnimWnd* window = Export(Settings(PngFormatIndex, 1, 6, "scripted.png"), doc);
+        EXPECT_EQ(window->Workers(), c.workers) << c.label;
+        ASSERT_TRUE(RunUntilClosed(window)) << c.label;
+    }
+    KavoGlobals::AllowLayerScripts = savedAllow;
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -144,6 +145,7 @@ protected:
         while (QV_Wnd::CountWindows() > 0)
             QV_Wnd::WindowAt(0)->DestroyWindow();
         DrainEvents();
+        SetExportMachine(0, 0);
         PauseLog::The().window = nullptr;
         BatchWnd::SetAviTester(nullptr);
         SetAviCompressorChooser(nullptr);
@@ -523,6 +525,8 @@ TEST_F(BatchExport, StartTestsTheAviCompressionAtTheFirstJobsSizeAndRefusesAnUnu
 
 TEST_F(BatchExport, RowsShowTheProgressPauseHoldsTheFrameAndContinueGoesOnFromIt)
 {
+    // One render worker, whose manager the pauses look at.
+    SetExportMachine(2, 0);
     const std::string walk = WriteProject("Walk.velm", 1, 40);
     BatchWnd* window = Open();
     PauseLog::The().window = window;
@@ -759,4 +763,92 @@ TEST_F(BatchExport, TheExportFolderIsTestedWithAFileOfItsOwnAndAnUnusableOneIsLe
     ASSERT_EQ(Dialogs().requests.size(), 1u);
     EXPECT_EQ(Dialogs().requests[0].kind, Platform::FILE_DIALOG_FOLDER);
     EXPECT_EQ(Dialogs().requests[0].title, "Select Export Folder");
+}
+
+namespace {
+
+std::map<std::string, std::string> FramesIn(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = test::ReadFile(entry.path().string());
+    return files;
+}
+
+} // namespace
+
+// Two jobs in order, the frames of each on three workers, against the same queue on one.
+TEST_F(BatchExport, TwoJobsRunInOrderWithTheirFramesDividedAndWriteWhatOneWorkerWrites)
+{
+    const std::string walk = WriteProject("Walk.velm", 1, 12, 64, 48, 12);
+    const std::string run = WriteProject("Run.velm", 1, 9, 64, 48, 9);
+    std::vector<std::map<std::string, std::string>> outputs;
+    for (int32_t threads : { 2, 4 }) {
+        SetExportMachine(threads, 0);
+        const std::string folder = Out() + "/t" + std::to_string(threads);
+        fs::create_directories(folder);
+        KavoPrefs::BatchExportDir = folder.c_str();
+        BatchWnd* window = Open();
+        ASSERT_TRUE(window->fSingleFolder->Value());
+        window->DropFile(walk.c_str(), 8, 8, 0);
+        window->DropFile(run.c_str(), 8, 8, 0);
+        Send(window, 5402);
+        // The second job's first file comes after the first job's last.
+        fs::file_time_type walkLast = fs::file_time_type::min();
+        ASSERT_TRUE(RunToEnd(window));
+        outputs.push_back(FramesIn(folder));
+        for (int32_t frame = 1; frame <= 12; ++frame) {
+            const auto time = fs::last_write_time(KavoRenderMgr::NumberedPath(QV_Path((folder + "/Walk.png").c_str()), frame).Buffer());
+            walkLast = std::max(walkLast, time);
+        }
+        for (int32_t frame = 1; frame <= 9; ++frame)
+            EXPECT_GE(fs::last_write_time(KavoRenderMgr::NumberedPath(QV_Path((folder + "/Run.png").c_str()), frame).Buffer()),
+                      walkLast)
+                << "Run frame " << frame;
+        EXPECT_EQ(window->CountJobs(), 0);
+        window->DestroyWindow();
+        DrainEvents();
+    }
+    EXPECT_EQ(outputs[0].size(), 21u);
+    EXPECT_TRUE(outputs[0] == outputs[1]) << "three workers write the files of one";
+    EXPECT_TRUE(Alerts().shown.empty());
+}
+
+// Every worker holds while paused: no file is written then, and Continue writes each missing
+// frame once, rewriting none of those written before the pause.
+TEST_F(BatchExport, PauseHoldsEveryWorkerAndContinueLosesAndRepeatsNoFrame)
+{
+    SetExportMachine(4, 0);
+    const std::string walk = WriteProject("Walk.velm", 1, 40, 64, 48, 40);
+    const std::string folder = Out() + "/frames";
+    fs::create_directories(folder);
+    KavoPrefs::BatchExportDir = folder.c_str();
+    BatchWnd* window = Open();
+    window->DropFile(walk.c_str(), 8, 8, 0);
+    Send(window, 5402);
+    ASSERT_TRUE(RunUntil([window] { return Label(window, 0) != "Walk.velm"; }));
+    Send(window, 5402);
+    ASSERT_EQ(window->State(), BatchWnd::kPaused);
+    // Each of the three workers has reached its pause twice: none is between steps any more.
+    ASSERT_TRUE(RunUntil([] { return PauseLog::The().Count() >= 6; }));
+    const size_t pauses = PauseLog::The().Count();
+    ASSERT_TRUE(RunUntil([pauses] { return PauseLog::The().Count() >= pauses + 6; }));
+    std::map<std::string, fs::file_time_type> held;
+    for (const auto& entry : fs::directory_iterator(folder))
+        held[entry.path().filename().string()] = fs::last_write_time(entry.path());
+    const size_t later = PauseLog::The().Count();
+    ASSERT_TRUE(RunUntil([later] { return PauseLog::The().Count() >= later + 6; }));
+    std::map<std::string, fs::file_time_type> stillHeld;
+    for (const auto& entry : fs::directory_iterator(folder))
+        stillHeld[entry.path().filename().string()] = fs::last_write_time(entry.path());
+    EXPECT_EQ(held, stillHeld) << "nothing is written while paused";
+    ASSERT_LT(held.size(), 40u);
+
+    Send(window, 5402);
+    ASSERT_TRUE(RunToEnd(window));
+    const auto files = FramesIn(folder);
+    EXPECT_EQ(files.size(), 40u) << "no frame lost";
+    for (const auto& [name, time] : held)
+        EXPECT_EQ(fs::last_write_time(folder + "/" + name), time) << name << " is not written again";
+    EXPECT_EQ(window->CountJobs(), 0);
 }

@@ -97,6 +97,8 @@ TEST_F(ToolScriptRun, ASpaceTapPlaysAndAHoldGivesTheToolOneSpaceEventOnRelease)
                                             : std::vector<std::string> { std::string(c.tool) + " 32 000" });
             EXPECT_FALSE(layer.fSpaceDown);
             EXPECT_FALSE(layer.fSpaceWatch.fRunning);
+            // The next press would only stop it.
+            layer.SendWhat(1103);
         }
     });
 }
@@ -111,7 +113,10 @@ TEST_F(ToolScriptRun, ASpacePressWhilePlayingOnlyStopsAndAMousePressEndsTheTap)
         layer.fPlaying = true;
         layer.fReceived.clear();
         layer.KeyDown(' ', 0);
-        EXPECT_EQ(layer.fReceived, (std::vector<int32_t> { 1103 }));
+        ASSERT_FALSE(layer.fReceived.empty());
+        EXPECT_EQ(layer.fReceived.front(), 1103);
+        EXPECT_EQ(Count(layer.fReceived, 1104), 0);
+        EXPECT_FALSE(layer.fPlaying);
         EXPECT_TRUE(layer.fSpaceDown);
         EXPECT_FALSE(layer.fSpaceWatch.fRunning);
         layer.fPlaying = false;

@@ -24,13 +24,23 @@
 #include "platform/system/platform_tempfile.h"
 #include "platform/windows/platform_events.h"
 #include "platform/windows/platform_window.h"
+#include "app/palettes/timelinewnd.h"
+#include "framework/core/application/qv_stopwatch.h"
+#include "framework/media/qv_audioplayer.h"
+#include "lib_kavo/layers/audio/audiolayer.h"
+#include "platform/system/platform_sleep.h"
+#include "scripting/qv_luastate.h"
+#include "tests/app/mainlayer/mainlayer_commands_fixture.h"
 #include "tests/app/mainlayer/mainlayerrun.h"
 #include "tests/framework/media/moviefiles/movietestsupport.h"
+#include "tests/support/fake_audio_backend.h"
+#include "tests/support/sound_fixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using test::CountOf;
 using test::MainLayerRun;
 using test::TestKavo;
 using test::VectorLayerWithPoints;
@@ -307,6 +317,304 @@ TEST_F(MainLayerPreview, WithoutQuickTimeOrADocumentNothingHappens)
         EXPECT_TRUE(Movies().empty());
         EXPECT_TRUE(OpenedPaths().empty());
         EXPECT_EQ(GenericProgress::Current(), nullptr) << "no progress panel was shown";
+    });
+}
+
+// Playback on a clock of the test's own: ticks are sent by hand, the tick's sleep advances the
+// clock, and a tool's widget update can make a frame take time.
+uint32_t gClock = 0;
+std::vector<int32_t> gSleeps;
+
+uint32_t TestNow()
+{
+    return gClock;
+}
+
+void TestSleep(int32_t milliseconds)
+{
+    gSleeps.push_back(milliseconds);
+    gClock += static_cast<uint32_t>(milliseconds);
+}
+
+int AdvanceClock(lua_State* interpreter)
+{
+    gClock += static_cast<uint32_t>(luaL_checkinteger(interpreter, 1));
+    return 0;
+}
+
+// Installed for the length of a check only, so the application's own loop keeps real time.
+struct TestClock {
+    TestClock()
+    {
+        gClock = 100000;
+        gSleeps.clear();
+        QV_StopWatch::SetTickSource(TestNow);
+        Platform::SetSleepHook(TestSleep);
+    }
+    ~TestClock()
+    {
+        QV_StopWatch::SetTickSource(nullptr);
+        Platform::SetSleepHook(nullptr);
+    }
+};
+
+class PlaybackRun : public test::MainLayerCommands {
+protected:
+    void SetUp() override
+    {
+        MainLayerCommands::SetUp();
+        const std::string tools = fRoot + "/program/scripts/tool/";
+        test::WriteFile(tools + "Slow.lua",
+                        test::LoggingTool("Slow", "function Slow:UpdateWidgets(si) if SlowMs then AdvanceClock(SlowMs) "
+                                                  "end end\n"));
+        test::WriteFile(tools + "_tool_list.txt", test::ReadFile(tools + "_tool_list.txt") + " tool Slow w");
+        fRescale = KavoGlobals::RescaleSoundtrack;
+    }
+    void TearDown() override
+    {
+        KavoGlobals::RescaleSoundtrack = fRescale;
+        MainLayerCommands::TearDown();
+    }
+
+    // Starts playback at the rate and frame; the layer is left playing.
+    static void Play(MainLayer& layer, KavoDoc& doc, float fps, int32_t frame)
+    {
+        doc.SetFps(fps);
+        doc.SetCurFrame(frame);
+        Command(layer, 1104);
+        ASSERT_TRUE(layer.fPlaying);
+    }
+
+    AudioLayer* AddAudioLayer(KavoDoc& doc)
+    {
+        EXPECT_TRUE(test::WriteSoundFile(File("tone.wav"), 44100, 1, std::vector<float>(44100 * 3, 0.25f)));
+        KavoLayer* current = doc.fSelLayer;
+        auto* audio = new AudioLayer;
+        audio->SetDocument(&doc);
+        audio->SetAudioFile(File("tone.wav").c_str(), false);
+        audio->fAudioLevel.SetValue(0, 0.5f);
+        doc.AddLayer(audio);
+        doc.SetSelLayer(current);
+        return audio;
+    }
+
+    bool fRescale = false;
+};
+
+TEST_F(PlaybackRun, PlayStartsTheTimerAndTheStripAndPlayAgainStops)
+{
+    WithDocument([](MainLayer& layer, test::CommandDocument& fixture, KavoWnd& window) {
+        KavoDoc& doc = fixture.doc;
+        doc.SetEndFrame(48);
+        const struct {
+            float fps;
+            int32_t intervalMs;
+        } cases[] = { { 8.0f, 125 }, { 30.0f, 3 } };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.fps);
+            TestClock clock;
+            const int32_t timers = window.CountTimers();
+            Play(layer, doc, c.fps, 10);
+            EXPECT_EQ(window.CountTimers(), timers + 1);
+            EXPECT_EQ(QV_Wnd::MillisecondsUntilNextTick(), c.intervalMs);
+            EXPECT_EQ(layer.fFramesPlayed, 0);
+            EXPECT_EQ(layer.fSkipFrames, 0);
+            EXPECT_EQ(layer.fMeasuredFps, c.fps);
+            EXPECT_EQ(layer.fPlayEnd, doc.EffectiveEndFrame());
+            const bool enabled[7] = { false, true, false, true, false, true, false };
+            for (int32_t i = 1; i < 6; ++i)
+                EXPECT_EQ(layer.fPlaybackButtons[i]->IsEnabled(), enabled[i]) << "button " << i;
+            EXPECT_EQ(layer.fPlaybackButtons[3]->fImage, GetResourceImage("stop"));
+
+            window.timelinePanel->fReceived.clear();
+            const size_t mark = layer.fReceived.size();
+            layer.fMeasuredFps = 3.0f;
+            Command(layer, 1104);
+            EXPECT_FALSE(layer.fPlaying);
+            EXPECT_EQ(window.CountTimers(), timers);
+            EXPECT_EQ(layer.fMeasuredFps, c.fps);
+            EXPECT_EQ(layer.fPlaybackButtons[3]->fImage, GetResourceImage("play"));
+            const std::vector<int32_t> sent = ReceivedSince(layer, mark);
+            EXPECT_EQ(CountOf(sent, 1103), 1);
+            EXPECT_EQ(CountOf(sent, 1004), 1);
+            EXPECT_EQ(CountOf(window.timelinePanel->fReceived, 1007), 1) << "all views updated as stopped";
+            EXPECT_FALSE(layer.fNoSoundRebuild);
+        }
+    });
+}
+
+TEST_F(PlaybackRun, ADocumentWithoutAPositiveFrameRateDoesNotPlay)
+{
+    WithDocument([](MainLayer& layer, test::CommandDocument& fixture, KavoWnd& window) {
+        for (float fps : { 0.0f, -5.0f }) {
+            SCOPED_TRACE(fps);
+            fixture.doc.SetFps(fps);
+            const int32_t timers = window.CountTimers();
+            Command(layer, 1104);
+            EXPECT_FALSE(layer.fPlaying);
+            EXPECT_EQ(window.CountTimers(), timers);
+            fixture.doc.SetCurFrame(3);
+            Command(layer, 1004);
+            EXPECT_EQ(fixture.doc.CurFrame(), 3);
+        }
+    });
+}
+
+TEST_F(PlaybackRun, TicksAdvanceWrapInThePlayRangeSkipLateFramesAndSleepOutFastOnes)
+{
+    WithDocument([this](MainLayer& layer, test::CommandDocument& fixture, KavoWnd& window) {
+        KavoDoc& doc = fixture.doc;
+        doc.SetEndFrame(100);
+        lua_register(fApp->scriptManager->Interpreter(), "AdvanceClock", AdvanceClock);
+        TimelineWnd& timeline = *window.timelinePanel;
+        const struct {
+            const char* name;
+            float fps;
+            int32_t from;
+            bool skipping;
+            int32_t rangeStart, rangeEnd;
+            int32_t slowMs;
+            int32_t next;
+            int32_t skipFrames;
+            std::vector<int32_t> sleeps;
+        } cases[] = {
+            { "one frame on", 24.0f, 5, false, -1, -1, 0, 6, 0, { 41 } },
+            { "beyond the range wraps", 24.0f, 25, false, 10, 20, 0, 10, 0, { 41 } },
+            { "below the range starts it", 24.0f, 3, false, 10, 20, 0, 10, 0, { 41 } },
+            { "a late frame is skipped next", 30.0f, 5, true, -1, -1, 60, 6, 1, {} },
+            { "no skipping keeps every frame", 30.0f, 5, false, -1, -1, 60, 6, 1, {} },
+            { "slow rates never sleep", 8.0f, 5, false, -1, -1, 0, 6, 0, {} },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            TestClock clock;
+            KavoGlobals::FrameSkipping = c.skipping;
+            TimelineWnd::PlaybackRangeStart = c.rangeStart;
+            TimelineWnd::PlaybackRangeEnd = c.rangeEnd;
+            layer.ActivateTool(Tool(*fApp, "Slow"));
+            Play(layer, doc, c.fps, c.from);
+            layer.fFramesPlayed = 7;
+            RunLua(*fApp, "SlowMs = " + std::to_string(c.slowMs));
+            Command(layer, 1108);
+            RunLua(*fApp, "SlowMs = 0");
+            EXPECT_EQ(doc.CurFrame(), c.next);
+            EXPECT_EQ(layer.fSkipFrames, c.skipFrames);
+            EXPECT_EQ(gSleeps, c.sleeps);
+            if (c.rangeStart >= 0 && c.from > c.rangeEnd) {
+                EXPECT_EQ(layer.fFramesPlayed, 1) << "the counters restart";
+                EXPECT_EQ(layer.fPlayWatch.fStartTime, 100000u) << "the watch restarts";
+            }
+            if (c.skipFrames > 0) {
+                Command(layer, 1108);
+                EXPECT_EQ(doc.CurFrame(), c.skipping ? c.next + 2 : c.next + 1);
+            }
+            Command(layer, 1103);
+        }
+        TimelineWnd::PlaybackRangeStart = -1;
+        TimelineWnd::PlaybackRangeEnd = -1;
+
+        // Playback that started at frame 0 updates all views after the tick.
+        TestClock clock;
+        KavoGlobals::FrameSkipping = false;
+        Play(layer, doc, 24.0f, 0);
+        timeline.fReceived.clear();
+        Command(layer, 1108);
+        EXPECT_EQ(doc.CurFrame(), 1);
+        EXPECT_GE(CountOf(timeline.fReceived, 1006), 1);
+        Command(layer, 1103);
+    });
+}
+
+TEST_F(PlaybackRun, ThePlayingSoundLeadsAndIsSoughtAgainTwiceASecond)
+{
+    for (bool device : { true, false }) {
+        SCOPED_TRACE(device ? "with a sound device" : "without one");
+        test::ScopedFakeAudio audio;
+        if (device)
+            audio->fDefaultOutput = audio->AddDevice(0, 2, { 44100 });
+        WithDocument([&](MainLayer& layer, test::CommandDocument& fixture, KavoWnd&) {
+            KavoDoc& doc = fixture.doc;
+            doc.SetEndFrame(200);
+            AddAudioLayer(doc);
+            TestClock clock;
+            KavoGlobals::FrameSkipping = true;
+            Play(layer, doc, 24.0f, 1);
+            QV_AudioPlayer* player = layer.SoundPlayer();
+            ASSERT_NE(player, nullptr);
+            EXPECT_EQ(player->IsPlaying(), device);
+            if (device) {
+                ASSERT_NE(audio->fStream, nullptr);
+                // Half a second of sound: 0.5 x 24 + 0.5 / 24 rounds to frame 12.
+                std::vector<float> out(22050 * 2);
+                audio->fStream->Run(nullptr, out.data(), 22050);
+            }
+            Command(layer, 1108);
+            EXPECT_EQ(doc.CurFrame(), device ? 12 : 2) << "without a device the timer alone leads";
+
+            // Without frame skipping the player is sought only now and then: half is 12.
+            KavoGlobals::FrameSkipping = false;
+            const struct {
+                int32_t played;
+                bool seeks;
+            } seeks[] = { { 5, true }, { 13, false }, { 24, true } };
+            for (const auto& c : seeks) {
+                if (!device)
+                    break;
+                SCOPED_TRACE(c.played);
+                doc.SetCurFrame(30);
+                layer.fFramesPlayed = c.played;
+                player->Seek(0.0f);
+                Command(layer, 1108);
+                EXPECT_EQ(doc.CurFrame(), 31);
+                EXPECT_NEAR(player->CurrentTime(), c.seeks ? 30.0f / 24.0f : 0.0f, 0.001f);
+            }
+            Command(layer, 1103);
+            player->Reset();
+        });
+    }
+}
+
+TEST_F(PlaybackRun, AFrameChangeWhileStoppedPlaysOneFrameOfSound)
+{
+    test::ScopedFakeAudio audio;
+    audio->fDefaultOutput = audio->AddDevice(0, 2, { 44100 });
+    WithDocument([this](MainLayer& layer, test::CommandDocument& fixture, KavoWnd&) {
+        KavoDoc& doc = fixture.doc;
+        AddAudioLayer(doc);
+        doc.SetFps(24.0f);
+        layer.RebuildSoundtrack();
+        QV_AudioPlayer* player = layer.SoundPlayer();
+        const bool muted = KavoGlobals::MuteSoundtrack;
+        const struct {
+            const char* name;
+            float fps;
+            int32_t frame;
+            bool mute;
+            bool plays;
+            float start;
+        } cases[] = {
+            { "one frame's span", 24.0f, 25, false, true, 1.0f },
+            { "frame 0 starts at 0", 24.0f, 0, false, true, 0.0f },
+            { "muted", 24.0f, 25, true, false, 0.0f },
+            { "no rate", 0.0f, 25, false, false, 0.0f },
+            { "a negative rate", -24.0f, 25, false, false, 0.0f },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            player->Seek(0.0f);
+            // A span that has played out leaves nothing ahead.
+            player->PlayRange(0.0f, 0.0f, 1.0f);
+            ASSERT_FALSE(player->PlaysRangeAhead());
+            doc.SetFps(c.fps);
+            KavoGlobals::MuteSoundtrack = c.mute;
+            doc.SetCurFrame(c.frame);
+            Command(layer, 1004);
+            EXPECT_EQ(player->PlaysRangeAhead(), c.plays);
+            if (c.plays)
+                EXPECT_NEAR(player->CurrentTime(), c.start, 0.001f);
+        }
+        KavoGlobals::MuteSoundtrack = muted;
+        player->Reset();
     });
 }
 

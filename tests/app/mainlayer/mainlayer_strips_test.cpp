@@ -152,10 +152,10 @@ TEST_F(MainLayerRun, ThePlaybackRowHoldsItsButtonsFieldsAndLabelsCentredInTheStr
         EXPECT_EQ(layer.fMuteButton->fMessage, 3214);
         // Each field is as wide as a full time code.
         QV_TextControl sample(0, "00:00:00:00", 0, FIELD_TEXT);
-        for (QV_TextControl* field : { layer.fFrameField, layer.fEndFrameField }) {
-            EXPECT_STREQ(field->Value(), "");
+        for (QV_TextControl* field : { layer.fFrameField, layer.fEndFrameField })
             EXPECT_EQ(field->Width(), sample.Width());
-        }
+        // The controls were brought up to date for the started program's document.
+        EXPECT_STREQ(layer.fEndFrameField->Value(), std::to_string(layer.fDocument->EffectiveEndFrame()).c_str());
         EXPECT_EQ(layer.fFrameField->fMessage, 3001);
         EXPECT_EQ(layer.fEndFrameField->fMessage, 3002);
         for (int32_t i = 1; i < row.CountChildren(); ++i)

@@ -16,6 +16,9 @@
 #include "app/charwizard/characterwizarddialog.h"
 #include "app/dialogs/genericprogress.h"
 #include "app/dialogs/insertlayerdlog.h"
+#include "app/dialogs/prefsdlog.h"
+#include "app/dialogs/projdlog.h"
+#include "app/dialogs/videouploaddlog.h"
 #include "app/exportwindows/animwnd.h"
 #include "app/exportwindows/batchwnd.h"
 #include "app/exportwindows/renderwnd.h"
@@ -25,7 +28,9 @@
 #include "framework/graphics/imagefiles/imagefile.h"
 #include "framework/graphics/imagefiles/pngwriter.h"
 #include "framework/gui/dialogs/qv_dialogwnd.h"
+#include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/lists/qv_textlist.h"
+#include "framework/gui/widgets/tabs/qv_tabview.h"
 #include "framework/gui/eventcodes.h"
 #include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/geometry/k_mesh.h"
@@ -38,6 +43,7 @@
 #include "scripting/kavo/scriptmanager.h"
 #include "tests/app/exportwindows/exportdialogscript.h"
 #include "tests/app/mainwindow/mainwindowrun.h"
+#include "tests/app/modalanswer.h"
 
 namespace {
 
@@ -124,40 +130,19 @@ protected:
         SetDialogAnswerer([](const char*) { return MSG_OK; });
     }
 
-    // Runs the call on the dialog of that class inside the next modal loop, which shows it, and
-    // ends that loop with the call's answer (MSG_OK or MSG_CANCEL).
-    class ModalAnswer : public QV_Handler {
-    public:
-        explicit ModalAnswer(std::function<int32_t(QV_Dialog&)> answer) : fAnswer(std::move(answer)) {}
-        void HandleMessage(QV_Message*) override
-        {
-            for (int32_t i = 0; i < QV_Wnd::CountWindows(); ++i) {
-                auto* window = dynamic_cast<QV_DialogWnd*>(QV_Wnd::WindowAt(i));
-                if (!window || !window->fDialog)
-                    continue;
-                fShown = true;
-                QV_Message answer(fAnswer(*window->fDialog));
-                window->HandleMessage(&answer);
-                return;
-            }
-        }
-        std::function<int32_t(QV_Dialog&)> fAnswer;
-        bool fShown = false;
-    };
+    // The dialog of that class is answered inside the next modal loop.
     template <class Dialog>
-    ModalAnswer& AnswerDialog(KavoWnd& window, std::function<int32_t(Dialog&)> answer)
+    test::ModalAnswer& AnswerDialog(KavoWnd& window, std::function<int32_t(Dialog&)> answer)
     {
-        fAnswers.push_back(std::make_unique<ModalAnswer>([answer](QV_Dialog& shown) {
-            auto* dialog = dynamic_cast<Dialog*>(&shown);
-            EXPECT_NE(dialog, nullptr) << "another dialog was shown";
-            return dialog ? answer(*dialog) : MSG_CANCEL;
-        }));
-        auto* record = new QV_Message(1);
-        record->SetPtr("handler", fAnswers.back().get());
-        EXPECT_TRUE(QV_Wnd::PostRecord(window.NativeId(), record));
-        return *fAnswers.back();
+        return fAnswers.Answer<Dialog>(window, std::move(answer));
     }
-    std::vector<std::unique_ptr<ModalAnswer>> fAnswers;
+    test::ModalAnswers fAnswers;
+
+    // The upload dialog of the next command answers so.
+    test::ModalAnswer& AnswerUpload(KavoWnd& window, int32_t answer)
+    {
+        return AnswerDialog<VideoUploadDlog>(window, [answer](VideoUploadDlog&) { return answer; });
+    }
 
     // What the desktop's opener was given, one line per start.
     std::string Recorded() const
@@ -245,7 +230,8 @@ TEST_F(MainWindowCommands, RenderRunsModallyWhileBusyAndSavesTheFrameInTheFormat
         QV_Wnd::PostRecord(window.NativeId(), new QV_Message(3110));
         QV_Wnd::PostRecord(window.NativeId(), new QV_Message(1004));
         Send(window, 3119);
-        EXPECT_EQ(window.mainLayer->fReceived, (std::vector<int32_t> { 1103, 1004 }))
+        // Leaving frame 0 behind, the frame change refreshes the controls (1000).
+        EXPECT_EQ(window.mainLayer->fReceived, (std::vector<int32_t> { 1103, 1004, 1000 }))
             << "playback stopped first, and the posted messages came while the frame rendered";
         EXPECT_FALSE(fs::exists(AutosaveFile())) << "the tick came while busy";
         EXPECT_EQ(window.document, doc) << "New was refused while the frame rendered";
@@ -398,13 +384,13 @@ TEST_F(MainWindowCommands, ImportingADocumentInsertsItsOnlyLayerAndReportsUnread
 
         // Two layers ask the dialog, which lists the front layer first: Cancel inserts nothing,
         // OK the chosen one.
-        ModalAnswer& cancelled =
+        test::ModalAnswer& cancelled =
             AnswerDialog<InsertLayerDlog>(window, [](InsertLayerDlog&) { return MSG_CANCEL; });
         Send(window, 3126, File("two.velm").c_str());
         EXPECT_TRUE(cancelled.fShown);
         EXPECT_EQ(window.document->CountLayers(), 2);
         std::vector<std::string> listed;
-        ModalAnswer& chosen = AnswerDialog<InsertLayerDlog>(window, [&listed](InsertLayerDlog& dialog) {
+        test::ModalAnswer& chosen = AnswerDialog<InsertLayerDlog>(window, [&listed](InsertLayerDlog& dialog) {
             for (int32_t i = 0; i < dialog.List()->CountItems(); ++i)
                 listed.push_back(dialog.List()->ItemAt(i)->Buffer());
             dialog.List()->SetSelItem(1, false);
@@ -432,13 +418,13 @@ TEST_F(MainWindowCommands, TheCharacterWizardRunsModallyOnTheDocumentMakingOneFi
     RunApp([this](TestKavo&, KavoWnd& window) {
         Send(window, 3112);
         ASSERT_EQ(window.document, nullptr);
-        ModalAnswer& cancelled =
+        test::ModalAnswer& cancelled =
             AnswerDialog<CharacterWizardDialog>(window, [](CharacterWizardDialog&) { return MSG_CANCEL; });
         Send(window, 3258);
         EXPECT_TRUE(cancelled.fShown);
         ASSERT_NE(window.document, nullptr) << "a new document first";
         const int32_t layers = window.document->CountLayers();
-        ModalAnswer& accepted = AnswerDialog<CharacterWizardDialog>(window, [](CharacterWizardDialog&) { return MSG_OK; });
+        test::ModalAnswer& accepted = AnswerDialog<CharacterWizardDialog>(window, [](CharacterWizardDialog&) { return MSG_OK; });
         Send(window, 3258);
         EXPECT_TRUE(accepted.fShown);
         ASSERT_EQ(window.document->CountLayers(), layers + 1);
@@ -654,25 +640,36 @@ TEST_F(MainWindowCommands, AVideoUploadAsksForTheMovieAndTheAccountAndPassesTheP
     WriteFile(File("movie one.mov"), "movie");
     RunApp([this](TestKavo&, KavoWnd& window) {
         Dialogs().answers = { File("movie one.mov") };
+        test::ModalAnswer& cancelled = AnswerUpload(window, MSG_CANCEL);
         Send(window, 3123);
+        EXPECT_TRUE(cancelled.fShown);
         EXPECT_STREQ(KavoPrefs::PreviousExportedMovie.Buffer(), File("movie one.mov").c_str())
             << "the dialog answered with the same command";
         EXPECT_FALSE(fs::exists(UploadLog())) << "the upload dialog answered Cancel";
 
         // No account: the two texts, the preferences on their account tab, then nothing.
-        AnswerOK();
         Alerts().shown.clear();
+        AnswerUpload(window, MSG_OK);
+        int32_t accountTab = -1;
+        test::ModalAnswer& preferences = AnswerDialog<PrefsDlog>(window, [&accountTab](PrefsDlog& dialog) {
+            accountTab = dialog.Tabs()->Selected();
+            return MSG_CANCEL;
+        });
         Send(window, 3123);
+        EXPECT_TRUE(preferences.fShown);
+        EXPECT_EQ(accountTab, 1);
         ASSERT_EQ(Alerts().shown.size(), 1u);
         EXPECT_EQ(Alerts().shown[0].message, "You have not yet entered your YouTube account details.");
         EXPECT_EQ(Alerts().shown[0].detail, "Before trying to upload, be sure to set up your YouTube account.");
-        EXPECT_EQ(window.mainLayer->fReceived.back(), -1010);
+        const std::vector<int32_t>& received = window.mainLayer->fReceived;
+        EXPECT_NE(std::find(received.begin(), received.end(), -1010), received.end()) << "the preferences opened";
         EXPECT_EQ(window.mainLayer->fActivateTab, 1);
 
         KavoCredentials::YTU = "someone";
         KavoCredentials::YTP = "secret pass \"word\"";
         KavoPrefs::YouTubePrivateUploads = true;
         Alerts().shown.clear();
+        AnswerUpload(window, MSG_OK);
         Send(window, 3123);
         const std::string log = WaitForUpload();
         EXPECT_EQ(Lines(log), (std::vector<std::string> { "arg YouTube", "arg someone", "arg -",
@@ -686,6 +683,7 @@ TEST_F(MainWindowCommands, AVideoUploadAsksForTheMovieAndTheAccountAndPassesTheP
         // Without the uploader nothing claims an upload.
         fs::remove(fRoot + "/program/Tools/Video Uploader/video_upload.exe");
         Alerts().shown.clear();
+        AnswerUpload(window, MSG_OK);
         Send(window, 3123);
         ASSERT_EQ(Alerts().shown.size(), 1u);
         EXPECT_EQ(Alerts().shown[0].kind, 1);
@@ -698,8 +696,8 @@ TEST_F(MainWindowCommands, TheSocialUploadAuthorisesOnceThroughTheConfiguredPage
     InstallUploader();
     WriteFile(File("clip.mov"), "movie");
     RunApp([this](TestKavo& app, KavoWnd& window) {
-        AnswerOK();
         // Without the page nothing can be authorised, so nothing is uploaded.
+        AnswerUpload(window, MSG_OK);
         Send(window, 3124, File("clip.mov").c_str());
         EXPECT_EQ(Alerts().shown.back().message, "This page is not available in this installation.");
         EXPECT_FALSE(app.fUserSettings.HasKey("AuthorizeFacebook"));
@@ -707,6 +705,7 @@ TEST_F(MainWindowCommands, TheSocialUploadAuthorisesOnceThroughTheConfiguredPage
         app.fAppSettings.Set("FacebookAuthorizePage", "https://auth.example.org/login");
         app.fAppSettings.Set("FacebookApiKey", "k y&1");
         Alerts().shown.clear();
+        AnswerUpload(window, MSG_OK);
         Send(window, 3124);
         EXPECT_EQ(Alerts().Messages(),
                   (std::vector<std::string> { "You must first authorize Velmo Studio to upload to your Facebook account.",
@@ -721,9 +720,51 @@ TEST_F(MainWindowCommands, TheSocialUploadAuthorisesOnceThroughTheConfiguredPage
 
         fs::remove(UploadLog());
         Alerts().shown.clear();
+        AnswerUpload(window, MSG_OK);
         Send(window, 3124);
         EXPECT_EQ(Alerts().Messages(), (std::vector<std::string> { "Video upload in progress." })) << "asked once";
         WaitForUpload();
+    });
+}
+
+TEST_F(MainWindowCommands, ProjectSettingsChangeTheOpenDocumentOnlyOnOk)
+{
+    RunApp([this](TestKavo&, KavoWnd& window) {
+        ASSERT_NE(window.document, nullptr);
+        window.document->SetShape(640, 480);
+        window.document->SetStereoSeparation(0.05f);
+        for (int32_t answer : { MSG_CANCEL, MSG_OK }) {
+            test::ModalAnswer& shown = AnswerDialog<ProjDlog>(window, [answer](ProjDlog& dialog) {
+                dialog.WidthField()->SetValue(1920);
+                dialog.HeightField()->SetValue(1080);
+                return answer;
+            });
+            Send(window, 3117);
+            EXPECT_TRUE(shown.fShown) << answer;
+            EXPECT_EQ(window.document->Width(), answer == MSG_OK ? 1920 : 640) << answer;
+            EXPECT_EQ(window.document->Height(), answer == MSG_OK ? 1080 : 480) << answer;
+        }
+        EXPECT_FLOAT_EQ(window.document->StereoSeparation(), 0.05f);
+    });
+}
+
+TEST_F(MainWindowCommands, ChangeMovieForgetsTheMovieAndAsksForAnotherForTheSameService)
+{
+    WriteFile(File("first.mov"), "movie");
+    RunApp([this](TestKavo&, KavoWnd& window) {
+        KavoPrefs::PreviousExportedMovie = File("first.mov").c_str();
+        Dialogs().requests.clear();
+        test::ModalAnswer& changed = AnswerDialog<VideoUploadDlog>(window, [](VideoUploadDlog& dialog) {
+            EXPECT_EQ(dialog.Command(), 3124);
+            QV_Message change(VideoUploadDlog::kChangeMovie);
+            dialog.HandleMessage(&change);
+            return MSG_CANCEL;
+        });
+        Send(window, 3124);
+        EXPECT_TRUE(changed.fShown);
+        EXPECT_TRUE(KavoPrefs::PreviousExportedMovie.IsEmpty());
+        ASSERT_EQ(Dialogs().requests.size(), 1u) << "the main window asked for a movie";
+        EXPECT_EQ(Dialogs().requests[0].title, "Select Movie");
     });
 }
 
@@ -734,14 +775,18 @@ TEST_F(MainWindowCommands, ToolTimelineAndWidgetCommandsReachTheirReceivers)
         KavoGlobals::BeginnerMode = false;
         ScriptManager* scripts = app.scriptManager;
         ASSERT_NE(scripts, nullptr);
-        const int32_t first = scripts->fToolScripts.CountItems();
+        // The numbers count the shown tools; a tool loaded but not shown has none.
+        const int32_t first = scripts->fShownTools.CountItems();
         auto* tool = new ToolScript(nullptr, "");
         auto* button = new ToolScript(nullptr, "");
         button->fButton = true;
         auto* gap = new ToolScript(nullptr, "");
         gap->fSpacer = true;
-        for (ToolScript* script : { tool, button, gap })
+        auto* hidden = new ToolScript(nullptr, "");
+        for (ToolScript* script : { tool, button, gap, hidden })
             scripts->fToolScripts.Add(script);
+        for (ToolScript* script : { tool, button, gap })
+            scripts->fShownTools.Add(script);
 
         window.mainLayer->fReceived.clear();
         Send(window, 3600 + first + 3);
@@ -749,7 +794,8 @@ TEST_F(MainWindowCommands, ToolTimelineAndWidgetCommandsReachTheirReceivers)
         EXPECT_EQ(window.currentTool, nullptr) << "beyond the list and a gap are ignored";
         Send(window, 3600 + first + 1);
         EXPECT_EQ(window.currentTool, nullptr);
-        EXPECT_EQ(window.mainLayer->fReceived, (std::vector<int32_t> { 3600 + first + 1 })) << "a button runs";
+        // The run refreshes: the window's update of all views sends the layer 1000.
+        EXPECT_EQ(window.mainLayer->fReceived, (std::vector<int32_t> { 3600 + first + 1, 1000 })) << "a button runs";
         Send(window, 3600 + first);
         EXPECT_EQ(window.currentTool, tool);
         EXPECT_EQ(window.mainLayer->fActiveTool, tool);

@@ -2,6 +2,7 @@
 // check called after start-up, commands sent as messages.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ protected:
     {
         test::KavoHome::SetUp();
         WriteSettings({ { "KavoVersion", "4021" }, { "BeginnerMode", "TRUE" } });
+        InstallChannelPictures();
     }
 
     // Runs the application; the check sees it after its start-up.
@@ -77,6 +79,18 @@ protected:
     }
 
     std::string File(const char* name) const { return fRoot + "/files/" + name; }
+
+    // The program's channel pictures: describing a layer's channels (the playback controls do,
+    // whenever they are brought up to date) reads them.
+    void InstallChannelPictures() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(VELMO_RESOURCES_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("channel_", 0) == 0)
+                std::filesystem::copy_file(entry.path(), fRoot + "/program/Resources/" + name,
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
+    }
 };
 
 } // namespace test

@@ -317,6 +317,24 @@ TEST_F(KavoDocUndoTest, UndoReadsTheStateBackAndKeepsThePresentOneForRedo)
     EXPECT_FALSE(doc.fUndoStreams[1]->IsUndoSnapshot());
 }
 
+TEST_F(KavoDocUndoTest, UndoTakesBackShadowAndShadingNoiseKeyedAfterTheState)
+{
+    // Unused noise is left out of files; an undo state must still hold it.
+    ASSERT_EQ(a->fShadowNoiseAmp.CountKeys(), 1);
+    const float scale = a->fShadingNoiseScale.GetValue(0);
+    doc.PrepUndo(a);
+    a->fShadowNoiseAmp.SetValue(5, 0.5f);
+    a->fShadingNoiseAmp.SetValue(5, 0.25f);
+    a->fShadingNoiseScale.SetValue(5, scale * 2.0f);
+
+    doc.Undo();
+    EXPECT_EQ(a->fShadowNoiseAmp.CountKeys(), 1);
+    EXPECT_EQ(a->fShadingNoiseAmp.CountKeys(), 1);
+    EXPECT_EQ(a->fShadingNoiseScale.CountKeys(), 1);
+    EXPECT_LE(a->fShadowNoiseAmp.GetValue(0), 1e-6f);
+    EXPECT_FLOAT_EQ(a->fShadingNoiseScale.GetValue(0), scale);
+}
+
 TEST_F(KavoDocUndoTest, AnUndoneLayerComesBackToTheCurrentFrameInTheActionItWasPlaying)
 {
     a->ActivatePose("walk", true);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,38 @@ TEST_F(RenderOutput, HalfTheFrameRateWritesFilesNumberedWithoutGapsAndMarksTheFr
     const uint8_t expected[11] = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0};
     EXPECT_TRUE(std::equal(done, done + 11, expected));
     EXPECT_EQ(KavoRenderMgr::kNoError, fManager.Error());
+}
+
+// Three workers at half the frame rate write the files one worker writes, each under the
+// number one worker gives it, and share the frame-done bytes.
+TEST_F(RenderOutput, WorkersAtHalfTheFrameRateNumberTheirFilesAsOneWorkerDoes)
+{
+    AddLayer("a");
+    fSettings.fStartFrame = 1;
+    fSettings.fEndFrame = 10;
+    fSettings.fHalfFrameRate = true;
+    fSettings.fFormat = PngFormatIndex;
+    fSettings.fOutputPath = fFolder.Join("shot.png").c_str();
+    fSettings.fWorkerCount = 3;
+    uint8_t done[11] = {};
+    std::map<int32_t, std::set<std::string>> byWorker;
+    for (int32_t index = 0; index < 3; ++index) {
+        const std::set<std::string> before = Files();
+        fDoc.SetCurFrame(0);
+        fSettings.fWorkerIndex = index;
+        fManager.SetFramesDone(done, 1, 10);
+        Run();
+        EXPECT_EQ(KavoRenderMgr::kNoError, fManager.Error());
+        for (const std::string& name : Files()) {
+            if (!before.count(name))
+                byWorker[index].insert(name);
+        }
+    }
+    EXPECT_EQ((std::set<std::string>{"shot00001.png", "shot00004.png"}), byWorker[0]);
+    EXPECT_EQ((std::set<std::string>{"shot00002.png", "shot00005.png"}), byWorker[1]);
+    EXPECT_EQ((std::set<std::string>{"shot00003.png"}), byWorker[2]);
+    const uint8_t expected[11] = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0};
+    EXPECT_TRUE(std::equal(done, done + 11, expected));
 }
 
 TEST_F(RenderOutput, FramesDoneBytesOutsideTheCallersArrayAreLeftAlone)

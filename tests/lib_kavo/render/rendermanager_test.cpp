@@ -76,6 +76,69 @@ TEST_F(RenderManager, HalfTheFrameRateRendersEverySecondFrame)
     EXPECT_EQ((std::vector<int32_t>{1, 3, 5, 7, 9}), BeginFrames());
 }
 
+// A worker's share: every count-th frame of the range from its own offset, while its copy of
+// the document still passes every frame on the way.
+TEST_F(RenderManager, AWorkerRendersItsShareOfTheFramesAndItsCopySeesEveryFrame)
+{
+    struct Case {
+        int32_t start, end;
+        bool half;
+        int32_t index, count;
+        std::vector<int32_t> rendered;
+    };
+    const Case cases[] = {
+        {1, 10, false, 0, 3, {1, 4, 7, 10}},
+        {1, 10, false, 1, 3, {2, 5, 8}},
+        {1, 10, false, 2, 3, {3, 6, 9}},
+        {1, 10, true, 0, 3, {1, 7}},
+        {1, 10, true, 1, 3, {3, 9}},
+        {1, 10, true, 2, 3, {5}},
+        {4, 5, false, 2, 3, {}},
+        {6, 6, false, 0, 4, {6}},
+        {6, 6, false, 1, 4, {}},
+        {1, 3, false, 0, 1, {1, 2, 3}},
+    };
+    RectLayer* layer = AddLayer("a");
+    for (const Case& c : cases) {
+        fDoc.SetCurFrame(0);
+        fLog.clear();
+        fSettings.fStartFrame = c.start;
+        fSettings.fEndFrame = c.end;
+        fSettings.fHalfFrameRate = c.half;
+        fSettings.fWorkerIndex = c.index;
+        fSettings.fWorkerCount = c.count;
+        Run();
+        const std::string label = std::to_string(c.index) + " of " + std::to_string(c.count) + (c.half ? " half" : "");
+        EXPECT_EQ(c.rendered, BeginFrames(layer)) << label;
+        EXPECT_EQ(KavoRenderMgr::kNoError, fManager.Error()) << label;
+        EXPECT_EQ(c.start, fSettings.fFirstFrame) << label;
+        if (c.rendered.empty())
+            continue;
+        std::vector<int32_t> stepped;
+        for (const RenderCall& call : fLog) {
+            if (call.what == "frame" && call.layer == layer && (stepped.empty() || call.value != stepped.back()))
+                stepped.push_back(call.value);
+        }
+        std::vector<int32_t> every;
+        for (int32_t frame = 1; frame <= c.rendered.back(); ++frame)
+            every.push_back(frame);
+        EXPECT_EQ(every, stepped) << label;
+    }
+}
+
+TEST_F(RenderManager, AWorkerIndexOutsideItsCountFailsTheJob)
+{
+    AddLayer("a");
+    const std::pair<int32_t, int32_t> bad[] = {{0, 0}, {3, 3}, {-1, 2}};
+    for (const auto& [index, count] : bad) {
+        fSettings.fWorkerIndex = index;
+        fSettings.fWorkerCount = count;
+        EXPECT_EQ(0, Run()) << index << " of " << count;
+        EXPECT_EQ(KavoRenderMgr::kBadSettings, fManager.Error()) << index << " of " << count;
+    }
+    EXPECT_TRUE(BeginFrames().empty());
+}
+
 TEST_F(RenderManager, AStaleStepOfZeroCannotStallTheJob)
 {
     AddLayer("a");

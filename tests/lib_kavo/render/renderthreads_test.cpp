@@ -19,6 +19,7 @@
 #include "framework/graphics/images/pixelblend.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/image/imagelayer.h"
 #include "lib_kavo/layers/mesh3d/mesh3dlayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
@@ -29,11 +30,15 @@
 #include "lib_kavo/draw/rendersettings.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/styles/ss_crayon.h"
+#include "tests/lib_kavo/render/random_sources.h"
 #include "tests/lib_kavo/render/render_fixtures.h"
 #include "tests/lib_kavo/vector_fixtures.h"
 #include "tests/support/test_files.h"
 
 namespace {
+
+using test::BuildRandomDocument;
+using test::SharedAssets;
 
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 48;
@@ -42,180 +47,13 @@ constexpr int32_t kLastFrame = 3;
 using Frame = std::vector<uint8_t>;
 using Frames = std::vector<Frame>;
 
-// A picture with something in every pixel, so that where a texture or an image lands shows.
-bool WritePattern(const std::string& path, int32_t width, int32_t height, uint8_t alpha)
-{
-    QV_BaseImage image;
-    QV_PixelBuffer pixels;
-    if (image.Allocate(width, height, 32) != 0 || image.GetPixelBuffer(pixels) != 0)
-        return false;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t* p = pixels.PixelAt(x, y);
-            p[0] = static_cast<uint8_t>(x * 37 + y * 11);
-            p[1] = static_cast<uint8_t>((x ^ y) * 23);
-            p[2] = static_cast<uint8_t>(y * 53);
-            p[3] = alpha;
-        }
-    }
-    return SaveImageFile(image, path.c_str(), PngFormatIndex, 0) == 0;
-}
-
-// The files and the brush every copy of the document shares, as copies on export threads share
-// the program's brushes and the image cache.
-class SharedAssets {
-public:
-    SharedAssets()
-    {
-        fTexture = fFolder.Join("texture.png");
-        fPicture = fFolder.Join("picture.png");
-        const std::string brush = fFolder.Join("brush.png");
-        fReady = WritePattern(fTexture, 7, 5, 255) && WritePattern(fPicture, 24, 16, 200) &&
-                 WritePattern(brush, 6, 6, 255) && fBrush.Load(brush.c_str());
-    }
-
-    test::TempFolder fFolder{"velmo_renderthreads"};
-    std::string fTexture;
-    std::string fPicture;
-    K_Brush fBrush;
-    bool fReady = false;
-};
-
-K_Shape* AddSquare(MeshLayer& layer, float x, float y, float side, rgb_color fill)
-{
-    K_Mesh& mesh = layer.fMesh;
-    K_Shape* shape = test::ShapeOver(mesh, test::Square(mesh, x, y, side), true);
-    shape->fMyStyle.fDefineFillCol = true;
-    shape->fMyStyle.fFillCol.SetValue(0, fill);
-    return shape;
-}
-
-// A textured square with a jittered brush stroke whose dabs change every frame, under a shadow
-// and a noisy shading, sliding across the frame with motion blur.
-MeshLayer* AddSlidingShapes(KavoDoc& doc, SharedAssets& assets)
-{
-    auto* layer = new MeshLayer;
-    doc.AddLayer(layer);
-    K_Shape* square = AddSquare(*layer, -0.5f, -0.5f, 1.0f, rgb_color{220, 120, 40, 255});
-    K_Style& style = square->fMyStyle;
-    style.fDefineLineCol = true;
-    style.fLineCol.SetValue(0, rgb_color{20, 20, 90, 255});
-    style.fDefineLineWidth = true;
-    style.fLineWidth = 0.08f;
-    style.fBrush = &assets.fBrush;
-    style.fBrushJitter = 2.0f;
-    style.fBrushSpacing = 0.3f;
-    style.fBrushRandomize = true;
-    layer->fFillTexture = QV_Path(assets.fTexture.c_str());
-    layer->fLayerShadow.SetValue(0, true);
-    layer->fShadowBlur.SetValue(0, 0.03f);
-    layer->fShadowNoiseAmp.SetValue(0, 0.05f);
-    layer->fLayerShading.SetValue(0, true);
-    layer->fShadingOffset.SetValue(0, 0.05f);
-    layer->fShadingNoiseAmp.SetValue(0, 10.0f);
-    layer->fShadingNoiseScale.SetValue(0, 0.2f);
-    layer->fTranslation.SetValue(0, QV_Vector3(-0.6f, 0.0f, 0.0f));
-    layer->fTranslation.SetValue(kLastFrame, QV_Vector3(0.6f, 0.2f, 0.0f));
-    layer->fMotionBlur.SetValue(0, true);
-    layer->fMotionBlurFrames.SetValue(0, 3.0f);
-    layer->fMotionBlurSkip.SetValue(0, 1.0f);
-    return layer;
-}
-
-// A blurred square filled with crayon strokes drawn anew every frame.
-void AddCrayonShapes(KavoDoc& doc)
-{
-    auto* layer = new MeshLayer;
-    doc.AddLayer(layer);
-    K_Shape* square = AddSquare(*layer, -1.3f, -0.95f, 0.6f, rgb_color{40, 160, 60, 255});
-    auto* crayon = new SS_Crayon;
-    crayon->fBrushStrokes = false;
-    square->fMyStyle.fFillEffect1 = crayon;
-    layer->fBlur.SetValue(0, 0.01f);
-}
-
-void AddPatch(KavoDoc& doc, KavoLayer* target)
-{
-    auto* patch = new PatchLayer;
-    doc.AddLayer(patch);
-    patch->SetTargetLayer(target);
-    patch->fScale.SetValue(0, QV_Vector3(3.0f, 3.0f, 1.0f));
-}
-
-void AddParticles(KavoDoc& doc)
-{
-    auto* particles = new ParticleLayer;
-    doc.AddLayer(particles);
-    auto* child = new MeshLayer;
-    particles->AddLayer(child);
-    AddSquare(*child, -0.05f, -0.05f, 0.1f, rgb_color{250, 250, 0, 255});
-    particles->fSeed = 4711;
-    particles->fRandomStart = true;
-    particles->fLifetime = 3;
-    particles->SetNumParticles(12, 12);
-    particles->FinalizeSettings();
-}
-
-// A square facing away from the light, so that it is hatched, with sketchy overshooting edges.
-void AddHatchedModel(KavoDoc& doc)
-{
-    auto* model = new Mesh3DLayer;
-    doc.AddLayer(model);
-    K_Mesh3D& mesh = model->fMesh;
-    const float r = 0.4f;
-    for (const QV_Vector3& p : {QV_Vector3(-r, -r, 0), QV_Vector3(r, -r, 0), QV_Vector3(r, r, 0), QV_Vector3(-r, r, 0)}) {
-        mesh.AddPoint(p);
-        mesh.AddNormal(QV_Vector3(0, 0, -1));
-    }
-    auto* face = new K_Face3D;
-    face->numP = 4;
-    for (int32_t k = 0; k < 4; ++k) {
-        face->SetPointIndex(k, k);
-        face->SetNormalIndex(k, k);
-    }
-    mesh.AppendFace(face);
-    mesh.RebuildEdgeList();
-    mesh.Material(0)->color = rgb_color{200, 60, 60, 255};
-    mesh.Material(0)->edgeColor = rgb_color{0, 0, 0, 255};
-    Mesh3DOptions& options = model->f3DOptions;
-    options.fShadingMode = SHADING_HATCHED;
-    options.fShadingColor = rgb_color{0, 0, 255, 255};
-    options.fSilhouetteEdges = true;
-    options.fEdgeExtension = 0.3f;
-    model->fTranslation.SetValue(0, QV_Vector3(-0.5f, 0.4f, 0.0f));
-}
-
-void AddPicture(KavoDoc& doc, const SharedAssets& assets)
-{
-    auto* picture = new ImageLayer;
-    doc.AddLayer(picture);
-    picture->SetSourceImage(assets.fPicture.c_str());
-    picture->fTranslation.SetValue(0, QV_Vector3(0.6f, -0.5f, 0.0f));
-    picture->fTranslation.SetValue(kLastFrame, QV_Vector3(0.3f, -0.4f, 0.0f));
-}
-
-void BuildDocument(KavoDoc& doc, SharedAssets& assets, bool withPatch)
-{
-    doc.SetShape(kWidth, kHeight);
-    doc.SetFps(24.0f);
-    doc.SetBackCol(rgb_color{240, 240, 230, 255});
-    doc.SetNoiseGrain(8);
-    MeshLayer* shapes = AddSlidingShapes(doc, assets);
-    AddCrayonShapes(doc);
-    if (withPatch)
-        AddPatch(doc, shapes);
-    AddParticles(doc);
-    AddHatchedModel(doc);
-    AddPicture(doc, assets);
-    doc.SetCurFrame(0);
-}
-
 // One copy of the document with everything a render job of its own needs.
 class RenderCopy {
 public:
     RenderCopy(SharedAssets& assets, bool withPatch)
     {
-        BuildDocument(fDoc, assets, withPatch);
+        fDoc.SetShape(kWidth, kHeight);
+        BuildRandomDocument(fDoc, assets, withPatch, kLastFrame);
         fReady = fTarget.Allocate(kWidth, kHeight, 32) == 0;
     }
 
@@ -390,6 +228,60 @@ TEST(RenderThreadFlags, ACanvasRedrawAndAWorkerDrawingAtOnceEachSeeOnlyTheirOwnF
         EXPECT_EQ(call.qualityFlags, 1516);
     }
     EXPECT_EQ(items, 401);
+}
+
+// Export workers render copies read back from a stream: whatever the document draws at random
+// must come through that stream, or the workers' agreement shows nothing. A brush a style only
+// points at, unnamed, is lost in the copy, for one.
+TEST(RandomDocument, ACopyReadBackFromMemoryKeepsEverySource)
+{
+    BuildAlphaTables();
+    RegisterImageCodecs();
+    SharedAssets assets;
+    ASSERT_TRUE(assets.fReady);
+    KavoDoc doc;
+    doc.SetShape(kWidth, kHeight);
+    BuildRandomDocument(doc, assets, true, kLastFrame);
+    std::unique_ptr<KavoDoc> copy = doc.CopyThroughMemory("copy");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->CountLayers(), doc.CountLayers());
+    // Pictures and movies are read when the copy is first drawn.
+    QV_BaseImage target, spare;
+    ASSERT_EQ(target.Allocate(kWidth, kHeight, 32), 0);
+    RenderSettings settings;
+    settings.Reset();
+    settings.fDocument = copy.get();
+    settings.fTarget = &target;
+    settings.fSpareImage = &spare;
+    settings.fStartFrame = settings.fEndFrame = 1;
+    KavoRenderMgr manager;
+    manager.SetSettings(&settings);
+    while (manager.RenderFrame()) {
+    }
+
+    K_Style& style = static_cast<MeshLayer*>(copy->Layer(0))->fMesh.GetShape(0)->fMyStyle;
+    style.ResolveBrush();
+    EXPECT_EQ(style.fBrush, &assets.fBrush) << "the brush is found by its name";
+    EXPECT_TRUE(style.fBrushRandomize);
+    bool paletted = false, tracked = false, noisy = false, baked = false;
+    for (int32_t i = 0; i < copy->CountLayers(); ++i) {
+        KavoLayer* layer = copy->Layer(i);
+        if (layer->LayerType() == LT_IMAGE) {
+            auto* image = static_cast<ImageLayer*>(layer);
+            EXPECT_GT(image->PixelWidth(), 0) << i;
+            paletted |= image->PixelWidth() == 13;
+            tracked |= image->IsMovieLayer() && image->CountTrackingPoints() == 1;
+        }
+        if (layer->LayerType() == LT_VECTOR)
+            noisy |= static_cast<MeshLayer*>(layer)->fNoisyLines && static_cast<MeshLayer*>(layer)->fAnimatedNoise;
+        if (layer->IsGroupType())
+            baked |= static_cast<GroupLayer*>(layer)->UsingBakedPhysics() &&
+                     static_cast<GroupLayer*>(layer)->IsPhysicsEnabled(0);
+    }
+    EXPECT_TRUE(paletted) << "the 8-bit picture";
+    EXPECT_TRUE(tracked) << "the movie with its tracking point";
+    EXPECT_TRUE(noisy) << "the noisy outline";
+    EXPECT_TRUE(baked) << "the baked physics";
 }
 
 INSTANTIATE_TEST_SUITE_P(WithoutPatch, RenderThreads, ::testing::Values(false));
