@@ -5,14 +5,16 @@
 #include <cmath>
 
 #include "app/mainlayer/mainlayer.h"
-#include "app/dialogs/interpdlogs.h"
 #include "app/mainwindow/kavownd.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
 #include "framework/core/text/localize.h"
 #include "framework/gui/eventcodes.h"
+#include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/menus/qv_menu.h"
+#include "framework/gui/qv_layer.h"
+#include "framework/gui/widgets/tabs/qv_tabbar.h"
 #include "framework/gui/resourceimages.h"
 #include "framework/gui/widgets/lists/qv_scrollbar.h"
 #include "framework/gui/widgets/widgetmetrics.h"
@@ -29,7 +31,6 @@ int32_t TimelineWnd::PlaybackRangeEnd = -1;
 namespace {
 
 constexpr size_t kMostRecorded = 64;
-constexpr int32_t kAudioLayerType = 9;
 
 void Record(std::vector<int32_t>& list, int32_t value)
 {
@@ -80,6 +81,7 @@ TimelineWnd::TimelineWnd(KavoWnd* mainWindow, KavoDoc* document)
     const int32_t ascent = InterfaceAscent();
     fRulerHeight = ascent + ascent / 2;
     fHeaderHeight = ascent + 2;
+    BuildButtonBar();
 
     const int32_t width = Width();
     const int32_t height = Height();
@@ -126,6 +128,9 @@ TimelineWnd::TimelineWnd(KavoWnd* mainWindow, KavoDoc* document)
 
 TimelineWnd::~TimelineWnd()
 {
+    if (fStrip->Parent() == this)
+        RemoveChild(fStrip);
+    delete fStrip;
     delete fKeyframeMenu;
     PlaybackRangeStart = PlaybackRangeEnd = -1;
 }
@@ -139,8 +144,21 @@ void TimelineWnd::CheckCommonInterpolation()
 
 void TimelineWnd::ToOwner(int32_t what)
 {
+    Record(fSent, what);
     QV_Message message(what);
     PalettePanel::HandleMessage(&message);
+}
+
+void TimelineWnd::ToHolder(int32_t what)
+{
+    QV_Layer* holder = FindLayer();
+    if (!holder) {
+        ToOwner(what);
+        return;
+    }
+    Record(fSent, what);
+    QV_Message message(what);
+    holder->HandleMessage(&message);
 }
 
 void TimelineWnd::HandleMessage(QV_Message* message)
@@ -177,6 +195,9 @@ void TimelineWnd::HandleMessage(QV_Message* message)
     case 3217:
         if (fMainWindow && fMainWindow->mainLayer)
             fMainWindow->mainLayer->HandleMessage(message);
+        return;
+    case 7001:
+        SetViewMode(fTabBar->Selected() == 1 ? VIEW_SEQUENCER : VIEW_CHANNELS);
         return;
     case 7009:
         Repaint(false);
@@ -216,9 +237,32 @@ void TimelineWnd::HandleMessage(QV_Message* message)
     }
 }
 
-void TimelineWnd::KeyDown(int32_t key, int32_t)
+void TimelineWnd::MouseWheel(float distance, int32_t x, int32_t y, int32_t modifiers, QV_Message* event)
 {
+    PalettePanel::MouseWheel(distance, x, y, modifiers, event);
+    bool handled = false;
+    if (!fDocument || (event && event->GetBool("HandledMouseWheel", handled) && handled) || distance == 0.0f)
+        return;
+    ToOwner(1103);
+    const int32_t before = fDocument->CurFrame();
+    const int32_t frame = distance > 0.0f ? std::max(before - 1, 0) : (before < INT32_MAX ? before + 1 : before);
+    if (QV_Layer* holder = FindLayer())
+        holder->SetFocusView(nullptr);
+    if (frame == before)
+        return;
+    fDocument->SetCurFrame(frame);
+    ToOwner(1004);
+    if (frame == 0 || before == 0)
+        ToOwner(1000);
+}
+
+void TimelineWnd::KeyDown(int32_t key, int32_t modifiers)
+{
+    PalettePanel::KeyDown(key, modifiers);
     Record(fKeys, key);
+    QV_Layer* holder = FindLayer();
+    if (key == KEY_RETURN && holder && holder->FocusView())
+        ToOwner(1008);
 }
 
 KavoLayer* TimelineWnd::CurrentLayer() const
@@ -233,6 +277,7 @@ void TimelineWnd::SetDocument(KavoDoc* document)
     Enable(document != nullptr);
     for (int32_t i = 0; i < CountChildren(); ++i)
         ChildAt(i)->Enable(document != nullptr);
+    fStrip->Enable(document != nullptr);
     if (!document) {
         PlaybackRangeStart = PlaybackRangeEnd = -1;
         Invalidate();
@@ -270,6 +315,9 @@ void TimelineWnd::RebuildRows(bool keepSelection)
     if (!fDocument)
         return;
     fEndFrame = fDocument->EndFrame() < 1 ? fDocument->AnimDuration() : fDocument->EndFrame();
+    EnableStripButtons(CurrentLayer());
+    if (!keepSelection)
+        ShowActionInTitle(CurrentLayer());
     for (int32_t row = 0; row < fCache.RowsInUse(); ++row)
         fCache.ClearRow(row, keepSelection);
     fRowCount = 0;
@@ -282,6 +330,7 @@ void TimelineWnd::RebuildRows(bool keepSelection)
             CacheRow(row, *layer);
         }
     }
+    ComputeAudioEnvelope();
     UpdateScrollBars();
 }
 
@@ -318,7 +367,7 @@ bool TimelineWnd::IsRowShown(int32_t row) const
         return audio && audio->LoadedSound();
     }
     if (info.channelID == kAudioJumpRow)
-        return layer->LayerType() == kAudioLayerType;
+        return layer->LayerType() == LT_AUDIO;
     const int32_t keys = fCache.KeyCount(row);
     if (keys >= 2)
         return true;
@@ -536,137 +585,4 @@ void TimelineWnd::HandleChannelCommand(int32_t id)
     }
     Repaint(false);
     Invalidate();
-}
-
-template <typename Visit>
-void TimelineWnd::ForSelectedKeys(KavoLayer& layer, Visit visit) const
-{
-    for (int32_t row = 0; row < fRowCount; ++row) {
-        const int32_t shift = -RowOffset(row);
-        for (int32_t cell = 0; cell < fCache.Length(); ++cell) {
-            // Whole cells may be selected: a selected key also exists.
-            const uint8_t flags = fCache.Flags(row, cell);
-            if (!(flags & KEY_SELECTED) || !(flags & KEY_EXISTS))
-                continue;
-            for (int32_t sub = 0; sub < fRows[row].subChannelCount; ++sub) {
-                if (AnimChannel* channel = layer.Channel(row, sub, fDocument))
-                    visit(row, cell, *channel, cell + shift);
-            }
-        }
-    }
-}
-
-void TimelineWnd::AfterKeyEdit()
-{
-    if (KavoLayer* layer = CurrentLayer()) {
-        const int32_t frame = fDocument->CurFrame();
-        layer->SetCurFrame(0);
-        layer->SetCurFrame(frame);
-    }
-    RebuildRows(false);
-    Repaint(false);
-    Invalidate();
-    ToOwner(1001);
-    ToOwner(1000);
-}
-
-void TimelineWnd::SetSelectedInterpolation(int32_t mode, float first, float second)
-{
-    KavoLayer* layer = CurrentLayer();
-    if (!layer)
-        return;
-    fDocument->PrepUndo(layer);
-    const int32_t timing = layer->TotalTimingOffset();
-    ForSelectedKeys(*layer, [&](int32_t row, int32_t cell, AnimChannel& channel, int32_t frame) {
-        // An absolute cycle target is a document frame: layer rows keep it in their own time.
-        float target = second;
-        if (mode == INTERP_CYCLE && second > 0.000001f && fRows[row].channelID < kFirstCameraRow)
-            target = second + static_cast<float>(timing);
-        channel.SetKeyInterp(frame, mode, first, target);
-        fCache.SetMode(row, cell, static_cast<uint8_t>(mode));
-    });
-    AfterKeyEdit();
-}
-
-int32_t TimelineWnd::CommonInterpolation() const
-{
-    KavoLayer* layer = CurrentLayer();
-    if (!layer)
-        return INTERP_POSE;
-    int32_t common = -1;
-    bool found = false;
-    bool mixed = false;
-    ForSelectedKeys(*layer, [&](int32_t, int32_t, AnimChannel& channel, int32_t frame) {
-        const int32_t mode = channel.HasKey(frame) ? channel.GetKeyInterpMode(frame) : KavoGlobals::DefaultInterp;
-        if (!found) {
-            common = mode;
-            found = true;
-        } else if (mode != common) {
-            mixed = true;
-        }
-    });
-    return found && !mixed ? common : -1;
-}
-
-void TimelineWnd::AverageNoiseSettings(float& amplitude, float& scale) const
-{
-    amplitude = 0.1f;
-    scale = 2.0f;
-    KavoLayer* layer = CurrentLayer();
-    if (!layer || CommonInterpolation() != INTERP_NOISY)
-        return;
-    double amplitudes = 0.0;
-    double reciprocals = 0.0;
-    int32_t count = 0;
-    ForSelectedKeys(*layer, [&](int32_t, int32_t, AnimChannel& channel, int32_t frame) {
-        if (!channel.HasKey(frame))
-            return;
-        InterpSetting setting {};
-        channel.GetKeyInterp(frame, setting);
-        if (setting.interpMode != INTERP_NOISY)
-            return;
-        amplitudes += setting.val1;
-        reciprocals += setting.val2;
-        ++count;
-    });
-    if (count == 0 || reciprocals <= 0.0)
-        return;
-    amplitude = static_cast<float>(amplitudes / count);
-    scale = static_cast<float>(count / reciprocals);
-}
-
-void TimelineWnd::AddKeyframe(int32_t row, int32_t frame)
-{
-    KavoLayer* layer = CurrentLayer();
-    if (!layer || row < 0 || row >= fRowCount)
-        return;
-    fDocument->PrepUndo(layer);
-    const int32_t channelFrame = frame - RowOffset(row);
-    for (int32_t sub = 0; sub < fRows[row].subChannelCount; ++sub) {
-        if (AnimChannel* channel = layer->Channel(row, sub, fDocument))
-            channel->AddKey(channelFrame);
-    }
-    AfterKeyEdit();
-}
-
-void TimelineWnd::RunNoiseDialog()
-{
-    if (!CurrentLayer())
-        return;
-    float amplitude = 0.1f;
-    float scale = 2.0f;
-    AverageNoiseSettings(amplitude, scale);
-    // The dialog belongs to its window once shown; it writes the values back on OK.
-    if ((new NoiseDlog(fMainWindow, amplitude, scale))->DoModal() == MSG_OK)
-        SetSelectedInterpolation(INTERP_NOISY, amplitude, scale);
-}
-
-void TimelineWnd::RunCycleDialog()
-{
-    if (!CurrentLayer())
-        return;
-    int32_t framesBack = -1;
-    int32_t target = 1;
-    if ((new CycleDlog(fMainWindow, framesBack, target))->DoModal() == MSG_OK)
-        SetSelectedInterpolation(INTERP_CYCLE, static_cast<float>(framesBack), static_cast<float>(target));
 }

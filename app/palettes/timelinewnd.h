@@ -9,9 +9,14 @@
 #include "app/palettes/timelinekeycache.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 
+class AudioLayer;
 class KavoLayer;
+class QV_Button;
+class QV_LayoutView;
 class QV_Menu;
 class QV_ScrollBar;
+class QV_ShortButton;
+class QV_TabBar;
 
 class TimelineWnd : public PalettePanel {
 public:
@@ -34,11 +39,17 @@ public:
     ~TimelineWnd() override;
 
     void HandleMessage(QV_Message* message) override;
-    // Until the gestures come it keeps the keys it is given (page up, page down, end), the
-    // last 64. The codes it is sent are kept the same way.
+    // A wheel notch steps the current frame by one (back for a positive distance), unless a
+    // child already took the notch.
+    void MouseWheel(float distance, int32_t x, int32_t y, int32_t modifiers, QV_Message* event) override;
+    // Return while a view of the holding layer has the focus gives the focus back to the
+    // canvas (1008); no other key does anything. The keys it is given are kept, the last 64.
     void KeyDown(int32_t key, int32_t modifiers) override;
+    // The codes it received, and those it sent on (to its owner or its holding layer), the last
+    // 64 of each.
     std::vector<int32_t> fReceived;
     std::vector<int32_t> fKeys;
+    std::vector<int32_t> fSent;
 
     void SetDocument(KavoDoc* document) override;
     // Brings the timeline to a frame; playing is true while the animation plays.
@@ -53,8 +64,15 @@ public:
     int32_t fChannelSelectionRefreshes = 0;
     // Grows the cache to a number of frames; it never shrinks.
     void ResizeKeyCache(int32_t length);
-    // Rebuilds rows and cache from the current layer.
+    // Rebuilds rows and cache from the current layer; also sets which sequencer buttons work
+    // and, floating and not keeping the selection, the window's title.
     void RebuildRows(bool keepSelection);
+    // The sound level strip: the current audio layer's (or movie's) level per frame, else that
+    // of every audio layer, scaled so the loudest frame reads 1 / 1.1.
+    void ComputeAudioEnvelope();
+    // False when the layer adds nothing: no sound, hidden, or silent.
+    bool AddAudioEnvelope(AudioLayer& layer);
+    bool HasAudioLevels() const { return fHasAudioLevels; }
     // Drawing comes with its own work; until then a repaint is counted.
     void Repaint(bool partial);
     int32_t fRepaints = 0;
@@ -96,6 +114,14 @@ public:
     int32_t EndFrame() const { return fEndFrame; }
     QV_ScrollBar* HorizontalBar() const { return fHorizontalBar; }
     QV_ScrollBar* VerticalBar() const { return fVerticalBar; }
+    QV_TabBar* TabBar() const { return fTabBar; }
+    // Delete, Copy and Paste; Zoom Out and Zoom In.
+    QV_ShortButton* EditButton(int32_t index) const { return fEditButtons[index]; }
+    QV_Button* ZoomButton(bool in) const { return in ? fZoomIn : fZoomOut; }
+    // The sequencer strip, a child only in the Sequencer view: Restart Audio, Audio Level,
+    // Track Layer To Video.
+    QV_LayoutView* Strip() const { return fStrip; }
+    QV_ShortButton* StripButton(int32_t index) const { return fStripButtons[index]; }
     // Layout metrics.
     int32_t ScrollBarSize() const { return fScrollBarSize; }
     int32_t ButtonBarHeight() const { return fButtonBarHeight; }
@@ -111,6 +137,12 @@ public:
 
 private:
     void ToOwner(int32_t what);
+    // To the window layer that holds the palette (the main layer when docked), else the owner.
+    void ToHolder(int32_t what);
+    void BuildButtonBar();
+    void SetViewMode(ViewMode mode);
+    void EnableStripButtons(KavoLayer* layer);
+    void ShowActionInTitle(KavoLayer* layer);
     // The timing offset the layer's rows are shown with (camera rows take none).
     int32_t RowOffset(int32_t row) const;
     void CacheRow(int32_t row, KavoLayer& layer);
@@ -141,6 +173,14 @@ private:
     static constexpr int32_t kLaneHeight = 32;
     QV_ScrollBar* fHorizontalBar = nullptr;
     QV_ScrollBar* fVerticalBar = nullptr;
+    QV_TabBar* fTabBar = nullptr;
+    QV_ShortButton* fEditButtons[3] = {};
+    QV_Button* fZoomOut = nullptr;
+    QV_Button* fZoomIn = nullptr;
+    // Owned by the palette; a child of it only while the Sequencer view shows.
+    QV_LayoutView* fStrip = nullptr;
+    QV_ShortButton* fStripButtons[3] = {};
+    bool fHasAudioLevels = false;
     QV_Menu* fKeyframeMenu = nullptr;
     // Not owned: the resource table keeps them. Keys by interpolation mode, plain and selected;
     // layer kinds by type 1 to 10.

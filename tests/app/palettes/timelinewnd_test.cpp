@@ -11,74 +11,12 @@
 #include "lib_kavo/channels/interpsetting.h"
 #include "lib_kavo/kavoglobals.h"
 #include "tests/app/mainwindow/mainwindowrun.h"
+#include "tests/app/palettes/timelinefixture.h"
 
 namespace {
 
 using test::MainWindowRun;
-
-// A vector layer whose channel table is the test's own: one channel per row.
-class RowsLayer : public MeshLayer {
-public:
-    struct Group {
-        int32_t id;
-        int32_t subChannels = 1;
-        bool separator = false;
-        bool selectionBased = false;
-    };
-    explicit RowsLayer(std::vector<Group> groups)
-        : fGroups(std::move(groups))
-    {
-        for (size_t i = 0; i < fGroups.size(); ++i)
-            fChannels.push_back(std::make_unique<AnimVal>());
-    }
-    int32_t NumChannels() override { return static_cast<int32_t>(fGroups.size()); }
-    void GetChannelInfo(int32_t id, KavoLayerChannel& info) override
-    {
-        info.Reset();
-        info.channelID = fGroups[id].id;
-        info.subChannelCount = fGroups[id].subChannels;
-        info.separatorAfter = fGroups[id].separator;
-        info.selectionBased = fGroups[id].selectionBased;
-    }
-    AnimChannel* Channel(int32_t id, int32_t sub, KavoDoc*) override
-    {
-        return id < NumChannels() && sub == 0 ? fChannels[id].get() : nullptr;
-    }
-    AnimVal& Keys(int32_t row) { return *fChannels[row]; }
-
-    std::vector<Group> fGroups;
-    std::vector<std::unique_ptr<AnimVal>> fChannels;
-};
-
-// A document holding one RowsLayer, selected, and the master-channel preference off.
-struct Fixture {
-    explicit Fixture(std::vector<RowsLayer::Group> groups)
-        : layer(new RowsLayer(std::move(groups)))
-        , master(KavoGlobals::UseMasterAnimChannel)
-    {
-        document.AddLayer(layer);
-        document.SetSelLayer(layer);
-        KavoGlobals::UseMasterAnimChannel = false;
-    }
-    ~Fixture() { KavoGlobals::UseMasterAnimChannel = master; }
-    KavoDoc document;
-    RowsLayer* layer;
-    bool master;
-};
-
-std::vector<RowsLayer::Group> Ids(std::initializer_list<int32_t> ids)
-{
-    std::vector<RowsLayer::Group> groups;
-    for (int32_t id : ids)
-        groups.push_back({ id });
-    return groups;
-}
-
-void Post(TimelineWnd& timeline, int32_t what)
-{
-    QV_Message message(what);
-    timeline.HandleMessage(&message);
-}
+using namespace timelinetest;
 
 TEST_F(MainWindowRun, TheTimelineStartsAtItsDefaultsAndCapsItsRowsAt150)
 {
@@ -273,8 +211,11 @@ TEST_F(MainWindowRun, TimelineKeyJumpsAndChannelCommands)
         } jumps[] = { { 5, 1107, 12 }, { 12, 1107, 30 }, { 30, 1107, 30 }, { 30, 1100, 12 }, { 12, 1100, 0 }, { 0, 1100, 0 } };
         for (const auto& c : jumps) {
             fixture.document.SetCurFrame(c.from);
+            timeline.fSent.clear();
             Post(timeline, c.what);
             EXPECT_EQ(fixture.document.CurFrame(), c.to) << c.what << " from " << c.from;
+            const std::vector<int32_t> sent = c.to == c.from ? std::vector<int32_t> {} : std::vector<int32_t> { 1004, 1000 };
+            EXPECT_EQ(timeline.fSent, sent) << c.what << " from " << c.from;
         }
 
         fixture.document.SetCurFrame(40);
