@@ -73,7 +73,7 @@ const struct {
 } // namespace
 
 TimelineWnd::TimelineWnd(KavoWnd* mainWindow, KavoDoc* document)
-    : PalettePanel("Timeline", mainWindow, "TimelineWnd", QV_Rect(32, 450, 287, 680))
+    : PalettePanel(Localize("/Windows/Timeline/Title=Timeline"), mainWindow, "TimelineWnd", QV_Rect(32, 450, 287, 680))
 {
     PlaybackRangeStart = PlaybackRangeEnd = -1;
     fScrollBarSize = StandardScrollBarWidth();

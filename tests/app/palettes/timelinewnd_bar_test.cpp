@@ -16,6 +16,7 @@
 #include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/image/imagelayer.h"
 #include "scripting/kavo/kavoview.h"
+#include "scripting/kavo/scriptinterface.h"
 #include "tests/app/mainwindow/mainwindowrun.h"
 #include "tests/app/modalanswer.h"
 #include "tests/app/palettes/timelinefixture.h"
@@ -363,6 +364,14 @@ TEST_F(MainWindowRun, TimelineRefreshesOnlyTheSelectionBasedRows)
         EXPECT_FALSE(timeline.Cache().Flags(1, 5) & KEY_SELECTED) << "and loses its marks";
         EXPECT_FALSE(timeline.Cache().Flags(0, 9) & KEY_EXISTS) << "the other row keeps its cells";
         EXPECT_TRUE(timeline.Cache().Flags(0, 5) & KEY_SELECTED);
+
+        // Scripts reach the main window's timeline the same way.
+        TimelineWnd& shown = *window.timelinePanel;
+        shown.SetDocument(&fixture.document);
+        fixture.layer->Keys(1).SetValue(14, 1);
+        ScriptInterface(&fixture.document, nullptr).UpdateSelectedChannels();
+        EXPECT_TRUE(shown.Cache().Flags(1, 14) & KEY_EXISTS);
+        shown.SetDocument(window.document);
     });
 }
 
