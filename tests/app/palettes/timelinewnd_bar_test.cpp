@@ -260,6 +260,20 @@ TEST_F(MainWindowRun, TimelineSoundStripFollowsTheAudibleLayers)
         Post(timeline, 1006);
         EXPECT_FALSE(timeline.HasAudioLevels()) << "silent";
         EXPECT_FLOAT_EQ(timeline.Cache().Level(12), 0.0f);
+
+        // Keyed to 0 throughout it still counts, but nothing divides by its silence; a frame
+        // rate of 0 from a file measures as the default.
+        sound->fAudioLevel.SetValue(10, 0.0f);
+        Post(timeline, 1006);
+        EXPECT_TRUE(timeline.HasAudioLevels());
+        EXPECT_FLOAT_EQ(timeline.Cache().Level(12), 0.0f);
+        sound->fAudioLevel.SetValue(0, 1.0f);
+        sound->fAudioLevel.SetValue(10, 1.0f);
+        document.SetFps(0.0f);
+        Post(timeline, 1006);
+        EXPECT_FALSE(std::isnan(timeline.Cache().Level(12)));
+        EXPECT_GT(timeline.Cache().Level(12), 0.0f);
+        EXPECT_LE(timeline.Cache().Level(12), 1.0f / 1.1f);
     });
 }
 
