@@ -4,6 +4,7 @@
 // The build makes the program make_interface_pictures; after changing a picture here run
 //   build/release/tools/make_interface_pictures Resources
 // and commit the files. A test draws them again and compares them with the committed ones.
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -374,6 +375,25 @@ bool WritePlaybackPictures(const std::string& folder)
     return written;
 }
 
+// A small picture of a coloured round-cornered tile with a short label: the channel rows'
+// icons and the sequencer's layer kinds.
+bool WriteTile(const std::string& folder, const char* name, int32_t size, rgb_color color, const char* label)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, size, size))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(color);
+    graphics.FillRoundRect(3.0f, 0, 0, size - 1, size - 1);
+    graphics.fFont = FontSlot(1);
+    graphics.SetColor(kWhite);
+    graphics.DrawTextInRect(label, QV_Rect(0, 0, size - 1, size - 1), QV_Graphics::TEXT_CENTERED,
+                            QV_Graphics::TEXT_CENTERED);
+    graphics.EndDraw();
+    return Write(image, folder, name);
+}
+
 // The channel rows' pictures: a tile in the colour of the channel's family (layer, bone, camera,
 // the drawing's points and styles, the rest) with a short mark; a "_sel" picture, the channel of
 // the selection, is drawn lighter with a yellow rim.
@@ -451,6 +471,100 @@ bool WriteChannelPictures(const std::string& folder)
     return written;
 }
 
+// The sequencer lanes' pictures of the layer kinds (the sound layer has its own above).
+bool WriteLayerTypePictures(const std::string& folder)
+{
+    const struct {
+        const char* name;
+        rgb_color color;
+        const char* label;
+    } pictures[] = {
+        { "mesh_type", { 60, 120, 200, 255 }, "V" },     { "image_type", { 60, 150, 90, 255 }, "I" },
+        { "group_type", { 170, 130, 50, 255 }, "G" },    { "bone_type", { 150, 60, 60, 255 }, "B" },
+        { "switch_type", { 120, 70, 160, 255 }, "S" },   { "particle_type", { 200, 110, 40, 255 }, "P" },
+        { "note_type", { 180, 170, 60, 255 }, "N" },     { "mesh3d_type", { 50, 140, 150, 255 }, "3" },
+        { "patch_type", { 110, 110, 110, 255 }, "H" },
+    };
+    bool written = true;
+    for (const auto& picture : pictures)
+        written = WriteTile(folder, picture.name, 16, picture.color, picture.label) && written;
+    return written;
+}
+
+// A key of the timeline: a figure by interpolation mode, dark when plain, red when selected.
+bool WriteKeyPicture(const std::string& folder, const std::string& name, const std::vector<Polygon>& figure,
+                     bool selected)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 9, 13))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(selected ? rgb_color{ 220, 40, 40, 255 } : rgb_color{ 40, 40, 50, 255 });
+    for (const Polygon& polygon : figure)
+        FillPolygon(graphics, polygon, 0, 0);
+    graphics.EndDraw();
+    return Write(image, folder, (selected ? name + "_sel" : name).c_str());
+}
+
+bool WriteKeyPictures(const std::string& folder)
+{
+    const Polygon diamond = { { { 4.5f, 1.5f }, { 8.5f, 6.5f }, { 4.5f, 11.5f }, { 0.5f, 6.5f } } };
+    const struct {
+        const char* name;
+        std::vector<Polygon> figure;
+    } pictures[] = {
+        { "keyframe", { { { { 4.5f, 2 }, { 8, 4 }, { 8.5f, 6.5f }, { 8, 9 }, { 4.5f, 11 }, { 1, 9 }, { 0.5f, 6.5f }, { 1, 4 } } } } },
+        { "keyframe_linear", { diamond } },
+        { "keyframe_ease", { { { { 1, 2 }, { 8, 2 }, { 6, 6.5f }, { 8, 11 }, { 1, 11 }, { 3, 6.5f } } } } },
+        { "keyframe_step", { Box(1, 2, 8, 11) } },
+        { "keyframe_noisy", { { { { 4.5f, 1 }, { 6, 4 }, { 8.5f, 4 }, { 7, 7 }, { 8.5f, 11 }, { 4.5f, 9 }, { 0.5f, 11 }, { 2, 7 }, { 0.5f, 4 }, { 3, 4 } } } } },
+        { "keyframe_cycle", { { { { 1, 2 }, { 8, 6.5f }, { 1, 11 } } } } },
+        { "keyframe_ref", { Box(1, 2, 8, 4), Box(1, 9, 8, 11), Box(3.5f, 4, 5.5f, 9) } },
+        { "keyframe_easein", { { { { 1, 2 }, { 8, 2 }, { 8, 11 }, { 1, 11 }, { 3, 6.5f } } } } },
+        { "keyframe_easeout", { { { { 1, 2 }, { 8, 2 }, { 6, 6.5f }, { 8, 11 }, { 1, 11 } } } } },
+    };
+    bool written = true;
+    for (const auto& picture : pictures) {
+        written = WriteKeyPicture(folder, picture.name, picture.figure, false) && written;
+        written = WriteKeyPicture(folder, picture.name, picture.figure, true) && written;
+    }
+    return written;
+}
+
+// The zoom buttons (a lens with a plus or a minus) and the grip that moves a sequencer lane.
+bool WriteTimelineButtonPictures(const std::string& folder)
+{
+    bool written = true;
+    for (bool in : { false, true }) {
+        QV_BaseImage image;
+        QV_Graphics graphics;
+        if (!Prepare(image, graphics, 16, 16))
+            return false;
+        graphics.SetAntialiasedShapes(true);
+        graphics.SetColor(rgb_color{ 50, 50, 60, 255 });
+        graphics.FillCircle(6.0f, 6.5f, 6.5f);
+        FillPolygon(graphics, { { { 10, 11.5f }, { 11.5f, 10 }, { 15.5f, 14 }, { 14, 15.5f } } }, 0, 0);
+        graphics.SetColor(kWhite);
+        graphics.FillCircle(4.5f, 6.5f, 6.5f);
+        graphics.SetColor(rgb_color{ 50, 50, 60, 255 });
+        FillPolygon(graphics, Box(3.5f, 6, 9.5f, 7), 0, 0);
+        if (in)
+            FillPolygon(graphics, Box(6, 3.5f, 7, 9.5f), 0, 0);
+        graphics.EndDraw();
+        written = Write(image, folder, in ? "zoom_in" : "zoom_out") && written;
+    }
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 8, 16))
+        return false;
+    graphics.SetColor(rgb_color{ 90, 90, 100, 255 });
+    for (int32_t y = 2; y < 14; y += 3)
+        FillPolygon(graphics, Box(1, float(y), 7, float(y + 1)), 0, 0);
+    graphics.EndDraw();
+    return Write(image, folder, "sequence_mover") && written;
+}
+
 // The video service's badge on the preferences' Web Uploads tab: an upload arrow on a tile.
 bool WriteVideoServiceBadge(const std::string& folder)
 {
@@ -494,6 +608,9 @@ int main(int argc, char** argv)
     written = WriteAudioLayerPicture(folder) && written;
     written = WritePlaybackPictures(folder) && written;
     written = WriteChannelPictures(folder) && written;
+    written = WriteLayerTypePictures(folder) && written;
+    written = WriteKeyPictures(folder) && written;
+    written = WriteTimelineButtonPictures(folder) && written;
     written = WriteVideoServiceBadge(folder) && written;
     DeleteFonts();
     return written ? 0 : 1;

@@ -37,7 +37,7 @@ void ChannelGroupChecks::Build(QV_LayoutView* layout, KavoLayer* layer)
             layout->Pop();
             layout->PushV(QV_View::ALIGN_TOP, kRowSpacing);
         }
-        gapBefore = info.displayFlagA;
+        gapBefore = info.separatorAfter;
         layout->PushH(QV_View::ALIGN_LEFT, kRowSpacing);
         // The picture is only drawn; the interface keeps it.
         auto* icon = new QV_StaticPicture(const_cast<QV_BaseImage*>(info.icon), info.name.Buffer());

@@ -67,9 +67,9 @@ void KavoLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     const BaseEntry& entry = kBaseEntries[id];
     info.Describe(entry.channelID, entry.icon, entry.name);
     info.subChannelCount = entry.subChannels;
-    info.displayFlagA = (entry.flags & FLAG_A) != 0;
-    info.displayFlagB = (entry.flags & FLAG_B) != 0;
-    info.displayFlagC = (entry.flags & FLAG_C) != 0;
+    info.separatorAfter = (entry.flags & FLAG_A) != 0;
+    info.drawAsBar = (entry.flags & FLAG_B) != 0;
+    info.clickToggles = (entry.flags & FLAG_C) != 0;
     info.displayFlagD = (entry.flags & FLAG_NOT_D) == 0;
     info.displayFlagE = (entry.flags & FLAG_E) != 0;
     if (id == kAllChannels) {

@@ -10,11 +10,11 @@ void KavoLayerChannel::Reset()
     channelID = 0;
     icon = nullptr;
     name.Set("");
-    displayFlagA = false;
+    separatorAfter = false;
     subChannelCount = 1;
     selectionBased = false;
-    displayFlagB = false;
-    displayFlagC = false;
+    drawAsBar = false;
+    clickToggles = false;
     displayFlagD = true;
     displayFlagE = false;
 }

@@ -10,7 +10,7 @@
 // only stored for the timeline and the dialogs to read.
 struct KavoLayerChannel {
     // Back to the state GetChannelInfo starts from: id 0, no icon, empty name, one sub-channel,
-    // every display flag off except D.
+    // every display flag off except displayFlagD.
     void Reset();
     // Sets the id, the icon looked up by its name and the localised name (a string-table key).
     void Describe(int32_t id, const char* iconName, const char* nameKey);
@@ -19,12 +19,14 @@ struct KavoLayerChannel {
     // Not owned.
     const QV_BaseImage* icon = nullptr;
     QV_String name;
-    bool displayFlagA = false;
+    // The timeline leaves an empty row after this one.
+    bool separatorAfter = false;
     int32_t subChannelCount = 1;
     // The entry stands for the channels of the selected elements; action operations skip it.
     bool selectionBased = false;
-    bool displayFlagB = false;
-    bool displayFlagC = false;
+    // The timeline draws the keys as a bar, and a click there toggles the channel.
+    bool drawAsBar = false;
+    bool clickToggles = false;
     bool displayFlagD = true;
     bool displayFlagE = false;
 

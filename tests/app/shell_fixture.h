@@ -162,6 +162,15 @@ protected:
                                      "stop", "step_forward", "forward", "next_key", "mute", "nomute", "YouTubeBadge" })
             fs::copy_file(std::string(VELMO_RESOURCES_DIR) + "/" + picture + ".png",
                           fRoot + "/program/Resources/" + picture + ".png");
+        // The timeline's pictures: its channel icons, keys, buttons and layer kinds.
+        for (const fs::directory_entry& entry : fs::directory_iterator(VELMO_RESOURCES_DIR)) {
+            const std::string name = entry.path().filename().string();
+            const bool timeline = name.rfind("channel_", 0) == 0 || name.rfind("keyframe", 0) == 0
+                || name.rfind("zoom_", 0) == 0 || name == "sequence_mover.png"
+                || (name.size() > 9 && name.compare(name.size() - 9, 9, "_type.png") == 0);
+            if (timeline)
+                fs::copy_file(entry.path(), fRoot + "/program/Resources/" + name);
+        }
         for (const char* program : { "update-mime-database", "update-desktop-database", "xdg-open" })
             InstallRecorder(fRoot + "/bin/" + program);
         fs::create_directories(fRoot + "/program/Tools/Video Uploader");

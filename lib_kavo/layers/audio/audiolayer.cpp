@@ -168,7 +168,7 @@ void AudioLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     info.Describe(entry.channelID, entry.icon, entry.name);
     if (id == 1) {
         info.displayFlagD = false;
-        info.displayFlagA = true;
+        info.separatorAfter = true;
     }
 }
 

@@ -88,8 +88,8 @@ void BoneLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     info.selectionBased = CountsSelectedBones(id);
     info.displayFlagD = !(id == 0 || id == 2 || id == 4 || id == 6 || id == 7 || id == 8 || id == 9);
     info.displayFlagE = id == 0 || id == 1 || id == 4 || id == 5;
-    info.displayFlagB = id == 7 || id == 9;
-    info.displayFlagA = id == 11;
+    info.drawAsBar = id == 7 || id == 9;
+    info.separatorAfter = id == 11;
 }
 
 AnimChannel* BoneLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)

@@ -133,10 +133,10 @@ void GroupLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
         info.displayFlagD = false;
     } else {
         info.name.Set(Localize("/Animation/Channels/EnablePhysics=Enable Physics"));
-        info.displayFlagB = true;
-        info.displayFlagC = true;
+        info.drawAsBar = true;
+        info.clickToggles = true;
     }
-    info.displayFlagA = true;
+    info.separatorAfter = true;
 }
 
 AnimChannel* GroupLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)

@@ -146,9 +146,9 @@ void ParticleLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     }
     info.Reset();
     info.Describe(10075, "channel_particle", "/Animation/Channels/ParticlesOnOff=Particles On/Off");
-    info.displayFlagA = true;
-    info.displayFlagB = true;
-    info.displayFlagC = true;
+    info.separatorAfter = true;
+    info.drawAsBar = true;
+    info.clickToggles = true;
 }
 
 AnimChannel* ParticleLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)

@@ -55,7 +55,7 @@ void SwitchLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
         info.icon = KavoLayerChannel::LookupIcon("channel_switch");
     info.name.Set(Localize("/Animation/Channels/Switch=Switch Layer"));
     info.displayFlagD = false;
-    info.displayFlagA = true;
+    info.separatorAfter = true;
 }
 
 AnimChannel* SwitchLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)

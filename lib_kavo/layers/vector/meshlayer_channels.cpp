@@ -367,7 +367,7 @@ void MeshLayer::GetChannelInfo(int32_t id, KavoLayerChannel& info)
     info.selectionBased = entry.selectionBased;
     if (entry.clearsFlagD)
         info.displayFlagD = false;
-    info.displayFlagA = entry.flagA;
+    info.separatorAfter = entry.flagA;
     if (entry.scansItems && fMesh.GetNumPoints() > kMostScannedPoints) {
         info.subChannelCount = 0;
         return;

@@ -57,7 +57,7 @@ public:
         info.channelID = group.id;
         info.name.Set(("Group " + std::to_string(id)).c_str());
         info.selectionBased = group.selectionBased;
-        info.displayFlagA = group.gapAfter;
+        info.separatorAfter = group.gapAfter;
         info.subChannelCount = group.repeatsOthers ? CountOwnChannels() : group.subChannels;
     }
     AnimChannel* Channel(int32_t id, int32_t sub, KavoDoc*) override

@@ -193,7 +193,8 @@ protected:
         KavoPrefs::PreviousExportedMovie = "";
         fs::create_directories(fRoot + "/out");
         // Sound layers show their picture; the test's own missing pictures stay missing.
-        fs::copy_file(std::string(VELMO_RESOURCES_DIR) + "/audio_type.png", fRoot + "/program/Resources/audio_type.png");
+        fs::copy_file(std::string(VELMO_RESOURCES_DIR) + "/audio_type.png", fRoot + "/program/Resources/audio_type.png",
+                      fs::copy_options::overwrite_existing);
     }
     void TearDown() override
     {

@@ -104,7 +104,7 @@ TEST_F(FrameCommands, AFrameChangeReachesTheTimelineTheFieldAndTheStatusBar)
             const std::vector<int32_t> sent = ReceivedSince(layer, mark);
             EXPECT_EQ(CountOf(sent, 1000), c.reselects ? 1 : 0) << "only leaving or reaching frame 0 reselects";
             EXPECT_EQ(layer.fLastFrame, c.frame);
-            EXPECT_EQ(timeline->fShownFrame, c.frame);
+            EXPECT_EQ(timeline->ShownFrame(), c.frame);
             EXPECT_FALSE(timeline->fShownPlaying);
             QV_String timecode;
             doc.FrameToTimecode(c.frame, timecode);

@@ -489,8 +489,8 @@ TEST_F(PlaybackRun, TicksAdvanceWrapInThePlayRangeSkipLateFramesAndSleepOutFastO
             SCOPED_TRACE(c.name);
             TestClock clock;
             KavoGlobals::FrameSkipping = c.skipping;
-            timeline.fPlayRangeStart = c.rangeStart;
-            timeline.fPlayRangeEnd = c.rangeEnd;
+            TimelineWnd::PlaybackRangeStart = c.rangeStart;
+            TimelineWnd::PlaybackRangeEnd = c.rangeEnd;
             layer.ActivateTool(Tool(*fApp, "Slow"));
             Play(layer, doc, c.fps, c.from);
             layer.fFramesPlayed = 7;
@@ -510,8 +510,8 @@ TEST_F(PlaybackRun, TicksAdvanceWrapInThePlayRangeSkipLateFramesAndSleepOutFastO
             }
             Command(layer, 1103);
         }
-        timeline.fPlayRangeStart = -1;
-        timeline.fPlayRangeEnd = -1;
+        TimelineWnd::PlaybackRangeStart = -1;
+        TimelineWnd::PlaybackRangeEnd = -1;
 
         // Playback that started at frame 0 updates all views after the tick.
         TestClock clock;

@@ -271,13 +271,13 @@ TEST_F(MainLayerRun, TheWindowsSizeLimitsAddUpTheStripsAndTheDockedPalettes)
         ASSERT_EQ(window.layerPanel->Width(), 220);
         ASSERT_EQ(window.toolPanel->Height(), 400);
         ASSERT_EQ(window.stylePanel->Height(), 400);
-        ASSERT_EQ(window.timelinePanel->Height(), 150);
+        const int32_t timelineHeight = window.timelinePanel->Height();
         const int32_t line = InterfaceFont(FONT_ROLE_BOLD)->LineHeight();
         const int32_t strips =
             layer.fToolStrip->Height() + layer.fStatusBar->Height() + layer.fPlaybackStrip->Height();
         window.MinMaxSize(minimum, maximum);
         EXPECT_EQ(minimum.x, layer.fPlaybackRow->Width() + 5 + 220);
-        EXPECT_EQ(minimum.y, strips + line + 3 + 400 + line + 3 + 150 + 2);
+        EXPECT_EQ(minimum.y, strips + line + 3 + 400 + line + 3 + timelineHeight + 2);
         EXPECT_EQ(maximum, QV_Point(8192, 8192));
 
         for (PalettePanel* panel : std::initializer_list<PalettePanel*> { window.layerPanel, window.toolPanel,

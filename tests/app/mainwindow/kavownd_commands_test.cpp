@@ -108,7 +108,8 @@ protected:
     {
         test::MainWindowRun::SetUp();
         for (const char* picture : { "audio_type", "missing_img" })
-            fs::copy_file(fRoot + "/program/Resources/document_icon.png", fRoot + "/program/Resources/" + picture + ".png");
+            fs::copy_file(fRoot + "/program/Resources/document_icon.png", fRoot + "/program/Resources/" + picture + ".png",
+                          fs::copy_options::overwrite_existing);
     }
 
     void TearDown() override

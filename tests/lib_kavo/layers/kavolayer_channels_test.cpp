@@ -82,7 +82,7 @@ TEST(LayerChannelTableTest, EveryBaseEntryIsFilledFromAFreshRecord)
         // A record left over from another kind's selection-based entry.
         KavoLayerChannel info;
         info.selectionBased = true;
-        info.displayFlagA = info.displayFlagB = info.displayFlagC = info.displayFlagE = true;
+        info.separatorAfter = info.drawAsBar = info.clickToggles = info.displayFlagE = true;
         info.displayFlagD = false;
         gIconsAsked.clear();
         layer.GetChannelInfo(id, info);
@@ -93,9 +93,9 @@ TEST(LayerChannelTableTest, EveryBaseEntryIsFilledFromAFreshRecord)
         EXPECT_STREQ(info.name.Buffer(), e.name) << id;
         EXPECT_EQ(info.subChannelCount, e.subChannels) << id;
         EXPECT_FALSE(info.selectionBased) << id;
-        EXPECT_EQ(info.displayFlagA, Has(e.flags, 'A')) << id;
-        EXPECT_EQ(info.displayFlagB, Has(e.flags, 'B')) << id;
-        EXPECT_EQ(info.displayFlagC, Has(e.flags, 'C')) << id;
+        EXPECT_EQ(info.separatorAfter, Has(e.flags, 'A')) << id;
+        EXPECT_EQ(info.drawAsBar, Has(e.flags, 'B')) << id;
+        EXPECT_EQ(info.clickToggles, Has(e.flags, 'C')) << id;
         EXPECT_EQ(info.displayFlagD, Has(e.flags, 'D')) << id;
         EXPECT_EQ(info.displayFlagE, Has(e.flags, 'E')) << id;
     }

@@ -381,13 +381,13 @@ TEST(AudioLayerChannelTest, TheLevelAndJumpComeFirstAndTheBasesChannelsFollowShi
     EXPECT_EQ(info.subChannelCount, 1);
     EXPECT_FALSE(info.selectionBased);
     EXPECT_TRUE(info.displayFlagD);
-    EXPECT_FALSE(info.displayFlagA);
+    EXPECT_FALSE(info.separatorAfter);
     EXPECT_FALSE(info.displayFlagE) << "the record starts from its defaults";
     layer.GetChannelInfo(1, info);
     EXPECT_EQ(info.channelID, 10086);
     EXPECT_EQ(info.name, "Audio Jump");
     EXPECT_FALSE(info.displayFlagD);
-    EXPECT_TRUE(info.displayFlagA);
+    EXPECT_TRUE(info.separatorAfter);
     layer.GetChannelInfo(-1, info);
     EXPECT_EQ(info.channelID, 0);
 

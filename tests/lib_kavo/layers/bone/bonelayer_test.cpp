@@ -69,15 +69,15 @@ TEST_F(BoneLayerChannels, TheTwelveBoneEntriesLeadWithTheirIdsCountsAndFlags)
     for (int32_t id = 0; id < 12; ++id) {
         SCOPED_TRACE("entry " + std::to_string(id));
         KavoLayerChannel info;
-        info.displayFlagC = true;
+        info.clickToggles = true;
         fLayer.GetChannelInfo(id, info);
         const Case& c = cases[id];
         EXPECT_EQ(info.channelID, 10050 + id);
         EXPECT_EQ(info.subChannelCount, c.subChannels);
         EXPECT_EQ(info.selectionBased, c.selection);
-        EXPECT_EQ(info.displayFlagA, c.a);
-        EXPECT_EQ(info.displayFlagB, c.b);
-        EXPECT_FALSE(info.displayFlagC) << "the entry starts from the reset state";
+        EXPECT_EQ(info.separatorAfter, c.a);
+        EXPECT_EQ(info.drawAsBar, c.b);
+        EXPECT_FALSE(info.clickToggles) << "the entry starts from the reset state";
         EXPECT_EQ(info.displayFlagD, c.d);
         EXPECT_EQ(info.displayFlagE, c.e);
     }

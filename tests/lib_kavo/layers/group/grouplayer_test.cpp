@@ -425,9 +425,9 @@ TEST(GroupLayerTest, TheTwoOwnChannelEntriesComeFirstAndTheBaseEntriesFollow)
         EXPECT_EQ(info.channelID, e.channelID) << e.id;
         EXPECT_EQ(icons, std::vector<std::string> {e.icon}) << e.id;
         EXPECT_STREQ(info.name.Buffer(), e.name) << e.id;
-        EXPECT_EQ(info.displayFlagA, e.a) << e.id;
-        EXPECT_EQ(info.displayFlagB, e.b) << e.id;
-        EXPECT_EQ(info.displayFlagC, e.c) << e.id;
+        EXPECT_EQ(info.separatorAfter, e.a) << e.id;
+        EXPECT_EQ(info.drawAsBar, e.b) << e.id;
+        EXPECT_EQ(info.clickToggles, e.c) << e.id;
         EXPECT_EQ(info.displayFlagD, e.d) << e.id;
         EXPECT_FALSE(info.displayFlagE) << e.id;
         EXPECT_FALSE(info.selectionBased) << e.id;

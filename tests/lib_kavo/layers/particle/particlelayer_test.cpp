@@ -155,9 +155,9 @@ TEST(ParticleLayerTest, TheActivationChannelLeadsTheGroupsTable)
     layer.GetChannelInfo(0, info);
     EXPECT_EQ(info.channelID, 10075);
     EXPECT_EQ(std::string(info.name.Buffer()), "Particles On/Off");
-    EXPECT_TRUE(info.displayFlagA);
-    EXPECT_TRUE(info.displayFlagB);
-    EXPECT_TRUE(info.displayFlagC);
+    EXPECT_TRUE(info.separatorAfter);
+    EXPECT_TRUE(info.drawAsBar);
+    EXPECT_TRUE(info.clickToggles);
     EXPECT_TRUE(info.displayFlagD) << "the rest as reset";
     EXPECT_FALSE(info.displayFlagE);
     EXPECT_EQ(info.subChannelCount, 1);

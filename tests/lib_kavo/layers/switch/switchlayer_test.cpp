@@ -123,7 +123,7 @@ TEST(SwitchLayerTest, TheSwitchKeysLeadTheChannelTableAndTheBoneLayersFollow)
     EXPECT_EQ(info.channelID, 10065);
     EXPECT_STREQ(info.name.Buffer(), "Switch Layer");
     EXPECT_FALSE(info.displayFlagD);
-    EXPECT_TRUE(info.displayFlagA);
+    EXPECT_TRUE(info.separatorAfter);
     EXPECT_EQ(layer.Channel(0, 0, nullptr), &layer.fSwitchKeys);
     EXPECT_EQ(layer.Channel(0, 1, nullptr), nullptr);
     for (int32_t id = 1; id < layer.NumChannels(); ++id) {

@@ -87,7 +87,7 @@ TEST(MeshLayerChannels, TheTableListsEighteenOwnEntriesBeforeTheBase)
         EXPECT_EQ(info.channelID, rows[i].id) << i;
         EXPECT_EQ(info.selectionBased, rows[i].selection) << i;
         EXPECT_EQ(info.displayFlagD, rows[i].flagD) << i;
-        EXPECT_EQ(info.displayFlagA, rows[i].flagA) << i;
+        EXPECT_EQ(info.separatorAfter, rows[i].flagA) << i;
         EXPECT_FALSE(info.name.IsEmpty()) << i;
     }
 }

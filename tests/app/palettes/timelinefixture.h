@@ -1,0 +1,90 @@
+// A timeline test document: a vector layer whose channel table the test writes, one channel per
+// row, selected in a document of its own.
+#pragma once
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/palettes/timelinewnd.h"
+#include "framework/core/records/qv_message.h"
+#include "lib_kavo/channels/animval.h"
+#include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/kavolayerchannel.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
+
+namespace timelinetest {
+
+// A vector layer whose channel table is the test's own: one channel per row.
+class RowsLayer : public MeshLayer {
+public:
+    struct Group {
+        int32_t id;
+        int32_t subChannels = 1;
+        bool separator = false;
+        bool selectionBased = false;
+    };
+    explicit RowsLayer(std::vector<Group> groups)
+        : fGroups(std::move(groups))
+    {
+        for (const Group& group : fGroups) {
+            fChannels.emplace_back();
+            for (int32_t sub = 0; sub < std::max(group.subChannels, 1); ++sub)
+                fChannels.back().push_back(std::make_unique<AnimVal>());
+        }
+    }
+    int32_t NumChannels() override { return static_cast<int32_t>(fGroups.size()); }
+    void GetChannelInfo(int32_t id, KavoLayerChannel& info) override
+    {
+        info.Reset();
+        info.channelID = fGroups[id].id;
+        info.subChannelCount = fGroups[id].subChannels;
+        info.separatorAfter = fGroups[id].separator;
+        info.selectionBased = fGroups[id].selectionBased;
+    }
+    AnimChannel* Channel(int32_t id, int32_t sub, KavoDoc*) override
+    {
+        if (id < 0 || id >= NumChannels() || sub < 0 || sub >= static_cast<int32_t>(fChannels[id].size()))
+            return nullptr;
+        return fChannels[id][sub].get();
+    }
+    AnimVal& Keys(int32_t row, int32_t sub = 0) { return *fChannels[row][sub]; }
+
+    std::vector<Group> fGroups;
+    std::vector<std::vector<std::unique_ptr<AnimVal>>> fChannels;
+};
+
+// A document holding one RowsLayer, selected, and the master-channel preference off.
+struct Fixture {
+    explicit Fixture(std::vector<RowsLayer::Group> groups)
+        : layer(new RowsLayer(std::move(groups)))
+        , master(KavoGlobals::UseMasterAnimChannel)
+    {
+        document.AddLayer(layer);
+        document.SetSelLayer(layer);
+        KavoGlobals::UseMasterAnimChannel = false;
+    }
+    ~Fixture() { KavoGlobals::UseMasterAnimChannel = master; }
+    KavoDoc document;
+    RowsLayer* layer;
+    bool master;
+};
+
+inline std::vector<RowsLayer::Group> Ids(std::initializer_list<int32_t> ids)
+{
+    std::vector<RowsLayer::Group> groups;
+    for (int32_t id : ids)
+        groups.push_back({ id });
+    return groups;
+}
+
+inline void Post(TimelineWnd& timeline, int32_t what)
+{
+    QV_Message message(what);
+    timeline.HandleMessage(&message);
+}
+
+} // namespace timelinetest
