@@ -269,4 +269,13 @@ TEST_F(LayerPresses, RenamingPlacesTheFieldOverTheNameAndSetsItOnItsMessage)
     EXPECT_EQ(QV_String(group->Name()), QV_String("G"));
     EXPECT_FALSE(SuppressToolTips);
     fView->SetDocument(&fDocument);
+
+    // A layer deleted while its name is edited is not written to.
+    group->Expand(true);
+    fView->BeginRename(child);
+    group->RemoveLayer(child);
+    delete child;
+    fView->HandleMessage(&named);
+    EXPECT_EQ(field->Parent(), nullptr);
+    EXPECT_EQ(group->CountLayers(), 0);
 }

@@ -30,7 +30,8 @@ rgb_color PicturePixel(const char* name, int32_t x, int32_t y)
     return GetImagePixel(pixels, x, y);
 }
 
-// The first opaque pixel of a picture, scanning rows from the top.
+// The first opaque pixel of a picture right of where the flat dot goes, scanning rows from the
+// top.
 QV_Point OpaquePixel(const char* name)
 {
     QV_PixelBuffer pixels;
