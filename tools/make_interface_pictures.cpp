@@ -491,6 +491,67 @@ bool WriteLayerTypePictures(const std::string& folder)
     return written;
 }
 
+// The layer tree's pictures: the eye of the visibility box (12 x 9), the group triangles
+// pointing down and right (9 x 9), and the vector layer's tile for a layer drawn in 3D, the
+// plain one raised on a darker side.
+bool WriteLayerTreePictures(const std::string& folder)
+{
+    bool written = true;
+    {
+        QV_BaseImage image;
+        QV_Graphics graphics;
+        if (!Prepare(image, graphics, 12, 9))
+            return false;
+        graphics.SetAntialiasedShapes(true);
+        graphics.SetColor(rgb_color{ 40, 40, 50, 255 });
+        FillPolygon(graphics, { { { 0, 4.5f }, { 3, 1.5f }, { 6, 0.5f }, { 9, 1.5f }, { 12, 4.5f }, { 9, 7.5f },
+                                  { 6, 8.5f }, { 3, 7.5f } } },
+                    0, 0);
+        graphics.SetColor(kWhite);
+        FillPolygon(graphics, { { { 1.5f, 4.5f }, { 3.5f, 2.5f }, { 6, 1.8f }, { 8.5f, 2.5f }, { 10.5f, 4.5f },
+                                  { 8.5f, 6.5f }, { 6, 7.2f }, { 3.5f, 6.5f } } },
+                    0, 0);
+        graphics.SetColor(rgb_color{ 40, 90, 170, 255 });
+        graphics.FillCircle(2.5f, 6, 4.5f);
+        graphics.SetColor(kBlack);
+        graphics.FillCircle(1.2f, 6, 4.5f);
+        graphics.EndDraw();
+        written = Write(image, folder, "visible_icon") && written;
+    }
+    const struct {
+        const char* name;
+        Polygon triangle;
+    } triangles[] = {
+        { "expanded", { { { 0.5f, 2 }, { 8.5f, 2 }, { 4.5f, 7.5f } } } },
+        { "unexpanded", { { { 2, 0.5f }, { 7.5f, 4.5f }, { 2, 8.5f } } } },
+    };
+    for (const auto& triangle : triangles) {
+        QV_BaseImage image;
+        QV_Graphics graphics;
+        if (!Prepare(image, graphics, 9, 9))
+            return false;
+        graphics.SetAntialiasedShapes(true);
+        graphics.SetColor(rgb_color{ 50, 50, 60, 255 });
+        FillPolygon(graphics, triangle.triangle, 0, 0);
+        graphics.EndDraw();
+        written = Write(image, folder, triangle.name) && written;
+    }
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 16, 16))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(rgb_color{ 30, 60, 110, 255 });
+    graphics.FillRoundRect(3.0f, 3, 3, 15, 15);
+    graphics.SetColor(rgb_color{ 60, 120, 200, 255 });
+    graphics.FillRoundRect(3.0f, 0, 0, 12, 12);
+    graphics.fFont = FontSlot(1);
+    graphics.SetColor(kWhite);
+    graphics.DrawTextInRect("V", QV_Rect(0, 0, 12, 12), QV_Graphics::TEXT_CENTERED, QV_Graphics::TEXT_CENTERED);
+    graphics.EndDraw();
+    return Write(image, folder, "mesh_type_converted3d") && written;
+}
+
 // A key of the timeline: a figure by interpolation mode, dark when plain, red when selected.
 bool WriteKeyPicture(const std::string& folder, const std::string& name, const std::vector<Polygon>& figure,
                      bool selected)
@@ -609,6 +670,7 @@ int main(int argc, char** argv)
     written = WritePlaybackPictures(folder) && written;
     written = WriteChannelPictures(folder) && written;
     written = WriteLayerTypePictures(folder) && written;
+    written = WriteLayerTreePictures(folder) && written;
     written = WriteKeyPictures(folder) && written;
     written = WriteTimelineButtonPictures(folder) && written;
     written = WriteVideoServiceBadge(folder) && written;
