@@ -154,13 +154,16 @@ TEST_F(LayerDialog, OkStoresEveryPageUnderOneUndoSnapshotBringsTheDocumentToItsF
                       Type(dialog, general->NameField(), "Leg");
                       Type(dialog, general->EffectField(G::EFFECT_OPACITY), "50");
                       InjectClick(dialog.Window(), general->FlipHBox());
+                      // A value the layer shows that its keys no longer give.
+                      PostCall(dialog.Window(), [layer] { layer->fShadowAngle.SetCurrentValue(9.0f); });
                       PressOk(dialog);
                   }),
               MSG_OK);
     EXPECT_STREQ(layer->Name(), "Leg");
     EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(12), 0.5f);
     EXPECT_TRUE(layer->fFlipH.GetValue(12));
-    EXPECT_FLOAT_EQ(layer->fAlpha.Value(), 0.5f) << "the layer was brought to the document's frame";
+    EXPECT_FLOAT_EQ(layer->fAlpha.Value(), 0.5f);
+    EXPECT_FLOAT_EQ(layer->fShadowAngle.Value(), layer->fShadowAngle.GetValue(12)) << "the layer was brought to the document's frame";
     EXPECT_EQ(fDoc.fUndoLevel, 1) << "one snapshot for the whole dialog";
     EXPECT_TRUE(fDoc.fDirty);
     const std::vector<int32_t> told { 1001, 1006, 1001 };
