@@ -250,3 +250,19 @@ TEST_F(LayerDialog, CancelWritesNothingAndStillRedrawsTheCanvas)
     EXPECT_FALSE(Has(fSent, 1006));
     EXPECT_EQ(Beeps(), 0) << "Cancel checks nothing";
 }
+
+TEST_F(LayerDialog, WithoutALayerTheDialogShowsNoTabsAndTouchesNothing)
+{
+    Add(new MeshLayer);
+    const std::string before = dialogtest::SavedText(fDoc);
+    for (KavoDoc* doc : { static_cast<KavoDoc*>(nullptr), &fDoc }) {
+        LayerDlog dialog(fWindow, doc, nullptr);
+        EXPECT_TRUE(dialog.Tabs().empty());
+        EXPECT_EQ(dialog.TabView()->CountTabs(), 0);
+        dialog.UpdateWidgets(false);
+        EXPECT_TRUE(dialog.OnValidate());
+        dialog.UpdateWidgets(true);
+    }
+    EXPECT_EQ(dialogtest::SavedText(fDoc), before);
+    EXPECT_EQ(fDoc.fUndoLevel, 0);
+}
