@@ -12,6 +12,7 @@
 #include "app/palettes/toolwnd.h"
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/gui/interfacecolors.h"
+#include "lib_kavo/kavoglobals.h"
 #include "scripting/kavo/kavoscript.h"
 #include "scripting/kavo/scriptmanager.h"
 #include "tests/app/mainlayer/mainlayerrun.h"
