@@ -204,6 +204,48 @@ TEST_F(ToolPaletteRun, EachCellIsDrawnInItsFourLooksAndAToolWithoutAPictureGetsT
     });
 }
 
+TEST_F(ToolPaletteRun, ThePaletteDrawsACaptionStripAboveEachBarOnTheOutlineColour)
+{
+    RunApp([&](TestKavo& app, KavoWnd& window) {
+        InstallTools(app, Joined(Tools(2), Tools(1, "Edit", 2)));
+        ToolWnd& palette = Palette(window, false);
+        ASSERT_EQ(palette.DockLayer(), window.mainLayer);
+        palette.Render();
+        QV_PixelBuffer pixels;
+        ASSERT_EQ(window.mainLayer->BackImage().GetPixelBuffer(pixels), 0);
+        const QV_Point origin = palette.LocalToLayer(QV_Point(0, 0));
+        const auto at = [&](int32_t x, int32_t y) {
+            const uint8_t* p = pixels.PixelAt(origin.x + x, origin.y + y);
+            return rgb_color { p[2], p[1], p[0], 255 };
+        };
+        const rgb_color outline = InterfaceColor(IC_WIDGET_OUTLINE);
+        const rgb_color strip = InterfaceColor(IC_WINDOW_BACKGROUND);
+        const int32_t line = CaptionLineHeight(false);
+        const int32_t right = palette.Width() - 1;
+        for (int32_t b = 0; b < 2; ++b) {
+            SCOPED_TRACE(b);
+            const QV_Rect bar = palette.ToolBarAt(b)->Frame();
+            const int32_t bottom = bar.top - 2;
+            const int32_t top = bottom - line - 2;
+            EXPECT_TRUE(test::SameColor(at(right - 2, top), outline)) << "the strip's outline";
+            EXPECT_TRUE(test::SameColor(at(right - 2, bottom), outline));
+            EXPECT_TRUE(test::SameColor(at(0, (top + bottom) / 2), outline));
+            EXPECT_TRUE(test::SameColor(at(right - 2, top + 1), strip));
+            EXPECT_TRUE(test::SameColor(at(right - 2, bottom - 1), strip));
+            EXPECT_TRUE(test::SameColor(at(right - 2, bottom + 1), outline)) << "between strip and bar";
+            EXPECT_TRUE(test::SameColor(at(0, bar.top + 3), outline)) << "beside the bar";
+            int32_t ink = 0;
+            for (int32_t y = top + 1; y < bottom; ++y) {
+                for (int32_t x = 1; x < 4; ++x)
+                    EXPECT_TRUE(test::SameColor(at(x, y), strip)) << "the caption starts 4 in";
+                for (int32_t x = 4; x < right - 4; ++x)
+                    ink += !test::SameColor(at(x, y), strip, 40);
+            }
+            EXPECT_GT(ink, 0) << "the caption";
+        }
+    });
+}
+
 TEST_F(ToolPaletteRun, ToolTipsShowTheLabelWithTheShortcutInCapitals)
 {
     RunApp([&](TestKavo& app, KavoWnd& window) {
