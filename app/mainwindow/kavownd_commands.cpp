@@ -598,11 +598,10 @@ void KavoWnd::HandleHelpCommand(QV_Message* message)
     case 3280:
         OpenManual("/Application/ManualDovra=Velmo Studio Dovra 8 Users Manual.pdf");
         break;
-    case 3281: {
-        AboutScripts list(this);
-        list.DoModal();
+    case 3281:
+        // The dialog's window deletes it.
+        (new AboutScripts(this))->DoModal();
         break;
-    }
     case 3283:
         OpenSupportPage("&f=iSupdt");
         break;

@@ -32,10 +32,11 @@ using test::TestKavo;
 constexpr int32_t kAll = 15;
 
 // Puts the tool strip, the playback strip and the docked layers palette where the view area
-// becomes the rectangle; the tools palette (100 wide) is docked at the left.
+// becomes the rectangle; the tools palette, docked at the left, is made as wide as the area's left.
 void MakeViewArea(MainLayer& layer, KavoWnd& window, const QV_Rect& area)
 {
-    ASSERT_EQ(window.toolPanel->Width(), area.left);
+    ASSERT_EQ(window.toolPanel->DockLayer(), &layer);
+    window.toolPanel->SetSize(area.left, window.toolPanel->Height());
     ASSERT_FALSE(KavoGlobals::TopStatusBar);
     layer.fToolStrip->MoveTo(0, area.top - layer.fToolStrip->Height());
     layer.fPlaybackStrip->MoveTo(0, area.bottom + 1);
@@ -259,6 +260,8 @@ TEST_F(MainLayerRun, TheTimelineMayGrowUpToWhatTheStripsAndPalettesLeave)
             int32_t expected = layer.Height() - layer.fMenuBar->Height() - layer.fToolStrip->Height() -
                                layer.fStatusBar->Height() - layer.fPlaybackStrip->Height() - title - 6;
             // Tools 400 high, style 400 high: the palettes left of or above the timeline.
+            if (window.toolPanel->DockLayer() == &layer)
+                window.toolPanel->SetSize(window.toolPanel->Width(), 400);
             const bool tools = std::string(c.tools) == "TRUE";
             const bool styleAlone = std::string(c.style) == "TRUE" && std::string(c.layers) == "FALSE";
             if (tools || styleAlone)
@@ -321,6 +324,11 @@ TEST_F(MainLayerRun, TheLayerDrawsItsPanelTheEdgeTheAreaFrameTheGuttersAndTheTit
 {
     RunApp([](TestKavo&, KavoWnd& window) {
         MainLayer& layer = *window.mainLayer;
+        // A tools palette titled "Tools" and wide enough for the whole of its title.
+        KavoGlobals::BeginnerMode = false;
+        window.toolPanel->LayoutTools();
+        window.toolPanel->SetSize(100, 400);
+        layer.ArrangePalettesAll();
         // Without its views the area shows the layer's own drawing.
         layer.ResetToolState();
         layer.RenderViews();

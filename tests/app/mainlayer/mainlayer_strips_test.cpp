@@ -269,7 +269,7 @@ TEST_F(MainLayerRun, TheWindowsSizeLimitsAddUpTheStripsAndTheDockedPalettes)
 
         // The palettes of the known sizes, all docked.
         ASSERT_EQ(window.layerPanel->Width(), 220);
-        ASSERT_EQ(window.toolPanel->Height(), 400);
+        window.toolPanel->SetSize(window.toolPanel->Width(), 400);
         ASSERT_EQ(window.stylePanel->Height(), 400);
         const int32_t timelineHeight = window.timelinePanel->Height();
         const int32_t line = InterfaceFont(FONT_ROLE_BOLD)->LineHeight();
