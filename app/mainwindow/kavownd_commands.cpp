@@ -30,6 +30,7 @@
 #include "framework/core/records/qv_message.h"
 #include "framework/core/streams/qv_filestream.h"
 #include "framework/core/text/localize.h"
+#include "framework/core/text/percentencoding.h"
 #include "framework/graphics/imagefiles/imagecodecs.h"
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/screenquery.h"
@@ -62,26 +63,6 @@ QV_String InstallationSetting(const char* key)
     QV_String value;
     InstallationSettings().GetStringCopy(key, value);
     return value;
-}
-
-// A query value: letters, digits and "-._~" stay, every other byte becomes %XX.
-QV_String PercentEncoded(const char* text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
-        const unsigned char ch = *p;
-        const bool plain = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-                           ch == '-' || ch == '.' || ch == '_' || ch == '~';
-        if (plain) {
-            encoded += static_cast<char>(ch);
-        } else {
-            encoded += '%';
-            encoded += kHex[ch >> 4];
-            encoded += kHex[ch & 15];
-        }
-    }
-    return QV_String(encoded.c_str());
 }
 
 void ShowNoWebAddress(QV_Wnd* owner)
@@ -576,7 +557,7 @@ void KavoWnd::OpenSupportPage(const char* part)
     QV_String address = InstallationSetting("SupportAddress");
     if (!address.IsEmpty()) {
         address.Append("?p=");
-        address.Append(PercentEncoded(InstallationSetting("ProductCode").Buffer()));
+        address.Append(PercentEncoded(InstallationSetting("ProductCode").Buffer()).c_str());
         address.Append("&v=8.2&o=W");
         address.Append(part);
     }
@@ -674,7 +655,7 @@ void KavoWnd::Upload(int32_t what, const QV_String* path)
             QV_String page = InstallationSetting("FacebookAuthorizePage");
             if (!page.IsEmpty()) {
                 page.Append(page.FindFirst('?') >= 0 ? "&api_key=" : "?api_key=");
-                page.Append(PercentEncoded(InstallationSetting("FacebookApiKey").Buffer()));
+                page.Append(PercentEncoded(InstallationSetting("FacebookApiKey").Buffer()).c_str());
                 page.Append("&v=1.0&ext_perm=video_upload");
             }
             if (!OpenAddress(this, page))

@@ -2,7 +2,6 @@
 // address it opens.
 #include "app/palettes/toolwnd.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "app/application/kavo.h"
@@ -10,6 +9,7 @@
 #include "framework/core/application/alert.h"
 #include "framework/core/application/shellopen.h"
 #include "framework/core/text/localize.h"
+#include "framework/core/text/percentencoding.h"
 #include "framework/graphics/context/qv_graphics.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
@@ -43,22 +43,6 @@ const VideoCode kVideoCodes[] = {
     { "QV_AddPoint", "ADDPOINT" },
 };
 
-// A query value: letters, digits and "-._~" as they are, every other byte as %XX.
-void AppendQueryValue(QV_String& address, const QV_String& value)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    for (const char* p = value.Buffer(); *p; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        if ((byte < 128 && std::isalnum(byte)) || std::strchr("-._~", byte)) {
-            address.AppendChar(static_cast<char>(byte));
-        } else {
-            address.AppendChar('%');
-            address.AppendChar(kHex[byte >> 4]);
-            address.AppendChar(kHex[byte & 15]);
-        }
-    }
-}
-
 ToolScript* ToolOfAll(int32_t number)
 {
     Kavo* application = TheKavo();
@@ -87,9 +71,9 @@ QV_String ToolWnd::TutorialAddress(const QV_String& base, const QV_String& produ
         return QV_String();
     QV_String address = base;
     address.Append("&p=");
-    AppendQueryValue(address, productCode);
+    address.Append(PercentEncoded(productCode.Buffer()).c_str());
     address.Append("&v=");
-    AppendQueryValue(address, version);
+    address.Append(PercentEncoded(version.Buffer()).c_str());
     address.Append("&o=W&l=");
     address.Append(locale == "DE" ? "DE" : "EN");
     address.Append("&vid=");
