@@ -270,7 +270,8 @@ TEST_F(MainLayerRun, TheWindowsSizeLimitsAddUpTheStripsAndTheDockedPalettes)
         // The palettes of the known sizes, all docked.
         ASSERT_EQ(window.layerPanel->Width(), 220);
         ASSERT_EQ(window.toolPanel->Height(), 400);
-        ASSERT_EQ(window.stylePanel->Height(), 400);
+        // The style palette's height is its layout's: give it a known one.
+        window.stylePanel->SetSize(window.stylePanel->Width(), 400);
         const int32_t timelineHeight = window.timelinePanel->Height();
         const int32_t line = InterfaceFont(FONT_ROLE_BOLD)->LineHeight();
         const int32_t strips =
