@@ -311,10 +311,17 @@ void StyleWnd::FinishLayout()
     AddChild(fLayout);
 }
 
+void StyleWnd::DropOwnFocus()
+{
+    // Docked, the layer is the main layer: the canvas keeps its focus.
+    QV_Layer* layer = FindLayer();
+    if (layer && HasFocusWithin())
+        layer->SetFocusView(nullptr);
+}
+
 void StyleWnd::SwitchLayout()
 {
-    if (QV_Layer* layer = FindLayer())
-        layer->SetFocusView(nullptr);
+    DropOwnFocus();
     KavoPrefs::AdvancedStyle = fAdvancedBox && fAdvancedBox->Value();
     if (fSwatchesPopup)
         fSwatchesPopup->ReleaseMenu();

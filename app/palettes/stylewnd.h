@@ -155,6 +155,8 @@ private:
     void FinishLayout();
     void ClearWidgetPointers();
     void SwitchLayout();
+    // Takes the keyboard focus from a view of the palette.
+    void DropOwnFocus();
     // The Shapes menu: "<None>" and then the labels, numbered from 8101 up to 8199.
     void ClearShapesMenu();
     void AddShapesItem(const char* label);

@@ -201,8 +201,8 @@ K_Material3D* StyleWnd::ChooseMaterial() const
 
 void StyleWnd::UpdateControls()
 {
-    if (QV_Layer* layer = FindLayer())
-        layer->SetFocusView(nullptr);
+    // A field being edited loses the focus (and commits) before it is set anew.
+    DropOwnFocus();
     if (fShape && !ShownShapeIsHeld()) {
         // The shape has gone, or its layer is no longer the current one: the defaults stand
         // in, and Refresh sets the controls for them.

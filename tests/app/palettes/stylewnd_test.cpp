@@ -20,6 +20,7 @@
 #include "framework/gui/widgets/labels/qv_dynamictext.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 #include "lib_kavo/styles/k_style.h"
+#include "scripting/kavo/kavoview.h"
 #include "scripting/kavo/scriptinterface.h"
 #include "tests/app/modalanswer.h"
 #include "tests/app/palettes/stylewndtest.h"
@@ -406,6 +407,24 @@ TEST_F(StyleRun, TheBracketKeysStepTheWidthFieldAndApplyIt)
         style.IncreaseLineWidth();
         EXPECT_FLOAT_EQ(style.fWidthField->FloatValue(), 6.0f);
         EXPECT_EQ(style.fSent, (std::vector<int32_t> { 8008, 8008, 8008 }));
+    });
+}
+
+TEST_F(StyleRun, SettingTheControlsTakesTheFocusFromThePalettesFieldsOnly)
+{
+    RunApp([](test::TestKavo&, KavoWnd& window) {
+        test::ProbeStyle& style = Install(window);
+        MainLayer& layer = *window.mainLayer;
+        QV_View* canvas = layer.fActiveView;
+        ASSERT_NE(canvas, nullptr);
+        layer.SetFocusView(canvas);
+        style.UpdateControls();
+        EXPECT_EQ(layer.FocusView(), canvas) << "the canvas shares the layer of the docked palette";
+        layer.SetFocusView(style.fWidthField);
+        ASSERT_EQ(layer.FocusView(), style.fWidthField);
+        style.UpdateControls();
+        EXPECT_EQ(layer.FocusView(), nullptr);
+        EXPECT_FALSE(style.fWidthField->IsFocused());
     });
 }
 
