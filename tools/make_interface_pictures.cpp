@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "framework/core/values/hsl_conversion.h"
 #include "framework/graphics/context/qv_graphics.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
@@ -643,6 +644,36 @@ bool WriteVideoServiceBadge(const std::string& folder)
     return Write(image, folder, "YouTubeBadge");
 }
 
+// The swatches picture the style palette offers after installation ("Swatches.png", copied into
+// the folder "swatches" beside the program): 16 columns of 12-pixel cells, seven rows of hues from
+// light to dark and a row of greys from white to black.
+bool WriteSwatches(const std::string& folder)
+{
+    constexpr int32_t kCell = 12;
+    constexpr int32_t kColumns = 16;
+    constexpr int32_t kHueRows = 7;
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, kColumns * kCell, (kHueRows + 1) * kCell))
+        return false;
+    for (int32_t row = 0; row <= kHueRows; ++row) {
+        for (int32_t column = 0; column < kColumns; ++column) {
+            rgb_color color = kBlack;
+            if (row < kHueRows) {
+                const uint8_t hue = static_cast<uint8_t>(column * 256 / kColumns);
+                const uint8_t lightness = static_cast<uint8_t>(210 - row * 160 / (kHueRows - 1));
+                HslToRgb(hue, 255, lightness, color.r, color.g, color.b);
+            } else {
+                color.r = color.g = color.b = static_cast<uint8_t>(255 - column * 17);
+            }
+            graphics.SetColor(color);
+            graphics.FillRect(column * kCell, row * kCell, (column + 1) * kCell - 1, (row + 1) * kCell - 1);
+        }
+    }
+    graphics.EndDraw();
+    return Write(image, folder, "Swatches");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -674,6 +705,7 @@ int main(int argc, char** argv)
     written = WriteKeyPictures(folder) && written;
     written = WriteTimelineButtonPictures(folder) && written;
     written = WriteVideoServiceBadge(folder) && written;
+    written = WriteSwatches(folder) && written;
     DeleteFonts();
     return written ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "app/mainlayer/statusbar.h"
 #include "app/mainwindow/kavownd.h"
 #include "app/palettes/layerwnd.h"
+#include "app/palettes/stylewnd.h"
 #include "app/palettes/timelinewnd.h"
 #include "framework/core/application/qv_stopwatch.h"
 #include "framework/core/records/qv_message.h"
@@ -128,6 +129,8 @@ void MainLayer::CurrentFrameChanged()
     }
     if (window && window->layerPanel)
         window->layerPanel->SendWhat(1006);
+    if (window && window->stylePanel)
+        window->stylePanel->RefreshIfAnimated();
     const float fps = fDocument->Fps();
     // A rate of 0 or below has no span of one frame.
     if (fSoundPlayer && !KavoGlobals::MuteSoundtrack && !fPlaying && fps > 0.0f && std::isfinite(fps)) {

@@ -4,8 +4,9 @@
 #include "app/mainwindow/kavownd.h"
 #include "framework/core/records/qv_message.h"
 
-PalettePanel::PalettePanel(const char* title, KavoWnd* mainWindow, const char* name, const QV_Rect& rect)
-    : QV_DockingView(title, true, mainWindow, name, rect)
+PalettePanel::PalettePanel(const char* title, KavoWnd* mainWindow, const char* name, const QV_Rect& rect,
+                           bool rememberSize)
+    : QV_DockingView(title, rememberSize, mainWindow, name, rect)
     , fMainWindow(mainWindow)
 {
 }

@@ -11,12 +11,16 @@ class KavoWnd;
 
 class PalettePanel : public QV_DockingView {
 public:
-    // name keys the panel's shape and, with "_Docked", its docked state.
-    PalettePanel(const char* title, KavoWnd* mainWindow, const char* name, const QV_Rect& rect);
+    // name keys the panel's shape and, with "_Docked", its docked state; a panel that does not
+    // remember its size takes the rectangle's always.
+    PalettePanel(const char* title, KavoWnd* mainWindow, const char* name, const QV_Rect& rect,
+                 bool rememberSize = true);
 
     // 1006 (update from the document) and 1007 (the same after playback stopped) are the
     // panel's own; the rest goes to the main window.
     void HandleMessage(QV_Message* message) override;
+    // The one docking hook of the palettes: the main window forgets the panel, stores its
+    // "<name>_Docked" key as "FALSE" and deletes it.
     void FloatingClosed() override;
 
     virtual void SetDocument(KavoDoc* document);

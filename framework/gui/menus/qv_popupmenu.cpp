@@ -47,6 +47,22 @@ void QV_PopupMenu::SetMenu(QV_Menu* menu)
     Redraw(true);
 }
 
+QV_Menu* QV_PopupMenu::ReleaseMenu()
+{
+    QV_Menu* menu = fMenu;
+    if (menu && menu->Window())
+        menu->Close();
+    fMenu = nullptr;
+    if (menu) {
+        if (menu->Target() == this)
+            menu->SetTarget(nullptr);
+        if (menu->PopupButton() == this)
+            menu->SetPopupButton(nullptr);
+    }
+    fOpen = false;
+    return menu;
+}
+
 void QV_PopupMenu::MenuClosed()
 {
     fOpen = false;

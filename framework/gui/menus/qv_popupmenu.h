@@ -30,6 +30,9 @@ public:
     // target and its popup button.
     void SetMenu(QV_Menu* menu);
     QV_Menu* Menu() const { return fMenu; }
+    // Gives the menu back without deleting it (a menu shared by several buttons); the menu
+    // forgets the button. Null when there was none.
+    QV_Menu* ReleaseMenu();
     // Called by the menu as it closes.
     void MenuClosed();
     // The first checked label with the shows-choice flag, else the menu's title.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/application/kavoprefs.h"
+#include "app/palettes/stylewnd.h"
 #include "framework/core/application/printscripterror.h"
 #include "framework/gui/interfacecolors.h"
 #include "framework/gui/qv_cursor.h"
@@ -63,7 +64,8 @@ TEST_F(KavoRun, AFirstStartTakesEveryDefaultAndWritesTheTableInOrder)
             EXPECT_EQ(KavoGlobals::QualityFlags, 1662);
             EXPECT_TRUE(KavoGlobals::BeginnerMode);
             EXPECT_EQ(KavoGlobals::ProjWidth, 720);
-            EXPECT_EQ(KavoGlobals::NewShapeProperties, nullptr);
+            // The style palette, opened at start-up, points new shapes at its defaults.
+            EXPECT_EQ(KavoGlobals::NewShapeProperties, &StyleWnd::DefaultShape());
         };
         EXPECT_FALSE(KavoGlobals::NTSCSafe);
         app.Run();

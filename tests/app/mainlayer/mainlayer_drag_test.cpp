@@ -104,9 +104,9 @@ TEST_F(MainLayerRun, ThePaletteEdgeWidensTheRightColumnBetweenItsWidthAndThePlay
         EXPECT_EQ(window.stylePanel->Width(), 250) << "the style palette follows";
         EXPECT_EQ(Area(layer).right, layers.Frame().left - 6);
         EXPECT_EQ(layer.PaletteEdgeRect().left, layers.Frame().left - 5);
-        // Never narrower than the column.
+        // Never narrower than the column the style palette's layout set.
         Move(layer, edge.left + 971, y);
-        EXPECT_EQ(layers.Width(), 220);
+        EXPECT_EQ(layers.Width(), StyleWnd::RightColumnWidth());
         // Never left of the playback row's width.
         Move(layer, edge.left - 5000, y);
         EXPECT_EQ(layers.Frame().left, layer.fPlaybackRow->Width());

@@ -19,6 +19,7 @@
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
+#include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "scripting/kavo/kavoview.h"
@@ -203,12 +204,18 @@ TEST_F(ToolScriptRun, TimelineStyleAndViewKeysReachTheirPalettesAndTheView)
             layer.KeyDown(key, 0);
         EXPECT_EQ(timeline->fKeys, (std::vector<int32_t> { KEY_PAGEDOWN, KEY_PAGEUP, KEY_END }));
 
+        // The palette shows the defaults for new shapes, 10 pixels wide.
+        ASSERT_NE(window.document, nullptr);
+        StyleWnd::DefaultShape().fMyStyle.fLineWidth = 10.0f / static_cast<float>(window.document->Height());
+        style->UpdateControls();
+        ASSERT_FLOAT_EQ(style->fWidthField->FloatValue(), 10.0f);
+        // Ctrl+] is a command of its own, which refreshes the palettes.
+        layer.KeyDown(']', kCtrl);
+        EXPECT_FLOAT_EQ(style->fWidthField->FloatValue(), 10.0f) << "not with Ctrl";
         layer.KeyDown('[', 0);
         layer.KeyDown('[', kShift);
         layer.KeyDown(']', 0);
-        layer.KeyDown(']', kCtrl);
-        EXPECT_EQ(style->fLineWidthDecreases, 2);
-        EXPECT_EQ(style->fLineWidthIncreases, 1) << "not with Ctrl";
+        EXPECT_FLOAT_EQ(style->fWidthField->FloatValue(), 9.0f) << "two steps down, one up";
 
         CanvasView& canvas = Canvas(layer);
         canvas.SetRotation(0.5f);

@@ -174,7 +174,8 @@ TEST_F(MainLayerRun, DockedPalettesTakeTheirPlacesAroundTheStripsAndTheViews)
         StyleWnd& style = *window.stylePanel;
         LayerWnd& layers = *window.layerPanel;
         TimelineWnd& timeline = *window.timelinePanel;
-        ASSERT_EQ(StyleWnd::RightColumnWidth(), 220);
+        // The right column as wide as at start, whatever the style palette's layout measured.
+        StyleWnd::SetRightColumnWidth(220);
         // Sizes of their own, to show who takes whose.
         tools.MoveTo(40, 300);
         tools.SetSize(90, 300);
@@ -259,13 +260,16 @@ TEST_F(MainLayerRun, TheTimelineMayGrowUpToWhatTheStripsAndPalettesLeave)
             const int32_t title = MainLayer::TitleHeight();
             int32_t expected = layer.Height() - layer.fMenuBar->Height() - layer.fToolStrip->Height() -
                                layer.fStatusBar->Height() - layer.fPlaybackStrip->Height() - title - 6;
-            // Tools 400 high, style 400 high: the palettes left of or above the timeline.
+            // The tools palette 400 high; it and the style palette without the layers palette
+            // stand left of or above the timeline: the taller of them counts.
             if (window.toolPanel->DockLayer() == &layer)
                 window.toolPanel->SetSize(window.toolPanel->Width(), 400);
             const bool tools = std::string(c.tools) == "TRUE";
             const bool styleAlone = std::string(c.style) == "TRUE" && std::string(c.layers) == "FALSE";
+            const int32_t tallest = std::max(tools ? window.toolPanel->Height() : 0,
+                                             styleAlone ? window.stylePanel->Height() : 0);
             if (tools || styleAlone)
-                expected -= 400 + title + 3;
+                expected -= tallest + title + 3;
             EXPECT_EQ(layer.MaxTimelineHeight(), expected);
             window.timelinePanel->Float();
             EXPECT_EQ(layer.MaxTimelineHeight(), 10000);

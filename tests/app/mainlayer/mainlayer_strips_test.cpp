@@ -269,8 +269,9 @@ TEST_F(MainLayerRun, TheWindowsSizeLimitsAddUpTheStripsAndTheDockedPalettes)
 
         // The palettes of the known sizes, all docked.
         ASSERT_EQ(window.layerPanel->Width(), 220);
+        // The tools and style palettes' heights are their layouts': give them known ones.
         window.toolPanel->SetSize(window.toolPanel->Width(), 400);
-        ASSERT_EQ(window.stylePanel->Height(), 400);
+        window.stylePanel->SetSize(window.stylePanel->Width(), 400);
         const int32_t timelineHeight = window.timelinePanel->Height();
         const int32_t line = InterfaceFont(FONT_ROLE_BOLD)->LineHeight();
         const int32_t strips =
