@@ -355,7 +355,7 @@ void BM_CopyMemory(benchmark::State& state)
         std::vector<std::unique_ptr<KavoDoc>> held;
         const int64_t before = ResidentBytes();
         for (int32_t i = 0; i < kCopies; ++i)
-            held.push_back(copies.Read(doc));
+            held.push_back(copies.Read());
         taken = (ResidentBytes() - before) / kCopies;
     }
     state.counters["per_copy"] = static_cast<double>(taken);
