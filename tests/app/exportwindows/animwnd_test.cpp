@@ -1061,6 +1061,46 @@ TEST_F(ExportWindow, AStoppedMovieHoldsAGapFreePrefixThatPlays)
     }
 }
 
+// The workers read their copies at once from the one written stream (the thread sanitizer build
+// runs this too): each copy is whole, the same as one read alone, and the stream is unchanged.
+TEST_F(ExportWindow, CopiesReadAtOnceOnSeveralThreadsAreEachTheCopyReadAlone)
+{
+    test::SharedAssets assets;
+    ASSERT_TRUE(assets.fReady);
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 24);
+    test::BuildRandomDocument(doc, assets, true, 24);
+    doc.SetScriptTrust(SCRIPT_TRUST_ALLOWED);
+    doc.SetPath((fRoot + "/shot.kavo").c_str());
+    ExportCopies copies;
+    ASSERT_TRUE(copies.Write(doc, AnimWnd::kCopyHeader));
+    const int64_t written = copies.StreamBytes();
+    // Written back from the values on, past the header with the time of writing.
+    const auto textOf = [](KavoDoc& copy) {
+        QV_MemStream memory;
+        EXPECT_TRUE(copy.WriteToMemory(memory, AnimWnd::kCopyHeader));
+        const std::string text(memory.Bytes(), static_cast<size_t>(memory.Length()));
+        return text.substr(std::min(text.find("### static values"), text.size()));
+    };
+    std::unique_ptr<KavoDoc> alone = copies.Read();
+    ASSERT_NE(alone, nullptr);
+    const std::string expected = textOf(*alone);
+
+    std::vector<std::unique_ptr<KavoDoc>> read(4);
+    std::vector<std::thread> threads;
+    for (auto& copy : read)
+        threads.emplace_back([&copies, &copy] { copy = copies.Read(); });
+    for (auto& thread : threads)
+        thread.join();
+    for (auto& copy : read) {
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->ScriptTrust(), SCRIPT_TRUST_ALLOWED);
+        EXPECT_STREQ(copy->Path().Buffer(), (fRoot + "/shot.kavo").c_str());
+        EXPECT_TRUE(textOf(*copy) == expected);
+    }
+    EXPECT_EQ(copies.StreamBytes(), written);
+}
+
 TEST(ExportWorkers, TheMachineTheOutputScriptsFramesAndMemoryDecideTheCount)
 {
     constexpr int64_t kGiB = int64_t(1) << 30;
