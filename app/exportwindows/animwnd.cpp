@@ -65,21 +65,21 @@ AnimWnd::AnimWnd(RenderSettings* settings, KavoDoc* document, KavoWnd* owner, co
     , fViewQualityFlags(KavoGlobals::QualityFlags)
 {
     if (document && fSettings && fCopies.Write(*document, kCopyHeader))
-        fCopy = fCopies.Read(*document).release();
+        fCopy = fCopies.Read().release();
     if (fCopy) {
-        PrepareCopy(*fCopy);
+        PrepareCopy(*fCopy, fSettings->fFormat, fSettings->fHalfSize);
         if (!AllocateFilled(fFrameImage, fCopy->Width(), fCopy->Height(), fCopy->BackCol()))
             fFrameImage.Free();
     }
     Show();
 }
 
-void AnimWnd::PrepareCopy(KavoDoc& copy)
+void AnimWnd::PrepareCopy(KavoDoc& copy, int32_t format, bool halfSize)
 {
     copy.UseBakedPhysics(true);
     int32_t width = copy.Width();
     int32_t height = copy.Height();
-    FitMovieFrame(fSettings->fFormat, fSettings->fHalfSize, width, height);
+    FitMovieFrame(format, halfSize, width, height);
     if (width != copy.Width() || height != copy.Height())
         copy.SetShape(width, height);
 }
@@ -219,20 +219,6 @@ void AnimWnd::PrepareSwf()
 void AnimWnd::StartWorker()
 {
     fWorkers = ExportWorkersFor(fOutput, *fCopy, fCopies.StreamBytes(), *fSettings);
-    // Several workers each get a fresh copy, so the window's own (which drew the start frame)
-    // stays the window's; a lone worker renders the window's copy.
-    for (int32_t index = 0; index < fWorkers && fWorkers > 1 && !fDone; ++index) {
-        std::unique_ptr<KavoDoc> copy = fCopies.Read(*fCopy);
-        if (!copy)
-            break;
-        PrepareCopy(*copy);
-        fExtraCopies.push_back(std::move(copy));
-    }
-    // Fewer workers rather than none.
-    if (fWorkers > 1)
-        fWorkers = std::max<int32_t>(1, static_cast<int32_t>(fExtraCopies.size()));
-    if (fWorkers == 1)
-        fExtraCopies.clear();
     fThread = StartThread(RenderThread, this, THREAD_PRIORITY_BELOW_NORMAL);
     if (!fThread)
         fDone = true;
@@ -256,7 +242,13 @@ void AnimWnd::Render()
     }
     settings.fSwfMovie = fSwfMovie;
     settings.fDocument = fCopy;
-    ExportTeam::Job job = ExportTeam::JobFor(settings, fOutput, fExtraCopies, fCopy, fFrameImage, fWriters, fStopMutex);
+    // Several workers each read a fresh copy, so the window's own (which drew the start frame)
+    // stays the window's; a lone worker renders the window's copy.
+    ExportTeam::Job job =
+        ExportTeam::JobFor(settings, fOutput, fCopies, fWorkers, fCopy, fFrameImage, fWriters, fStopMutex);
+    job.fPrepareCopy = [format = settings.fFormat, halfSize = settings.fHalfSize](KavoDoc& copy) {
+        PrepareCopy(copy, format, halfSize);
+    };
     job.fViewQualityFlags = fViewQualityFlags;
     job.fSteps = &fSteps;
     const int32_t frames = ExportTeam::FramesInRange(settings);
@@ -284,8 +276,6 @@ void AnimWnd::Render()
     fComplete = ranToEnd && written;
     fDone = true;
     settings.fSwfMovie = nullptr;
-    // The other copies go with the workers.
-    fExtraCopies.clear();
     int32_t what = 0;
     if (fComplete)
         what = kCloseMessage;

@@ -108,14 +108,13 @@ private:
 
     std::unique_ptr<RenderSettings> fSettings;
     QV_Rect fRect;
-    // The size of the copies and the view.
-    void PrepareCopy(KavoDoc& copy);
+    // Baked physics, and the size of the copies and the view for the output format.
+    static void PrepareCopy(KavoDoc& copy, int32_t format, bool halfSize);
 
     // The open document in memory: every copy is read from it.
     ExportCopies fCopies;
-    // Owned; deleted with the window. A lone worker renders it; several render fExtraCopies.
+    // Owned; deleted with the window. A lone worker renders it; several read copies of their own.
     KavoDoc* fCopy = nullptr;
-    std::vector<std::unique_ptr<KavoDoc>> fExtraCopies;
     int32_t fWorkers = 1;
     ExportOutput fOutput;
     QV_PlatformImage fFrameImage;

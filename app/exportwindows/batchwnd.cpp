@@ -614,7 +614,12 @@ void BatchWnd::Work()
 ExportTeam::Result BatchWnd::RenderJob(const QV_String& name)
 {
     ExportTeam::Job job =
-        ExportTeam::JobFor(fWork, fOutput, fWorkerCopies, fDocument.get(), fFrameImage, fWriters, fStopMutex);
+        ExportTeam::JobFor(fWork, fOutput, fCopies, fWorkerCount, fDocument.get(), fFrameImage, fWriters, fStopMutex);
+    job.fPrepareCopy = [width = fFrameImage.Width(), height = fFrameImage.Height()](KavoDoc& copy) {
+        copy.UseBakedPhysics(true);
+        if (copy.Width() != width || copy.Height() != height)
+            copy.SetShape(width, height);
+    };
     job.fViewQualityFlags = fViewQualityFlags;
     job.fPaused = [this] { return fState == kPaused; };
     job.fPauseMs = kPauseMs;
@@ -691,20 +696,12 @@ bool BatchWnd::StartJob(const QV_Path& path)
         settings.fExtraSmoothImages = false;
     settings.fDocument = fDocument.get();
     settings.fTarget = &fFrameImage;
-    const int32_t workers = ExportWorkersFor(fOutput, document, 0, settings);
-    if (workers > 1 && fCopies.Write(document, kBatchCopyHeader)) {
-        const int64_t stream = fCopies.StreamBytes();
-        const int32_t count = ExportWorkersFor(fOutput, document, stream, settings);
-        for (int32_t index = 0; index < count && count > 1; ++index) {
-            std::unique_ptr<KavoDoc> copy = fCopies.Read(document);
-            if (!copy)
-                break;
-            copy->UseBakedPhysics(true);
-            if (copy->Width() != width || copy->Height() != height)
-                copy->SetShape(width, height);
-            fWorkerCopies.push_back(std::move(copy));
-        }
-    }
+    // The workers read their copies of the project from the stream, each on its own thread.
+    fWorkerCount = ExportWorkersFor(fOutput, document, 0, settings);
+    if (fWorkerCount > 1)
+        fWorkerCount = fCopies.Write(document, kBatchCopyHeader)
+                           ? ExportWorkersFor(fOutput, document, fCopies.StreamBytes(), settings)
+                           : 1;
     return true;
 }
 
@@ -716,7 +713,7 @@ bool BatchWnd::FinishJob()
     fWriters = RenderMovieWriters();
     if (fSwfMovie)
         written = SaveSwfMovie(fSwfMovie, fSoundStream, fWork.fOutputPath) && written;
-    fWorkerCopies.clear();
+    fWorkerCount = 1;
     fWork.fMovieWriters = nullptr;
     fWork.fSwfMovie = nullptr;
     fWork.fDocument = nullptr;

@@ -181,9 +181,9 @@ private:
 
     // The worker's own.
     std::unique_ptr<KavoDoc> fDocument;
-    // The project in memory and the render workers' copies read from it, while a job runs.
+    // The project in memory, from which the render workers read their copies while a job runs.
     ExportCopies fCopies;
-    std::vector<std::unique_ptr<KavoDoc>> fWorkerCopies;
+    int32_t fWorkerCount = 1;
     ExportTeam* fTeam = nullptr;
     RenderSettings fWork;
     ExportOutput fOutput = ExportOutput::kNothing;

@@ -103,17 +103,20 @@ bool RunsLayerScripts(KavoDoc& document)
 
 bool ExportCopies::Write(KavoDoc& document, const char* comment)
 {
+    fTrust = document.ScriptTrust();
+    fPath = document.Path().Buffer();
     return document.WriteToMemory(fStream, comment);
 }
 
-std::unique_ptr<KavoDoc> ExportCopies::Read(const KavoDoc& source)
+std::unique_ptr<KavoDoc> ExportCopies::Read() const
 {
-    fStream.Rewind();
+    QV_MemReader reader(fStream);
     auto copy = std::make_unique<KavoDoc>();
-    copy->TakeScriptTrust(source);
-    if (!copy->ReadDocument(fStream))
+    // As KavoDoc::TakeScriptTrust: a copy never asks, an unanswered source refuses.
+    copy->SetScriptTrust(fTrust == SCRIPT_TRUST_ALLOWED ? SCRIPT_TRUST_ALLOWED : SCRIPT_TRUST_REFUSED);
+    if (!copy->ReadDocument(reader))
         return nullptr;
-    copy->SetPath(source.Path().Buffer());
+    copy->SetPath(fPath.Buffer());
     return copy;
 }
 
@@ -122,6 +125,8 @@ struct ExportTeam::Worker {
     int32_t fIndex = 0;
     ThreadHandle* fThread = nullptr;
     RenderSettings fSettings;
+    // The worker's own copy when there are several.
+    std::unique_ptr<KavoDoc> fCopy;
     KavoRenderMgr fManager;
     QV_BaseImage fTarget;
     QV_BaseImage fSpare;
@@ -129,21 +134,20 @@ struct ExportTeam::Worker {
 
 ExportTeam::ExportTeam(const Job& job) : fJob(job)
 {
-    fCount = std::max<int32_t>(1, static_cast<int32_t>(job.fDocuments.size()));
+    fCount = job.fCopies ? std::max<int32_t>(1, job.fWorkerCount) : 1;
 }
 
 ExportTeam::~ExportTeam() = default;
 
-ExportTeam::Job ExportTeam::JobFor(const RenderSettings& settings, ExportOutput output,
-                                   const std::vector<std::unique_ptr<KavoDoc>>& copies, KavoDoc* lone,
-                                   const QV_BaseImage& frame, RenderMovieWriters& writers, QV_Locker& stopMutex)
+ExportTeam::Job ExportTeam::JobFor(const RenderSettings& settings, ExportOutput output, const ExportCopies& copies,
+                                   int32_t workers, KavoDoc* lone, const QV_BaseImage& frame,
+                                   RenderMovieWriters& writers, QV_Locker& stopMutex)
 {
     Job job;
     job.fSettings = &settings;
-    for (const auto& copy : copies)
-        job.fDocuments.push_back(copy.get());
-    if (job.fDocuments.empty())
-        job.fDocuments.push_back(lone);
+    job.fWorkerCount = std::max<int32_t>(1, workers);
+    job.fCopies = job.fWorkerCount > 1 ? &copies : nullptr;
+    job.fDocument = lone;
     job.fWidth = frame.Width();
     job.fHeight = frame.Height();
     job.fMovieWriters = IsMovieOutput(output) ? &writers : nullptr;
@@ -214,8 +218,28 @@ void ExportTeam::WorkerThread(void* worker)
 
 void ExportTeam::Work(Worker& worker)
 {
+    KavoDoc* document = fJob.fDocument;
+    if (fJob.fCopies) {
+        worker.fCopy = fJob.fCopies->Read();
+        if (worker.fCopy && fJob.fPrepareCopy)
+            fJob.fPrepareCopy(*worker.fCopy);
+        document = worker.fCopy.get();
+    }
+    if (document)
+        Render(worker, *document);
+    else
+        Failed(KavoRenderMgr::kOutOfMemory);
+    // Freed on the worker's thread too, beside the others.
+    worker.fCopy.reset();
+    std::lock_guard<std::mutex> lock(fMutex);
+    --fRunning;
+    fChanged.notify_all();
+}
+
+void ExportTeam::Render(Worker& worker, KavoDoc& document)
+{
     RenderSettings& settings = worker.fSettings;
-    settings.fDocument = fJob.fDocuments[static_cast<size_t>(worker.fIndex)];
+    settings.fDocument = &document;
     settings.fTarget = &worker.fTarget;
     settings.fSpareImage = &worker.fSpare;
     // Movie frames go through the hand-over; the calling thread writes them.
@@ -259,15 +283,12 @@ void ExportTeam::Work(Worker& worker)
             break;
         }
     }
-    std::lock_guard<std::mutex> lock(fMutex);
-    --fRunning;
-    fChanged.notify_all();
 }
 
 ExportTeam::Result ExportTeam::Run(const Progress& progress)
 {
     Result result;
-    if (!fJob.fSettings || fJob.fDocuments.empty() || fJob.fWidth <= 0 || fJob.fHeight <= 0) {
+    if (!fJob.fSettings || (!fJob.fCopies && !fJob.fDocument) || fJob.fWidth <= 0 || fJob.fHeight <= 0) {
         result.fError = KavoRenderMgr::kBadSettings;
         return result;
     }

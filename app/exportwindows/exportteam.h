@@ -44,26 +44,30 @@ void SetExportMachine(int32_t hardwareThreads, int64_t physicalBytes);
 // Whether any layer of the document has a layer script and the document lets them run.
 bool RunsLayerScripts(KavoDoc& document);
 
-// The document written once into memory, from which every worker's copy is read back, so that
-// the copies agree with each other to the byte.
+// The document written once into memory, from which every copy is read back, so that the
+// copies agree with each other to the byte. Each read has a cursor of its own over the written
+// bytes, so workers read their copies at once without writing anything they share.
 class ExportCopies {
 public:
-    // False when the document cannot be written.
+    // False when the document cannot be written. The copies take its script trust and path.
     bool Write(KavoDoc& document, const char* comment);
-    int64_t StreamBytes() { return fStream.Size(); }
-    // A new copy, with the source's script trust and path; null when it cannot be read.
-    std::unique_ptr<KavoDoc> Read(const KavoDoc& source);
+    int64_t StreamBytes() const { return fStream.Length(); }
+    // A new copy; null when it cannot be read. Safe on several threads at once once written.
+    std::unique_ptr<KavoDoc> Read() const;
 
 private:
     QV_MemStream fStream;
+    int32_t fTrust = 0;
+    QV_String fPath;
 };
 
 // The workers' shared part of one export. The caller fills the job's settings (range, quality,
-// format, output path, SWF movie, movie writers) and one prepared document per worker; Run
-// renders the range on that many threads at below-normal priority and returns when they have
-// ended.
+// format, output path, SWF movie, movie writers) and either the one document a lone worker
+// renders or the written copies and the number of workers; Run renders the range on that many
+// threads at below-normal priority and returns when they have ended.
 //
-// Worker k of n renders frames start + (k + i n) s on its own copy with its own manager, frame
+// Worker k of n reads its own copy on its own thread, prepares it, and renders frames
+// start + (k + i n) s on it with its own manager, frame
 // image and scratch image, and tests the stop mutex before every render step. Image and layered
 // files are written by each worker; every finished frame then waits in an ordered hand-over
 // (at most n frames held), from which the calling thread takes the frames in order: it writes
@@ -74,8 +78,13 @@ public:
     struct Job {
         // Not owned. Each worker renders with a copy of it.
         const RenderSettings* fSettings = nullptr;
-        // One per worker, each the worker's alone while Run lasts. Not owned.
-        std::vector<KavoDoc*> fDocuments;
+        // With more than one worker each reads its copy from these; else the lone worker renders
+        // fDocument, the worker's alone while Run lasts. Not owned.
+        const ExportCopies* fCopies = nullptr;
+        int32_t fWorkerCount = 1;
+        KavoDoc* fDocument = nullptr;
+        // Readies a worker's copy on the worker's thread before it renders; may be empty.
+        std::function<void(KavoDoc&)> fPrepareCopy;
         int32_t fWidth = 0;
         int32_t fHeight = 0;
         // The movie's writers, written by the calling thread alone; null for files. Not owned.
@@ -109,11 +118,11 @@ public:
         int32_t fSteps = 0;
     };
 
-    // A job of the output at the frame image's size: the copies, or the lone document when
-    // there are none; the movie writers for movie output.
-    static Job JobFor(const RenderSettings& settings, ExportOutput output,
-                      const std::vector<std::unique_ptr<KavoDoc>>& copies, KavoDoc* lone, const QV_BaseImage& frame,
-                      RenderMovieWriters& writers, QV_Locker& stopMutex);
+    // A job of the output at the frame image's size: workers copies read by each, or the lone
+    // document for one worker; the movie writers for movie output.
+    static Job JobFor(const RenderSettings& settings, ExportOutput output, const ExportCopies& copies,
+                      int32_t workers, KavoDoc* lone, const QV_BaseImage& frame, RenderMovieWriters& writers,
+                      QV_Locker& stopMutex);
 
     explicit ExportTeam(const Job& job);
     ~ExportTeam();
@@ -131,6 +140,7 @@ private:
     struct Worker;
     static void WorkerThread(void* worker);
     void Work(Worker& worker);
+    void Render(Worker& worker, KavoDoc& document);
     bool StopRequested() const;
     // Waits for the frame's place in the hand-over, then copies it in; false when the export
     // ended meanwhile.

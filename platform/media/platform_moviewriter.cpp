@@ -117,6 +117,7 @@ struct MovieWriter::State {
     bool OpenFile(const char* path, const MovieWriterSetup& setup);
     bool Encode(const uint8_t* topRow, int32_t rowBytes);
     bool Deliver();
+    bool NewFrameBuffer();
 
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -162,6 +163,11 @@ bool MovieWriter::State::OpenEncoder(const AVCodec* encoder, const MovieWriterSe
         return false;
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Slices would change the bytes with the count; whole frames on threads do not.
+    if (setup.threads != 1 && (encoder->capabilities & AV_CODEC_CAP_FRAME_THREADS)) {
+        codec->thread_count = setup.threads < 0 ? 1 : setup.threads;
+        codec->thread_type = FF_THREAD_FRAME;
+    }
     return avcodec_open2(codec, encoder, nullptr) >= 0;
 }
 
@@ -218,12 +224,8 @@ int MovieWriter::Open(const char* path, const MovieWriterSetup& setup)
         state->packet = av_packet_alloc();
         opened = state->frame && state->packet;
     }
-    if (opened) {
-        state->frame->format = state->codec->pix_fmt;
-        state->frame->width = setup.width;
-        state->frame->height = setup.height;
-        opened = av_frame_get_buffer(state->frame, 0) >= 0;
-    }
+    if (opened)
+        opened = state->NewFrameBuffer();
     if (!opened) {
         bool created = state->format && state->format->pb;
         delete state;
@@ -248,9 +250,21 @@ bool MovieWriter::AddFrame(const uint8_t* topRow, int32_t rowBytes)
     return true;
 }
 
+// Pixels of the frame's own, in the encoder's input format at its size.
+bool MovieWriter::State::NewFrameBuffer()
+{
+    av_frame_unref(frame);
+    frame->format = codec->pix_fmt;
+    frame->width = codec->width;
+    frame->height = codec->height;
+    return av_frame_get_buffer(frame, 0) >= 0;
+}
+
 bool MovieWriter::State::Encode(const uint8_t* topRow, int32_t rowBytes)
 {
-    if (av_frame_make_writable(frame) < 0)
+    // The encoder's threads may still be coding the last frame: a new buffer rather than a copy
+    // of the pixels about to be replaced.
+    if (!av_frame_is_writable(frame) && !NewFrameBuffer())
         return false;
     const uint8_t* source[4] = { topRow, reinterpret_cast<const uint8_t*>(palette), nullptr, nullptr };
     int sourceRows[4] = { rowBytes, 0, 0, 0 };

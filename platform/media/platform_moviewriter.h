@@ -33,6 +33,11 @@ struct MovieWriterSetup {
     int keyFrameInterval = 1;
     // The movie's name; empty writes none.
     std::string title;
+    // The encoder's own threads, each coding whole frames: 1 codes every frame on the thread
+    // that adds it; 0 lets the library choose by the machine's cores (for encoders that have
+    // frame threads; others stay on one). Only for encoders that code each frame on its own, so
+    // the bytes do not depend on the count.
+    int threads = 1;
 };
 
 // Whether an encoder takes frames of a depth: an encoder that lists 8-, 24- or 32-bit RGB input

@@ -5,8 +5,8 @@
 // and 8 render workers, without the pauses; a second document whose stepping is costly (200
 // particles with children, a tracked movie) to a PNG sequence with 1, 2, 4 and 8 workers; the
 // movie encoders' milliseconds per frame, the PNG encoder also with the movie library's own
-// threads; and the memory a copy takes against the estimate. The render manager's own benchmark
-// times frames without a window.
+// threads; the memory a copy takes against the estimate; and copies read one after another
+// against copies read at once. The render manager's own benchmark times frames without a window.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -266,7 +267,14 @@ void BM_MovieEncoder(benchmark::State& state)
         writer.AddFrame(pixels);
     writer.Close();
 }
-BENCHMARK(BM_MovieEncoder)->ArgName("output")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(24);
+// Real time: the PNG encoder codes on the movie library's own threads.
+BENCHMARK(BM_MovieEncoder)
+    ->ArgName("output")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(24);
 
 // The PNG encoder of the movie library alone, on a rendered frame of the fixture: milliseconds
 // per frame with one thread (range(0) 1, as the movie writer opens it) and with the library's own
@@ -340,28 +348,71 @@ int64_t ResidentBytes()
     return resident * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// The vector fixture written into memory for its copies.
+bool WriteFixtureCopies(KavoDoc& doc, ExportCopies& copies, benchmark::State& state)
+{
+    bench::BuildShapeDocument(doc, kWidth, kHeight, 40, 100);
+    if (copies.Write(doc, AnimWnd::kCopyHeader))
+        return true;
+    state.SkipWithError("the document was not written");
+    return false;
+}
+
 void BM_CopyMemory(benchmark::State& state)
 {
     KavoDoc doc;
-    bench::BuildShapeDocument(doc, kWidth, kHeight, 40, 100);
     ExportCopies copies;
-    if (!copies.Write(doc, AnimWnd::kCopyHeader)) {
-        state.SkipWithError("the document was not written");
+    if (!WriteFixtureCopies(doc, copies, state))
         return;
-    }
     constexpr int32_t kCopies = 4;
     int64_t taken = 0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<KavoDoc>> held;
         const int64_t before = ResidentBytes();
         for (int32_t i = 0; i < kCopies; ++i)
-            held.push_back(copies.Read(doc));
+            held.push_back(copies.Read());
         taken = (ResidentBytes() - before) / kCopies;
     }
     state.counters["per_copy"] = static_cast<double>(taken);
     state.counters["estimate"] = static_cast<double>(EstimateCopyBytes(doc, copies.StreamBytes()));
 }
 BENCHMARK(BM_CopyMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// range(0) copies of the vector fixture read back from the one written stream, one after another
+// on one thread (range(1) 0, as the window once read them before its workers started) or each on
+// a thread of its own at once (1, as the workers read them now).
+void BM_CopyReads(benchmark::State& state)
+{
+    KavoDoc doc;
+    ExportCopies copies;
+    if (!WriteFixtureCopies(doc, copies, state))
+        return;
+    const auto count = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<KavoDoc>> read(count);
+        if (state.range(1)) {
+            std::vector<std::thread> threads;
+            for (auto& copy : read)
+                threads.emplace_back([&copies, &copy] { copy = copies.Read(); });
+            for (auto& thread : threads)
+                thread.join();
+        } else {
+            for (auto& copy : read)
+                copy = copies.Read();
+        }
+        state.PauseTiming();
+        read.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CopyReads)
+    ->ArgNames({ "copies", "at_once" })
+    ->Args({ 1, 0 })
+    ->Args({ 8, 0 })
+    ->Args({ 8, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 

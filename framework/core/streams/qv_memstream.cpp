@@ -1,4 +1,5 @@
-// QV_MemStream: the shared lexer reads straight from the buffer, which grows by doubling.
+// QV_MemReader and QV_MemStream: the shared lexer reads straight from the bytes; the stream's buffer grows
+// by doubling.
 #include "framework/core/streams/qv_memstream.h"
 
 #include "framework/core/streams/qv_textlexer.h"
@@ -42,13 +43,133 @@ bool Lexed(const char* data, int32_t length, int32_t& position, char* workBuffer
 
 } // namespace
 
-QV_MemStream::QV_MemStream()
-    : fBuffer(nullptr)
+QV_MemReader::QV_MemReader(const char* bytes, int32_t length)
+    : fBytes(bytes)
     , fPosition(0)
-    , fLength(0)
-    , fCapacity(0)
+    , fLength(bytes ? std::max(length, 0) : 0)
     , fSavedPosition(0)
 {
+    fReadMode = true;
+}
+
+QV_MemReader::QV_MemReader(const QV_MemStream& source) : QV_MemReader(source.Bytes(), source.Length())
+{
+    fVersion = source.Version();
+}
+
+QV_MemReader::~QV_MemReader() = default;
+
+bool QV_MemReader::IsFileStream() const
+{
+    return false;
+}
+
+bool QV_MemReader::IsOpen() const
+{
+    return fBytes != nullptr;
+}
+
+void QV_MemReader::SavePosition()
+{
+    fSavedPosition = fPosition;
+}
+
+void QV_MemReader::RestorePosition()
+{
+    fPosition = std::min(fSavedPosition, fLength);
+}
+
+void QV_MemReader::Rewind()
+{
+    fPosition = 0;
+}
+
+int64_t QV_MemReader::Size()
+{
+    return fLength;
+}
+
+int64_t QV_MemReader::Tell()
+{
+    return fBytes ? fPosition : 0;
+}
+
+void QV_MemReader::Seek(int64_t offset)
+{
+    if (offset >= fLength)
+        fPosition = fLength > 0 ? fLength - 1 : 0;
+    else
+        fPosition = static_cast<int32_t>(std::max<int64_t>(0, offset));
+}
+
+bool QV_MemReader::AtEnd()
+{
+    return fPosition >= fLength;
+}
+
+int32_t QV_MemReader::Read(void* destination, int32_t n)
+{
+    if (!fBytes || !destination || n <= 0)
+        return 0;
+    int32_t count = std::min(n, fLength - fPosition);
+    if (count <= 0)
+        return 0;
+    std::memcpy(destination, fBytes + fPosition, static_cast<size_t>(count));
+    fPosition += count;
+    return count;
+}
+
+bool QV_MemReader::SkipLine()
+{
+    return Lexed(fBytes, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.SkipLine(); });
+}
+
+bool QV_MemReader::SkipPast(char byte)
+{
+    return Lexed(fBytes, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.SkipPast(byte); });
+}
+
+bool QV_MemReader::ReadChar(char& byte)
+{
+    return Lexed(fBytes, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadChar(byte); });
+}
+
+bool QV_MemReader::ReadInt(int32_t& value)
+{
+    return Lexed(fBytes, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadInt(value); });
+}
+
+bool QV_MemReader::ReadFloat(float& value)
+{
+    return Lexed(fBytes, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadFloat(value); });
+}
+
+bool QV_MemReader::ReadBool(bool& value)
+{
+    return Lexed(fBytes, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadBool(value); });
+}
+
+bool QV_MemReader::ReadWord(int32_t maxSize, char* destination)
+{
+    return Lexed(fBytes, fLength, fPosition, fWorkBuffer,
+                 [&](auto& lexer) { return lexer.ReadWord(maxSize, destination); });
+}
+
+bool QV_MemReader::ReadQuoted(int32_t maxSize, char* destination)
+{
+    return Lexed(fBytes, fLength, fPosition, fWorkBuffer,
+                 [&](auto& lexer) { return lexer.ReadQuoted(maxSize, destination); });
+}
+
+bool QV_MemReader::ReadLine(int32_t maxSize, char* destination)
+{
+    return Lexed(fBytes, fLength, fPosition, fWorkBuffer,
+                 [&](auto& lexer) { return lexer.ReadLine(maxSize, destination); });
+}
+
+QV_MemStream::QV_MemStream() : QV_MemReader(nullptr, 0), fBuffer(nullptr), fCapacity(0)
+{
+    fReadMode = false;
 }
 
 QV_MemStream::~QV_MemStream()
@@ -66,6 +187,7 @@ int QV_MemStream::Open(int32_t initialSize)
     fBuffer = new (std::nothrow) char[capacity];
     if (!fBuffer)
         return -1;
+    fBytes = fBuffer;
     fCapacity = capacity;
     fPosition = 0;
     fLength = 0;
@@ -85,122 +207,15 @@ void QV_MemStream::Empty()
     fErrorText.Set("");
 }
 
-bool QV_MemStream::IsFileStream() const
-{
-    return false;
-}
-
-bool QV_MemStream::IsOpen() const
-{
-    return fBuffer != nullptr;
-}
-
 void QV_MemStream::Close()
 {
     delete[] fBuffer;
     fBuffer = nullptr;
+    fBytes = nullptr;
     fPosition = 0;
     fLength = 0;
     fCapacity = 0;
     fSavedPosition = 0;
-}
-
-void QV_MemStream::SavePosition()
-{
-    fSavedPosition = fPosition;
-}
-
-void QV_MemStream::RestorePosition()
-{
-    fPosition = std::min(fSavedPosition, fLength);
-}
-
-void QV_MemStream::Rewind()
-{
-    fPosition = 0;
-}
-
-int64_t QV_MemStream::Size()
-{
-    return fLength;
-}
-
-int64_t QV_MemStream::Tell()
-{
-    return fBuffer ? fPosition : 0;
-}
-
-void QV_MemStream::Seek(int64_t offset)
-{
-    if (offset >= fLength)
-        fPosition = fLength > 0 ? fLength - 1 : 0;
-    else
-        fPosition = static_cast<int32_t>(std::max<int64_t>(0, offset));
-}
-
-bool QV_MemStream::AtEnd()
-{
-    return fPosition >= fLength;
-}
-
-int32_t QV_MemStream::Read(void* destination, int32_t n)
-{
-    if (!fBuffer || !destination || n <= 0)
-        return 0;
-    int32_t count = std::min(n, fLength - fPosition);
-    if (count <= 0)
-        return 0;
-    std::memcpy(destination, fBuffer + fPosition, static_cast<size_t>(count));
-    fPosition += count;
-    return count;
-}
-
-bool QV_MemStream::SkipLine()
-{
-    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.SkipLine(); });
-}
-
-bool QV_MemStream::SkipPast(char byte)
-{
-    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.SkipPast(byte); });
-}
-
-bool QV_MemStream::ReadChar(char& byte)
-{
-    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadChar(byte); });
-}
-
-bool QV_MemStream::ReadInt(int32_t& value)
-{
-    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadInt(value); });
-}
-
-bool QV_MemStream::ReadFloat(float& value)
-{
-    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadFloat(value); });
-}
-
-bool QV_MemStream::ReadBool(bool& value)
-{
-    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer, [&](auto& lexer) { return lexer.ReadBool(value); });
-}
-
-bool QV_MemStream::ReadWord(int32_t maxSize, char* destination)
-{
-    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer,
-                 [&](auto& lexer) { return lexer.ReadWord(maxSize, destination); });
-}
-
-bool QV_MemStream::ReadQuoted(int32_t maxSize, char* destination)
-{
-    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer,
-                 [&](auto& lexer) { return lexer.ReadQuoted(maxSize, destination); });
-}
-
-bool QV_MemStream::ReadLine(int32_t maxSize, char* destination)
-{
-    return Lexed(fBuffer, fLength, fPosition, fWorkBuffer,
-                 [&](auto& lexer) { return lexer.ReadLine(maxSize, destination); });
 }
 
 int32_t QV_MemStream::Write(const void* bytes, int32_t n)
@@ -227,6 +242,7 @@ int32_t QV_MemStream::Write(const void* bytes, int32_t n)
         std::memcpy(grown, fBuffer, static_cast<size_t>(fLength));
         delete[] fBuffer;
         fBuffer = grown;
+        fBytes = fBuffer;
         fCapacity = static_cast<int32_t>(capacity);
     }
     std::memcpy(fBuffer + fPosition, bytes, static_cast<size_t>(n));

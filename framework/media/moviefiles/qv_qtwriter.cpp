@@ -10,6 +10,7 @@
 #include "platform/media/platform_soundtrack.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +34,9 @@ Platform::MovieWriterSetup SetupFor(const QtCompressionSettings& settings, const
     setup.bitRate = static_cast<int64_t>(settings.dataRate) * 8;
     setup.keyFrameInterval = settings.keyFrameRate;
     setup.title = "Created in Kavo";
+    // Each PNG frame is coded on its own: the library's threads give the same bytes, sooner.
+    if (std::strcmp(encoder, "png") == 0)
+        setup.threads = 0;
     return setup;
 }
 

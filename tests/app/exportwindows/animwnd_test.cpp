@@ -825,6 +825,26 @@ std::map<std::string, std::string> FilesIn(const std::string& folder)
     return files;
 }
 
+// Every frame of a movie in order, as the movie reader decodes it; the frames after the
+// first that does not decode are left out.
+std::vector<std::string> DecodedFrames(const std::string& path)
+{
+    std::vector<std::string> frames;
+    QV_Movie movie;
+    QV_PlatformImage image;
+    QV_PixelBuffer pixels;
+    if (!movie.Open(path.c_str()) || image.Allocate(movie.Width(), movie.Height(), 32) != 0
+        || image.GetPixelBuffer(pixels) != 0)
+        return frames;
+    for (int32_t n = 0; n < movie.FrameCount() && movie.ReadFrame(pixels, n); ++n) {
+        std::string bytes;
+        for (int32_t y = 0; y < pixels.height; ++y)
+            bytes.append(reinterpret_cast<const char*>(pixels.Row(y)), size_t(pixels.width) * 4);
+        frames.push_back(bytes);
+    }
+    return frames;
+}
+
 // The export window's machine, put back after each test.
 struct Machine {
     Machine(int32_t threads, int64_t memory) { SetExportMachine(threads, memory); }
@@ -986,6 +1006,100 @@ TEST_F(ExportWindow, AStoppedSequenceHoldsWholeFilesOnly)
         EXPECT_EQ(LoadImageFile(Out(("stopped/" + name).c_str()).c_str(), image, 0, false), 0) << name;
         EXPECT_EQ(image.Width(), 64) << name;
     }
+}
+
+// Stopped once the first frame is in the movie, while the workers have more finished: the movie
+// keeps the frames in order up to the first not finished, each decoding to the complete
+// movie's frame of its number.
+TEST_F(ExportWindow, AStoppedMovieHoldsAGapFreePrefixThatPlays)
+{
+    const struct {
+        const char* label;
+        int32_t format;
+        const char* name;
+        int32_t threads;
+    } cases[] = { { "avi, one worker", AviCode(), "stopped.avi", 2 },
+                  { "avi, three workers", AviCode(), "stopped.avi", 4 },
+                  { "png in mov, one worker", QuickTimeCode(), "stopped.mov", 2 },
+                  { "png in mov, three workers", QuickTimeCode(), "stopped.mov", 4 } };
+    SavedQtSettings = QtCompressionSettings();
+    SavedQtSettings.codec = QtFourCharCode("png ");
+    SavedQtSettings.depth = 24;
+    SavedQtSettingsHeld = true;
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 40);
+    std::map<int32_t, std::vector<std::string>> complete;
+    for (const auto& c : cases) {
+        Machine machine(c.threads, 0);
+        if (!complete.count(c.format)) {
+            AnimWnd* window = Export(Settings(c.format, 1, 40, c.name), doc);
+            ASSERT_TRUE(RunUntilClosed(window)) << c.label;
+            complete[c.format] = DecodedFrames(Out(c.name));
+            ASSERT_EQ(complete[c.format].size(), 40u) << c.label;
+            fs::remove(Out(c.name));
+        }
+        The<Pauses>().waits.clear();
+        The<Pauses>().SetGate(true);
+        AnimWnd* window = Export(Settings(c.format, 1, 40, c.name), doc);
+        EXPECT_EQ(window->Workers(), c.threads - 1) << c.label;
+        ASSERT_TRUE(The<Pauses>().WaitForPauses(1)) << c.label << ": the first frame was written";
+        test::CloseAnswering(window, 1);
+        EXPECT_FALSE(QV_Wnd::IsLiveWindow(window)) << c.label;
+        The<Pauses>().SetGate(false);
+        DrainEvents();
+        QV_Movie movie;
+        ASSERT_TRUE(movie.Open(Out(c.name).c_str())) << c.label;
+        const int32_t count = movie.FrameCount();
+        movie.Close();
+        EXPECT_GE(count, 1) << c.label;
+        EXPECT_LT(count, 40) << c.label;
+        const std::vector<std::string> frames = DecodedFrames(Out(c.name));
+        ASSERT_EQ(static_cast<int32_t>(frames.size()), count) << c.label << ": every frame decodes";
+        for (size_t n = 0; n < frames.size(); ++n)
+            EXPECT_TRUE(frames[n] == complete[c.format][n]) << c.label << ": frame " << n;
+        fs::remove(Out(c.name));
+        Alerts().shown.clear();
+    }
+}
+
+// The workers read their copies at once from the one written stream (the thread sanitizer build
+// runs this too): each copy is whole, the same as one read alone, and the stream is unchanged.
+TEST_F(ExportWindow, CopiesReadAtOnceOnSeveralThreadsAreEachTheCopyReadAlone)
+{
+    test::SharedAssets assets;
+    ASSERT_TRUE(assets.fReady);
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 24);
+    test::BuildRandomDocument(doc, assets, true, 24);
+    doc.SetScriptTrust(SCRIPT_TRUST_ALLOWED);
+    doc.SetPath((fRoot + "/shot.kavo").c_str());
+    ExportCopies copies;
+    ASSERT_TRUE(copies.Write(doc, AnimWnd::kCopyHeader));
+    const int64_t written = copies.StreamBytes();
+    // Written back from the values on, past the header with the time of writing.
+    const auto textOf = [](KavoDoc& copy) {
+        QV_MemStream memory;
+        EXPECT_TRUE(copy.WriteToMemory(memory, AnimWnd::kCopyHeader));
+        const std::string text(memory.Bytes(), static_cast<size_t>(memory.Length()));
+        return text.substr(std::min(text.find("### static values"), text.size()));
+    };
+    std::unique_ptr<KavoDoc> alone = copies.Read();
+    ASSERT_NE(alone, nullptr);
+    const std::string expected = textOf(*alone);
+
+    std::vector<std::unique_ptr<KavoDoc>> read(4);
+    std::vector<std::thread> threads;
+    for (auto& copy : read)
+        threads.emplace_back([&copies, &copy] { copy = copies.Read(); });
+    for (auto& thread : threads)
+        thread.join();
+    for (auto& copy : read) {
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->ScriptTrust(), SCRIPT_TRUST_ALLOWED);
+        EXPECT_STREQ(copy->Path().Buffer(), (fRoot + "/shot.kavo").c_str());
+        EXPECT_TRUE(textOf(*copy) == expected);
+    }
+    EXPECT_EQ(copies.StreamBytes(), written);
 }
 
 TEST(ExportWorkers, TheMachineTheOutputScriptsFramesAndMemoryDecideTheCount)

@@ -216,3 +216,46 @@ TEST(PlatformMovieWriterTest, OnlyRegularFilesReachTheLibrary)
         EXPECT_FALSE(reader.Open(path.c_str())) << path;
     }
 }
+
+// Encoders that code each frame on its own may code on the library's threads: the bytes are those
+// of one thread, and the frames the threads still hold come out when the movie is finished,
+// however few were added.
+TEST(PlatformMovieWriterTest, TheLibrarysOwnThreadsWriteTheBytesOfOneThreadAndEveryFrame)
+{
+    const struct {
+        const char* container;
+        const char* encoder;
+        const char* pixelFormat;
+        int tolerance;
+    } encoders[] = { { "mov", "png", "rgb24", 0 }, { "avi", "mjpeg", "", 6 } };
+    test::TempFolder folder;
+    for (const auto& e : encoders) {
+        for (int frames : { 1, 3, 12 }) {
+            Platform::MovieWriterSetup setup;
+            setup.container = e.container;
+            setup.encoder = e.encoder;
+            setup.pixelFormat = e.pixelFormat;
+            setup.convertAnyDepth = true;
+            setup.width = 24;
+            setup.height = 16;
+            setup.timeScale = 24;
+            std::vector<std::string> files;
+            for (int threads : { 1, 0, 3 }) {
+                setup.threads = threads;
+                const std::string path = folder.Join(std::to_string(threads) + "." + e.container);
+                ASSERT_TRUE(WriteMovie(path, setup, frames)) << e.encoder << " " << threads;
+                files.push_back(test::ReadFile(path));
+                Platform::MovieReader reader;
+                ASSERT_TRUE(reader.Open(path.c_str())) << e.encoder << " " << threads;
+                EXPECT_EQ(reader.FrameCount(), frames) << e.encoder << " " << threads;
+                for (int k = 0; k < frames; ++k) {
+                    ASSERT_TRUE(reader.ReadFrame(k)) << e.encoder << " " << threads << " frame " << k;
+                    ExpectPixelNear(reader.FramePixels() + 4 * (3 * 24 + 5), 20 * k, 255 - 20 * k, 100, 255,
+                                    e.tolerance);
+                }
+            }
+            EXPECT_TRUE(files[0] == files[1]) << e.encoder << ", " << frames << " frames: automatic";
+            EXPECT_TRUE(files[0] == files[2]) << e.encoder << ", " << frames << " frames: three";
+        }
+    }
+}

@@ -1,4 +1,5 @@
-// The memory stream: growth by doubling, positions at the end of the data, prefix flags.
+// The memory stream: growth by doubling, positions at the end of the data, prefix flags; read cursors
+// over its bytes.
 #include "framework/core/streams/qv_memstream.h"
 
 #include "framework/core/streams/qv_path.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -249,4 +252,68 @@ TEST_F(QV_MemStreamTest, AWriteThatCannotGrowTheBufferSetsTheErrorFlagAndLaterWr
     fStream.Close();
     fStream.WriteString("x");
     EXPECT_TRUE(fStream.HasWriteError()) << "writing to a closed stream fails";
+}
+
+// Each cursor has its own position over the one buffer: readers on several threads read every
+// token, and the stream itself is neither moved nor written.
+TEST_F(QV_MemStreamTest, ReadersAtOnceEachReadTheWholeTextAtTheirOwnPosition)
+{
+    fStream.SetVersion(32);
+    for (int32_t i = 0; i < 2000; ++i) {
+        fStream.WriteInt(i);
+        fStream.WriteSpace();
+        fStream.WriteQuoted("t");
+        fStream.WriteNewline();
+    }
+    const int64_t end = fStream.Tell();
+    std::vector<std::vector<int32_t>> read(4);
+    std::vector<std::thread> threads;
+    for (auto& numbers : read) {
+        threads.emplace_back([this, &numbers] {
+            QV_MemReader reader(fStream);
+            int32_t number = 0;
+            QV_String text;
+            while (reader.ReadInt(number) && reader.ReadString(text) && text == "t")
+                numbers.push_back(number);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& numbers : read) {
+        ASSERT_EQ(numbers.size(), 2000u);
+        EXPECT_EQ(numbers.front(), 0);
+        EXPECT_EQ(numbers.back(), 1999);
+    }
+    EXPECT_EQ(fStream.Tell(), end) << "the stream stays where its writer left it";
+    QV_MemReader reader(fStream);
+    EXPECT_EQ(reader.Version(), 32);
+    EXPECT_EQ(reader.Size(), fStream.Size());
+}
+
+TEST_F(QV_MemStreamTest, AReaderIsInReadModeWritesNothingAndKeepsItsPositionsWithinItsBytes)
+{
+    Put("12 word rest");
+    QV_MemReader reader(fStream);
+    EXPECT_TRUE(reader.IsReadMode());
+    EXPECT_EQ(reader.Write("x", 1), 0);
+    reader.WriteInt(7);
+    EXPECT_EQ(Content(), "12 word rest") << "nothing reached the stream";
+    int32_t number = 0;
+    ASSERT_TRUE(reader.ReadInt(number));
+    EXPECT_EQ(number, 12);
+    reader.SavePosition();
+    char word[8];
+    ASSERT_TRUE(reader.ReadWord(sizeof word, word));
+    EXPECT_STREQ(word, "word");
+    reader.RestorePosition();
+    ASSERT_TRUE(reader.ReadWord(sizeof word, word));
+    EXPECT_STREQ(word, "word");
+    reader.Seek(1000);
+    EXPECT_EQ(reader.Tell(), 11) << "the last byte, as the stream does";
+
+    QV_MemReader none(nullptr, 5);
+    EXPECT_FALSE(none.IsOpen());
+    EXPECT_EQ(none.Size(), 0);
+    EXPECT_FALSE(none.ReadInt(number));
+    EXPECT_TRUE(none.AtEnd());
 }
