@@ -3,6 +3,7 @@
 // opening the finished file. This program also runs under ThreadSanitizer (see dev.sh).
 #include "app/exportwindows/animwnd.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -856,16 +857,23 @@ struct Machine {
 // Film grain, brush jitter, textures, crayon, hatching, particles and a patch draw random values
 // in every frame: a frame's bytes follow from the document and the frame alone, whichever worker
 // drew it and whatever it drew before.
-TEST_F(ExportWindow, SequencesAndMoviesOfThreeWorkersHoldTheBytesOfOneWorkersTwice)
+// Each output is its own test: together they ran for minutes in one process.
+class ExportWindowOutputs : public ExportWindow, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ExportWindowOutputs, ThreeWorkersHoldTheBytesOfOneWorkersTwice)
 {
     const struct {
         const char* label;
         int32_t format;
         const char* name;
-    } cases[] = { { "png", PngFormatIndex, "frame.png" },
-                  { "layered", FORMAT_PSD, "frame.psd" },
-                  { "avi", AviCode(), "movie.avi" },
-                  { "mov", QuickTimeCode(), "movie.mov" } };
+    } outputs[] = { { "png", PngFormatIndex, "frame.png" },
+                    { "layered", FORMAT_PSD, "frame.psd" },
+                    { "avi", AviCode(), "movie.avi" },
+                    { "mov", QuickTimeCode(), "movie.mov" } };
+    const auto* found = std::find_if(std::begin(outputs), std::end(outputs),
+                                     [](const auto& output) { return std::string(output.label) == GetParam(); });
+    ASSERT_NE(found, std::end(outputs));
+    const auto& c = *found;
     SavedQtSettings = QtCompressionSettings();
     SavedQtSettings.codec = QtFourCharCode("png ");
     SavedQtSettings.depth = 24;
@@ -873,35 +881,36 @@ TEST_F(ExportWindow, SequencesAndMoviesOfThreeWorkersHoldTheBytesOfOneWorkersTwi
     The<ChooserView>().compressor = FindAviCompressor("mjpeg", "");
     test::SharedAssets assets;
     ASSERT_TRUE(assets.fReady);
-    for (const auto& c : cases) {
-        KavoDoc doc;
-        FillDocument(doc, 64, 48, 24);
-        test::BuildRandomDocument(doc, assets, true, 24);
-        doc.SetNoiseGrain(40);
-        std::vector<std::map<std::string, std::string>> runs;
-        const int32_t threads[] = { 2, 2, 4 };
-        for (size_t run = 0; run < 3; ++run) {
-            Machine machine(threads[run], 0);
-            const std::string folder = "run" + std::to_string(run);
-            fs::create_directories(Out(folder.c_str()));
-            AnimWnd* window = Export(Settings(c.format, 1, 24, (folder + "/" + c.name).c_str()), doc);
-            EXPECT_EQ(window->Workers(), threads[run] - 1) << c.label;
-            ASSERT_TRUE(RunUntilClosed(window)) << c.label;
-            runs.push_back(FilesIn(Out(folder.c_str())));
-            fs::remove_all(Out(folder.c_str()));
-        }
-        const size_t expected = IsMovieOutput(ExportOutputOf(c.format)) ? 1u : 24u;
-        ASSERT_EQ(runs[0].size(), expected) << c.label;
-        EXPECT_TRUE(runs[0] == runs[1]) << c.label << ": one worker, twice";
-        EXPECT_TRUE(runs[0] == runs[2]) << c.label << ": three workers";
-        EXPECT_FALSE(runs[0].begin()->second.empty()) << c.label;
-        std::set<std::string> distinct;
-        for (const auto& [name, bytes] : runs[0])
-            distinct.insert(bytes);
-        EXPECT_EQ(distinct.size(), expected) << c.label << ": every frame differs";
+    KavoDoc doc;
+    FillDocument(doc, 64, 48, 24);
+    test::BuildRandomDocument(doc, assets, true, 24);
+    doc.SetNoiseGrain(40);
+    std::vector<std::map<std::string, std::string>> runs;
+    const int32_t threads[] = { 2, 2, 4 };
+    for (size_t run = 0; run < 3; ++run) {
+        Machine machine(threads[run], 0);
+        const std::string folder = "run" + std::to_string(run);
+        fs::create_directories(Out(folder.c_str()));
+        AnimWnd* window = Export(Settings(c.format, 1, 24, (folder + "/" + c.name).c_str()), doc);
+        EXPECT_EQ(window->Workers(), threads[run] - 1);
+        ASSERT_TRUE(RunUntilClosed(window));
+        runs.push_back(FilesIn(Out(folder.c_str())));
+        fs::remove_all(Out(folder.c_str()));
     }
+    const size_t expected = IsMovieOutput(ExportOutputOf(c.format)) ? 1u : 24u;
+    ASSERT_EQ(runs[0].size(), expected);
+    EXPECT_TRUE(runs[0] == runs[1]) << "one worker, twice";
+    EXPECT_TRUE(runs[0] == runs[2]) << "three workers";
+    EXPECT_FALSE(runs[0].begin()->second.empty());
+    std::set<std::string> distinct;
+    for (const auto& [name, bytes] : runs[0])
+        distinct.insert(bytes);
+    EXPECT_EQ(distinct.size(), expected) << "every frame differs";
     EXPECT_TRUE(Alerts().shown.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(EachOutput, ExportWindowOutputs, ::testing::Values("png", "layered", "avi", "mov"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The render window and a PNG sequence without its background both draw onto a transparent
 // image and keep it unpremultiplied, so the render window's picture and the decoded file of the
