@@ -165,6 +165,8 @@ bool K_Curve::IsPointOnSegment(int32_t segment, int32_t pointIndex) const
 
 bool K_Curve::IsSegmentSelected(int32_t segment) const
 {
+    if (segment < 0 || segment >= fNumPoints)
+        return RangeError("K_Curve:IsSegmentSelected", false);
     K_Point* start = PointAt(segment);
     K_Point* end = PointAt(segment + 1);
     return start && end && start->fSelected && end->fSelected;
@@ -315,6 +317,8 @@ void K_Curve::GetControlPoints(int32_t segment, QV_Vector2& p0, QV_Vector2& c1, 
 
 QV_Vector2 K_Curve::PointOnSegment(int32_t segment, float t, bool renderForm) const
 {
+    if (segment < 0 || segment >= fNumPoints)
+        return RangeError("K_Curve:PointOnSegment", QV_Vector2());
     QV_Vector2 control[4];
     CalcControlPoints(segment, control, renderForm);
     return Bezier(control, t);
@@ -322,6 +326,8 @@ QV_Vector2 K_Curve::PointOnSegment(int32_t segment, float t, bool renderForm) co
 
 QV_Vector2 K_Curve::ClosestPointOnSegment(int32_t segment, const QV_Vector2& target, bool renderForm) const
 {
+    if (segment < 0 || segment >= fNumPoints)
+        return RangeError("K_Curve:ClosestPointOnSegment", QV_Vector2());
     QV_Vector2 control[4];
     CalcControlPoints(segment, control, renderForm);
     QV_Vector2 closest;

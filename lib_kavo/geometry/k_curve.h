@@ -47,7 +47,7 @@ public:
     bool IsSegmentOn(int32_t i) const;
     void SetSegmentOn(int32_t i, bool on);
     bool IsPointOnSegment(int32_t segment, int32_t pointIndex) const;
-    // Both end points of the segment are selected.
+    // Both end points of the segment are selected; false with a message outside 0 to count-1.
     bool IsSegmentSelected(int32_t segment) const;
     // Either end point of the segment is loose.
     bool IsSegmentMarked(int32_t segment) const;
@@ -65,9 +65,10 @@ public:
     // The editing form; the flag has no effect. Outside 0 to count-1 the outputs stay.
     void GetControlPoints(int32_t segment, QV_Vector2& p0, QV_Vector2& c1, QV_Vector2& c2, QV_Vector2& p3,
                           bool flag) const;
-    // A segment that names none gives (0, 0).
+    // Outside 0 to count-1, (0, 0) with a message.
     QV_Vector2 PointOnSegment(int32_t segment, float t, bool renderForm) const;
-    // The nearest of 101 samples within 1000 units of the target, else (0, 0).
+    // The nearest of 101 samples within 1000 units of the target, else (0, 0); outside 0 to
+    // count-1, (0, 0) with a message.
     QV_Vector2 ClosestPointOnSegment(int32_t segment, const QV_Vector2& target, bool renderForm) const;
 
     float CurveLength();

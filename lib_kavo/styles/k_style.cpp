@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/core/streams/qv_iostream.h"
+#include "framework/core/streams/qv_memstream.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/styles/k_shapestyle.h"
 #include "lib_kavo/kavoglobals.h"
@@ -21,6 +22,9 @@ namespace {
 constexpr int32_t kLineCapsVersion = 27;
 constexpr int32_t kRoundCapsOnlyVersion = 26;
 constexpr int32_t kBrushTintVersion = 17;
+// Effects are copied through their record at the current version.
+constexpr int32_t kCopyVersion = 32;
+constexpr int32_t kCopyBufferSize = 128;
 
 } // namespace
 
@@ -54,6 +58,61 @@ void K_Style::DestroyEffects()
     fFillEffect1 = nullptr;
     fFillEffect2 = nullptr;
     fLineEffect = nullptr;
+}
+
+K_Style& K_Style::operator=(const K_Style& source)
+{
+    CopyFrom(source);
+    return *this;
+}
+
+void K_Style::CopyFrom(const K_Style& source)
+{
+    if (&source == this)
+        return;
+    fName = source.fName;
+    fDefineFillCol = source.fDefineFillCol;
+    fFillCol.CopyFrom(source.fFillCol);
+    fDefineLineWidth = source.fDefineLineWidth;
+    fLineWidth = source.fLineWidth;
+    fDefineLineCol = source.fDefineLineCol;
+    fLineCol.CopyFrom(source.fLineCol);
+    fLineCaps = source.fLineCaps;
+    fBrushName = source.fBrushName;
+    fBrush = source.fBrush;
+    fBrushMaskImage = source.fBrushMaskImage;
+    fBrushTintImage = source.fBrushTintImage;
+    fBrushIsColor = source.fBrushIsColor;
+    fBrushAlign = source.fBrushAlign;
+    fBrushJitter = source.fBrushJitter;
+    fBrushSpacing = source.fBrushSpacing;
+    fBrushRandomize = source.fBrushRandomize;
+    fBrushTint = source.fBrushTint;
+    DestroyEffects();
+    fFillEffect1 = CopyOfEffect(source.fFillEffect1);
+    fFillEffect2 = CopyOfEffect(source.fFillEffect2);
+    fLineEffect = CopyOfEffect(source.fLineEffect);
+}
+
+// Writing the record leaves the effect's settings as they are, so the source counts as const.
+K_ShapeStyle* K_Style::CopyOfEffect(const K_ShapeStyle* effect)
+{
+    if (!effect)
+        return nullptr;
+    K_ShapeStyle* copy = K_ShapeStyle::CreateStyleOfType(SS_COMMAND_FIRST + effect->StyleType());
+    QV_MemStream stream;
+    if (!copy || stream.Open(kCopyBufferSize) != 0) {
+        delete copy;
+        return nullptr;
+    }
+    stream.SetVersion(kCopyVersion);
+    const_cast<K_ShapeStyle*>(effect)->Save(stream);
+    stream.Rewind();
+    if (!copy->Load(stream)) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
 }
 
 void K_Style::SetDefaults(int32_t frame)

@@ -18,7 +18,15 @@ public:
     explicit K_Style(int32_t frame = 0);
     ~K_Style();
     K_Style(const K_Style&) = delete;
-    K_Style& operator=(const K_Style&) = delete;
+    // The deep copy (CopyFrom).
+    K_Style& operator=(const K_Style& source);
+
+    // Makes this style a copy of the source, member by member: the name, the colour channels
+    // (keys, actions and current frame), the widths, caps, the brush with its binding and
+    // settings, and copies of the source's effects in the same slots, the effects held before
+    // destroyed. Afterwards the two share nothing but the brush, which lives for the whole run.
+    // A copy onto itself does nothing.
+    void CopyFrom(const K_Style& source);
 
     // Every field from fDefineFillCol on to its default, the effects destroyed and the resolved
     // brush images forgotten; the name, fBrush and fBrushIsColor stay.
@@ -75,6 +83,8 @@ private:
     // The first empty fill slot, null when both are taken.
     K_ShapeStyle** FreeFillSlot();
     void DestroyEffects();
+    // A new effect holding the same record, null for an empty slot.
+    static K_ShapeStyle* CopyOfEffect(const K_ShapeStyle* effect);
     // One effect entry: the type number and the effect's own record, or -1 for an empty slot.
     static void SaveEffect(QV_IoStream& stream, K_ShapeStyle* effect);
     static bool LoadEffect(QV_IoStream& stream, K_ShapeStyle*& slot);

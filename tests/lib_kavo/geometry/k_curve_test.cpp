@@ -189,8 +189,35 @@ TEST_F(KCurveTest, PointsOnASegmentFollowTheBezierAndTheClosestSampleWins)
     ExpectNear(curve->ClosestPointOnSegment(0, QV_Vector2(3.02f, 4), false), 3, 0, 1e-4f);
     // Nothing within 1000 units: (0, 0).
     ExpectNear(curve->ClosestPointOnSegment(0, QV_Vector2(5000, 0), false), 0, 0);
-    // A segment that names none.
-    ExpectNear(curve->PointOnSegment(7, 0.5f, false), 0, 0);
+}
+
+// The queries that have no neutral value of their own give false or (0, 0) for a segment
+// outside 0 to count-1, and an empty curve has none at all.
+TEST_F(KCurveTest, SegmentQueriesOutsideTheCurveReportAndGiveTheNeutralValue)
+{
+    K_Curve* curve = test::MakeCurve(mesh, {{1, 1}, {10, 1}}, false);
+    curve->GetPoint(0)->fSelected = true;
+    curve->GetPoint(1)->fSelected = true;
+    K_Curve empty;
+    const struct {
+        const K_Curve* curve;
+        int32_t segment;
+    } cases[] = {{curve, 2}, {curve, -1}, {&empty, 0}};
+    for (const auto& c : cases) {
+        ClearRecordedScriptErrors();
+        EXPECT_FALSE(c.curve->IsSegmentSelected(c.segment)) << c.segment;
+        ExpectNear(c.curve->PointOnSegment(c.segment, 0.0f, false), 0, 0);
+        ExpectNear(c.curve->ClosestPointOnSegment(c.segment, QV_Vector2(1, 1), true), 0, 0);
+        ASSERT_EQ(RecordedScriptErrorCount(), 3) << c.segment;
+        EXPECT_STREQ(RecordedScriptError(0).Buffer(), "K_Curve:IsSegmentSelected - out of range");
+        EXPECT_STREQ(RecordedScriptError(1).Buffer(), "K_Curve:PointOnSegment - out of range");
+        EXPECT_STREQ(RecordedScriptError(2).Buffer(), "K_Curve:ClosestPointOnSegment - out of range");
+    }
+    // The wrapping segment of the open curve still joins its two points.
+    ClearRecordedScriptErrors();
+    EXPECT_TRUE(curve->IsSegmentSelected(1));
+    ExpectNear(curve->PointOnSegment(1, 0.0f, false), 10, 1);
+    EXPECT_EQ(RecordedScriptErrorCount(), 0);
 }
 
 TEST_F(KCurveTest, SegmentLengthsAreFourChordsOfTheEditingForm)

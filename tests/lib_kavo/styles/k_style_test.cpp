@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "lib_kavo/styles/k_brush.h"
@@ -404,4 +405,82 @@ TEST_F(K_StyleTest, AStyleBindsToItsBrushOnceOneOfThatNameIsListed)
     EXPECT_EQ(style.fBrush, brush);
     EXPECT_TRUE(style.fBrushIsColor);
     FreeBrushImages();
+}
+
+TEST_F(K_StyleTest, ACopyTakesEveryMemberAndEffectsOfItsOwn)
+{
+    auto source = std::make_unique<K_Style>();
+    source->fName = "Ink";
+    source->fDefineFillCol = false;
+    source->fFillCol.SetValue(0, rgb_color{10, 20, 30, 255});
+    source->fFillCol.SetValue(12, rgb_color{40, 50, 60, 255});
+    source->fFillCol.ActivateAction("blink");
+    source->fFillCol.SetValue(3, rgb_color{1, 2, 3, 4});
+    source->fFillCol.ClearActiveAction();
+    source->fDefineLineWidth = false;
+    source->fLineWidth = 0.25f;
+    source->fDefineLineCol = false;
+    source->fLineCol.SetValue(6, rgb_color{70, 80, 90, 100});
+    source->fLineCol.SetCurFrame(6);
+    source->fLineCaps = 0;
+    source->fBrushName = "Chalk.png";
+    K_Brush brush;
+    source->fBrush = &brush;
+    source->fBrushMaskImage = &brush.fMaskImage;
+    source->fBrushTintImage = &brush.fTintImage;
+    source->fBrushIsColor = true;
+    source->fBrushAlign = true;
+    source->fBrushJitter = 1.5f;
+    source->fBrushSpacing = 0.75f;
+    source->fBrushRandomize = false;
+    source->fBrushTint = false;
+    // The first fill slot stays empty.
+    source->fFillEffect2 = new SS_Shadow(0.5f, 0.6f, 0.7f, rgb_color{1, 1, 1, 1});
+    source->SetStrokeHalo(0.2f, 0.3f, rgb_color{9, 8, 7, 6}, true);
+    const std::string record = Saved(*source);
+
+    K_Style copy(4);
+    copy.SetSoftEdge(0.1f);
+    copy.SetStrokeSoftEdge(0.2f);
+    copy = *source;
+    EXPECT_EQ(Saved(copy), record);
+    EXPECT_EQ(copy.fFillCol.CountActions(), 1);
+    EXPECT_EQ(copy.fLineCol.GetCurFrame(), 6);
+    EXPECT_TRUE(SameColor(copy.fLineCol.Value(), rgb_color{70, 80, 90, 100}));
+    EXPECT_EQ(copy.fBrush, &brush);
+    EXPECT_EQ(copy.fBrushMaskImage, &brush.fMaskImage);
+    EXPECT_EQ(copy.fBrushTintImage, &brush.fTintImage);
+    EXPECT_TRUE(copy.fBrushIsColor);
+    EXPECT_EQ(copy.fFillEffect1, nullptr);
+    ASSERT_NE(copy.fFillEffect2, nullptr);
+    EXPECT_NE(copy.fFillEffect2, source->fFillEffect2);
+    ASSERT_NE(copy.fLineEffect, nullptr);
+    EXPECT_NE(copy.fLineEffect, source->fLineEffect);
+
+    // Neither style reaches into the other afterwards.
+    source->fFillCol.SetValue(20, rgb_color{});
+    source->SetStrokeSoftEdge(0.9f);
+    static_cast<SS_Shadow*>(source->fFillEffect2)->fBlur.SetValue(0, 0.1f);
+    EXPECT_EQ(copy.fFillCol.CountKeys(), 2);
+    ASSERT_EQ(copy.fLineEffect->StyleType(), SS_TYPE_HALO);
+    EXPECT_FLOAT_EQ(static_cast<SS_Halo*>(copy.fLineEffect)->fInsetRadius.GetValue(0), 0.2f);
+    EXPECT_FLOAT_EQ(static_cast<SS_Shadow*>(copy.fFillEffect2)->fBlur.GetValue(0), 0.7f);
+    copy.SetStrokeHalo(0.4f, 0.3f, rgb_color{}, false);
+    EXPECT_EQ(source->fLineEffect->StyleType(), SS_TYPE_SOFT);
+    source.reset();
+    EXPECT_EQ(Saved(copy).find("\"Ink\""), 0u);
+    EXPECT_EQ(copy.fFillEffect2->StyleType(), SS_TYPE_SHADOW);
+}
+
+TEST_F(K_StyleTest, ACopyOntoItselfKeepsTheStyle)
+{
+    K_Style style;
+    style.fName = "Self";
+    style.SetShading(1.0f, 0.2f, 0.3f, rgb_color{0, 0, 0, 128});
+    K_ShapeStyle* effect = style.fFillEffect1;
+    const std::string record = Saved(style);
+    K_Style& same = style;
+    style = same;
+    EXPECT_EQ(style.fFillEffect1, effect);
+    EXPECT_EQ(Saved(style), record);
 }

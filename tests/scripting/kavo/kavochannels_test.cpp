@@ -135,20 +135,6 @@ int SetCurFrame(lua_State* interpreter)
     return 0;
 }
 
-// RangeLines(): the console's red lines so far, in order.
-int RangeLines(lua_State* interpreter)
-{
-    lua_newtable(interpreter);
-    int n = 0;
-    for (const scripttest::ConsoleLine& line : scripttest::ConsoleLines()) {
-        if (scripttest::operator==(line.color, scripttest::kRed)) {
-            lua_pushstring(interpreter, line.text.c_str());
-            lua_rawseti(interpreter, -2, ++n);
-        }
-    }
-    return 1;
-}
-
 // Setting() pushes the host's interpolation record; SettingValues() answers what it holds.
 int Setting(lua_State* interpreter)
 {
@@ -179,7 +165,7 @@ TEST_F(KavoChannelsTest, ScriptsReadAndChangeChannelsAsTheLayerAndPointHoldThem)
     gHost = &host;
     for (const auto& function : { std::make_pair("Fresh", Fresh), std::make_pair("Keyless", Keyless),
              std::make_pair("Activate", Activate), std::make_pair("OwnKeys", OwnKeys),
-             std::make_pair("SetCurFrame", SetCurFrame), std::make_pair("RangeLines", RangeLines),
+             std::make_pair("SetCurFrame", SetCurFrame), std::make_pair("RangeLines", kavotest::RangeLines),
              std::make_pair("Setting", Setting), std::make_pair("SettingValues", SettingValues) })
         lua_register(L(), function.first, function.second);
     scripttest::RunScriptCases(*fState, "kavochannels_cases.lua", kavotest::KavoCaseFolder());

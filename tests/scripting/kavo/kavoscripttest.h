@@ -41,6 +41,21 @@ inline int& CollectionSteps()
     return steps;
 }
 
+// A script function RangeLines(): the console's red lines so far, in order, as the range
+// errors of the model's operations print them.
+inline int RangeLines(lua_State* interpreter)
+{
+    lua_newtable(interpreter);
+    int n = 0;
+    for (const scripttest::ConsoleLine& line : scripttest::ConsoleLines()) {
+        if (scripttest::operator==(line.color, scripttest::kRed)) {
+            lua_pushstring(interpreter, line.text.c_str());
+            lua_rawseti(interpreter, -2, ++n);
+        }
+    }
+    return 1;
+}
+
 class KavoScriptTest : public scripttest::ScriptTest {
 protected:
     void SetUp() override
