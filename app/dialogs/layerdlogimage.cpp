@@ -263,13 +263,15 @@ void LayerDlogImage::Store()
     ImageLayer* image = Image();
     if (!image)
         return;
-    if (fPath.MimeCategory() == "video" && OtherMovieLayer()) {
+    // Only a newly chosen movie is refused: a document that already holds two keeps them.
+    const bool chosen = fPath != image->SourceImage();
+    if (chosen && fPath.MimeCategory() == "video" && OtherMovieLayer()) {
         Alert(fDialog.Window(), ALERT_EXCLAMATION,
               Localize("/Windows/Main/MaxVideoLayers=No more than one video layer is allowed."), nullptr, nullptr,
               Localize("/Strings/OK=OK"), nullptr, nullptr);
         fPath = image->SourceImage();
     }
-    if (!(fPath == image->SourceImage()))
+    if (fPath != image->SourceImage())
         image->SetSourceImage(fPath.Buffer());
     image->SetAviAlpha(fMovieBoxes[MOVIE_AVI_ALPHA]->Value());
     image->SetMovieLooping(fMovieBoxes[MOVIE_LOOP]->Value());
