@@ -72,7 +72,8 @@ void LayerDlogAudio::Store()
     AudioLayer* sound = Sound();
     if (!sound)
         return;
-    if (fPath.MimeCategory() == "audio" && Document()) {
+    // Only a newly chosen file is refused: the sound layers a document already holds stay.
+    if (fPath != sound->AudioFile() && fPath.MimeCategory() == "audio" && Document()) {
         QV_ArrayList sounds;
         Document()->CountAudioLayers(sounds);
         if (sounds.CountItems() > kMostSoundLayers) {
