@@ -2,7 +2,12 @@
 // store, around one undo snapshot.
 #include "app/dialogs/layerdlog.h"
 
+#include "app/dialogs/layerdlogaudio.h"
 #include "app/dialogs/layerdloggeneral.h"
+#include "app/dialogs/layerdlogimage.h"
+#include "app/dialogs/layerdlognote.h"
+#include "app/dialogs/layerdlogpatch.h"
+#include "app/dialogs/layerdlogswitch.h"
 #include "app/dialogs/layerdlogpage.h"
 #include "framework/core/application/filedialog.h"
 #include "framework/core/text/localize.h"
@@ -35,6 +40,16 @@ std::unique_ptr<LayerDlogPage> MakePage(LayerDlog& dialog, LayerDlog::Tab tab)
     switch (tab) {
     case LayerDlog::TAB_GENERAL:
         return std::make_unique<LayerDlogGeneral>(dialog);
+    case LayerDlog::TAB_IMAGE:
+        return std::make_unique<LayerDlogImage>(dialog);
+    case LayerDlog::TAB_SWITCH:
+        return std::make_unique<LayerDlogSwitch>(dialog);
+    case LayerDlog::TAB_NOTE:
+        return std::make_unique<LayerDlogNote>(dialog);
+    case LayerDlog::TAB_AUDIO:
+        return std::make_unique<LayerDlogAudio>(dialog);
+    case LayerDlog::TAB_PATCH:
+        return std::make_unique<LayerDlogPatch>(dialog);
     default:
         return std::make_unique<LayerDlogPage>(dialog);
     }

@@ -142,6 +142,8 @@ public:
     // Applies the effect to the picture (kept for the toon dialog's preview as well).
     void ApplyToonEffect(QV_BaseImage& picture);
     void SetToonPreviewCache(bool on) { fToonPreviewCache = on; }
+    // Frees the two kept filter results, so that the next toon pass builds them again.
+    void FreeToonPreviewCache();
 
     const QV_Path& SourceImage() const { return imagePath; }
     int32_t PixelWidth() const;

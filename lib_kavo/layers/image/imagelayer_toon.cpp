@@ -105,6 +105,12 @@ void ImageLayer::SetToonEffect(bool on, int32_t minEdge, int32_t maxEdge, int32_
         fPicture.Free();
 }
 
+void ImageLayer::FreeToonPreviewCache()
+{
+    fToonColorCache.Free();
+    fToonLineCache.Free();
+}
+
 void ImageLayer::HasToonEffect(bool& on, int32_t& minEdge, int32_t& maxEdge, int32_t& gray, int32_t& black,
                                int32_t& saturation, int32_t& lightness, int32_t& quantize) const
 {

@@ -5,8 +5,11 @@
 
 #include "app/dialogs/layerdlog.h"
 #include "app/dialogs/layerdloggeneral.h"
+#include "framework/core/application/alert.h"
+#include "framework/core/records/qv_message.h"
 #include "framework/gui/widgets/buttons/qv_checkbox.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
+#include "framework/gui/widgets/tabs/qv_tabview.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayer.h"
@@ -18,6 +21,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,7 +122,8 @@ protected:
     // Shows the dialog for the layer modally; the script runs once the dialog shows its values
     // and queues the input; a safety end follows, late enough for input that posted calls queue
     // in turn. The result of DoModal.
-    int32_t Run(KavoLayer* layer, std::function<void(Dialog&)> script)
+    // A layer of another document runs with that document.
+    int32_t Run(KavoLayer* layer, std::function<void(Dialog&)> script, KavoDoc* document = nullptr)
     {
         fSent.clear();
         auto* dialog = new Dialog(
@@ -127,7 +132,7 @@ protected:
                 script(shown);
                 PostLateSafetyEnd(shown.Window(), 3);
             },
-            fWindow, &fDoc, layer);
+            fWindow, document ? document : &fDoc, layer);
         const int32_t result = dialog->DoModal();
         Drain();
         return result;
@@ -141,6 +146,49 @@ protected:
             field->SelectAll();
         });
         InjectText(dialog.Window(), text);
+    }
+    // Posts the message a control or a menu item sends; with a path, the open-file dialog's
+    // answer to it.
+    void Send(Dialog& dialog, int32_t what, const char* path = nullptr)
+    {
+        const bool withPath = path != nullptr;
+        const std::string chosen = withPath ? path : "";
+        PostCall(dialog.Window(), [&dialog, what, withPath, chosen] {
+            QV_Message message(what);
+            if (withPath)
+                message.Set("path", QV_String(chosen.c_str()));
+            dialog.HandleMessage(&message);
+        });
+    }
+    // Brings the tab to the front, so that its controls take the clicks queued after it; call
+    // from the script, before the loop runs.
+    static void ShowTab(Dialog& dialog, LayerDlog::Tab tab)
+    {
+        const std::vector<LayerDlog::Tab>& tabs = dialog.Tabs();
+        for (size_t i = 0; i < tabs.size(); ++i) {
+            if (tabs[i] == tab)
+                dialog.TabView()->SelectTab(static_cast<int32_t>(i));
+        }
+    }
+    // How many alerts with the message were shown.
+    static int AlertsSaying(const char* message)
+    {
+        int count = 0;
+        for (int i = 0; i < RecordedAlertCount(); ++i)
+            count += RecordedAlert(i).message == message ? 1 : 0;
+        return count;
+    }
+    // Opens the dialog and presses OK at once; the result of DoModal.
+    int32_t RunUntouched(KavoLayer* layer, KavoDoc* document = nullptr)
+    {
+        return Run(layer, [](Dialog& dialog) { PressOk(dialog); }, document);
+    }
+    // A document shaped as the test's.
+    static std::unique_ptr<KavoDoc> NewDocument()
+    {
+        auto doc = std::make_unique<KavoDoc>();
+        doc->SetShape(640, kFrameHeight);
+        return doc;
     }
     static void PressOk(Dialog& dialog) { InjectClick(dialog.Window(), dialog.fDefaultButton); }
     static void PressCancel(Dialog& dialog) { InjectClick(dialog.Window(), dialog.fCancelButton); }
