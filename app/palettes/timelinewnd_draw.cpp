@@ -255,8 +255,10 @@ void TimelineWnd::DrawKeyArea(QV_Graphics& graphics, int32_t first, int32_t last
         }
     }
 
-    const float fps = fDocument->Fps();
-    const int32_t rate = std::isfinite(fps) && fps >= 1.0f ? static_cast<int32_t>(std::lround(fps)) : 24;
+    // A rate read from a file may be no usable number; the grid then counts 24 frames a second.
+    const float docFps = fDocument->Fps();
+    const float fps = std::isfinite(docFps) && docFps >= 1.0f && docFps <= 100000.0f ? docFps : 24.0f;
+    const int32_t rate = static_cast<int32_t>(std::lround(fps));
     const rgb_color gridColor = Shade(InterfaceColor(IC_WIDGET_SHADOW), 0.65f);
     const rgb_color& fill = InterfaceColor(IC_WIDGET_FILL);
     QV_Font* font = InterfaceFont(FONT_ROLE_PLAIN);

@@ -1,6 +1,8 @@
 // The timeline's frame, ruler, key area and current-frame line drawn into its layer's image:
 // ticks and numbers by zoom, the seconds grid, the ruler's marks, the shading of hidden frames
 // and the partial repaint of playback.
+#include <cmath>
+
 #include "app/palettes/timelinewnd.h"
 #include "framework/gui/widgets/lists/qv_scrollbar.h"
 #include "lib_kavo/channels/animbool.h"
@@ -111,6 +113,12 @@ TEST_F(DrawRun, TimelineSecondsGridIsLabelledInSecondsOrAsTimeCode)
             widths[on] = drawn.ColumnsWhere([](const rgb_color& c) { return c.r < 170; }, x - 60, x + 60, labelTop, labelBottom);
         }
         KavoGlobals::UseSMPTE = smpte;
+        // A rate that is no usable number counts 24 frames a second instead of dividing by it.
+        for (float rate : { 0.0f, -5.0f, std::nanf("") }) {
+            fixture.document.SetFps(rate);
+            timeline.Render();
+            EXPECT_TRUE(IsColor(drawn.At(x, timeline.KeyAreaBottom() - 2), grid)) << rate;
+        }
         EXPECT_GT(widths[0], 3) << "\"61\"";
         EXPECT_LT(widths[0], 20);
         EXPECT_GT(widths[1], 2 * widths[0] + 20) << "\"00:01:01:00\" is much wider";
