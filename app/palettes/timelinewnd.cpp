@@ -432,8 +432,7 @@ void TimelineWnd::UpdateScrollBars()
         content = (fRowCount + 2 + (fRowCount > 12 ? 1 : 0)) * kRowHeight + fHeaderHeight + fRulerHeight
             + fButtonBarHeight + fScrollBarSize;
     } else {
-        // The lanes come with the sequencer's drawing; until then one lane stands for them.
-        content = 2 * kLaneHeight;
+        content = CountSequencerLanes() * kLaneHeight + fHeaderHeight;
         room = KeyAreaBottom() - (fButtonBarHeight + fRulerHeight);
     }
     const int32_t excess = std::max(content - room, 0);
@@ -450,11 +449,6 @@ void TimelineWnd::ResizeKeyCache(int32_t length)
     // A failed growth keeps the old cache; cells beyond it read as empty.
     fCache.Grow(length);
     UpdateScrollBars();
-}
-
-void TimelineWnd::Repaint(bool)
-{
-    ++fRepaints;
 }
 
 void TimelineWnd::ScrollToFrame(int32_t frame, bool pageJump)

@@ -10,6 +10,7 @@
 #include "lib_kavo/layers/kavolayerchannel.h"
 
 class AudioLayer;
+class QV_Graphics;
 class KavoLayer;
 class QV_Button;
 class QV_LayoutView;
@@ -73,9 +74,24 @@ public:
     // False when the layer adds nothing: no sound, hidden, or silent.
     bool AddAudioEnvelope(AudioLayer& layer);
     bool HasAudioLevels() const { return fHasAudioLevels; }
-    // Drawing comes with its own work; until then a repaint is counted.
+    // Fills the palette, draws its frame lines (and the ruler without a document), renders the
+    // children and repaints the timeline.
+    void Render() override;
+    // Draws the ruler, the key area and the rows into the layer's back image. partial, while
+    // playing forwards, redraws only the ruler band between the old and new current frame and
+    // moves the current-frame line over the saved column beneath it.
     void Repaint(bool partial);
     int32_t fRepaints = 0;
+    // The key picture of an interpolation mode; null when the resource is missing.
+    const QV_BaseImage* KeyIcon(int32_t mode, bool selected) const;
+    // The x of a frame's column centre for the first visible frame.
+    int32_t FrameX(int32_t frame, int32_t first) const;
+    // Lanes the last sequencer drawing (or count) went through.
+    int32_t SequencerLanes() const { return fLaneCount; }
+    // Set by the gestures: the layer's timing offset is dragged in the ruler, and the lane of
+    // the current layer is dragged (after its first move).
+    bool fDraggingOffset = false;
+    bool fDraggingLane = false;
 
     // The keyframe menu: the mode and values given to every selected key; the mode all
     // selected keys share (-1 when they differ or none is selected); the noise dialog's start
@@ -153,6 +169,19 @@ private:
     void RunCycleDialog();
     // Brings the layer to frame 0 and back, rebuilds the rows and redraws after a key edit.
     void AfterKeyEdit();
+    // Drawing steps; graphics is aimed at the palette, first and last are the visible frames.
+    void DrawRuler(QV_Graphics& graphics, int32_t first, int32_t last, const QV_Rect& allowed);
+    void DrawKeyArea(QV_Graphics& graphics, int32_t first, int32_t last);
+    void DrawCurrentLine(QV_Graphics& graphics, int32_t first, int32_t last, bool moving);
+    void DrawRowIcons(QV_Graphics& graphics);
+    void DrawChannelRows(QV_Graphics& graphics, int32_t first, int32_t last);
+    void DrawKey(QV_Graphics& graphics, int32_t row, int32_t frame, int32_t x, int32_t y);
+    void DrawPoseName(QV_Graphics& graphics, int32_t row, int32_t frame, const QV_Rect& box);
+    void DrawSequencer(QV_Graphics& graphics, int32_t first, int32_t last);
+    void DrawSequencerLayer(QV_Graphics* graphics, KavoLayer& layer, int32_t& y, int32_t first, int32_t last);
+    void DrawLaneBar(QV_Graphics& graphics, bool current, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Walks the lanes without drawing, for the scroll bar.
+    int32_t CountSequencerLanes();
     // Calls visit(channel, channel frame) for every sub-channel of every selected cell.
     template <typename Visit>
     void ForSelectedKeys(KavoLayer& layer, Visit visit) const;
@@ -171,6 +200,11 @@ private:
     int32_t fRulerHeight;
     int32_t fHeaderHeight;
     static constexpr int32_t kLaneHeight = 32;
+    int32_t fLaneCount = 0;
+    // The key area's column under the current-frame line, saved before the line covered it,
+    // and the palette x it came from (-1 when none is saved).
+    std::vector<uint32_t> fSavedColumn;
+    int32_t fSavedColumnX = -1;
     QV_ScrollBar* fHorizontalBar = nullptr;
     QV_ScrollBar* fVerticalBar = nullptr;
     QV_TabBar* fTabBar = nullptr;

@@ -10,6 +10,7 @@
 
 #include "app/palettes/timelinewnd.h"
 #include "framework/core/records/qv_message.h"
+#include "lib_kavo/channels/animbool.h"
 #include "lib_kavo/channels/animval.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
@@ -26,14 +27,22 @@ public:
         int32_t subChannels = 1;
         bool separator = false;
         bool selectionBased = false;
+        // Drawn as a bar of one boolean channel; a click toggles it.
+        bool bar = false;
+        bool toggles = false;
+        const QV_BaseImage* icon = nullptr;
     };
     explicit RowsLayer(std::vector<Group> groups)
         : fGroups(std::move(groups))
     {
         for (const Group& group : fGroups) {
             fChannels.emplace_back();
-            for (int32_t sub = 0; sub < std::max(group.subChannels, 1); ++sub)
-                fChannels.back().push_back(std::make_unique<AnimVal>());
+            for (int32_t sub = 0; sub < std::max(group.subChannels, 1); ++sub) {
+                if (group.bar)
+                    fChannels.back().push_back(std::make_unique<AnimBool>());
+                else
+                    fChannels.back().push_back(std::make_unique<AnimVal>());
+            }
         }
     }
     int32_t NumChannels() override { return static_cast<int32_t>(fGroups.size()); }
@@ -44,17 +53,24 @@ public:
         info.subChannelCount = fGroups[id].subChannels;
         info.separatorAfter = fGroups[id].separator;
         info.selectionBased = fGroups[id].selectionBased;
+        info.drawAsBar = fGroups[id].bar;
+        info.clickToggles = fGroups[id].toggles;
+        info.icon = fGroups[id].icon;
     }
+    int32_t LayerDuration() override { return fDuration == kOwnDuration ? MeshLayer::LayerDuration() : fDuration; }
     AnimChannel* Channel(int32_t id, int32_t sub, KavoDoc*) override
     {
         if (id < 0 || id >= NumChannels() || sub < 0 || sub >= static_cast<int32_t>(fChannels[id].size()))
             return nullptr;
         return fChannels[id][sub].get();
     }
-    AnimVal& Keys(int32_t row, int32_t sub = 0) { return *fChannels[row][sub]; }
+    AnimVal& Keys(int32_t row, int32_t sub = 0) { return static_cast<AnimVal&>(*fChannels[row][sub]); }
+    AnimBool& Flag(int32_t row) { return static_cast<AnimBool&>(*fChannels[row][0]); }
 
+    static constexpr int32_t kOwnDuration = -1000;
     std::vector<Group> fGroups;
-    std::vector<std::vector<std::unique_ptr<AnimVal>>> fChannels;
+    std::vector<std::vector<std::unique_ptr<AnimChannel>>> fChannels;
+    int32_t fDuration = kOwnDuration;
 };
 
 // A document holding one RowsLayer, selected, and the master-channel preference off.
