@@ -2,8 +2,14 @@
 // store, around one undo snapshot.
 #include "app/dialogs/layerdlog.h"
 
+#include "app/dialogs/layerdlogbones.h"
+#include "app/dialogs/layerdlogdepthsort.h"
 #include "app/dialogs/layerdloggeneral.h"
+#include "app/dialogs/layerdlogmasking.h"
+#include "app/dialogs/layerdlogmotionblur.h"
 #include "app/dialogs/layerdlogpage.h"
+#include "app/dialogs/layerdlogshadows.h"
+#include "app/dialogs/layerdlogvectors.h"
 #include "framework/core/application/filedialog.h"
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
@@ -35,6 +41,18 @@ std::unique_ptr<LayerDlogPage> MakePage(LayerDlog& dialog, LayerDlog::Tab tab)
     switch (tab) {
     case LayerDlog::TAB_GENERAL:
         return std::make_unique<LayerDlogGeneral>(dialog);
+    case LayerDlog::TAB_SHADOWS:
+        return std::make_unique<LayerDlogShadows>(dialog);
+    case LayerDlog::TAB_MOTION_BLUR:
+        return std::make_unique<LayerDlogMotionBlur>(dialog);
+    case LayerDlog::TAB_MASKING:
+        return std::make_unique<LayerDlogMasking>(dialog);
+    case LayerDlog::TAB_VECTORS:
+        return std::make_unique<LayerDlogVectors>(dialog);
+    case LayerDlog::TAB_DEPTH_SORT:
+        return std::make_unique<LayerDlogDepthSort>(dialog);
+    case LayerDlog::TAB_BONES:
+        return std::make_unique<LayerDlogBones>(dialog);
     default:
         return std::make_unique<LayerDlogPage>(dialog);
     }
