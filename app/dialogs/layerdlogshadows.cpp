@@ -9,7 +9,6 @@
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/buttons/qv_checkbox.h"
-#include "framework/gui/widgets/fields/qv_angleknob.h"
 #include "framework/gui/widgets/fields/qv_anglewidget.h"
 #include "framework/gui/widgets/fields/qv_colorswatch.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
