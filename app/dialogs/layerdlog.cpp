@@ -3,12 +3,18 @@
 #include "app/dialogs/layerdlog.h"
 
 #include "app/dialogs/layerdlogaudio.h"
+#include "app/dialogs/layerdlogbones.h"
+#include "app/dialogs/layerdlogdepthsort.h"
 #include "app/dialogs/layerdloggeneral.h"
 #include "app/dialogs/layerdlogimage.h"
+#include "app/dialogs/layerdlogmasking.h"
+#include "app/dialogs/layerdlogmotionblur.h"
 #include "app/dialogs/layerdlognote.h"
 #include "app/dialogs/layerdlogpatch.h"
-#include "app/dialogs/layerdlogswitch.h"
 #include "app/dialogs/layerdlogpage.h"
+#include "app/dialogs/layerdlogshadows.h"
+#include "app/dialogs/layerdlogswitch.h"
+#include "app/dialogs/layerdlogvectors.h"
 #include "framework/core/application/filedialog.h"
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
@@ -50,6 +56,18 @@ std::unique_ptr<LayerDlogPage> MakePage(LayerDlog& dialog, LayerDlog::Tab tab)
         return std::make_unique<LayerDlogAudio>(dialog);
     case LayerDlog::TAB_PATCH:
         return std::make_unique<LayerDlogPatch>(dialog);
+    case LayerDlog::TAB_SHADOWS:
+        return std::make_unique<LayerDlogShadows>(dialog);
+    case LayerDlog::TAB_MOTION_BLUR:
+        return std::make_unique<LayerDlogMotionBlur>(dialog);
+    case LayerDlog::TAB_MASKING:
+        return std::make_unique<LayerDlogMasking>(dialog);
+    case LayerDlog::TAB_VECTORS:
+        return std::make_unique<LayerDlogVectors>(dialog);
+    case LayerDlog::TAB_DEPTH_SORT:
+        return std::make_unique<LayerDlogDepthSort>(dialog);
+    case LayerDlog::TAB_BONES:
+        return std::make_unique<LayerDlogBones>(dialog);
     default:
         return std::make_unique<LayerDlogPage>(dialog);
     }

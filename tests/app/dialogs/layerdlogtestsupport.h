@@ -7,6 +7,7 @@
 #include "app/dialogs/layerdloggeneral.h"
 #include "framework/core/application/alert.h"
 #include "framework/core/records/qv_message.h"
+#include "framework/gui/eventcodes.h"
 #include "framework/gui/widgets/buttons/qv_checkbox.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/tabs/qv_tabview.h"
@@ -192,6 +193,30 @@ protected:
     }
     static void PressOk(Dialog& dialog) { InjectClick(dialog.Window(), dialog.fDefaultButton); }
     static void PressCancel(Dialog& dialog) { InjectClick(dialog.Window(), dialog.fCancelButton); }
+
+    // Presses OK without touching anything on a document of its own holding the layer that
+    // make adds; the first OK must be taken and the saved document stay as it was.
+    void ExpectUntouchedOkKeeps(const char* name, const std::function<KavoLayer*(KavoDoc&)>& make)
+    {
+        KavoDoc doc;
+        doc.SetShape(640, kFrameHeight);
+        doc.SetScriptTrust(SCRIPT_TRUST_REFUSED);
+        KavoLayer* layer = make(doc);
+        doc.RebuildLayerList();
+        doc.SetCurFrame(7);
+        const std::string before = dialogtest::SavedText(doc);
+        auto* dialog = new Dialog(
+            [this](Dialog& shown) {
+                PressOk(shown);
+                PostSafetyEnd(shown.Window());
+            },
+            fWindow, &doc, layer);
+        EXPECT_EQ(dialog->DoModal(), MSG_OK) << name;
+        Drain();
+        EXPECT_EQ(dialogtest::Beeps(), 0) << name << ": the first OK is taken";
+        dialogtest::Beeps() = 0;
+        EXPECT_EQ(dialogtest::SavedText(doc), before) << name;
+    }
 
     test::TempFolder fFolder { "layerdlog" };
     KavoDoc fDoc;
