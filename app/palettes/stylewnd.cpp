@@ -364,6 +364,10 @@ void StyleWnd::HandleMessage(QV_Message* message)
         SwitchLayout();
         return;
     }
+    if (what == MSG_BRUSH) {
+        EditBrush();
+        return;
+    }
     if (what == MSG_CUSTOM_SWATCHES) {
         ChooseCustomSwatches(message);
         return;

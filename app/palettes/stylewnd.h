@@ -68,8 +68,8 @@ public:
     StyleWnd(KavoWnd* mainWindow, KavoDoc* document);
     ~StyleWnd() override;
 
-    // 1006 refreshes from the selection; 8020, 8021 and 8500 to 8599 are the swatches and the
-    // layout switch. The rest goes to the main window.
+    // 1006 refreshes from the selection; 8012 runs the brush settings; 8020, 8021 and 8500 to
+    // 8599 are the swatches and the layout switch. The rest goes to the main window.
     void HandleMessage(QV_Message* message) override;
     void MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* event) override;
     void MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message* event) override;
@@ -182,6 +182,8 @@ private:
     rgb_color SwatchColorAt(int32_t x, int32_t y);
     void PickSwatch(int32_t x, int32_t y, int32_t modifiers);
     bool InBrushArea(int32_t x, int32_t y) const;
+    // Runs the brush settings dialog on the shown style and binds the style to its brush.
+    void EditBrush();
     void StepLineWidth(float step);
 
     // The swatches menu this palette built and owns; its popups only borrow it.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/application/kavo.h"
+#include "app/dialogs/brushdlog.h"
 #include "app/palettes/stylewnd.h"
 #include "framework/core/application/filedialog.h"
 #include "framework/core/records/qv_message.h"
@@ -22,6 +23,7 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/styles/k_brush.h"
+#include "lib_kavo/styles/k_style.h"
 
 namespace {
 
@@ -234,6 +236,31 @@ void StyleWnd::DrawBrushArea()
     }
     graphics->SetColor(InterfaceColor(IC_WIDGET_OUTLINE));
     graphics->FrameRect(r.left, r.top, r.right, r.bottom);
+}
+
+void StyleWnd::EditBrush()
+{
+    if (!fStyle)
+        return;
+    if (fShape && fShape != &DefaultShape() && !(ShownShapeIsHeld() && fShape->fHasOutline))
+        return;
+    if (fDocument) {
+        fDocument->SetDirty();
+        fDocument->PrepUndo(fDocument->fSelLayer);
+    }
+    // The style binds again to whatever brush it names once the dialog has gone.
+    fStyle->fBrush = nullptr;
+    fStyle->fBrushMaskImage = nullptr;
+    fStyle->fBrushTintImage = nullptr;
+    // The dialog belongs to its window from here on and is gone when DoModal returns.
+    auto* dialog = new BrushDlog(fStyle, Window());
+    if (dialog->DoModal() == MSG_OK) {
+        fBrush = FindBrush(fStyle->fBrushName.Buffer());
+        if (fBrush)
+            fStyle->ResolveBrush();
+    }
+    UpdateControls();
+    SendWhat(1001);
 }
 
 bool StyleWnd::InBrushArea(int32_t x, int32_t y) const

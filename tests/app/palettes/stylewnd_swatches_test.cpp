@@ -15,6 +15,7 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "lib_kavo/styles/k_style.h"
+#include "tests/app/modalanswer.h"
 #include "tests/app/palettes/stylewndtest.h"
 
 namespace {
@@ -298,6 +299,7 @@ TEST_F(SwatchesRun, TheBrushAreaShowsTheBrushAndIsDimmedWithoutAnOutline)
 
 TEST_F(SwatchesRun, AClickInTheBrushAreaAsksForTheBrushSettingsOnlyWhenArmedAndOutlined)
 {
+    test::ModalAnswers answers;
     RunApp([&](test::TestKavo&, KavoWnd& window) {
         test::ProbeStyle& style = Fresh(window);
         MeshLayer& vector = FirstLayer(window);
@@ -325,10 +327,14 @@ TEST_F(SwatchesRun, AClickInTheBrushAreaAsksForTheBrushSettingsOnlyWhenArmedAndO
             style.fSent.clear();
             const QV_Point inside = In(style, style.fBrushArea, 5, 5);
             const QV_Point press = c.pressInside ? inside : In(style, style.fCopyButton, -4, 2);
+            // 8012 runs the brush settings dialog, which is cancelled.
+            test::ModalAnswer* answer = c.sent ? &answers.Answer(window, MSG_CANCEL) : nullptr;
             style.DispatchMouseDown(press.x, press.y, MOUSE_BUTTON_LEFT, 0, nullptr);
             EXPECT_EQ(style.fBrushClickArmed, c.pressInside) << c.what;
             style.DispatchMouseUp(inside.x, inside.y, MOUSE_BUTTON_LEFT, 0, nullptr);
             EXPECT_EQ(style.fSent, c.sent ? std::vector<int32_t> { 8012 } : std::vector<int32_t> {}) << c.what;
+            if (answer)
+                EXPECT_TRUE(answer->fShown) << c.what;
             EXPECT_FALSE(style.fBrushClickArmed);
         }
     });

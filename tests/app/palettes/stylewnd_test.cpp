@@ -547,11 +547,15 @@ TEST_F(StyleRun, AShownShapeThatGoesIsDroppedNotRead)
             style.DispatchMouseUp(brush.x, brush.y, MOUSE_BUTTON_LEFT, 0, nullptr);
         };
 
-        // The shape alone, with no update in between.
+        // The shape alone, with no update in between. The click opens the defaults' brush
+        // settings, which are cancelled.
         show(AddShape(first.Mesh(), 0.0f));
         first.Mesh().DeleteShape(0);
+        test::ModalAnswers answers;
+        test::ModalAnswer& brushSettings = answers.Answer(window, MSG_CANCEL);
         readAll();
         EXPECT_EQ(style.fSent, std::vector<int32_t> { 8012 }) << "the defaults' brush";
+        EXPECT_TRUE(brushSettings.fShown);
 
         // The shape's layer, once a 3D layer is current: the material is edited.
         show(AddShape(first.Mesh(), 0.0f));
