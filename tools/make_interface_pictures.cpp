@@ -553,6 +553,51 @@ bool WriteLayerTreePictures(const std::string& folder)
     return Write(image, folder, "mesh_type_converted3d") && written;
 }
 
+// The layers panel's four buttons, 20 pixels square: a new page, two pages, a cross, an "i".
+bool WriteLayerButtonPictures(const std::string& folder)
+{
+    const rgb_color page = { 250, 250, 245, 255 };
+    const rgb_color rim = { 60, 60, 70, 255 };
+    const auto drawPage = [&](QV_Graphics& graphics, float left, float top) {
+        graphics.SetColor(rim);
+        FillPolygon(graphics, Box(left, top, left + 11, top + 14), 0, 0);
+        graphics.SetColor(page);
+        FillPolygon(graphics, Box(left + 1, top + 1, left + 10, top + 13), 0, 0);
+    };
+    bool written = true;
+    const char* names[] = { "layer_new", "layer_dup", "layer_del", "layer_info" };
+    for (int kind = 0; kind < 4; ++kind) {
+        QV_BaseImage image;
+        QV_Graphics graphics;
+        if (!Prepare(image, graphics, 20, 20))
+            return false;
+        graphics.SetAntialiasedShapes(true);
+        if (kind == 0) {
+            drawPage(graphics, 3, 3);
+            graphics.SetColor(rgb_color{ 40, 140, 60, 255 });
+            FillPolygon(graphics, Box(11, 13, 19, 15), 0, 0);
+            FillPolygon(graphics, Box(14, 10, 16, 18), 0, 0);
+        } else if (kind == 1) {
+            drawPage(graphics, 2, 2);
+            drawPage(graphics, 7, 5);
+        } else if (kind == 2) {
+            graphics.SetColor(rgb_color{ 190, 40, 40, 255 });
+            FillPolygon(graphics, { { { 3, 5 }, { 5, 3 }, { 17, 15 }, { 15, 17 } } }, 0, 0);
+            FillPolygon(graphics, { { { 15, 3 }, { 17, 5 }, { 5, 17 }, { 3, 15 } } }, 0, 0);
+        } else {
+            graphics.SetColor(rgb_color{ 50, 100, 180, 255 });
+            graphics.FillCircle(8.5f, 10, 10);
+            graphics.fFont = FontSlot(1);
+            graphics.SetColor(kWhite);
+            graphics.DrawTextInRect("i", QV_Rect(0, 0, 19, 19), QV_Graphics::TEXT_CENTERED,
+                                    QV_Graphics::TEXT_CENTERED);
+        }
+        graphics.EndDraw();
+        written = Write(image, folder, names[kind]) && written;
+    }
+    return written;
+}
+
 // A key of the timeline: a figure by interpolation mode, dark when plain, red when selected.
 bool WriteKeyPicture(const std::string& folder, const std::string& name, const std::vector<Polygon>& figure,
                      bool selected)
@@ -702,6 +747,7 @@ int main(int argc, char** argv)
     written = WriteChannelPictures(folder) && written;
     written = WriteLayerTypePictures(folder) && written;
     written = WriteLayerTreePictures(folder) && written;
+    written = WriteLayerButtonPictures(folder) && written;
     written = WriteKeyPictures(folder) && written;
     written = WriteTimelineButtonPictures(folder) && written;
     written = WriteVideoServiceBadge(folder) && written;

@@ -271,6 +271,12 @@ private:
 int32_t CreateShapeFromSelection(bool filled, MeshLayer* layer, K_Mesh* mesh, bool lowerUnderOutlines, int32_t frame,
                                  int32_t documentHeight, int32_t layerStartFrame, bool matchUnfilledShapes,
                                  bool noFillStyle, bool noLineStyle);
+// The name of a layer's copy: "Arm 7" gives "Arm 8" (and "Arm 7b" too); any other name gets " 2"
+// appended.
+QV_String DuplicateLayerName(const char* name);
+// A new layer's shadow and shading keys at frame 0: offsets 1/30, shadow blur 1/60, shading blur
+// 1/15 of the frame height.
+void KeyNewLayerEffects(KavoLayer& layer);
 // Removes every action from the template shape's effect placement and own colour channels, so
 // that copying its style copies plain keys.
 void ClearTemplateShapeActions();

@@ -45,8 +45,25 @@ void RefreshParticleGroup(GroupLayer* group, const KavoDoc* document)
     group->SetCurFrame(document->fCurFrame);
 }
 
-// "Arm 7" gives "Arm 8" (and "Arm 7b" too); any other name gets " 2" appended.
-QV_String DuplicateName(const char* name)
+void SendToMainWindowTwice()
+{
+    SendToMainWindow(1001);
+    SendToMainWindow(1006);
+}
+
+// A script that kept the layer, or one inside it, gets "object no longer exists" from now on.
+void RetireLayerBoxes(KavoLayer* layer)
+{
+    if (auto* group = dynamic_cast<GroupLayer*>(layer)) {
+        for (int32_t i = 0; i < group->CountLayers(); ++i)
+            RetireLayerBoxes(group->Layer(i));
+    }
+    RetireObjectBoxes(layer, "KavoLayer");
+}
+
+} // namespace
+
+QV_String DuplicateLayerName(const char* name)
 {
     const char* text = name ? name : "";
     const char* space = std::strrchr(text, ' ');
@@ -66,23 +83,13 @@ QV_String DuplicateName(const char* name)
     return appended;
 }
 
-void SendToMainWindowTwice()
+void KeyNewLayerEffects(KavoLayer& layer)
 {
-    SendToMainWindow(1001);
-    SendToMainWindow(1006);
+    layer.fShadowOffset.SetValue(0, 1.0f / 30.0f);
+    layer.fShadowBlur.SetValue(0, 1.0f / 60.0f);
+    layer.fShadingOffset.SetValue(0, 1.0f / 30.0f);
+    layer.fShadingBlur.SetValue(0, 1.0f / 15.0f);
 }
-
-// A script that kept the layer, or one inside it, gets "object no longer exists" from now on.
-void RetireLayerBoxes(KavoLayer* layer)
-{
-    if (auto* group = dynamic_cast<GroupLayer*>(layer)) {
-        for (int32_t i = 0; i < group->CountLayers(); ++i)
-            RetireLayerBoxes(group->Layer(i));
-    }
-    RetireObjectBoxes(layer, "KavoLayer");
-}
-
-} // namespace
 
 bool ScriptInterface::OwnsLayer(const KavoLayer* layer) const
 {
@@ -161,10 +168,7 @@ KavoLayer* ScriptInterface::CreateNewLayer(int32_t kind)
         group->InsertLayer(layer, current, true);
     else
         fDoc->InsertLayer(current, layer, true, true);
-    layer->fShadowOffset.SetValue(0, 1.0f / 30.0f);
-    layer->fShadowBlur.SetValue(0, 1.0f / 60.0f);
-    layer->fShadingOffset.SetValue(0, 1.0f / 30.0f);
-    layer->fShadingBlur.SetValue(0, 1.0f / 15.0f);
+    KeyNewLayerEffects(*layer);
     layer->SetCurFrame(0);
     layer->SetCurFrame(fDoc->fCurFrame);
     fDoc->fSelectedLayers.clear();
@@ -191,7 +195,7 @@ KavoLayer* ScriptInterface::DuplicateLayer(KavoLayer* layer)
         delete copy;
         return nullptr;
     }
-    copy->SetName(DuplicateName(layer->Name()).Buffer());
+    copy->SetName(DuplicateLayerName(layer->Name()).Buffer());
     if (GroupLayer* group = GroupOf(layer)) {
         group->InsertLayer(copy, layer, true);
         RefreshParticleGroup(group, fDoc);

@@ -162,15 +162,15 @@ protected:
                                      "stop", "step_forward", "forward", "next_key", "mute", "nomute", "YouTubeBadge" })
             fs::copy_file(std::string(VELMO_RESOURCES_DIR) + "/" + picture + ".png",
                           fRoot + "/program/Resources/" + picture + ".png");
-        // The timeline's pictures: its channel icons, keys, buttons and layer kinds.
-        for (const fs::directory_entry& entry : fs::directory_iterator(VELMO_RESOURCES_DIR)) {
-            const std::string name = entry.path().filename().string();
-            const bool timeline = name.rfind("channel_", 0) == 0 || name.rfind("keyframe", 0) == 0
-                || name.rfind("zoom_", 0) == 0 || name == "sequence_mover.png"
-                || (name.size() > 9 && name.compare(name.size() - 9, 9, "_type.png") == 0);
-            if (timeline)
-                fs::copy_file(entry.path(), fRoot + "/program/Resources/" + name);
-        }
+        // The timeline's pictures (its channel icons, keys, buttons and layer kinds) and the
+        // layers panel's (its buttons and the tree's icons).
+        InstallPictures([](const std::string& name) {
+            return name.rfind("channel_", 0) == 0 || name.rfind("keyframe", 0) == 0 || name.rfind("zoom_", 0) == 0
+                || name.rfind("layer_", 0) == 0 || name == "sequence_mover.png"
+                || (name.size() > 9 && name.compare(name.size() - 9, 9, "_type.png") == 0)
+                || name == "visible_icon.png" || name == "expanded.png" || name == "unexpanded.png"
+                || name == "mesh_type_converted3d.png";
+        });
         for (const char* program : { "update-mime-database", "update-desktop-database", "xdg-open" })
             InstallRecorder(fRoot + "/bin/" + program);
         fs::create_directories(fRoot + "/program/Tools/Video Uploader");
@@ -232,6 +232,18 @@ protected:
         QV_App::OverrideProgramFolder("");
         SetCommandLine(0, nullptr);
         fEnv.clear();
+    }
+
+    // Copies the shipped pictures whose file names the filter takes into the program's
+    // Resources, replacing a copy already there.
+    void InstallPictures(const std::function<bool(const std::string&)>& wanted) const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(VELMO_RESOURCES_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (wanted(name))
+                std::filesystem::copy_file(entry.path(), fRoot + "/program/Resources/" + name,
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
     }
 
     void InstallRecorder(const std::string& path) const

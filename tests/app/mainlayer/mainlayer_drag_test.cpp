@@ -99,9 +99,9 @@ TEST_F(MainLayerRun, ThePaletteEdgeWidensTheRightColumnBetweenItsWidthAndThePlay
         Press(layer, edge.left + 1, y);
         EXPECT_EQ(layer.fDragMode, MainLayer::DRAG_PALETTE_EDGE);
         Move(layer, edge.left - 29, y);
-        EXPECT_EQ(layers.Width(), 250);
+        EXPECT_EQ(layers.Width(), 251);
         EXPECT_EQ(layers.Frame().right, right);
-        EXPECT_EQ(window.stylePanel->Width(), 250) << "the style palette follows";
+        EXPECT_EQ(window.stylePanel->Width(), 251) << "the style palette follows";
         EXPECT_EQ(Area(layer).right, layers.Frame().left - 6);
         EXPECT_EQ(layer.PaletteEdgeRect().left, layers.Frame().left - 5);
         // Never narrower than the column the style palette's layout set.

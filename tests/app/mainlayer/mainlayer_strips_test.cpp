@@ -268,7 +268,7 @@ TEST_F(MainLayerRun, TheWindowsSizeLimitsAddUpTheStripsAndTheDockedPalettes)
         EXPECT_EQ(maximum, QV_Point(8192, 8192));
 
         // The palettes of the known sizes, all docked.
-        ASSERT_EQ(window.layerPanel->Width(), 220);
+        ASSERT_EQ(window.layerPanel->Width(), 221);
         // The tools and style palettes' heights are their layouts': give them known ones.
         window.toolPanel->SetSize(window.toolPanel->Width(), 400);
         window.stylePanel->SetSize(window.stylePanel->Width(), 400);
@@ -277,7 +277,7 @@ TEST_F(MainLayerRun, TheWindowsSizeLimitsAddUpTheStripsAndTheDockedPalettes)
         const int32_t strips =
             layer.fToolStrip->Height() + layer.fStatusBar->Height() + layer.fPlaybackStrip->Height();
         window.MinMaxSize(minimum, maximum);
-        EXPECT_EQ(minimum.x, layer.fPlaybackRow->Width() + 5 + 220);
+        EXPECT_EQ(minimum.x, layer.fPlaybackRow->Width() + 5 + 221);
         EXPECT_EQ(minimum.y, strips + line + 3 + 400 + line + 3 + timelineHeight + 2);
         EXPECT_EQ(maximum, QV_Point(8192, 8192));
 

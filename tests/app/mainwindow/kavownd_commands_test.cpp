@@ -462,7 +462,10 @@ TEST_F(MainWindowCommands, ImagesMoviesAndSoundsReachTheLayersPanelWithinTheirLi
 {
     WritePicture(File("pic.png"));
     WriteFile(File("clip.mov"), "not really a movie");
-    WriteFile(File("a.wav"), "");
+    // A mono 16-bit sound of 100 silent frames at 8000 Hz: the audio layer must read it.
+    std::string wave("RIFF\xec\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\xc8\0\0\0", 44);
+    wave.append(200, '\0');
+    WriteFile(File("a.wav"), wave);
     RunApp([this](TestKavo&, KavoWnd& window) {
         KavoDoc* doc = window.document;
         ASSERT_NE(doc, nullptr);

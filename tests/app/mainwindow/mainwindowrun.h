@@ -84,12 +84,7 @@ protected:
     // whenever they are brought up to date) reads them.
     void InstallChannelPictures() const
     {
-        for (const auto& entry : std::filesystem::directory_iterator(VELMO_RESOURCES_DIR)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("channel_", 0) == 0)
-                std::filesystem::copy_file(entry.path(), fRoot + "/program/Resources/" + name,
-                                           std::filesystem::copy_options::overwrite_existing);
-        }
+        InstallPictures([](const std::string& name) { return name.rfind("channel_", 0) == 0; });
     }
 };
 

@@ -1,6 +1,5 @@
 // The layer tree view inside a running main window: a visibility toggle also refreshes the
 // main window's timeline directly.
-#include <filesystem>
 #include <vector>
 
 #include "app/palettes/layerview.h"
@@ -29,9 +28,6 @@ public:
 
 TEST_F(MainWindowRun, TheVisibilityBoxAlsoRefreshesTheTimeline)
 {
-    for (const char* picture : { "visible_icon", "expanded", "unexpanded", "mesh_type_converted3d" })
-        std::filesystem::copy_file(std::string(VELMO_RESOURCES_DIR) + "/" + picture + ".png",
-                                   fRoot + "/program/Resources/" + picture + ".png");
     RunApp([](test::TestKavo&, KavoWnd& window) {
         KavoDoc document;
         MeshLayer* layer = new MeshLayer;
