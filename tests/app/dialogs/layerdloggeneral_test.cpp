@@ -233,26 +233,12 @@ TEST_F(GeneralTab, AnUntouchedOkWritesNoKeyAndLeavesTheSavedLayerAsItWas)
           } },
     };
     for (const Case& c : cases) {
-        KavoDoc doc;
-        doc.SetShape(640, kFrameHeight);
-        doc.SetScriptTrust(SCRIPT_TRUST_REFUSED);
-        auto* layer = new MeshLayer;
-        c.set(*layer);
-        doc.AddLayer(layer);
-        doc.SetCurFrame(7);
-        const std::string before = dialogtest::SavedText(doc);
-        auto* dialog = new Dialog(
-            [this](Dialog& shown) {
-                PressOk(shown);
-                PostSafetyEnd(shown.Window());
-            },
-            fWindow, &doc, layer);
-        EXPECT_EQ(dialog->DoModal(), MSG_OK) << c.name;
-        Drain();
-        EXPECT_EQ(dialogtest::Beeps(), 0) << c.name << ": the first OK is taken";
-        EXPECT_EQ(dialogtest::SavedText(doc), before) << c.name;
-        EXPECT_EQ(doc.fUndoLevel, 1) << c.name;
-        EXPECT_TRUE(doc.fDirty) << c.name;
+        ExpectUntouchedOkKeeps(c.name, [&c](KavoDoc& doc) {
+            auto* layer = new MeshLayer;
+            c.set(*layer);
+            doc.AddLayer(layer);
+            return layer;
+        });
     }
 }
 

@@ -216,6 +216,9 @@ protected:
         EXPECT_EQ(dialogtest::Beeps(), 0) << name << ": the first OK is taken";
         dialogtest::Beeps() = 0;
         EXPECT_EQ(dialogtest::SavedText(doc), before) << name;
+        // OK still takes its one undo snapshot and marks the document changed.
+        EXPECT_EQ(doc.fUndoLevel, 1) << name;
+        EXPECT_TRUE(doc.fDirty) << name;
     }
 
     test::TempFolder fFolder { "layerdlog" };
