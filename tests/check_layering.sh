@@ -55,6 +55,7 @@ kavo_rung() {
     draw) echo 3 ;;
     styles) echo 4 ;;
     mesh3d) echo 5 ;;
+    import) echo 5 ;;
     layers|document) echo 6 ;;
     render) echo 7 ;;
     *) echo 99 ;;
