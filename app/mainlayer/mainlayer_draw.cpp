@@ -199,7 +199,7 @@ void MainLayer::InsertText(const CommandTargets& targets)
         VectorImporters::TextToShapes(KavoGlobals::InsertText_Text.Buffer(), KavoGlobals::InsertText_FontName.Buffer(),
                                       &options, fDocument->Height(), KavoGlobals::InsertText_Fill,
                                       KavoGlobals::InsertText_Stroke, KavoGlobals::InsertText_OneFill,
-                                      KavoGlobals::InsertText_CenterH, 0);
+                                      KavoGlobals::InsertText_CenterH, 0, GenericProgress::SetProgress);
     }
     if (GenericProgress::Current() == panel)
         GenericProgress::SetProgress(true, 1.0f);

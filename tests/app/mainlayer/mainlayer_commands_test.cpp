@@ -85,12 +85,14 @@ TEST_F(MainLayerCommands, CommandsNeedingADocumentLayerOrViewDoNothingWithoutIt)
 // it was.
 TEST_F(MainLayerCommands, EveryChangingCommandLeavesOneUndoLevelThatGivesTheLayerBack)
 {
-    VectorImporters::TextToShapes = [](const char*, const char*, ShapeBuildOptions* options, int32_t, bool, bool,
-                                       bool, bool, int32_t) {
+    // Installed once the application has installed its own.
+    static const auto standIn = [](const char*, const char*, ShapeBuildOptions* options, int32_t, bool, bool, bool,
+                                   bool, int32_t, ProgressCallback) {
         CommandDocument::AddCurve(*options->fMesh, { { 5, 5 }, { 6, 5 } }, false);
     };
     SetDialogAnswerer([](const char*) { return MSG_OK; });
     WithDocument([](MainLayer& layer, CommandDocument& fixture, KavoWnd&) {
+        VectorImporters::TextToShapes = standIn;
         KavoDoc& doc = fixture.doc;
         fixture.SelectPoints({ 0, 1 });
         Command(layer, 3140);
@@ -190,8 +192,9 @@ TEST_F(MainLayerCommands, InsertTextBuildsTheShapesWithTheWindowBusyAndItsLockLe
     static KavoWnd* shownWindow = nullptr;
     static KavoDoc* filled = nullptr;
     seen = Seen();
-    VectorImporters::TextToShapes = [](const char* text, const char*, ShapeBuildOptions* options, int32_t, bool, bool,
-                                       bool, bool, int32_t) {
+    // Installed once the application has installed its own.
+    static const auto standIn = [](const char* text, const char*, ShapeBuildOptions* options, int32_t, bool, bool,
+                                   bool, bool, int32_t, ProgressCallback) {
         seen.called = true;
         seen.busy = shownWindow->busy;
         seen.locked = shownWindow->IsLockedByCurrentThread();
@@ -209,6 +212,7 @@ TEST_F(MainLayerCommands, InsertTextBuildsTheShapesWithTheWindowBusyAndItsLockLe
     };
     test::WriteDocument(File("a.velm"));
     RunApp([this](TestKavo&, KavoWnd& window) {
+        VectorImporters::TextToShapes = standIn;
         Send(window, 3111, File("a.velm").c_str());
         ASSERT_NE(window.document, nullptr);
         shownWindow = &window;
