@@ -189,8 +189,10 @@ void MainLayer::InsertText(const CommandTargets& targets)
     ShapeBuildOptions options(targets.layer->CurFrame(), targets.mesh, -1.0f);
     options.fFrameHeight = fDocument->Height();
     auto* panel = new GenericProgress(Localize("/Windows/MainLayer/InsertText=Insert Text"), window);
-    if (window)
+    if (window) {
+        window->AddLayer(panel);
         window->RedrawRect(window->ClientRect());
+    }
     PrepareUndo();
     {
         // The panel lets messages through while the shapes are built: nothing may close, replace
@@ -203,6 +205,9 @@ void MainLayer::InsertText(const CommandTargets& targets)
     }
     if (GenericProgress::Current() == panel)
         GenericProgress::SetProgress(true, 1.0f);
+    // A panel in no window is left by the callback.
+    if (GenericProgress::Current() == panel)
+        delete panel;
     fDocument->SetCurFrame(fDocument->CurFrame());
     Refresh();
 }
