@@ -11,7 +11,6 @@
 #include "framework/graphics/fonts/qv_font.h"
 #include "framework/graphics/fonts/systemfonts.h"
 #include "lib_kavo/geometry/k_mesh.h"
-#include "lib_kavo/import/fontlist.h"
 
 namespace {
 
@@ -64,17 +63,5 @@ void FillFontListBench(benchmark::State& state)
     ReleaseSystemFonts();
 }
 BENCHMARK(FillFontListBench)->Unit(benchmark::kMillisecond);
-
-// The first fill itself, once.
-void FirstFillFontListBench(benchmark::State& state)
-{
-    StartFreeType();
-    QV_App app;
-    for (auto _ : state)
-        FillFontList();
-    state.counters["fonts"] = FontListCount();
-    StopFreeType();
-}
-BENCHMARK(FirstFillFontListBench)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
