@@ -26,6 +26,8 @@ data_seeds() {
     fuzz_psd) ls "$root"/tests/data/images/*.psd ;;
     fuzz_stringtable) ls "$root"/tests/data/strings/* ;;
     fuzz_legacy_document) ls "$root"/tests/data/legacy/*.kavo ;;
+    # The smallest of the fonts the build tools install.
+    fuzz_glyph_outline) ls /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf 2>/dev/null || true ;;
   esac
 }
 

@@ -46,7 +46,8 @@ library_of() {
 # The inner order of lib_kavo, lowest first: a sub-folder may include its own rung and those below.
 # The files at the root of lib_kavo (forward.h, the block reader, the record helpers, the editor
 # globals) are the leaf every sub-folder may include. layers and document share a rung: the
-# document owns the layer tree and every layer reaches its document.
+# document owns the layer tree and every layer reaches its document. import (the outline readers)
+# shares the rung of mesh3d, below the document whose imports call it.
 kavo_rung() {
   case "$1" in
     "") echo 0 ;;
@@ -55,6 +56,7 @@ kavo_rung() {
     draw) echo 3 ;;
     styles) echo 4 ;;
     mesh3d) echo 5 ;;
+    import) echo 5 ;;
     layers|document) echo 6 ;;
     render) echo 7 ;;
     *) echo 99 ;;

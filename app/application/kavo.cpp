@@ -8,6 +8,7 @@
 #include "app/application/documentfiletype.h"
 #include "app/application/kavoprefs.h"
 #include "app/dialogs/genericprogress.h"
+#include "app/importexport/texttoshapes.h"
 #include "app/help/welcomescreen.h"
 #include "app/mainwindow/kavownd.h"
 #include "app/mainwindow/mainwindowshell.h"
@@ -22,6 +23,7 @@
 #include "framework/gui/resourceimages.h"
 #include "legacy/document/legacydocument.h"
 #include "lib_kavo/document/vectorimporters.h"
+#include "lib_kavo/import/fontlist.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/styles/k_brush.h"
@@ -29,6 +31,8 @@
 #include "platform/system/platform_process.h"
 #include "platform/windows/platform_window.h"
 #include "scripting/kavo/kavoshell.h"
+#include "scripting/kavo/qv_fontpreview.h"
+#include "scripting/kavo/scriptinterface.h"
 #include "scripting/kavo/scriptmanager.h"
 #include "scripting/layerscripthost.h"
 #include "scripting/scriptconsole.h"
@@ -94,6 +98,9 @@ void InstallModelHooks()
     InstallLegacyConverter();
     KavoDoc::AskScriptTrust = AskLayerScriptTrust;
     VectorImporters::SetProgress = GenericProgress::SetProgress;
+    VectorImporters::TextToShapes = ::TextToShapes;
+    ScriptInterface::SetFontLister(FontListNames);
+    QV_FontPreview::FindFont = ::FindFont;
 }
 
 Kavo* TheKavo()

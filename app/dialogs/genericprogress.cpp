@@ -1,32 +1,53 @@
-// GenericProgress: a titled bar on the window it reports to.
+// GenericProgress: a bevelled panel with a label and a bar, moved by the progress callback.
 #include "app/dialogs/genericprogress.h"
 
 #include "framework/core/application/qv_app.h"
-#include "framework/graphics/fonts/fontservices.h"
+#include "framework/gui/interfacecolors.h"
 #include "framework/gui/qv_wnd.h"
+#include "framework/gui/widgets/labels/qv_progressbar.h"
+#include "framework/gui/widgets/labels/qv_statictext.h"
+#include "framework/gui/widgets/widgetmetrics.h"
 #include "platform/windows/platform_events.h"
 
 namespace {
 
-constexpr int32_t kWidth = 300;
-constexpr int32_t kHeight = 64;
+constexpr int32_t kWidth = 400;
+constexpr int32_t kHeight = 72;
+constexpr int32_t kMargin = 16;
+constexpr int32_t kBarTop = 32;
+constexpr int32_t kFollowLeftTop = 3;
 
 GenericProgress* gCurrent = nullptr;
 
+// A press on the current panel reaches it (the preview stops on one); all other input waits
+// for no one.
+bool PressOnPanel(const Platform::NativeEvent& event)
+{
+    if (event.kind != Platform::NATIVE_MOUSE_DOWN || !gCurrent || !gCurrent->Window())
+        return false;
+    if (QV_Wnd::FromNativeId(event.window) != gCurrent->Window())
+        return false;
+    const QV_Rect frame = gCurrent->Frame();
+    return event.x >= frame.left && event.x <= frame.right && event.y >= frame.top && event.y <= frame.bottom;
+}
+
 } // namespace
 
-GenericProgress::GenericProgress(const char* title, QV_Wnd* window)
-    : QV_Layer(0)
-    , fTitle(title ? title : "")
-    , fWindow(window)
+GenericProgress::GenericProgress(const char* text, QV_Wnd* window)
+    : QV_Layer(kFollowLeftTop)
+    , fBar(nullptr)
 {
-    Resize(kHeight, kWidth);
-    if (fWindow) {
-        const QV_Rect client = fWindow->ClientRect();
-        MoveTo((client.right + 1 - kWidth) / 2, (client.bottom + 1 - kHeight) / 2);
-        fWindow->AddLayer(this);
-    }
     gCurrent = this;
+    const QV_Rect client = window ? window->ClientRect() : QV_Rect(0, 0, kWidth - 1, kHeight - 1);
+    MoveTo((client.right - client.left + 1) / 2 - kWidth / 2, (client.bottom - client.top + 1) / 2 - kHeight / 2);
+    Resize(kHeight, kWidth);
+    auto* label = new QV_StaticText(text ? text : "");
+    label->MoveTo(kMargin, kMargin);
+    AddView(label);
+    fBar = new QV_ProgressBar(kWidth - 2 * kMargin, kFollowLeftTop);
+    fBar->MoveTo(kMargin, kBarTop);
+    fBar->fProgress = 0.0f;
+    AddView(fBar);
 }
 
 GenericProgress::~GenericProgress()
@@ -35,24 +56,31 @@ GenericProgress::~GenericProgress()
         gCurrent = nullptr;
 }
 
+const QV_String& GenericProgress::Title() const
+{
+    return static_cast<const QV_StaticText*>(ViewAt(0))->fText;
+}
+
 void GenericProgress::RenderViews()
 {
     QV_Graphics* graphics = BeginDrawing();
     if (!graphics)
         return;
-    graphics->SetColor(224, 224, 224);
-    graphics->FillRect(0, 0, kWidth - 1, kHeight - 1);
-    graphics->SetColor(96, 96, 96);
-    graphics->FrameRect(0, 0, kWidth - 1, kHeight - 1);
-    graphics->fFont = InterfaceFont(FONT_ROLE_PLAIN);
-    graphics->DrawTextInRect(fTitle.Buffer(), QV_Rect(8, 6, kWidth - 9, 28), QV_Graphics::TEXT_CENTERED,
-                             QV_Graphics::TEXT_CENTERED);
-    graphics->FrameRect(16, 36, kWidth - 17, 51);
-    const int32_t filled = static_cast<int32_t>((kWidth - 36) * fFraction);
-    if (filled > 0) {
-        graphics->SetColor(64, 112, 192);
-        graphics->FillRect(18, 38, 18 + filled - 1, 49);
-    }
+    const QV_Rect r = Bounds();
+    graphics->DrawBevelBox(0.0f, true, InterfaceColor(IC_BOX_GRADIENT1), InterfaceColor(IC_BOX_GRADIENT2), r.left,
+                           r.top, r.right, r.bottom);
+    const int32_t left = r.left + 1, top = r.top + 1, right = r.right - 1, bottom = r.bottom - 1;
+    graphics->SetColor(InterfaceColor(IC_WIDGET_SHADOW));
+    graphics->DrawLine(left, bottom, right, bottom);
+    graphics->DrawLine(right, top, right, bottom);
+    graphics->SetColor(InterfaceColor(IC_WIDGET_HIGHLIGHT));
+    graphics->DrawLine(left, top, right, top);
+    graphics->DrawLine(left, top, left, bottom);
+    graphics->SetColor(InterfaceColor(IC_WIDGET_OUTLINE));
+    graphics->SetSmoothing(true);
+    graphics->FrameRoundRect(static_cast<float>(FontScaleUnit()), r.left, r.top, r.right, r.bottom);
+    graphics->SetSmoothing(false);
+    QV_Layer::RenderViews();
 }
 
 GenericProgress* GenericProgress::Current()
@@ -65,17 +93,15 @@ void GenericProgress::SetProgress(bool done, float fraction)
     GenericProgress* panel = gCurrent;
     if (!panel)
         return;
-    panel->fFraction = fraction < 0.0f ? 0.0f : fraction > 1.0f ? 1.0f : fraction;
-    if (done) {
-        gCurrent = nullptr;
-        if (panel->fWindow && QV_Wnd::IsLiveWindow(panel->fWindow))
-            panel->fWindow->RemoveLayer(panel);
-        delete panel;
-    } else {
-        panel->RenderViews();
-        panel->InvalidateAll();
+    if (QV_Wnd* window = panel->Window()) {
+        panel->fBar->fProgress = fraction;
+        if (done) {
+            window->RemoveLayer(panel);
+            delete panel;
+        } else {
+            panel->RenderViews();
+            panel->InvalidateAll();
+        }
     }
-    // One waiting message goes through, never a wait for one.
-    if (Platform::EventWaiting())
-        QV_App::ProcessEvent();
+    QV_App::ProcessRepaintEvent(PressOnPanel);
 }

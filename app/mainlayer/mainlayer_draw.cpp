@@ -189,8 +189,10 @@ void MainLayer::InsertText(const CommandTargets& targets)
     ShapeBuildOptions options(targets.layer->CurFrame(), targets.mesh, -1.0f);
     options.fFrameHeight = fDocument->Height();
     auto* panel = new GenericProgress(Localize("/Windows/MainLayer/InsertText=Insert Text"), window);
-    if (window)
+    if (window) {
+        window->AddLayer(panel);
         window->RedrawRect(window->ClientRect());
+    }
     PrepareUndo();
     {
         // The panel lets messages through while the shapes are built: nothing may close, replace
@@ -199,10 +201,13 @@ void MainLayer::InsertText(const CommandTargets& targets)
         VectorImporters::TextToShapes(KavoGlobals::InsertText_Text.Buffer(), KavoGlobals::InsertText_FontName.Buffer(),
                                       &options, fDocument->Height(), KavoGlobals::InsertText_Fill,
                                       KavoGlobals::InsertText_Stroke, KavoGlobals::InsertText_OneFill,
-                                      KavoGlobals::InsertText_CenterH, 0);
+                                      KavoGlobals::InsertText_CenterH, 0, GenericProgress::SetProgress);
     }
     if (GenericProgress::Current() == panel)
         GenericProgress::SetProgress(true, 1.0f);
+    // A panel in no window is left by the callback.
+    if (GenericProgress::Current() == panel)
+        delete panel;
     fDocument->SetCurFrame(fDocument->CurFrame());
     Refresh();
 }

@@ -338,6 +338,8 @@ void MainLayer::PreviewAnimation()
     }
     const PreviewRange range = PreviewMovieRange(*fDocument, playStart, playEnd);
     auto* panel = new PreviewPanel(window);
+    if (window)
+        window->AddLayer(panel);
     PreviewMovie preview;
     // The panel lets one waiting message through per frame; a panel gone with its window stops.
     preview.Make(*fDocument, range, window, [panel](float fraction) {
@@ -348,4 +350,7 @@ void MainLayer::PreviewAnimation()
     });
     if (GenericProgress::Current() == panel)
         GenericProgress::SetProgress(true, 1.0f);
+    // A panel in no window is left by the callback.
+    if (GenericProgress::Current() == panel)
+        delete panel;
 }

@@ -446,6 +446,7 @@ void KavoWnd::ImportVectorFile(int32_t what, const char* path)
     // The panel lets messages through while the file is read: the document must stay.
     busy = true;
     auto* panel = new GenericProgress(Localize("/Windows/Main/ImportVectorFile=Import Vector File"), this);
+    AddLayer(panel);
     if (mainLayer)
         mainLayer->InvalidateAll();
     if (what == 3129)

@@ -20,10 +20,11 @@ struct VectorImporters {
     static void (*ImportSvgFile)(QV_IoStream& stream, int64_t fileSize, ShapeBuildOptions* options);
     // Turns the text in the named font into shapes of options->fMesh at options->fFrame, sized
     // for the document height: filled, outlined, one fill for all letters, centred
-    // horizontally, moved down by line times the font's line height.
+    // horizontally, moved down by line times the font's line height. Progress (null allowed)
+    // always ends with (true, 1).
     static void (*TextToShapes)(const char* text, const char* fontName, ShapeBuildOptions* options,
                                 int32_t documentHeight, bool fill, bool stroke, bool oneFill, bool centerH,
-                                int32_t line);
+                                int32_t line, ProgressCallback progress);
     // The process-wide progress panel: moves its bar, closes it when done, and lets one waiting
     // window message through.
     static ProgressCallback SetProgress;

@@ -382,6 +382,37 @@ bool WaitForEventTimeout(int32_t milliseconds)
     return SDL_WaitEventTimeout(nullptr, milliseconds < 0 ? 0 : milliseconds) == 1;
 }
 
+bool TakeWindowEvent(Event* event)
+{
+    if (!event || !QueueOpen())
+        return false;
+    SDL_PumpEvents();
+    for (;;) {
+        event->kind = EVENT_WINDOW;
+        event->record = nullptr;
+        if (!gPending.empty()) {
+            event->native = std::move(gPending.front());
+            gPending.pop_front();
+            return true;
+        }
+        // The system's own events lie below the registered ones; quit lies below them all.
+        SDL_Event sdl;
+        if (SDL_PeepEvents(&sdl, 1, SDL_GETEVENT, SDL_QUIT + 1, SDL_USEREVENT - 1) <= 0 &&
+            SDL_PeepEvents(&sdl, 1, SDL_GETEVENT, gInjectedEventType, gInjectedEventType) <= 0)
+            return false;
+        event->native = NativeEvent();
+        if (sdl.type == gInjectedEventType) {
+            NativeEvent* injected = static_cast<NativeEvent*>(sdl.user.data1);
+            event->native = std::move(*injected);
+            delete injected;
+            return true;
+        }
+        if (Translate(sdl, event->native))
+            return true;
+        FreeEventData(sdl);
+    }
+}
+
 void* TakeQueuedRecord()
 {
     if (!QueueOpen())

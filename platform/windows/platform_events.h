@@ -87,6 +87,10 @@ int GetEvent(Event* event);
 bool WaitForEvent();
 // Waits at most the given milliseconds; true when an event is queued.
 bool WaitForEventTimeout(int32_t milliseconds);
+// Takes the first waiting window event (EVENT_WINDOW, never a NATIVE_RECORD) without waiting;
+// false when none waits. Posted records and the quit message keep their places in the queue,
+// for a loop that runs inside an operation that must not see them.
+bool TakeWindowEvent(Event* event);
 // Removes and returns one record still queued (other events are dropped); null when none is
 // left. Used to free posted records that no loop will receive.
 void* TakeQueuedRecord();

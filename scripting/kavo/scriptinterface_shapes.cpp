@@ -353,5 +353,5 @@ void ScriptInterface::InsertText(const char* text, const char* fontName, bool fi
     ShapeBuildOptions options(frame, &layer->Mesh(), -1.0f);
     options.fFrameHeight = DocumentHeight(fDoc);
     VectorImporters::TextToShapes(text ? text : "", fontName ? fontName : "", &options, DocumentHeight(fDoc), fill,
-                                  stroke, oneFill, centerH, line);
+                                  stroke, oneFill, centerH, line, VectorImporters::SetProgress);
 }

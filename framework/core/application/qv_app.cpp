@@ -186,6 +186,17 @@ int QV_App::ProcessEvent()
     return result;
 }
 
+bool QV_App::ProcessRepaintEvent(bool (*accept)(const Platform::NativeEvent& event))
+{
+    Platform::Event event;
+    if (!Platform::TakeWindowEvent(&event))
+        return false;
+    const Platform::NativeEventKind kind = event.native.kind;
+    if (kind == Platform::NATIVE_PAINT || kind == Platform::NATIVE_SIZE || (accept && accept(event.native)))
+        Deliver(event);
+    return true;
+}
+
 void QV_App::Deliver(Platform::Event& event)
 {
     if (event.kind != Platform::EVENT_RECORD) {

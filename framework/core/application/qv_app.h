@@ -10,6 +10,7 @@
 
 namespace Platform {
 struct Event;
+struct NativeEvent;
 struct InstanceLock;
 } // namespace Platform
 
@@ -77,6 +78,11 @@ public:
     // ticks, waits for an event (no longer than until the next tick) and delivers it. 1 when
     // the step is done, 0 on the quit message, -1 when the queue failed.
     static int ProcessEvent();
+    // For a long operation on the interface thread: handles one waiting window event without
+    // waiting when it is a repaint, a size change or one that accept (null allowed) takes, and
+    // drops it otherwise, as a disabled window drops input; posted records, the quit message
+    // and timers wait for the loop. False when no window event waited.
+    static bool ProcessRepaintEvent(bool (*accept)(const Platform::NativeEvent& event) = nullptr);
 
     // Whether the caller runs on the user-interface thread: the one that made the application
     // object, or runs its loop since. While no application object exists, the thread that

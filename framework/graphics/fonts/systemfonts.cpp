@@ -3,6 +3,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -48,25 +49,21 @@ bool SameNameIgnoringCase(const char* a, const char* b)
     return left == right;
 }
 
-// The font file of that name that fontconfig knows; of several, the first path in sort order
-// so the choice does not depend on the order of the font cache.
-std::string FindFileByName(const char* fileName)
+// Calls visit with the path of every font file fontconfig knows, under the lock.
+template <typename Visit>
+void ForEachFontFile(Visit visit)
 {
     std::lock_guard<std::mutex> lock(gFontconfigMutex);
     FcConfig* config = Fontconfig();
     if (!config)
-        return std::string();
+        return;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
     FcFontSet* fonts = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
-    std::string found;
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
         FcChar8* file = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
-            continue;
-        const char* path = reinterpret_cast<const char*>(file);
-        if (SameNameIgnoringCase(BaseName(path), fileName) && (found.empty() || found > path))
-            found = path;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
+            visit(reinterpret_cast<const char*>(file));
     }
     if (fonts)
         FcFontSetDestroy(fonts);
@@ -74,7 +71,27 @@ std::string FindFileByName(const char* fileName)
         FcObjectSetDestroy(objects);
     if (pattern)
         FcPatternDestroy(pattern);
+}
+
+// The font file of that name that fontconfig knows; of several, the first path in sort order
+// so the choice does not depend on the order of the font cache.
+std::string FindFileByName(const char* fileName)
+{
+    std::string found;
+    ForEachFontFile([&](const char* path) {
+        if (SameNameIgnoringCase(BaseName(path), fileName) && (found.empty() || found > path))
+            found = path;
+    });
     return found;
+}
+
+// The text after the last "." of the path, lower-cased.
+QV_String LowerExtension(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    QV_String extension(dot ? dot + 1 : "");
+    extension.ToLower();
+    return extension;
 }
 
 // The best scalable sans-serif face, covering the language when one is given. False when
@@ -139,6 +156,20 @@ void ReleaseSystemFonts()
     if (gConfig)
         FcConfigDestroy(gConfig);
     gConfig = nullptr;
+}
+
+std::vector<std::string> SystemTrueTypeFiles()
+{
+    std::vector<std::string> files;
+    ForEachFontFile([&](const char* path) {
+        const QV_String extension = LowerExtension(path);
+        if (extension == "ttf" || extension == "ttc")
+            files.emplace_back(path);
+    });
+    // A collection is listed once per face.
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
 }
 
 QV_Path FontFolder(const QV_App* app)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "framework/core/forward.h"
 #include "framework/core/streams/qv_path.h"
@@ -18,6 +20,10 @@ QV_Path FontFolder(const QV_App* app);
 // script, whose own face index then replaces the one asked for. Null when nothing opens; the
 // caller deletes the font.
 QV_Font* OpenSystemFont(const QV_App* app, const char* fileName, int32_t faceIndex);
+
+// Every TrueType file (".ttf") and collection (".ttc") that fontconfig knows, each path once, in
+// path order. Empty when fontconfig has no configuration.
+std::vector<std::string> SystemTrueTypeFiles();
 
 // Lets go of fontconfig's configuration, which the next search loads again. Part of the
 // framework's FreeType stop step.

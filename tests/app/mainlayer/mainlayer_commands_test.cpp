@@ -23,6 +23,7 @@
 #include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/geometry/shapebuildoptions.h"
 #include "lib_kavo/layers/audio/audiolayer.h"
+#include "platform/windows/platform_events.h"
 #include "tests/app/mainlayer/mainlayer_commands_fixture.h"
 
 namespace {
@@ -85,12 +86,14 @@ TEST_F(MainLayerCommands, CommandsNeedingADocumentLayerOrViewDoNothingWithoutIt)
 // it was.
 TEST_F(MainLayerCommands, EveryChangingCommandLeavesOneUndoLevelThatGivesTheLayerBack)
 {
-    VectorImporters::TextToShapes = [](const char*, const char*, ShapeBuildOptions* options, int32_t, bool, bool,
-                                       bool, bool, int32_t) {
+    // Installed once the application has installed its own.
+    static const auto standIn = [](const char*, const char*, ShapeBuildOptions* options, int32_t, bool, bool, bool,
+                                   bool, int32_t, ProgressCallback) {
         CommandDocument::AddCurve(*options->fMesh, { { 5, 5 }, { 6, 5 } }, false);
     };
     SetDialogAnswerer([](const char*) { return MSG_OK; });
     WithDocument([](MainLayer& layer, CommandDocument& fixture, KavoWnd&) {
+        VectorImporters::TextToShapes = standIn;
         KavoDoc& doc = fixture.doc;
         fixture.SelectPoints({ 0, 1 });
         Command(layer, 3140);
@@ -190,8 +193,9 @@ TEST_F(MainLayerCommands, InsertTextBuildsTheShapesWithTheWindowBusyAndItsLockLe
     static KavoWnd* shownWindow = nullptr;
     static KavoDoc* filled = nullptr;
     seen = Seen();
-    VectorImporters::TextToShapes = [](const char* text, const char*, ShapeBuildOptions* options, int32_t, bool, bool,
-                                       bool, bool, int32_t) {
+    // Installed once the application has installed its own.
+    static const auto standIn = [](const char* text, const char*, ShapeBuildOptions* options, int32_t, bool, bool,
+                                   bool, bool, int32_t, ProgressCallback) {
         seen.called = true;
         seen.busy = shownWindow->busy;
         seen.locked = shownWindow->IsLockedByCurrentThread();
@@ -209,6 +213,7 @@ TEST_F(MainLayerCommands, InsertTextBuildsTheShapesWithTheWindowBusyAndItsLockLe
     };
     test::WriteDocument(File("a.velm"));
     RunApp([this](TestKavo&, KavoWnd& window) {
+        VectorImporters::TextToShapes = standIn;
         Send(window, 3111, File("a.velm").c_str());
         ASSERT_NE(window.document, nullptr);
         shownWindow = &window;
@@ -366,3 +371,53 @@ TEST_F(MainLayerCommands, ClearHandsDeleteToTheActiveTool)
 }
 
 } // namespace
+
+// While the letters are built the panel holds back a queued close and drops a key press: the
+// document being filled stays, and the close comes once the insertion is over.
+TEST_F(MainLayerCommands, AQueuedCloseWaitsForTheTextInsertionAndKeysAreDropped)
+{
+    static KavoWnd* shownWindow = nullptr;
+    static KavoDoc* filled = nullptr;
+    static bool intact = false;
+    static const auto standIn = [](const char*, const char*, ShapeBuildOptions* options, int32_t, bool, bool, bool,
+                                   bool, int32_t, ProgressCallback progress) {
+        ASSERT_TRUE(QV_Wnd::PostRecord(shownWindow->NativeId(), new QV_Message(3110)));
+        Platform::NativeEvent key;
+        key.kind = Platform::NATIVE_KEY_DOWN;
+        key.key = 'x';
+        key.window = shownWindow->NativeId();
+        ASSERT_TRUE(Platform::InjectNativeEvent(key));
+        for (int i = 0; i <= 4; ++i)
+            progress(false, 0.25f * static_cast<float>(i));
+        CommandDocument::AddCurve(*options->fMesh, { { 5, 5 }, { 6, 5 } }, false);
+        intact = shownWindow->document == filled && GenericProgress::Current() != nullptr;
+        progress(true, 1.0f);
+    };
+    test::WriteDocument(File("a.velm"));
+    RunApp([this](TestKavo&, KavoWnd& window) {
+        VectorImporters::TextToShapes = standIn;
+        Send(window, 3111, File("a.velm").c_str());
+        ASSERT_NE(window.document, nullptr);
+        shownWindow = &window;
+        filled = window.document;
+        window.document->SetSelLayer(window.document->Layer(0));
+        KavoGlobals::InsertText_Text = "Hi";
+        SetDialogAnswerer([](const char* dialog) { return std::string(dialog) == "TextDlog" ? MSG_OK : MSG_CANCEL; });
+        Command(*window.mainLayer, 3150);
+        EXPECT_TRUE(intact) << "the close waited";
+        EXPECT_EQ(window.document, filled);
+        ASSERT_TRUE(Platform::EventWaiting()) << "the close is still queued";
+        Platform::Event event;
+        ASSERT_EQ(Platform::GetEvent(&event), 1);
+        ASSERT_EQ(event.native.kind, Platform::NATIVE_RECORD) << "the key went before it";
+        auto* close = static_cast<QV_Message*>(event.native.record);
+        EXPECT_EQ(close->fWhat, 3110);
+        // Handled now, the close goes through.
+        EXPECT_FALSE(window.busy);
+        window.DispatchMessage(close);
+        delete close;
+        EXPECT_NE(window.document, filled) << "closed afterwards";
+    });
+    VectorImporters::TextToShapes = nullptr;
+    KavoGlobals::InsertText_Text = "";
+}

@@ -330,3 +330,37 @@ TEST_F(NativeEvents, TheTextInputRectangleIsKeptAndTheBeepGoesToItsHookWhenOneIs
     EXPECT_EQ(Platform::LastBeepSound(), Platform::BEEP_DEFAULT);
 }
 
+
+TEST_F(NativeEvents, WindowEventsCanBeTakenPastQueuedRecordsAndQuit)
+{
+    int first = 0;
+    int second = 0;
+    ASSERT_TRUE(Platform::PostRecord(&first));
+    ASSERT_TRUE(Platform::PostRecord(&second, 3));
+    ASSERT_TRUE(Platform::PostQuit(0));
+    Platform::NativeEvent paint;
+    paint.kind = Platform::NATIVE_PAINT;
+    paint.window = 3;
+    Platform::NativeEvent key;
+    key.kind = Platform::NATIVE_KEY_DOWN;
+    key.key = 'a';
+    ASSERT_TRUE(Platform::InjectNativeEvent(paint));
+    ASSERT_TRUE(Platform::InjectNativeEvent(key));
+
+    Platform::Event event;
+    ASSERT_TRUE(Platform::TakeWindowEvent(&event));
+    EXPECT_EQ(event.kind, Platform::EVENT_WINDOW);
+    EXPECT_EQ(event.native.kind, Platform::NATIVE_PAINT);
+    ASSERT_TRUE(Platform::TakeWindowEvent(&event));
+    EXPECT_EQ(event.native.kind, Platform::NATIVE_KEY_DOWN);
+    EXPECT_FALSE(Platform::TakeWindowEvent(&event)) << "only records and quit are left";
+
+    // They wait in their order.
+    ASSERT_EQ(Platform::GetEvent(&event), 1);
+    EXPECT_EQ(event.kind, Platform::EVENT_RECORD);
+    EXPECT_EQ(event.record, &first);
+    ASSERT_EQ(Platform::GetEvent(&event), 1);
+    EXPECT_EQ(event.native.kind, Platform::NATIVE_RECORD);
+    EXPECT_EQ(event.native.record, &second);
+    EXPECT_EQ(Platform::GetEvent(&event), 0) << "the quit message";
+}

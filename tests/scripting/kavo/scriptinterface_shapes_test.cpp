@@ -559,7 +559,7 @@ struct TextCall {
 std::vector<TextCall> gTextCalls;
 
 void RecordText(const char* text, const char* font, ShapeBuildOptions* options, int32_t height, bool fill,
-                bool stroke, bool oneFill, bool centerH, int32_t line)
+                bool stroke, bool oneFill, bool centerH, int32_t line, ProgressCallback)
 {
     gTextCalls.push_back({text, font, options->fFrame, options->fMesh, height, {fill, stroke, oneFill, centerH}, line});
 }
