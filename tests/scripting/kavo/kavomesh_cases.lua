@@ -84,6 +84,7 @@ case("the two forms of AddPoint", function()
   expect_reports({
     { function() return mesh:AddPoint(vector2(0, 0), 1, 0, 0) end, "K_Mesh:Curve - out of range", {} },
     { function() return mesh:AddPoint(vector2(0, 0), -1, 0, 0) end, "K_Mesh:Curve - out of range", {} },
+    { function() return mesh:AddPoint(vector2(0, 0), 0, 3, 0) end, "K_Curve:AddPoint - out of range", {} },
     { function() return mesh:AddPoint(vector2(0, 0), 3, 0) end, "K_Mesh:AddPoint - out of range", {} },
     { function() return mesh:AddPoint(vector2(0, 0), -2, 0) end, "K_Mesh:AddPoint - out of range", {} },
   })
