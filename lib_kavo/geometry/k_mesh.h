@@ -89,7 +89,7 @@ public:
     // Editing. Each ends with RemoveInvalidElements unless said otherwise.
     // Extends the drawing from the attached point (its curve that best points towards the
     // position), or starts a new two-point curve when the index is -1 or the point lies on no
-    // curve.
+    // curve. Any other index reports a range error and adds nothing.
     void AddPoint(const QV_Vector2& position, int32_t attachIndex, int32_t frame);
     // Inserts a point on the segment of the curve.
     void AddPoint(const QV_Vector2& position, int32_t curveIndex, int32_t segment, int32_t frame);

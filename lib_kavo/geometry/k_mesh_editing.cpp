@@ -38,7 +38,10 @@ bool HasEdgeOn(const K_Shape& shape, int32_t curveIndex)
 
 void K_Mesh::AddPoint(const QV_Vector2& position, int32_t attachIndex, int32_t frame)
 {
-    K_Point* attached = attachIndex == -1 ? nullptr : GetPoint(attachIndex);
+    // Any other index would make the new curve start at a point the mesh does not hold.
+    if (attachIndex != -1 && !PointOrNull(attachIndex))
+        return RangeError("K_Mesh:AddPoint");
+    K_Point* attached = attachIndex == -1 ? nullptr : PointOrNull(attachIndex);
     K_Point* added = NewPoint(position, frame);
     if (attached && attached->GetNumCurves() > 0) {
         ExtendFrom(*attached, *added, position, frame);

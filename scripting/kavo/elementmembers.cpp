@@ -1,7 +1,9 @@
 // The mesh element members whose script form differs from the element's operation.
 #include "scripting/kavo/elementmembers.h"
 
+#include "lib_kavo/geometry/k_bone.h"
 #include "lib_kavo/geometry/k_curve.h"
+#include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_pointgroup.h"
 #include "lib_kavo/geometry/k_shape.h"
@@ -69,6 +71,16 @@ void GetEdge(K_Shape* self, int32_t edgeID, ScriptInt& curveID, ScriptInt& segme
     self->GetEdge(edgeID, curve, segment);
     curveID = ToScript(curve);
     segmentID = ToScript(segment);
+}
+
+int32_t IsCurveValid(K_Mesh* self, K_Curve* curve)
+{
+    return self->GetCurveID(curve);
+}
+
+const char* BoneName(K_Bone* self)
+{
+    return NameText(self->fName);
 }
 
 } // namespace ElementMembers

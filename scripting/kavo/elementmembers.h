@@ -29,4 +29,9 @@ const char* GroupName(K_PointGroup* self);
 // Outside the edges the ids come back as passed.
 void GetEdge(K_Shape* self, int32_t edgeID, ScriptInt& curveID, ScriptInt& segmentID);
 
+// The curve's index in the mesh, -1 for nil or a curve of another mesh.
+int32_t IsCurveValid(K_Mesh* self, K_Curve* curve);
+
+const char* BoneName(K_Bone* self);
+
 } // namespace ElementMembers

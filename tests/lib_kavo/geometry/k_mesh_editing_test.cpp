@@ -101,6 +101,20 @@ TEST_F(K_MeshEditingTest, AddingToNothingStartsATwoPointCurve)
     EXPECT_EQ(curvature->GetKeyWhen(0), 5);
 }
 
+TEST_F(K_MeshEditingTest, AnAttachIndexNamingNoPointAddsNothing)
+{
+    test::MakeCurve(mesh, {{0, 0}, {1, 0}}, false);
+    for (int32_t attach : {-2, 2, 99}) {
+        ClearRecordedScriptErrors();
+        mesh.AddPoint(QV_Vector2(5, 5), attach, 0);
+        EXPECT_EQ(mesh.GetNumPoints(), 2) << attach;
+        EXPECT_EQ(mesh.GetNumCurves(), 1) << attach;
+        ASSERT_EQ(RecordedScriptErrorCount(), 1) << attach;
+        EXPECT_STREQ(RecordedScriptError(0).Buffer(), "K_Mesh:AddPoint - out of range");
+    }
+    EXPECT_TRUE(Valid());
+}
+
 TEST_F(K_MeshEditingTest, AddingFromAnOpenEndAlwaysExtendsThatEnd)
 {
     test::MakeCurve(mesh, {{0, 0}, {1, 0}, {2, 0}}, false);

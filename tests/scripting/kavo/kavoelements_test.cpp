@@ -199,14 +199,11 @@ TEST_F(KavoElementsTest, ScriptsReadAndEditTheElementsOfAMeshAndTheirStyles)
 {
     Host host;
     gHost = &host;
-    const std::pair<const char*, lua_CFunction> functions[] = {
-        {"Fresh", Fresh}, {"P", P}, {"RangeLines", kavotest::RangeLines}, {"NewStyle", NewStyle},
-        {"DeleteStyle", DeleteStyle}, {"EffectTypes", EffectTypes}, {"SharesEffect", SharesEffect},
-        {"BoundToHostBrush", BoundToHostBrush}, {"PlaceGradient", PlaceGradient}, {"Profile", Profile},
-    };
-    for (const auto& function : functions)
-        lua_register(L(), function.first, function.second);
-    scripttest::RunScriptCases(*fState, "kavoelements_cases.lua", kavotest::KavoCaseFolder());
+    kavotest::RunKavoCases(*fState, "kavoelements_cases.lua",
+                           {{"Fresh", Fresh}, {"P", P}, {"NewStyle", NewStyle}, {"DeleteStyle", DeleteStyle},
+                            {"EffectTypes", EffectTypes}, {"SharesEffect", SharesEffect},
+                            {"BoundToHostBrush", BoundToHostBrush}, {"PlaceGradient", PlaceGradient},
+                            {"Profile", Profile}});
     Run("Layer, Other, Open, Closed, Single, Empty, Loose, Branch, Tri, Line, Arm, OtherCurve = nil collectgarbage('collect')");
     host.doc.reset();
     host.styles.clear();

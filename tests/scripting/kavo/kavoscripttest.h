@@ -8,12 +8,15 @@
 #include "scripting/kavo/kavoscript.h"
 #include "scripting/modules/qvguimodule.h"
 #include "scripting/modules/qvmodule.h"
+#include "tests/scripting/modules/scriptcases.h"
 #include "tests/scripting/scripttestsupport.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kavotest {
@@ -54,6 +57,20 @@ inline int RangeLines(lua_State* interpreter)
         }
     }
     return 1;
+}
+
+// Registers the host's functions and RangeLines, loads the shared checks of kavocasecheck.lua
+// and runs the case file of this folder.
+inline void RunKavoCases(QV_LuaState& state, const char* fileName,
+                         std::initializer_list<std::pair<const char*, lua_CFunction>> functions)
+{
+    lua_State* interpreter = state.Interpreter();
+    lua_register(interpreter, "RangeLines", RangeLines);
+    for (const auto& function : functions)
+        lua_register(interpreter, function.first, function.second);
+    const std::string checks = KavoCaseFolder() + "kavocasecheck.lua";
+    ASSERT_EQ(state.RunFile(checks.c_str()), 0) << checks;
+    scripttest::RunScriptCases(state, fileName, KavoCaseFolder());
 }
 
 class KavoScriptTest : public scripttest::ScriptTest {
