@@ -40,7 +40,7 @@ const char* const kTabLabels[LayerDlog::TAB_COUNT] = {
     "/Dialogs/LayerSettings/Audio=Audio",         "/Dialogs/LayerSettings/Patch=Patch",
 };
 
-// The tabs without a page class of their own show an empty page.
+// Each tab's page; the base page, without controls, only for a tab past the list.
 std::unique_ptr<LayerDlogPage> MakePage(LayerDlog& dialog, LayerDlog::Tab tab)
 {
     switch (tab) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/palettes/layertypepictures.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/localize.h"
 #include "framework/graphics/fonts/fontservices.h"
@@ -53,10 +54,7 @@ LayerView::LayerView(QV_ScrollingView* scroller)
     fExpanded = GetResourceImage("expanded");
     fUnexpanded = GetResourceImage("unexpanded");
     fConverted3D = GetResourceImage("mesh_type_converted3d");
-    const char* types[10] = { "mesh_type",     "image_type", "group_type",  "bone_type",  "switch_type",
-                              "particle_type", "note_type",  "mesh3d_type", "audio_type", "patch_type" };
-    for (int32_t type = 0; type < 10; ++type)
-        fTypePictures[type] = GetResourceImage(types[type]);
+    palettes::LoadLayerTypePictures(fTypePictures);
 }
 
 LayerView::~LayerView()

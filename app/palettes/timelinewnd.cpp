@@ -6,6 +6,7 @@
 
 #include "app/mainlayer/mainlayer.h"
 #include "app/mainwindow/kavownd.h"
+#include "app/palettes/layertypepictures.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
@@ -109,10 +110,7 @@ TimelineWnd::TimelineWnd(KavoWnd* mainWindow, KavoDoc* document)
         fKeyPictures[mode][0] = GetResourceImage(keys[mode]);
         fKeyPictures[mode][1] = GetResourceImage((QV_String(keys[mode]) + "_sel").Buffer());
     }
-    const char* types[10] = { "mesh_type",   "image_type",    "group_type", "bone_type",  "switch_type",
-                              "particle_type", "note_type",   "mesh3d_type", "audio_type", "patch_type" };
-    for (int32_t type = 0; type < 10; ++type)
-        fTypePictures[type] = GetResourceImage(types[type]);
+    palettes::LoadLayerTypePictures(fTypePictures);
     fMoverPicture = GetResourceImage("sequence_mover");
 
     fKeyframeMenu = new QV_Menu("Keyframes");

@@ -166,10 +166,11 @@ void TimelineWnd::DrawSequencerLayer(QV_Graphics* graphics, KavoLayer& layer, in
                 const int64_t ownerOffset = owner->TotalTimingOffset();
                 const int32_t count = names.CountKeys();
                 const float radius = static_cast<float>(FontScaleUnit());
+                const QV_String name(layer.Name());
                 g.SetColor(InterfaceColor(IC_SELECTION));
                 for (int32_t i = 0; i < count; ++i) {
                     const int32_t when = names.GetKeyWhen(i);
-                    if (names.GetValue(when) != QV_String(layer.Name()))
+                    if (names.GetValue(when) != name)
                         continue;
                     int64_t from = when - ownerOffset;
                     const int64_t next = i + 1 < count ? names.GetKeyWhen(i + 1) - ownerOffset : INT64_MAX;

@@ -1095,6 +1095,7 @@ TEST_F(ExportWindow, CopiesReadAtOnceOnSeveralThreadsAreEachTheCopyReadAlone)
     std::unique_ptr<KavoDoc> alone = copies.Read();
     ASSERT_NE(alone, nullptr);
     const std::string expected = textOf(*alone);
+    ASSERT_FALSE(expected.empty()) << "the copy's values were written back";
 
     std::vector<std::unique_ptr<KavoDoc>> read(4);
     std::vector<std::thread> threads;
