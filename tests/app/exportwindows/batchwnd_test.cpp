@@ -594,8 +594,8 @@ TEST_F(BatchExport, TheJobInProgressCannotBeDeletedOthersCanAndAnEmptyQueueDisab
 {
     const std::string walk = WriteProject("Walk.velm", 1, 200);
     const std::string run = WriteProject("Run.velm", 1, 2);
+    // Several workers render here: the pause log looks at no manager (each is its worker's).
     BatchWnd* window = Open();
-    PauseLog::The().window = window;
     window->DropFile(walk.c_str(), 8, 8, 0);
     window->DropFile(run.c_str(), 8, 8, 0);
     window->DropFile(run.c_str(), 8, 8, 0);
