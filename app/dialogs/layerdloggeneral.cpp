@@ -11,6 +11,7 @@
 #include "framework/gui/menus/qv_menu.h"
 #include "framework/gui/menus/qv_popupmenu.h"
 #include "framework/gui/widgets/buttons/qv_checkbox.h"
+#include "framework/core/values/rgb_color.h"
 #include "framework/gui/widgets/fields/qv_colorswatch.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/labels/qv_statictext.h"
@@ -72,11 +73,6 @@ const char* const kBlendModeLabels[General::kBlendModeCount] = {
     "/Menus/LayerBlendMode/Hue=Hue",               "/Menus/LayerBlendMode/Saturation=Saturation",
     "/Menus/LayerBlendMode/Color=Color",           "/Menus/LayerBlendMode/Luminosity=Luminosity",
 };
-
-bool SameColor(const rgb_color& a, const rgb_color& b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
 
 } // namespace
 
@@ -260,7 +256,7 @@ void LayerDlogGeneral::StoreOutline(int32_t effectsFrame)
     const bool on = fOutline->Value();
     const auto width = static_cast<int32_t>(std::lround(fOutlineWidth->FloatValue()));
     const rgb_color color = fOutlineColor->Value();
-    if (on == fShownOutline.on && width == fShownOutline.width && SameColor(color, fShownOutline.color))
+    if (on == fShownOutline.on && width == fShownOutline.width && PackColor(color) == PackColor(fShownOutline.color))
         return;
     KavoLayer* layer = Layer();
     layer->fLayerOutline.SetValue(effectsFrame, on);

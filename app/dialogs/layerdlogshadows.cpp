@@ -10,6 +10,7 @@
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/widgets/buttons/qv_checkbox.h"
 #include "framework/gui/widgets/fields/qv_anglewidget.h"
+#include "framework/core/values/rgb_color.h"
 #include "framework/gui/widgets/fields/qv_colorswatch.h"
 #include "framework/gui/widgets/fields/qv_textcontrol.h"
 #include "framework/gui/widgets/labels/qv_statictext.h"
@@ -68,11 +69,6 @@ const AngledRows kAngledRows[Shadows::BOX_COUNT] = {
 const int32_t kShownLimits[Shadows::LENGTH_COUNT] = { kUnlimited, kBlurLimit, kSpreadLimit };
 const int32_t kTypedLimits[Shadows::LENGTH_COUNT] = { kOffsetLimit, kBlurLimit, kSpreadLimit };
 
-bool SameColor(const rgb_color& a, const rgb_color& b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
-
 QV_ColorSwatch* AddSwatch(QV_LayoutView* column)
 {
     // Shadows are usually translucent: the swatch keeps alpha.
@@ -87,7 +83,7 @@ QV_ColorSwatch* AddSwatch(QV_LayoutView* column)
 void StoreColor(AnimColor& channel, int32_t layerFrame, int32_t effectsFrame, const rgb_color& shown,
                 const rgb_color& chosen)
 {
-    if (SameColor(shown, chosen))
+    if (PackColor(shown) == PackColor(chosen))
         channel.SetValue(effectsFrame, channel.GetValue(layerFrame));
     else
         channel.SetValue(effectsFrame, chosen);
@@ -228,7 +224,7 @@ bool LayerDlogShadows::AngledBoxChanged(Box which)
         if (box.lengths[i]->IntValue() != box.shownLengths[i])
             return true;
     }
-    return !SameColor(box.color->Value(), box.shownColor);
+    return PackColor(box.color->Value()) != PackColor(box.shownColor);
 }
 
 bool LayerDlogShadows::PerspectiveBoxChanged()
@@ -236,7 +232,7 @@ bool LayerDlogShadows::PerspectiveBoxChanged()
     PerspectiveControls& box = fPerspective;
     return box.on->Value() != box.shownOn || box.blur->IntValue() != box.shownBlur ||
            box.ScaleChanged() || box.ShearChanged() ||
-           !SameColor(box.color->Value(), box.shownColor);
+           PackColor(box.color->Value()) != PackColor(box.shownColor);
 }
 
 void LayerDlogShadows::Store()
