@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "app/palettes/layerview.h"
 #include "app/palettes/palettepanel.h"
 
 class GroupLayer;
 class KavoLayer;
-class LayerView;
 class QV_Button;
 class QV_Handler;
 class QV_Menu;
@@ -24,7 +24,8 @@ public:
     static constexpr int32_t kNewLayerMenu = 5001;
     static constexpr int32_t kDuplicate = 5002;
     static constexpr int32_t kDelete = 5003;
-    static constexpr int32_t kSettings = 5004;
+    // The tree view sends these three up to the panel.
+    static constexpr int32_t kSettings = LayerView::kLayerSettings;
     static constexpr int32_t kToBone = 5006;
     static constexpr int32_t kToSwitch = 5007;
     static constexpr int32_t kNewVector = 5010;
@@ -37,8 +38,8 @@ public:
     static constexpr int32_t kNewNote = 5017;
     static constexpr int32_t kNewAudioLayer = 5018;
     static constexpr int32_t kNewPatch = 5019;
-    static constexpr int32_t kParticlesOnOff = 5030;
-    static constexpr int32_t kFirstSwitchChild = 5100;
+    static constexpr int32_t kParticlesOnOff = LayerView::kParticlesOnOff;
+    static constexpr int32_t kFirstSwitchChild = LayerView::kFirstSwitchChild;
     static constexpr int32_t kLastSwitchChild = 5299;
     // The buttons, in the order they are laid out.
     enum ButtonIndex { NEW_LAYER, DUPLICATE_LAYER, DELETE_LAYER, LAYER_SETTINGS, BUTTON_COUNT };
