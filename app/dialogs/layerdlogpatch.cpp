@@ -2,6 +2,7 @@
 // stored as the patch's link.
 #include "app/dialogs/layerdlogpatch.h"
 
+#include "app/dialogs/patchtargetdlog.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/localize.h"
 #include "framework/gui/layout/qv_layoutview.h"
@@ -9,7 +10,6 @@
 #include "framework/gui/menus/qv_popupmenu.h"
 #include "framework/gui/widgets/labels/qv_statictext.h"
 #include "lib_kavo/document/kavodoc.h"
-#include "lib_kavo/layers/group/grouplayer.h"
 #include "lib_kavo/layers/patch/patchlayer.h"
 
 namespace {
@@ -42,18 +42,8 @@ void LayerDlogPatch::Fill()
     if (!patch)
         return;
     fCandidates.clear();
-    std::vector<KavoLayer*> siblings;
-    if (auto* group = dynamic_cast<GroupLayer*>(patch->Parent())) {
-        for (int32_t i = 0; i < group->CountLayers(); ++i)
-            siblings.push_back(group->Layer(i));
-    } else if (KavoDoc* doc = Document()) {
-        for (int32_t i = 0; i < doc->CountLayers(); ++i)
-            siblings.push_back(doc->Layer(i));
-    }
     auto* menu = new QV_Menu(Localize("/Dialogs/LayerSettings/PatchTab/Siblings=Siblings"));
-    for (KavoLayer* sibling : siblings) {
-        if (!sibling || sibling->LayerType() != LT_VECTOR)
-            continue;
+    for (KavoLayer* sibling : VectorSiblings(Document(), patch)) {
         const auto index = static_cast<int32_t>(fCandidates.size());
         if (kCandidateItem + index > kLastCandidateItem)
             break;

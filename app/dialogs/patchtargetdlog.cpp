@@ -38,6 +38,23 @@ PatchTarget::PatchTarget(KavoDoc* document, KavoLayer* patch, QV_Wnd* window)
     AddView(layout);
 }
 
+std::vector<KavoLayer*> VectorSiblings(KavoDoc* document, KavoLayer* layer)
+{
+    std::vector<KavoLayer*> siblings;
+    if (!layer)
+        return siblings;
+    auto* parent = dynamic_cast<GroupLayer*>(layer->Parent());
+    if (!parent && !document)
+        return siblings;
+    const int32_t count = parent ? parent->CountLayers() : document->CountLayers();
+    for (int32_t i = 0; i < count; ++i) {
+        KavoLayer* sibling = parent ? parent->Layer(i) : document->Layer(i);
+        if (sibling && sibling->LayerType() == LT_VECTOR)
+            siblings.push_back(sibling);
+    }
+    return siblings;
+}
+
 void PatchTarget::UpdateWidgets(bool toValues)
 {
     auto* patch = fPatch && fPatch->LayerType() == LT_PATCH ? dynamic_cast<PatchLayer*>(fPatch) : nullptr;
@@ -46,12 +63,7 @@ void PatchTarget::UpdateWidgets(bool toValues)
     if (!toValues) {
         fCandidates.clear();
         auto* menu = new QV_Menu(Localize("/Dialogs/PatchTarget/Siblings=Siblings"));
-        auto* parent = dynamic_cast<GroupLayer*>(patch->Parent());
-        const int32_t count = parent ? parent->CountLayers() : fDocument->CountLayers();
-        for (int32_t i = 0; i < count; ++i) {
-            KavoLayer* sibling = parent ? parent->Layer(i) : fDocument->Layer(i);
-            if (!sibling || sibling->LayerType() != LT_VECTOR)
-                continue;
+        for (KavoLayer* sibling : VectorSiblings(fDocument, patch)) {
             menu->AddItem(sibling->Name(), 0, kFirstTarget + static_cast<int32_t>(fCandidates.size()), 0);
             fCandidates.push_back(sibling);
         }

@@ -12,6 +12,10 @@ class KavoLayer;
 class QV_PopupMenu;
 class QV_Wnd;
 
+// The vector layers beside the layer, in child order (the document's top-level layers when it
+// has no parent): what a patch can follow.
+std::vector<KavoLayer*> VectorSiblings(KavoDoc* document, KavoLayer* layer);
+
 // The choices are the patch layer's vector siblings in child order (the top-level layers when
 // it has no parent); the first is checked. Taking the values with at least one choice links
 // the patch under one undo level.
