@@ -364,10 +364,6 @@ void StyleWnd::HandleMessage(QV_Message* message)
         SwitchLayout();
         return;
     }
-    if (what == MSG_BRUSH) {
-        EditBrush();
-        return;
-    }
     if (what == MSG_CUSTOM_SWATCHES) {
         ChooseCustomSwatches(message);
         return;
@@ -376,7 +372,13 @@ void StyleWnd::HandleMessage(QV_Message* message)
         ChooseSwatchesFile();
         return;
     }
-    PalettePanel::HandleMessage(message);
+    if (HandleEdit(message))
+        return;
+    if (what == 1007) {
+        PalettePanel::HandleMessage(message);
+        return;
+    }
+    ToOwner(message);
 }
 
 void StyleWnd::ClearShapesMenu()

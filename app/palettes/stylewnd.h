@@ -11,6 +11,9 @@
 
 class K_Brush;
 class K_Material3D;
+class KavoLayer;
+class Mesh3DLayer;
+class MeshLayer;
 class K_Shape;
 class K_Style;
 class QV_BaseImage;
@@ -57,7 +60,19 @@ public:
         MSG_LAST_SWATCHES = 8599,
         MSG_NO_EFFECT = 10202,
         MSG_FIRST_EFFECT = 10203,
+        MSG_LAST_EFFECT = 10215,
     };
+    // The channel commands that let the timeline mark a key the palette stored.
+    enum {
+        CHANNEL_FILL_COLOR = 10034,
+        CHANNEL_LINE_COLOR = 10036,
+        CHANNEL_THICKNESS = 10046,
+    };
+    // The width field's range in pixels of the frame height, and the thickness field's.
+    static constexpr float kMinLineWidth = 0.25f;
+    static constexpr float kMaxLineWidth = 256.0f;
+    static constexpr float kMinThickness = 0.001f;
+    static constexpr float kMaxThickness = 100.0f;
     // The palette's place when it floats first, and its height there.
     static constexpr int32_t kLeft = 600;
     static constexpr int32_t kTop = 32;
@@ -68,8 +83,9 @@ public:
     StyleWnd(KavoWnd* mainWindow, KavoDoc* document);
     ~StyleWnd() override;
 
-    // 1006 refreshes from the selection; 8012 runs the brush settings; 8020, 8021 and 8500 to
-    // 8599 are the swatches and the layout switch. The rest goes to the main window.
+    // 1006 refreshes from the selection; 8001 to 8019, the Shapes menu and the effect menus
+    // edit what is shown; 8020, 8021 and 8500 to 8599 are the swatches and the layout switch.
+    // The rest goes to the main window.
     void HandleMessage(QV_Message* message) override;
     void MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* event) override;
     void MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message* event) override;
@@ -146,7 +162,12 @@ public:
     EffectControls fEffects[3];
     QV_TextControl* fThicknessField = nullptr;
 
+protected:
+    // Everything the palette tells the main window passes here.
+    virtual void ToOwner(QV_Message* message);
+
 private:
+    void ToOwner(int32_t what);
     void BuildSwatchesMenu();
     void BuildSimpleLayout();
     void BuildAdvancedLayout();
@@ -163,6 +184,13 @@ private:
     void RefreshFromSelection();
     // The shown shape is still the current vector layer's, or DefaultShape.
     bool ShownShapeIsHeld() const;
+    // fMaterial is the current 3D layer's, or null while no 3D layer is current.
+    bool ShownMaterialIsHeld() const;
+    // A shape of the current vector layer is shown (not DefaultShape).
+    bool ShowsLayerShape() const;
+    KavoLayer* CurrentLayer() const;
+    Mesh3DLayer* Current3DLayer() const;
+    MeshLayer* CurrentVectorLayer() const;
     // The reference height of line widths.
     float FrameHeight() const;
     // The current layer's selected material, or its first (then selected); null elsewhere.
@@ -185,6 +213,39 @@ private:
     // Runs the brush settings dialog on the shown style and binds the style to its brush.
     void EditBrush();
     void StepLineWidth(float step);
+
+    // The edits: true when the message was one of them.
+    static bool IsEdit(int32_t what);
+    bool HandleEdit(QV_Message* message);
+    // What the edit would write into has gone: the controls follow what is there now.
+    void DropWhatHasGone();
+    // Each only with a document attached.
+    void MarkModified();
+    void RecordUndo();
+    // 1001 through the palette to the main window, which redraws the canvas.
+    void Redraw();
+    // 1006 to the main window, which updates every palette, this one too.
+    void Notify();
+    void Rename();
+    void SetFill();
+    void SetStroke();
+    void SetColor(bool line);
+    void SetLineWidth();
+    void SetRoundCaps();
+    void SetThickness();
+    void Copy();
+    void Paste();
+    // The shape's inherited styles found by their names in the document.
+    void LinkNamedStyles(K_Shape& shape) const;
+    void Reset();
+    // The effects (stylewnd_effects.cpp): the editor of a slot; the effect menus' no effect
+    // (10202) or new effect (10203 on) in the popups whose check moved.
+    void EditEffect(int32_t slot);
+    void ApplyEffectMenus(int32_t command);
+    // The Shapes menu (stylewnd_shapesmenu.cpp).
+    void ChooseFromShapesMenu(int32_t what);
+    void ShowNamedShape(MeshLayer& layer, int32_t what);
+    void ShowNamedMaterial(Mesh3DLayer& layer, int32_t what);
 
     // The swatches menu this palette built and owns; its popups only borrow it.
     std::unique_ptr<QV_Menu> fOwnSwatchesMenu;

@@ -32,23 +32,6 @@ float ShownWidth(float width, float height)
     return std::round(width * height * 100.0f) / 100.0f;
 }
 
-KavoLayer* CurrentLayer(KavoDoc* document)
-{
-    return document ? document->fSelLayer : nullptr;
-}
-
-Mesh3DLayer* Current3DLayer(KavoDoc* document)
-{
-    KavoLayer* layer = CurrentLayer(document);
-    return layer && layer->LayerType() == LT_3D ? static_cast<Mesh3DLayer*>(layer) : nullptr;
-}
-
-MeshLayer* CurrentVectorLayer(KavoDoc* document)
-{
-    KavoLayer* layer = CurrentLayer(document);
-    return layer && layer->LayerType() == LT_VECTOR ? static_cast<MeshLayer*>(layer) : nullptr;
-}
-
 void Check(QV_CheckBox* box, bool enabled, bool on)
 {
     if (!box)
@@ -75,7 +58,25 @@ void EmptyField(QV_TextControl* field, bool enabled)
 
 float StyleWnd::FrameHeight() const
 {
-    return fDocument ? static_cast<float>(fDocument->Height()) : kHeightWithoutDocument;
+    // Widths are divided by it.
+    return fDocument && fDocument->Height() > 0 ? static_cast<float>(fDocument->Height()) : kHeightWithoutDocument;
+}
+
+KavoLayer* StyleWnd::CurrentLayer() const
+{
+    return fDocument ? fDocument->fSelLayer : nullptr;
+}
+
+Mesh3DLayer* StyleWnd::Current3DLayer() const
+{
+    KavoLayer* layer = CurrentLayer();
+    return layer && layer->LayerType() == LT_3D ? static_cast<Mesh3DLayer*>(layer) : nullptr;
+}
+
+MeshLayer* StyleWnd::CurrentVectorLayer() const
+{
+    KavoLayer* layer = CurrentLayer();
+    return layer && layer->LayerType() == LT_VECTOR ? static_cast<MeshLayer*>(layer) : nullptr;
 }
 
 void StyleWnd::SetDocument(KavoDoc* document)
@@ -136,7 +137,7 @@ void StyleWnd::Refresh(K_Shape* shape)
 
 void StyleWnd::RefreshFromSelection()
 {
-    if (Mesh3DLayer* layer = Current3DLayer(fDocument)) {
+    if (Mesh3DLayer* layer = Current3DLayer()) {
         ClearShapesMenu();
         for (int32_t i = 0; i < layer->fMesh.CountMaterials(); ++i) {
             const K_Material3D* material = layer->fMesh.Material(i);
@@ -148,7 +149,7 @@ void StyleWnd::RefreshFromSelection()
         UpdateControls();
         return;
     }
-    if (MeshLayer* layer = CurrentVectorLayer(fDocument)) {
+    if (MeshLayer* layer = CurrentVectorLayer()) {
         ClearShapesMenu();
         K_Mesh& mesh = layer->Mesh();
         K_Shape* selected = nullptr;
@@ -177,13 +178,32 @@ bool StyleWnd::ShownShapeIsHeld() const
     // The mesh clears this pointer as it destroys the shape: until then it names fShape.
     if (!fShape || KavoGlobals::NewShapeProperties != fShape)
         return false;
-    MeshLayer* layer = CurrentVectorLayer(fDocument);
+    MeshLayer* layer = CurrentVectorLayer();
     return layer && layer->Mesh().GetShapeID(fShape) >= 0;
+}
+
+bool StyleWnd::ShowsLayerShape() const
+{
+    return fShape && fShape != &DefaultShape() && ShownShapeIsHeld();
+}
+
+bool StyleWnd::ShownMaterialIsHeld() const
+{
+    Mesh3DLayer* layer = Current3DLayer();
+    if (!layer)
+        return !fMaterial;
+    if (!fMaterial)
+        return layer->fMesh.CountMaterials() == 0;
+    for (int32_t i = 0; i < layer->fMesh.CountMaterials(); ++i) {
+        if (layer->fMesh.Material(i) == fMaterial)
+            return true;
+    }
+    return false;
 }
 
 K_Material3D* StyleWnd::ChooseMaterial() const
 {
-    Mesh3DLayer* layer = Current3DLayer(fDocument);
+    Mesh3DLayer* layer = Current3DLayer();
     if (!layer || layer->fMesh.CountMaterials() == 0)
         return nullptr;
     K_Material3D* chosen = nullptr;
@@ -308,7 +328,7 @@ void StyleWnd::ShowEnabling()
     if (fNameField)
         fNameField->SetValue(fShape->fName.Buffer());
     if (fMaterial) {
-        Mesh3DLayer* layer = Current3DLayer(fDocument);
+        Mesh3DLayer* layer = Current3DLayer();
         const Mesh3DOptions& options = layer->f3DOptions;
         const bool edges = options.fSilhouetteEdges || options.fMaterialEdges || options.fCreaseEdges;
         const bool first = layer->fMesh.Material(0) == fMaterial;
@@ -338,7 +358,7 @@ void StyleWnd::ShowEnabling()
     EnableIf(fRoundCapsBox, true);
     if (!fThicknessField)
         return;
-    MeshLayer* vector = CurrentVectorLayer(fDocument);
+    MeshLayer* vector = CurrentVectorLayer();
     const bool solid = vector && vector->f3DMode != VECTOR3D_NONE && vector->f3DMode != VECTOR3D_LATHE;
     if (solid) {
         fThicknessField->Enable(true);

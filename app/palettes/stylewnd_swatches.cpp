@@ -244,14 +244,10 @@ void StyleWnd::EditBrush()
         return;
     if (fShape && fShape != &DefaultShape() && !(ShownShapeIsHeld() && fShape->fHasOutline))
         return;
-    if (fDocument) {
-        fDocument->SetDirty();
-        fDocument->PrepUndo(fDocument->fSelLayer);
-    }
+    MarkModified();
+    RecordUndo();
     // The style binds again to whatever brush it names once the dialog has gone.
-    fStyle->fBrush = nullptr;
-    fStyle->fBrushMaskImage = nullptr;
-    fStyle->fBrushTintImage = nullptr;
+    fStyle->UnbindBrush();
     // The dialog belongs to its window from here on and is gone when DoModal returns.
     auto* dialog = new BrushDlog(fStyle, Window());
     if (dialog->DoModal() == MSG_OK) {
@@ -260,7 +256,7 @@ void StyleWnd::EditBrush()
             fStyle->ResolveBrush();
     }
     UpdateControls();
-    SendWhat(1001);
+    Redraw();
 }
 
 bool StyleWnd::InBrushArea(int32_t x, int32_t y) const
@@ -311,8 +307,7 @@ void StyleWnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers
         return;
     fSwatchPicking = true;
     // Every pick of the drag is an edit; all of them undo together.
-    if (fDocument)
-        fDocument->PrepUndo(fDocument->fSelLayer);
+    RecordUndo();
     MouseMoved(x, y, modifiers, event);
 }
 

@@ -277,9 +277,7 @@ void K_Shape::MakePlain()
     fMyStyle.fBrushName.Set("");
     // The images go with the brush: a style still holding them counts as bound and would
     // never bind to a brush named later.
-    fMyStyle.fBrush = nullptr;
-    fMyStyle.fBrushMaskImage = nullptr;
-    fMyStyle.fBrushTintImage = nullptr;
+    fMyStyle.UnbindBrush();
     delete fMyStyle.fFillEffect1;
     delete fMyStyle.fFillEffect2;
     delete fMyStyle.fLineEffect;

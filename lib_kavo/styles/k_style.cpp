@@ -336,6 +336,13 @@ void K_Style::SetStrokeHalo(float insetRadius, float blurRadius, rgb_color haloC
 }
 
 // A name without a brush leaves the style unbound, so the next call tries again.
+void K_Style::UnbindBrush()
+{
+    fBrush = nullptr;
+    fBrushMaskImage = nullptr;
+    fBrushTintImage = nullptr;
+}
+
 void K_Style::ResolveBrush()
 {
     if (fBrushName.IsEmpty() || fBrushMaskImage)

@@ -40,6 +40,9 @@ public:
 
     // Binds the style to the brush of its name, once such a brush exists.
     void ResolveBrush();
+    // Forgets the brush record and its images, so that the style draws with no brush until
+    // ResolveBrush binds it again by its name.
+    void UnbindBrush();
 
     // Each puts the effect into the first empty fill slot; nothing when both are taken.
     void SetSoftEdge(float blurRadius);

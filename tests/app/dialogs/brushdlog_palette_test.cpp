@@ -14,19 +14,6 @@ namespace {
 
 class BrushArea : public test::StyleRun {
 protected:
-    // The program frees the list's brushes as it shuts down.
-    static K_Brush* AddBrush(const char* name, bool color)
-    {
-        auto* brush = new K_Brush;
-        brush->fName.Set(name);
-        brush->fIsColor = color;
-        EXPECT_EQ(brush->fImage.Allocate(4, 4, 32), 0);
-        EXPECT_EQ(brush->fMaskImage.Allocate(4, 4, 32), 0);
-        EXPECT_EQ(brush->fTintImage.Allocate(4, 4, 32), 0);
-        BrushList().Add(brush);
-        return brush;
-    }
-
     // A click in the brush area, the dialog answered inside its loop; whether it was shown.
     bool ClickBrushArea(KavoWnd& window, test::ProbeStyle& style, std::function<int32_t(BrushDlog&)> answer)
     {
@@ -99,9 +86,11 @@ TEST_F(BrushArea, AShapesBrushIsOneUndoStepAndAShapeWithoutOutlineOpensNothing)
 
         const int32_t levels = window.document->fUndoLevel;
         ASSERT_EQ(&layer, &FirstLayer(window));
+        style.fToOwner.clear();
         EXPECT_TRUE(ClickBrushArea(window, style, [](BrushDlog& dialog) { return ChooseCell(dialog, 1, MSG_OK); }));
         EXPECT_EQ(shape->fMyStyle.fBrush, chalk);
         EXPECT_EQ(window.document->fUndoLevel, levels + 1);
+        EXPECT_EQ(style.fToOwner, std::vector<int32_t> { 1001 }) << "the canvas redrawn";
         window.document->Undo();
         K_Mesh& undone = FirstLayer(window).Mesh();
         ASSERT_EQ(undone.GetNumShapes(), 1);

@@ -399,6 +399,15 @@ TEST_F(K_StyleTest, AStyleBindsToItsBrushOnceOneOfThatNameIsListed)
     EXPECT_EQ(style.fBrushTintImage, &brush->fTintImage);
     EXPECT_TRUE(style.fBrushIsColor);
 
+    // Unbinding forgets the record and its images; the name binds them again.
+    style.UnbindBrush();
+    EXPECT_EQ(style.fBrush, nullptr);
+    EXPECT_EQ(style.fBrushMaskImage, nullptr);
+    EXPECT_EQ(style.fBrushTintImage, nullptr);
+    style.ResolveBrush();
+    EXPECT_EQ(style.fBrush, brush);
+    EXPECT_EQ(style.fBrushTintImage, &brush->fTintImage);
+
     // Reset forgets the images but keeps the brush and its colour flag until bound again.
     style.SetDefaults(0);
     EXPECT_EQ(style.fBrushMaskImage, nullptr);
