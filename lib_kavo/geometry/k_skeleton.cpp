@@ -252,18 +252,20 @@ bool K_Skeleton::IsFree(const K_Bone& bone) const
            && !channels.fBoneDynamics.GetValue(channels.fBoneDynamics.GetCurFrame());
 }
 
-// Walks are bounded by the count, so that a cycle made after reading cannot hang them.
+// Walks are bounded by the count, so that a cycle made after reading cannot hang them. Only
+// bones are related: an empty slot or an index past the count is nobody's child, not even its
+// own.
 bool K_Skeleton::IsBoneChild(int32_t index, int32_t childIndex) const
 {
     if (index < 0 || childIndex < 0)
         return false;
     int32_t current = childIndex;
     for (int32_t steps = 0; steps <= fNumBones && current >= 0; ++steps) {
-        if (current == index)
-            return true;
         K_Bone* bone = BoneAt(current);
         if (!bone)
             return false;
+        if (current == index)
+            return true;
         current = bone->fParent;
     }
     return false;
@@ -470,9 +472,11 @@ void K_Skeleton::Compact()
     }
 }
 
+// The compaction after the deletion also closes the slots earlier deferred deletions left, so
+// those below the reference count as well; a reference to such a slot names no bone.
 int32_t K_Skeleton::RemapBoneIndex(int32_t index, int32_t deletedIndex) const
 {
-    if (index < 0 || index >= fNumBones)
+    if (!BoneAt(index))
         return -1;
     int32_t reached = index;
     for (int32_t steps = 0; reached == deletedIndex; ++steps) {
@@ -480,10 +484,13 @@ int32_t K_Skeleton::RemapBoneIndex(int32_t index, int32_t deletedIndex) const
         if (!bone || steps > fNumBones)
             return -1;
         reached = bone->fParent;
-        if (reached < 0 || reached >= fNumBones)
+        if (!BoneAt(reached))
             return -1;
     }
-    return deletedIndex >= 0 && deletedIndex < reached ? reached - 1 : reached;
+    int32_t closed = 0;
+    for (int32_t i = 0; i < reached; ++i)
+        closed += i == deletedIndex || !fBones[i] ? 1 : 0;
+    return reached - closed;
 }
 
 // A driven bone follows its driver's change from the driver's rest value, on top of its
@@ -608,7 +615,9 @@ void K_Skeleton::BuildBone(int32_t index)
 void K_Skeleton::LockBone(int32_t index, int32_t frame)
 {
     K_Bone* bone = BoneAt(index);
-    K_Bone* parent = bone ? BoneAt(bone->fParent) : nullptr;
+    if (!bone)
+        return RangeError("K_Skeleton:LockBone");
+    K_Bone* parent = BoneAt(bone->fParent);
     if (!parent)
         return;
     bone->fIKLock.SetValue(frame, true);
@@ -622,7 +631,7 @@ void K_Skeleton::UnlockBone(int32_t index, int32_t frame)
 {
     K_Bone* bone = BoneAt(index);
     if (!bone)
-        return;
+        return RangeError("K_Skeleton:UnlockBone");
     bone->fIKLock.SetValue(frame, false);
     bone->fIKParentTarget.SetValue(frame, bone->fIKParentTarget.GetValue(frame));
     bone->fIKGlobalAngle.SetValue(frame, bone->fIKGlobalAngle.GetValue(frame));
