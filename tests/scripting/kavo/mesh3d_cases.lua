@@ -223,6 +223,12 @@ case("removals renumber the faces, the removed index becoming -1", function()
   mesh:RemoveFace(0)
   expect_eq(mesh:CountFaces(), 1, "a face removed")
   expect_eq(mesh:Face(0), other, "the other stays")
+  expect_error(function() return face.numP end, { "object no longer exists in accessing variable 'numP'" },
+               "a removed face is gone for the script too")
+  local material = mesh:Material(1)
+  mesh:Clear()
+  expect_error(function() return material.selected end, { "object no longer exists in accessing variable 'selected'" },
+               "so are the materials Clear deletes")
 end)
 
 case("materials: fetched without side effects, created current, fields by reference", function()

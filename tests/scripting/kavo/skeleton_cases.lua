@@ -134,8 +134,11 @@ case("DeleteBone closes the slot with keepSlot 0 and keeps it with 1", function(
   end
   local skeleton = tree()
   local bones = { skeleton:Bone(2), skeleton:Bone(3), skeleton:Bone(4) }
+  local deleted = skeleton:Bone(1)
   local restTip = through(bones[1].fRestMatrix, 1, 0)
   expect_reports({ { function() return skeleton:DeleteBone(1) end, nil, {} } })
+  expect_error(function() return deleted.fLength end, { "object no longer exists in accessing variable 'fLength'" },
+               "a deleted bone is gone for the script too")
   expect_eq(skeleton:CountBones(), 4, "one bone fewer")
   for i, bone in ipairs(bones) do expect_eq(skeleton:BoneID(bone), i, "later bones move down") end
   expect_eq(bones[1].fParent, 0, "the child goes to its grandparent")
