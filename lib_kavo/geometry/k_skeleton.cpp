@@ -216,11 +216,19 @@ bool K_Skeleton::LinksValid(int32_t firstIndex) const
     return true;
 }
 
+// The block holds the bones there are, so its links count them the way the next compacting
+// deletion will: written as they stand, a link above an empty slot named the wrong bone or a
+// bone past the block, and the document failed to read back. A link to an empty slot names no
+// bone.
 void K_Skeleton::Save(QV_IoStream& stream)
 {
+    std::vector<int32_t> compacted(static_cast<size_t>(fNumBones), -1);
     int32_t present = 0;
-    for (int32_t i = 0; i < fNumBones; ++i)
-        present += fBones[i] ? 1 : 0;
+    for (int32_t i = 0; i < fNumBones; ++i) {
+        if (fBones[i])
+            compacted[i] = present++;
+    }
+    auto written = [&](int32_t link) { return link >= 0 && link < fNumBones ? compacted[link] : link; };
     stream.WriteIndent();
     stream.WriteString("[");
     stream.WriteNewline();
@@ -235,8 +243,19 @@ void K_Skeleton::Save(QV_IoStream& stream)
     stream.WriteNewline();
     stream.IncreaseIndent();
     for (int32_t i = 0; i < fNumBones; ++i) {
-        if (fBones[i])
-            fBones[i]->Save(stream);
+        K_Bone* bone = fBones[i].get();
+        if (!bone)
+            continue;
+        int32_t* links[] = {&bone->fParent, &bone->fAngleControlParent, &bone->fPosControlParent,
+                            &bone->fScaleControlParent};
+        int32_t kept[4];
+        for (size_t k = 0; k < 4; ++k) {
+            kept[k] = *links[k];
+            *links[k] = written(kept[k]);
+        }
+        bone->Save(stream);
+        for (size_t k = 0; k < 4; ++k)
+            *links[k] = kept[k];
     }
     stream.DecreaseIndent();
     stream.DecreaseIndent();

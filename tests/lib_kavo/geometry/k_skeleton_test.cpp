@@ -299,6 +299,38 @@ TEST_F(KSkeletonTest, DeferredDeletionsAreCompactedByTheNextPlainOne)
     EXPECT_EQ(last->fPosControlParent, 0);
 }
 
+// The block counts only the bones there are, so its links must count them too, or the document
+// reads back with the wrong parents or not at all.
+TEST_F(KSkeletonTest, ASkeletonWithAnEmptySlotWritesTheBlockItsCompactionWould)
+{
+    auto build = [](K_Skeleton& bones) {
+        test::MakeChain(bones, 2);
+        test::PlaceBone(bones, -1, QV_Vector2(2, 0), 0.0f);
+        K_Bone* last = test::PlaceBone(bones, 2, QV_Vector2(1, 0), 0.0f);
+        last->fPosControlParent = 2;
+        last->fAngleControlParent = 1;
+        bones.UpdateBoneMatrix(-1);
+    };
+    auto save = [](K_Skeleton& bones) { return test::WrittenText([&](QV_IoStream& stream) { bones.Save(stream); }); };
+    build(skeleton);
+    skeleton.DeleteBone(1, true);
+    const std::string withSlot = save(skeleton);
+    K_Skeleton compacted;
+    build(compacted);
+    compacted.DeleteBone(1, false);
+    EXPECT_EQ(withSlot, save(compacted));
+    EXPECT_EQ(skeleton.GetBone(3)->fParent, 2) << "the bones in memory keep their links";
+    EXPECT_EQ(skeleton.GetBone(3)->fPosControlParent, 2);
+
+    K_Skeleton read;
+    std::string error;
+    ASSERT_TRUE(ReadSkeleton(read, withSlot, error)) << error;
+    ASSERT_EQ(read.GetNumBones(), 3);
+    EXPECT_EQ(read.GetBone(2)->fParent, 1);
+    EXPECT_EQ(read.GetBone(2)->fPosControlParent, 1);
+    EXPECT_EQ(read.GetBone(2)->fAngleControlParent, -1) << "the deleted driver is gone";
+}
+
 TEST_F(KSkeletonTest, RemapBoneIndexPredictsTheIndicesAfterADeletion)
 {
     test::MakeChain(skeleton, 3);
