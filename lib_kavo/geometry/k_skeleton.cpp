@@ -246,6 +246,7 @@ void K_Skeleton::Save(QV_IoStream& stream)
         K_Bone* bone = fBones[i].get();
         if (!bone)
             continue;
+        // The bone writes its own record; its links hold the written numbering for that call only.
         int32_t* links[] = {&bone->fParent, &bone->fAngleControlParent, &bone->fPosControlParent,
                             &bone->fScaleControlParent};
         int32_t kept[4];
