@@ -26,7 +26,8 @@ KavoLayer* EachPoseBone(KavoDoc* document, bool selectedOnly, void (*step)(K_Bon
     K_Skeleton& skeleton = *static_cast<BoneLayer*>(layer)->Skeleton();
     for (int32_t i = 0; i < skeleton.GetNumBones(); ++i) {
         K_Bone* bone = skeleton.GetBone(i);
-        if (!selectedOnly || bone->fSelected)
+        // An empty slot that a deletion kept holds no bone.
+        if (bone && (!selectedOnly || bone->fSelected))
             step(*bone, layer->CurFrame());
     }
     return layer;

@@ -216,11 +216,19 @@ bool K_Skeleton::LinksValid(int32_t firstIndex) const
     return true;
 }
 
+// The block holds the bones there are, so its links count them the way the next compacting
+// deletion will: written as they stand, a link above an empty slot named the wrong bone or a
+// bone past the block, and the document failed to read back. A link to an empty slot names no
+// bone.
 void K_Skeleton::Save(QV_IoStream& stream)
 {
+    std::vector<int32_t> compacted(static_cast<size_t>(fNumBones), -1);
     int32_t present = 0;
-    for (int32_t i = 0; i < fNumBones; ++i)
-        present += fBones[i] ? 1 : 0;
+    for (int32_t i = 0; i < fNumBones; ++i) {
+        if (fBones[i])
+            compacted[i] = present++;
+    }
+    auto written = [&](int32_t link) { return link >= 0 && link < fNumBones ? compacted[link] : link; };
     stream.WriteIndent();
     stream.WriteString("[");
     stream.WriteNewline();
@@ -235,8 +243,20 @@ void K_Skeleton::Save(QV_IoStream& stream)
     stream.WriteNewline();
     stream.IncreaseIndent();
     for (int32_t i = 0; i < fNumBones; ++i) {
-        if (fBones[i])
-            fBones[i]->Save(stream);
+        K_Bone* bone = fBones[i].get();
+        if (!bone)
+            continue;
+        // The bone writes its own record; its links hold the written numbering for that call only.
+        int32_t* links[] = {&bone->fParent, &bone->fAngleControlParent, &bone->fPosControlParent,
+                            &bone->fScaleControlParent};
+        int32_t kept[4];
+        for (size_t k = 0; k < 4; ++k) {
+            kept[k] = *links[k];
+            *links[k] = written(kept[k]);
+        }
+        bone->Save(stream);
+        for (size_t k = 0; k < 4; ++k)
+            *links[k] = kept[k];
     }
     stream.DecreaseIndent();
     stream.DecreaseIndent();
@@ -252,18 +272,20 @@ bool K_Skeleton::IsFree(const K_Bone& bone) const
            && !channels.fBoneDynamics.GetValue(channels.fBoneDynamics.GetCurFrame());
 }
 
-// Walks are bounded by the count, so that a cycle made after reading cannot hang them.
+// Walks are bounded by the count, so that a cycle made after reading cannot hang them. Only
+// bones are related: an empty slot or an index past the count is nobody's child, not even its
+// own.
 bool K_Skeleton::IsBoneChild(int32_t index, int32_t childIndex) const
 {
     if (index < 0 || childIndex < 0)
         return false;
     int32_t current = childIndex;
     for (int32_t steps = 0; steps <= fNumBones && current >= 0; ++steps) {
-        if (current == index)
-            return true;
         K_Bone* bone = BoneAt(current);
         if (!bone)
             return false;
+        if (current == index)
+            return true;
         current = bone->fParent;
     }
     return false;
@@ -470,9 +492,11 @@ void K_Skeleton::Compact()
     }
 }
 
+// The compaction after the deletion also closes the slots earlier deferred deletions left, so
+// those below the reference count as well; a reference to such a slot names no bone.
 int32_t K_Skeleton::RemapBoneIndex(int32_t index, int32_t deletedIndex) const
 {
-    if (index < 0 || index >= fNumBones)
+    if (!BoneAt(index))
         return -1;
     int32_t reached = index;
     for (int32_t steps = 0; reached == deletedIndex; ++steps) {
@@ -480,10 +504,13 @@ int32_t K_Skeleton::RemapBoneIndex(int32_t index, int32_t deletedIndex) const
         if (!bone || steps > fNumBones)
             return -1;
         reached = bone->fParent;
-        if (reached < 0 || reached >= fNumBones)
+        if (!BoneAt(reached))
             return -1;
     }
-    return deletedIndex >= 0 && deletedIndex < reached ? reached - 1 : reached;
+    int32_t closed = 0;
+    for (int32_t i = 0; i < reached; ++i)
+        closed += i == deletedIndex || !fBones[i] ? 1 : 0;
+    return reached - closed;
 }
 
 // A driven bone follows its driver's change from the driver's rest value, on top of its
@@ -608,7 +635,9 @@ void K_Skeleton::BuildBone(int32_t index)
 void K_Skeleton::LockBone(int32_t index, int32_t frame)
 {
     K_Bone* bone = BoneAt(index);
-    K_Bone* parent = bone ? BoneAt(bone->fParent) : nullptr;
+    if (!bone)
+        return RangeError("K_Skeleton:LockBone");
+    K_Bone* parent = BoneAt(bone->fParent);
     if (!parent)
         return;
     bone->fIKLock.SetValue(frame, true);
@@ -622,7 +651,7 @@ void K_Skeleton::UnlockBone(int32_t index, int32_t frame)
 {
     K_Bone* bone = BoneAt(index);
     if (!bone)
-        return;
+        return RangeError("K_Skeleton:UnlockBone");
     bone->fIKLock.SetValue(frame, false);
     bone->fIKParentTarget.SetValue(frame, bone->fIKParentTarget.GetValue(frame));
     bone->fIKGlobalAngle.SetValue(frame, bone->fIKGlobalAngle.GetValue(frame));

@@ -50,7 +50,7 @@ public:
     // compacted; called before the deletion.
     int32_t RemapBoneIndex(int32_t index, int32_t deletedIndex) const;
 
-    // childIndex is index itself or lies below it.
+    // childIndex is index itself or lies below it; false unless both name bones.
     bool IsBoneChild(int32_t index, int32_t childIndex) const;
     // parentIndex is index itself or one of its ancestors.
     bool IsBoneParent(int32_t index, int32_t parentIndex) const;
@@ -71,6 +71,8 @@ public:
     // A negative index rebuilds every bone's matrices and rest segment; another rebuilds
     // that bone after those of its ancestors not yet built in the current pass.
     void UpdateBoneMatrix(int32_t index);
+    // An index naming no bone (also an empty slot) reports its range error; a root bone is
+    // never locked.
     void LockBone(int32_t index, int32_t frame);
     void UnlockBone(int32_t index, int32_t frame);
     // Turns the chain ending in the bone toward the target by cyclic coordinate descent on

@@ -85,6 +85,22 @@ void K_Material3D::Save(QV_IoStream& stream) const
     stream.WriteNewline();
 }
 
+void K_Material3D::CopySettings(const K_Material3D& source)
+{
+    if (&source == this)
+        return;
+    ResetSlot(TextureSlot());
+    ResetSlot(OpacitySlot());
+    name = source.name;
+    selected = source.selected;
+    color = source.color;
+    drawEdges = source.drawEdges;
+    edgeColor = source.edgeColor;
+    edgeWidth = source.edgeWidth;
+    texturePath = source.texturePath;
+    opacityPath = source.opacityPath;
+}
+
 K_Material3D::Slot K_Material3D::TextureSlot()
 {
     return Slot{texturePath, textureImage, textureIsMovie, textureMovieFrame, textureMovie};

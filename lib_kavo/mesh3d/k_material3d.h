@@ -28,6 +28,10 @@ public:
     bool Load(QV_IoStream& stream);
     void Save(QV_IoStream& stream) const;
 
+    // Takes the source's saved settings; this material's images are forgotten, so the next
+    // UpdateImages loads them from the new paths.
+    void CopySettings(const K_Material3D& source);
+
     // The texture and opacity pixels for the frame, at the depth (32 through the image cache,
     // 8, 15 and 16 converted with dither); a texture-less opacity map gets a texture of the
     // colour.

@@ -279,7 +279,17 @@ K_Material3D* K_Mesh3D::CreateNewMaterial(const char* name)
     return material;
 }
 
-void K_Mesh3D::AddMaterial(K_Material3D* material)
+// Taking the pointer itself would put the material in two lists, and both would delete it.
+void K_Mesh3D::AddMaterial(const K_Material3D* material)
+{
+    if (!material)
+        return;
+    auto* copy = new K_Material3D;
+    copy->CopySettings(*material);
+    fMaterials.Add(copy);
+}
+
+void K_Mesh3D::AppendMaterial(K_Material3D* material)
 {
     if (material)
         fMaterials.Add(material);

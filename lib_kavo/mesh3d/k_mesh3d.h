@@ -92,8 +92,11 @@ public:
     // Named by the argument, or by its index when the name is null; takes material 0's colours
     // and edge width and becomes the current material.
     K_Material3D* CreateNewMaterial(const char* name);
+    // Appends a copy of the material's settings (scripts only ever hold materials that a mesh
+    // owns already); nothing for null.
+    void AddMaterial(const K_Material3D* material);
     // The mesh owns the material from then on.
-    void AddMaterial(K_Material3D* material);
+    void AppendMaterial(K_Material3D* material);
     // Faces of the material get -1, higher material indices drop by one, and the current
     // material follows. The last material is never removed.
     void RemoveMaterial(int32_t i);

@@ -164,7 +164,7 @@ void ReadMtlLine(K_Mesh3D& mesh, const char* path, std::string_view line, K_Mate
     if (keyword == "newmtl") {
         current = new K_Material3D;
         current->name.Set(std::string(arguments).c_str());
-        mesh.AddMaterial(current);
+        mesh.AppendMaterial(current);
         return;
     }
     if (!current)

@@ -122,8 +122,10 @@ void ScriptInterface::AddPointKeyframe(int32_t frame)
         if (!point || !point->fSelected)
             continue;
         QV_Vector2 position = point->fPos;
-        if (unbend && point->fParent >= 0 && point->fParent < skeleton->GetNumBones()) {
-            QV_Matrix boneInverse = skeleton->GetBone(point->fParent)->fPtMatrix;
+        // A bone index naming an empty slot (or no slot) pulls the point nowhere.
+        K_Bone* bone = unbend && point->fParent >= 0 ? skeleton->GetBone(point->fParent) : nullptr;
+        if (bone) {
+            QV_Matrix boneInverse = bone->fPtMatrix;
             boneInverse.Invert();
             position = MeshLayer::MovedThroughLayer(matrix, boneInverse, inverse, position);
         } else if (unbend && point->fParent == -2) {

@@ -100,15 +100,13 @@ AnimChannel* BoneLayer::Channel(int32_t id, int32_t sub, KavoDoc* doc)
         return nullptr;
     const int32_t perBone = SubChannelsPerBone(id);
     int32_t wanted = sub / perBone;
+    // Counted as GetChannelInfo counts: an empty slot that a deletion kept is no bone.
+    const bool selectedOnly = CountsSelectedBones(id);
     K_Bone* bone = nullptr;
-    if (!CountsSelectedBones(id)) {
-        bone = fSkeleton.GetBone(wanted);
-    } else {
-        for (int32_t i = 0; i < fSkeleton.GetNumBones() && !bone; ++i) {
-            K_Bone* candidate = fSkeleton.GetBone(i);
-            if (candidate && candidate->fSelected && wanted-- == 0)
-                bone = candidate;
-        }
+    for (int32_t i = 0; i < fSkeleton.GetNumBones() && !bone; ++i) {
+        K_Bone* candidate = fSkeleton.GetBone(i);
+        if (candidate && (!selectedOnly || candidate->fSelected) && wanted-- == 0)
+            bone = candidate;
     }
     if (!bone)
         return nullptr;

@@ -227,6 +227,30 @@ TEST_F(MainLayerCommands, FreezePoseKeysEveryAngleAndTheAnimatedPositionsAndScal
     });
 }
 
+// A script's DeleteBone with keepSlot leaves an empty slot in the skeleton until the next plain
+// deletion; the pose commands pass it.
+TEST_F(MainLayerCommands, FreezePoseAndResetBonesPassAnEmptySlot)
+{
+    WithDocument([](MainLayer& layer, CommandDocument& fixture, KavoWnd&) {
+        K_Skeleton& skeleton = fixture.Skeleton();
+        skeleton.DeleteBone(1, true);
+        ASSERT_EQ(skeleton.GetBone(1), nullptr);
+        fixture.doc.SetSelLayer(fixture.bones);
+        fixture.doc.SetCurFrame(12);
+        Command(layer, 3177);
+        for (int32_t i : { 0, 2 })
+            EXPECT_TRUE(skeleton.GetBone(i)->fAnimAngle.HasKey(12)) << i;
+        for (int32_t i : { 0, 2 })
+            skeleton.GetBone(i)->fAnimAngle.SetValue(12, 1.0f);
+        skeleton.GetBone(2)->fSelected = true;
+        for (int32_t what : { 3178, 3179 })
+            Command(layer, what);
+        for (int32_t i : { 0, 2 })
+            EXPECT_EQ(skeleton.GetBone(i)->fAnimAngle.GetValue(12), skeleton.GetBone(i)->fAnimAngle.GetValue(0)) << i;
+        EXPECT_EQ(skeleton.GetNumBones(), 3);
+    });
+}
+
 TEST_F(MainLayerCommands, ResetBonesBringsTheSelectedOrAllBonesBackToFrameZero)
 {
     WithDocument([](MainLayer& layer, CommandDocument& fixture, KavoWnd&) {

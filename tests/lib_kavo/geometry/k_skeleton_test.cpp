@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -179,6 +180,8 @@ TEST_F(KSkeletonTest, HierarchyQueriesWalkTheParents)
     EXPECT_FALSE(skeleton.IsBoneChild(3, -1));
     EXPECT_TRUE(skeleton.IsBoneParent(2, 0));
     EXPECT_TRUE(skeleton.IsBoneParent(3, 3));
+    // Past the bones there is no bone to be its own child.
+    EXPECT_FALSE(skeleton.IsBoneChild(5, 5));
     EXPECT_FALSE(skeleton.IsBoneParent(4, 0));
 
     EXPECT_EQ(skeleton.CountBoneChildren(0, false), 2);
@@ -294,6 +297,38 @@ TEST_F(KSkeletonTest, DeferredDeletionsAreCompactedByTheNextPlainOne)
     EXPECT_EQ(skeleton.GetBone(1), last);
     EXPECT_EQ(last->fParent, 0);
     EXPECT_EQ(last->fPosControlParent, 0);
+}
+
+// The block counts only the bones there are, so its links must count them too, or the document
+// reads back with the wrong parents or not at all.
+TEST_F(KSkeletonTest, ASkeletonWithAnEmptySlotWritesTheBlockItsCompactionWould)
+{
+    auto build = [](K_Skeleton& bones) {
+        test::MakeChain(bones, 2);
+        test::PlaceBone(bones, -1, QV_Vector2(2, 0), 0.0f);
+        K_Bone* last = test::PlaceBone(bones, 2, QV_Vector2(1, 0), 0.0f);
+        last->fPosControlParent = 2;
+        last->fAngleControlParent = 1;
+        bones.UpdateBoneMatrix(-1);
+    };
+    auto save = [](K_Skeleton& bones) { return test::WrittenText([&](QV_IoStream& stream) { bones.Save(stream); }); };
+    build(skeleton);
+    skeleton.DeleteBone(1, true);
+    const std::string withSlot = save(skeleton);
+    K_Skeleton compacted;
+    build(compacted);
+    compacted.DeleteBone(1, false);
+    EXPECT_EQ(withSlot, save(compacted));
+    EXPECT_EQ(skeleton.GetBone(3)->fParent, 2) << "the bones in memory keep their links";
+    EXPECT_EQ(skeleton.GetBone(3)->fPosControlParent, 2);
+
+    K_Skeleton read;
+    std::string error;
+    ASSERT_TRUE(ReadSkeleton(read, withSlot, error)) << error;
+    ASSERT_EQ(read.GetNumBones(), 3);
+    EXPECT_EQ(read.GetBone(2)->fParent, 1);
+    EXPECT_EQ(read.GetBone(2)->fPosControlParent, 1);
+    EXPECT_EQ(read.GetBone(2)->fAngleControlParent, -1) << "the deleted driver is gone";
 }
 
 TEST_F(KSkeletonTest, RemapBoneIndexPredictsTheIndicesAfterADeletion)
@@ -440,11 +475,112 @@ TEST_F(KSkeletonTest, LocksKeyTheParentsTipAndTheBonesDirection)
     EXPECT_TRUE(bone->fIKParentTarget.HasKey(8));
     EXPECT_TRUE(bone->fIKGlobalAngle.HasKey(8));
 
-    // A root bone cannot be locked; bad indices change nothing.
+    // A root bone cannot be locked; bad indices change nothing and say so.
     skeleton.LockBone(0, 5);
     EXPECT_EQ(skeleton.GetBone(0)->fIKLock.CountKeys(), 1);
+    EXPECT_EQ(RecordedScriptErrorCount(), 0);
     skeleton.LockBone(7, 5);
     skeleton.UnlockBone(-1, 5);
+    ASSERT_EQ(RecordedScriptErrorCount(), 2);
+    EXPECT_STREQ(RecordedScriptError(0).Buffer(), "K_Skeleton:LockBone - out of range");
+    EXPECT_STREQ(RecordedScriptError(1).Buffer(), "K_Skeleton:UnlockBone - out of range");
+}
+
+// Whatever walks the bones meets the slot a deferred deletion leaves: each must pass it (and
+// the members that take its index treat it as no bone) rather than follow a null bone.
+TEST_F(KSkeletonTest, EveryWalkOverTheBonesPassesAnEmptySlot)
+{
+    // 0 <- 1 <- 2, 3 alone; then 1 deleted with its slot kept, so 2 hangs from 0.
+    test::MakeChain(skeleton, 3);
+    test::PlaceBone(skeleton, -1, QV_Vector2(3, 0), 0.0f);
+    skeleton.UpdateBoneMatrix(-1);
+    skeleton.DeleteBone(1, true);
+    ASSERT_EQ(skeleton.GetBone(1), nullptr);
+    ASSERT_EQ(skeleton.GetBone(2)->fParent, 0);
+    auto selected = [this] {
+        int32_t mask = 0;
+        for (int32_t i = 0; i < skeleton.GetNumBones(); ++i) {
+            if (K_Bone* bone = skeleton.GetBone(i))
+                mask |= bone->fSelected ? 1 << i : 0;
+        }
+        return mask;
+    };
+    struct Walk {
+        const char* name;
+        std::function<int32_t()> run;
+        int32_t expected;
+        const char* report;
+    };
+    const Walk walks[] = {
+        {"SelectAll", [&] { skeleton.SelectAll(); return selected(); }, 0b1101, nullptr},
+        {"SelectInverse", [&] { skeleton.SelectInverse(); return selected(); }, 0, nullptr},
+        {"SelectedBoneID without selection", [&] { return skeleton.SelectedBoneID(); }, -1, nullptr},
+        {"SelectConnected",
+         [&] {
+             skeleton.GetBone(2)->fSelected = true;
+             skeleton.SelectConnected();
+             return selected();
+         },
+         0b0101, nullptr},
+        {"SelectedBoneID", [&] { return skeleton.SelectedBoneID(); }, 0, nullptr},
+        {"SelectNone", [&] { skeleton.SelectNone(); return selected(); }, 0, nullptr},
+        {"UpdateBoneMatrix(-1)", [&] { skeleton.UpdateBoneMatrix(-1); return 0; }, 0, nullptr},
+        {"UpdateBoneMatrix of the slot", [&] { skeleton.UpdateBoneMatrix(1); return 0; }, 0, nullptr},
+        {"NearestBone", [&] { return skeleton.NearestBone(QV_Vector2(0.1f, 2.5f)); }, 2, nullptr},
+        {"CountBoneChildren of the slot", [&] { return skeleton.CountBoneChildren(1, false); }, 0, nullptr},
+        {"CountBoneChildren of its parent", [&] { return skeleton.CountBoneChildren(0, true); }, 1, nullptr},
+        {"GetFirstChildBone of the slot", [&] { return skeleton.GetFirstChildBone(1, false); }, -1, nullptr},
+        {"IsBoneChild of the slot", [&] { return int32_t(skeleton.IsBoneChild(1, 1)); }, 0, nullptr},
+        {"IsBoneParent over the slot", [&] { return int32_t(skeleton.IsBoneParent(2, 0)); }, 1, nullptr},
+        {"IsAncestorSelected of the slot", [&] { return int32_t(skeleton.IsAncestorSelected(1)); }, 1,
+         "K_Skeleton:IsAncestorSelected - out of range"},
+        {"GetBoneID of null", [&] { return skeleton.GetBoneID(nullptr); }, -1, nullptr},
+        {"RemapBoneIndex of the slot", [&] { return skeleton.RemapBoneIndex(1, 0); }, -1, nullptr},
+        {"RemapBoneIndex above the slot", [&] { return skeleton.RemapBoneIndex(3, 0); }, 1, nullptr},
+        {"LockBone of the slot", [&] { skeleton.LockBone(1, 4); return 0; }, 0, "K_Skeleton:LockBone - out of range"},
+        {"UnlockBone of the slot", [&] { skeleton.UnlockBone(1, 4); return 0; }, 0,
+         "K_Skeleton:UnlockBone - out of range"},
+        {"IKAngleSolver of the slot", [&] { skeleton.IKAngleSolver(1, QV_Vector2(1, 1), 1); return 0; }, 0, nullptr},
+        {"DeleteBone of the slot", [&] { skeleton.DeleteBone(1, true); return skeleton.GetNumBones(); }, 4,
+         "K_Skeleton:DeleteBone - out of range"},
+        {"FlexiTransform",
+         [&] {
+             QV_Vector2 moved;
+             skeleton.FlexiTransform(moved, 0.0f, 2.5f);
+             return int32_t(std::isfinite(moved.x) && std::isfinite(moved.y));
+         },
+         1, nullptr},
+        {"Save", [&] {
+             std::string text = test::WrittenText([&](QV_IoStream& stream) { skeleton.Save(stream); });
+             return int32_t(text.find("bones 3\n") != std::string::npos);
+         },
+         1, nullptr},
+        {"SaveDynamicsState",
+         [&] {
+             skeleton.GetBone(2)->fBoneDynamics.SetValue(0, true);
+             QV_MemStream state;
+             skeleton.SaveDynamicsState(state);
+             skeleton.LoadDynamicsState(state);
+             return 0;
+         },
+         0, nullptr},
+    };
+    for (const Walk& walk : walks) {
+        ClearRecordedScriptErrors();
+        EXPECT_EQ(walk.run(), walk.expected) << walk.name;
+        if (walk.report) {
+            ASSERT_EQ(RecordedScriptErrorCount(), 1) << walk.name;
+            EXPECT_STREQ(RecordedScriptError(0).Buffer(), walk.report) << walk.name;
+        } else {
+            EXPECT_EQ(RecordedScriptErrorCount(), 0) << walk.name;
+        }
+    }
+    EXPECT_EQ(skeleton.GetNumBones(), 4);
+    EXPECT_EQ(skeleton.GetBone(1), nullptr);
+    // The remapped index is where the plain deletion, which closes the slot too, puts the bone.
+    K_Bone* last = skeleton.GetBone(3);
+    skeleton.DeleteBone(0, false);
+    EXPECT_EQ(skeleton.GetBoneID(last), 1);
 }
 
 TEST_F(KSkeletonTest, TheDynamicsStateIsStoredForSimulatedBonesOnly)

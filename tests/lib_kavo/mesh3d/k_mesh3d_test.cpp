@@ -414,3 +414,45 @@ TEST_F(KMesh3DTest, ANewMaterialCopiesMaterialZeroAndBecomesTheOneNewFacesUse)
     mesh.SetCurMaterial(4);
     EXPECT_EQ(mesh.fCurMaterial, 0);
 }
+
+// Scripts hold only materials that some mesh owns; taking the pointer would give it two owners
+// and a double delete when both meshes go.
+TEST_F(KMesh3DTest, AddMaterialAppendsACopyOfTheSettingsThatOutlivesItsSource)
+{
+    K_Mesh3D other;
+    {
+        K_Mesh3D mesh;
+        K_Material3D* source = mesh.CreateNewMaterial("skin");
+        source->selected = true;
+        source->color = rgb_color{1, 2, 3, 4};
+        source->drawEdges = false;
+        source->edgeColor = rgb_color{5, 6, 7, 8};
+        source->edgeWidth = 0.3f;
+        source->texturePath = "/pictures/skin.png";
+        source->opacityPath = "/pictures/skin_alpha.png";
+        ASSERT_EQ(source->textureImage.Allocate(2, 2, 32), 0);
+
+        mesh.AddMaterial(source);
+        other.AddMaterial(source);
+        other.AddMaterial(nullptr);
+        ASSERT_EQ(mesh.CountMaterials(), 3);
+        ASSERT_EQ(other.CountMaterials(), 2);
+        EXPECT_NE(mesh.Material(2), source);
+        EXPECT_EQ(source->textureImage.Width(), 2) << "the source keeps its pixels";
+        for (const K_Material3D* copy : {mesh.Material(2), other.Material(1)}) {
+            EXPECT_EQ(copy->name, "skin");
+            EXPECT_TRUE(copy->selected);
+            ExpectColor(copy->color, rgb_color{1, 2, 3, 4});
+            EXPECT_FALSE(copy->drawEdges);
+            ExpectColor(copy->edgeColor, rgb_color{5, 6, 7, 8});
+            EXPECT_FLOAT_EQ(copy->edgeWidth, 0.3f);
+            EXPECT_EQ(copy->texturePath, "/pictures/skin.png");
+            EXPECT_EQ(copy->opacityPath, "/pictures/skin_alpha.png");
+            EXPECT_LE(copy->textureImage.Width(), 0) << "loaded again from the copy's own paths";
+        }
+        mesh.Material(2)->name.Set("changed");
+        EXPECT_EQ(source->name, "skin");
+    }
+    EXPECT_EQ(other.Material(1)->name, "skin");
+    EXPECT_EQ(other.CurMaterial(), -1) << "adding makes no material current";
+}

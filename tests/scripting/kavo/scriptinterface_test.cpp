@@ -259,6 +259,21 @@ TEST_F(BoundPointsTest, AtFrameZeroAndForALayerBoundAsAWholePointsKeepTheirPlace
     test::ExpectPoint(KeyAt(0, 3), 5, 0);
 }
 
+// A script's DeleteBone with keepSlot leaves the slot empty and the points bound to it as they
+// were; such a point is keyed where it is shown, as one bound to no bone.
+TEST_F(BoundPointsTest, APointBoundToAnEmptySlotIsKeyedWhereItIsShown)
+{
+    K_Skeleton& skeleton = *fBones->Skeleton();
+    test::PlaceBone(skeleton, -1, QV_Vector2(0, 2), 0.0f);
+    Point(2)->fParent = 1;
+    Point(2)->fPos = QV_Vector2(4, 2);
+    skeleton.DeleteBone(1, true);
+    ASSERT_EQ(skeleton.GetBone(1), nullptr);
+    ScriptInterface(&fDoc, nullptr).AddPointKeyframe(5);
+    test::ExpectPoint(KeyAt(2, 5), 4, 2);
+    test::ExpectPoint(KeyAt(0, 5), 2, 0);
+}
+
 TEST_F(BoundPointsTest, OnlySelectedPointsOfAVectorLayerAreKeyed)
 {
     Point(2)->fSelected = false;

@@ -110,6 +110,29 @@ TEST_F(BoneLayerChannels, EachEntryHandsOutTheChannelOfItsBoneOrSelectedBone)
         EXPECT_EQ(fLayer.Channel(c.id, c.sub, nullptr), c.expected) << c.id << "/" << c.sub;
 }
 
+// A slot left empty by a deletion that kept it is counted by no entry and handed out by none, so
+// the entries' sub-channels still reach every bone.
+TEST_F(BoneLayerChannels, AnEmptySlotIsPassedByTheCountsAndTheChannels)
+{
+    fLayer.fSkeleton.DeleteBone(1, true);
+    ASSERT_EQ(Bone(1), nullptr);
+    struct Case {
+        int32_t id, sub;
+        AnimChannel* expected;
+    };
+    const Case cases[] = {
+        {0, 0, &Bone(0)->fAnimAngle}, {0, 1, &Bone(2)->fAnimAngle}, {0, 2, nullptr},
+        {1, 1, &Bone(2)->fAnimAngle}, {6, 3, &Bone(2)->fIKLock},    {6, 6, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fLayer.Channel(c.id, c.sub, nullptr), c.expected) << c.id << "/" << c.sub;
+    for (int32_t id : {0, 1, 6}) {
+        KavoLayerChannel info;
+        fLayer.GetChannelInfo(id, info);
+        EXPECT_EQ(info.subChannelCount, id == 6 ? 6 : 2) << id;
+    }
+}
+
 TEST_F(BoneLayerChannels, TheGroupsAndTheBaseChannelsFollowTheBoneEntries)
 {
     EXPECT_EQ(fLayer.Channel(12, 0, nullptr), &fLayer.fLayerOrdering);
