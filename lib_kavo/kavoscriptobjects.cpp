@@ -2,3 +2,4 @@
 #include "lib_kavo/kavoscriptobjects.h"
 
 void (*KavoObjectDestroyedHook)(const void* object, const char* family) = nullptr;
+void (*KavoObjectAdoptedHook)(const void* object, const char* family) = nullptr;

@@ -12,3 +12,13 @@ inline void KavoObjectDestroyed(const void* object, const char* family)
     if (KavoObjectDestroyedHook)
         KavoObjectDestroyedHook(object, family);
 }
+
+// Set by the script module when it opens; null until then. An owner in the model (a document or
+// group taking a layer) took the object over, so a script that made it no longer frees it.
+extern void (*KavoObjectAdoptedHook)(const void* object, const char* family);
+
+inline void KavoObjectAdopted(const void* object, const char* family)
+{
+    if (KavoObjectAdoptedHook)
+        KavoObjectAdoptedHook(object, family);
+}

@@ -124,7 +124,16 @@ void KavoLayer::ExportHTML5(QV_IoStream&, int32_t, QV_Message*) {}
 
 void KavoLayer::SetDocument(KavoDoc* doc)
 {
+    if (doc && doc != document)
+        KavoObjectAdopted(this, "KavoLayer");
     document = doc;
+}
+
+void KavoLayer::SetParent(KavoLayer* layer)
+{
+    if (layer && layer != parent)
+        KavoObjectAdopted(this, "KavoLayer");
+    parent = layer;
 }
 
 const char* KavoLayer::Name() const

@@ -195,7 +195,8 @@ public:
     QV_Vector2 Origin() const { return origin; }
     void SetOrigin(const QV_Vector2& point) { origin = point; }
     KavoLayer* Parent() const { return parent; }
-    void SetParent(KavoLayer* layer) { parent = layer; }
+    // A parent, as a document, owns the layer from then on, also one that a script made.
+    void SetParent(KavoLayer* layer);
     KavoDoc* Document() const { return document; }
     int32_t LayerParentBone() const { return parentBone; }
     void SetLayerParentBone(int32_t bone) { parentBone = bone; }

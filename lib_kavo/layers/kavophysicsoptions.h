@@ -10,6 +10,8 @@
 struct KavoPhysicsOptions {
     // The two channels hold their default keys at frame 0.
     KavoPhysicsOptions();
+    // A script that kept the record or its velocity gets "object no longer exists" afterwards.
+    ~KavoPhysicsOptions();
 
     // The layer takes part when its group runs physics.
     bool fPhysicsEnabled = true;

@@ -19,6 +19,7 @@
 #include "scripting/kavo/kavoevents.h"
 #include "scripting/kavo/kavomodulefunctions.h"
 #include "scripting/kavo/kavoobjects.h"
+#include "scripting/kavo/layermembers.h"
 #include "scripting/kavo/scriptinterface.h"
 #include "scripting/layerscripthost.h"
 #include "scripting/modules/guiinterpreters.h"
@@ -99,8 +100,10 @@ int OpenKavoModule(lua_State* interpreter)
     // The binding sets up tolua++ and registers its types again, both harmless repeats.
     tolua_kavo_open(interpreter);
     BindEventRecordViews(interpreter);
+    LayerMembers::BindLayerRecords(interpreter);
     SetCollectors(interpreter);
     KavoObjectDestroyedHook = RetireKavoObject;
+    KavoObjectAdoptedHook = ForgetKavoCreated;
     SetLayerScriptArgumentMaker(MakeLayerScriptInterface);
     lua_settop(interpreter, top);
     return 1;

@@ -6,8 +6,11 @@
 
 #include <lua.hpp>
 
+#include "framework/core/application/printscripterror.h"
 #include "framework/core/application/scriptmutex.h"
+#include "lib_kavo/document/kavorenderstyle.h"
 #include "lib_kavo/layers/kavolayer.h"
+#include "lib_kavo/layers/kavolayerchannel.h"
 #include "scripting/modules/guiinterpreters.h"
 
 namespace {
@@ -122,6 +125,17 @@ void RetireKavoObject(const void* object, const char* family)
     ForgetInRegistryTables(kCreatedTable, object);
 }
 
+void ForgetKavoCreated(const void* object, const char*)
+{
+    // As RetireKavoObject: a worker that places its own copies never places a script's object.
+    std::unique_lock<std::recursive_mutex> lock(ScriptMutex(), std::try_to_lock);
+    if (!lock.owns_lock() || !HasNotedInterpreters())
+        return;
+    ForgetInRegistryTables(kCreatedTable, object);
+    // tolua++'s own mark of an owned box.
+    ForgetInRegistryTables("tolua_gc", object);
+}
+
 void SetScriptCollector(lua_State* interpreter, const char* typeName, lua_CFunction collector)
 {
     for (const std::string& name : { std::string(typeName), "const " + std::string(typeName) }) {
@@ -173,6 +187,26 @@ void ForgetScriptCreated(lua_State* interpreter, const void* object)
 bool HasNoOwner(const KavoLayer* layer)
 {
     return !layer->Parent() && !layer->Document();
+}
+
+bool ReportInUse(const KavoLayer* layer)
+{
+    if (HasNoOwner(layer))
+        return false;
+    PrintScriptError("KavoLayer:delete - layer in use");
+    return true;
+}
+
+void RetireMemberBoxes(lua_State* interpreter, const KavoRenderStyle* style)
+{
+    RetireBoxesIn(interpreter, &style->fFillStyle, "KavoFillRenderStyle");
+    RetireBoxesIn(interpreter, &style->fLineStyle, "KavoLineRenderStyle");
+    RetireBoxesIn(interpreter, &style->fLayerStyle, "KavoLayerRenderStyle");
+}
+
+void RetireMemberBoxes(lua_State* interpreter, const KavoLayerChannel* channel)
+{
+    RetireBoxesIn(interpreter, &channel->name, "QV_String");
 }
 
 void RefuseScriptDelete(lua_State* interpreter)

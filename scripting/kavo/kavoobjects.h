@@ -12,6 +12,10 @@
 // object in every interpreter are retired, so later use raises "object no longer exists".
 void RetireKavoObject(const void* object, const char* family);
 
+// Installed as the document model's KavoObjectAdoptedHook: a document or group took the object
+// over, so what a script made of it is its owner's now and no collector or delete frees it.
+void ForgetKavoCreated(const void* object, const char* family);
+
 // The collector of the classes whose objects scripts only borrow. tolua++ frees an owned
 // object with free() when its class has no collector, and tolua.takeownership marks any box
 // owned; this frees nothing.
@@ -33,6 +37,20 @@ inline bool HasNoOwner(const void*)
 }
 bool HasNoOwner(const KavoLayer* layer);
 
+// A layer that a document or group holds is never deleted by a script: delete prints
+// "KavoLayer:delete - layer in use" and leaves it. Nothing for other objects.
+inline bool ReportInUse(const void*)
+{
+    return false;
+}
+bool ReportInUse(const KavoLayer* layer);
+
+// The boxes of the members that a record's fields lent (its codes, its name) are retired with
+// it, so a script that kept one gets "object no longer exists". Nothing for other objects.
+inline void RetireMemberBoxes(lua_State*, const void*) {}
+void RetireMemberBoxes(lua_State* interpreter, const KavoRenderStyle* style);
+void RetireMemberBoxes(lua_State* interpreter, const KavoLayerChannel* channel);
+
 // The collector of a creatable class: deletes a collected object that a script made and no
 // owner took since, nothing else. Nothing for a box holding null.
 template <class T>
@@ -42,6 +60,7 @@ int CollectScriptCreated(lua_State* interpreter)
     if (!object || !IsScriptCreated(interpreter, object) || !HasNoOwner(object))
         return 0;
     ForgetScriptCreated(interpreter, object);
+    RetireMemberBoxes(interpreter, object);
     delete object;
     return 0;
 }
@@ -52,10 +71,13 @@ void RefuseScriptDelete(lua_State* interpreter);
 template <class T>
 void DeleteScriptCreated(T* self, lua_State* interpreter)
 {
+    if (ReportInUse(self))
+        return;
     if (!IsScriptCreated(interpreter, self) || !HasNoOwner(self))
         RefuseScriptDelete(interpreter);
     ForgetScriptCreated(interpreter, self);
     ReleaseScriptValue(interpreter, 1);
+    RetireMemberBoxes(interpreter, self);
     delete self;
 }
 

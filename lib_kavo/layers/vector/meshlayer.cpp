@@ -5,6 +5,7 @@
 
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/kavoscriptobjects.h"
 #include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "lib_kavo/geometry/k_shape.h"
@@ -70,6 +71,8 @@ MeshLayer::MeshLayer()
 
 MeshLayer::~MeshLayer()
 {
+    // A script that kept the options record gets "object no longer exists" afterwards.
+    KavoObjectDestroyed(&f3DOptions, "Mesh3DOptions");
     FreeSWFObjects();
     delete f3DProxy;
 }

@@ -253,6 +253,8 @@ public:
     void Build3DMesh(bool force, const QV_PixelBuffer* image);
     // The proxy while the layer is in a 3D mode, else null (an old proxy stays unused).
     Mesh3DLayer* Active3DProxy() const;
+    // Destroys the proxy, which the next drawing in a 3D mode builds again.
+    void Purge3DLayer();
     // The shape's material, made in fBuildMesh and current there; second: the extruded sides'.
     K_Material3D* ShapeMaterial(K_Shape* shape, int32_t shapeIndex, bool second);
     void ExtrudeShapes(bool force);

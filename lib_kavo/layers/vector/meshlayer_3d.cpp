@@ -145,6 +145,13 @@ Mesh3DLayer* MeshLayer::Active3DProxy() const
     return f3DMode != VECTOR3D_NONE ? f3DProxy : nullptr;
 }
 
+void MeshLayer::Purge3DLayer()
+{
+    delete f3DProxy;
+    f3DProxy = nullptr;
+    fBuildMesh = nullptr;
+}
+
 void MeshLayer::Build3DMesh(bool force, const QV_PixelBuffer* image)
 {
     if (f3DMode == VECTOR3D_NONE || (!force && fRendering))

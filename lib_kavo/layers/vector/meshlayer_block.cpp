@@ -74,9 +74,7 @@ void MeshLayer::ResetForLoad(int32_t version)
     fFillTextureImage.Free();
     fLineTextureImage.Free();
     fMesh.Empty();
-    delete f3DProxy;
-    f3DProxy = nullptr;
-    fBuildMesh = nullptr;
+    Purge3DLayer();
 }
 
 bool MeshLayer::Load(QV_IoStream& stream)
