@@ -376,6 +376,20 @@ bool WritePlaybackPictures(const std::string& folder)
     return written;
 }
 
+// The recording window's record button: a red disc the size of the playback figures.
+bool WriteRecordPicture(const std::string& folder)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 24, 18))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(rgb_color{ 200, 40, 40, 255 });
+    graphics.FillOval(7, 4, 16, 13);
+    graphics.EndDraw();
+    return Write(image, folder, "record");
+}
+
 // A small picture of a coloured round-cornered tile with a short label: the channel rows'
 // icons and the sequencer's layer kinds.
 bool WriteTile(const std::string& folder, const char* name, int32_t size, rgb_color color, const char* label)
@@ -744,6 +758,7 @@ int main(int argc, char** argv)
     written = WriteMissingPicture(folder) && written;
     written = WriteAudioLayerPicture(folder) && written;
     written = WritePlaybackPictures(folder) && written;
+    written = WriteRecordPicture(folder) && written;
     written = WriteChannelPictures(folder) && written;
     written = WriteLayerTypePictures(folder) && written;
     written = WriteLayerTreePictures(folder) && written;
