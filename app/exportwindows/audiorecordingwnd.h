@@ -11,6 +11,7 @@
 #include "framework/gui/qv_layer.h"
 #include "framework/gui/widgets/qv_basewidget.h"
 
+struct DiracStretcher;
 class KavoDoc;
 class QV_AudioPlayer;
 class QV_AudioRecorder;
@@ -105,6 +106,11 @@ public:
     // Brings the playback buffer up to the slider: the recording through the stretcher at its
     // factor; nothing when the slider has not moved since the last build.
     void PitchShift();
+    // Pulls blocks of min(frames, kStretchBlock) frames from the stretcher into output, each
+    // no larger than the room left of capacity samples, until the stretcher ends or the output
+    // is full; returns the samples written. userData goes to the read callback.
+    static int64_t PullStretched(DiracStretcher* stretcher, float* output, int64_t capacity, int32_t channels,
+                                 int64_t frames, void* userData);
     // The stretcher's read callback: up to count frames of the playback buffer from the read
     // position into destination; 0 at the end or without a destination or window.
     static int32_t ReadStretchInput(float* destination, int32_t count, void* window);

@@ -98,23 +98,30 @@ void AudioRecordingWnd::PitchShift()
         return;
     fReadPosition = 0;
     DiracSetProperty(kDiracTimeFactor, StretchFactor(k), stretcher);
-    const int64_t block = std::min<int64_t>(buffer.fFrames, kStretchBlock);
+    const int64_t total = PullStretched(stretcher, fStretched.get(), capacity, channels, buffer.fFrames, this);
+    DiracDestroy(stretcher);
+    buffer.fSamples = fStretched.get();
+    buffer.fTotalSamples = static_cast<int32_t>(total);
+    buffer.fFrames = total / channels;
+    buffer.fFramesRead = buffer.fFrames;
+}
+
+int64_t AudioRecordingWnd::PullStretched(DiracStretcher* stretcher, float* output, int64_t capacity,
+                                         int32_t channels, int64_t frames, void* userData)
+{
+    const int64_t block = std::min<int64_t>(frames, kStretchBlock);
     int64_t total = 0;
     for (;;) {
         const int64_t request = std::min(block, (capacity - total) / channels);
         if (request <= 0)
             break;
         const int32_t got =
-            DiracProcessInterleaved(fStretched.get() + total, static_cast<int32_t>(request), this, stretcher);
+            DiracProcessInterleaved(output + total, static_cast<int32_t>(request), userData, stretcher);
         if (got <= 0)
             break;
-        total += static_cast<int64_t>(got) * channels;
+        total += static_cast<int64_t>(std::min<int64_t>(got, request)) * channels;
     }
-    DiracDestroy(stretcher);
-    buffer.fSamples = fStretched.get();
-    buffer.fTotalSamples = static_cast<int32_t>(total);
-    buffer.fFrames = total / channels;
-    buffer.fFramesRead = buffer.fFrames;
+    return total;
 }
 
 QV_String AudioRecordingWnd::WavPath(const char* path)

@@ -32,6 +32,7 @@
 #include "framework/media/qv_audiorecorder.h"
 #include "framework/media/qv_soundfile.h"
 #include "lib_kavo/layers/audio/audiolayer.h"
+#include "platform/media/dirac.h"
 #include "tests/app/mainlayer/mainlayerrun.h"
 #include "tests/support/fake_audio_backend.h"
 #include "tests/support/sound_fixtures.h"
@@ -494,6 +495,35 @@ TEST(AudioRecordingWndTest, TheTakesNameEndsInWavUnlessItAlreadyDoes)
     };
     for (const auto& c : cases)
         EXPECT_STREQ(AudioRecordingWnd::WavPath(c.given).Buffer(), c.saved) << c.given;
+}
+
+TEST(AudioRecordingWndTest, TheStretchEndsWhenTheOutputIsFullAndNeverWritesPastIt)
+{
+    // A factor of 4 would give four times the input; the array holds twice.
+    struct Input {
+        std::vector<float> samples = std::vector<float>(44100, 0.25f);
+        size_t position = 0;
+        static int32_t Read(float* destination, int32_t frames, void* user)
+        {
+            auto* self = static_cast<Input*>(user);
+            const size_t count = std::min(static_cast<size_t>(frames), self->samples.size() - self->position);
+            std::copy_n(self->samples.begin() + static_cast<std::ptrdiff_t>(self->position), count, destination);
+            self->position += count;
+            return static_cast<int32_t>(count);
+        }
+    };
+    for (const int64_t frames : { int64_t { 44100 }, int64_t { 100 } }) {
+        Input input;
+        DiracStretcher* stretcher = DiracCreateInterleaved(200, 300, 1, 44100.0f, Input::Read);
+        ASSERT_NE(stretcher, nullptr);
+        ASSERT_EQ(DiracSetProperty(kDiracTimeFactor, 4.0, stretcher), 0);
+        const int64_t capacity = 2 * 44100;
+        // Exactly the capacity, so that the address sanitizer sees a write past it.
+        std::unique_ptr<float[]> output(new float[static_cast<size_t>(capacity)]);
+        EXPECT_EQ(AudioRecordingWnd::PullStretched(stretcher, output.get(), capacity, 1, frames, &input), capacity)
+            << frames;
+        DiracDestroy(stretcher);
+    }
 }
 
 TEST(AudioRecordingWndTest, DeleteSoundBufferFreesTheRecordAndItsSamples)
