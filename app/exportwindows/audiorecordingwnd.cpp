@@ -382,8 +382,3 @@ int32_t CurrentFrameFromAudio(const KavoDoc* document, const AudioRecordingWnd* 
     const double frame = window->StartFrame() + RoundHalfAway(half + static_cast<double>(documentRate) * t);
     return static_cast<int32_t>(std::clamp(frame, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
-
-void DeleteSoundBuffer(QV_SoundFile* sound)
-{
-    delete sound;
-}

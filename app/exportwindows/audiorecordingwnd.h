@@ -179,5 +179,3 @@ bool IsAudioRunning(const AudioRecordingWnd* window);
 // The frame the window's audio has reached: the start frame + 0.5 / fps + the document's rate x
 // the seconds played or recorded, rounded half away from zero; the start frame when neither runs.
 int32_t CurrentFrameFromAudio(const KavoDoc* document, const AudioRecordingWnd* window, float fps);
-// Frees a sound record and its samples.
-void DeleteSoundBuffer(QV_SoundFile* sound);

@@ -526,14 +526,6 @@ TEST(AudioRecordingWndTest, TheStretchEndsWhenTheOutputIsFullAndNeverWritesPastI
     }
 }
 
-TEST(AudioRecordingWndTest, DeleteSoundBufferFreesTheRecordAndItsSamples)
-{
-    auto* sound = new QV_SoundFile;
-    test::FillSound(*sound, 44100, 1, std::vector<float>(1000, 0.25f));
-    DeleteSoundBuffer(sound);
-    DeleteSoundBuffer(nullptr);
-}
-
 TEST_F(RecordingAddToProject, TheDialogProposesUntitledInTheDocumentsFolder)
 {
     AddDevices();
