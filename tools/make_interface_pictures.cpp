@@ -376,6 +376,54 @@ bool WritePlaybackPictures(const std::string& folder)
     return written;
 }
 
+// The library folder view's pictures of a folder, a document and a sound, each filling a 64-pixel
+// square.
+bool WriteLibraryPictures(const std::string& folder)
+{
+    const struct {
+        const char* name;
+        rgb_color color;
+        std::vector<Polygon> figure;
+    } pictures[] = {
+        { "FolderIcon", rgb_color{ 220, 170, 60, 255 },
+          { { { { 4, 14 }, { 24, 14 }, { 30, 20 }, { 60, 20 }, { 60, 54 }, { 4, 54 } } } } },
+        { "DocumentIcon", rgb_color{ 235, 235, 240, 255 },
+          { { { { 14, 4 }, { 40, 4 }, { 52, 16 }, { 52, 60 }, { 14, 60 } } } } },
+        { "AudioIcon", rgb_color{ 60, 70, 90, 255 },
+          { { { { 8, 24 }, { 20, 24 }, { 34, 10 }, { 34, 54 }, { 20, 40 }, { 8, 40 } } },
+            { { { 40, 22 }, { 44, 20 }, { 47, 32 }, { 44, 44 }, { 40, 42 }, { 42, 32 } } },
+            { { { 48, 14 }, { 52, 12 }, { 57, 32 }, { 52, 52 }, { 48, 50 }, { 52, 32 } } } } },
+    };
+    bool written = true;
+    for (const auto& picture : pictures) {
+        QV_BaseImage image;
+        QV_Graphics graphics;
+        if (!Prepare(image, graphics, 64, 64))
+            return false;
+        graphics.SetAntialiasedShapes(true);
+        graphics.SetColor(picture.color);
+        for (const Polygon& polygon : picture.figure)
+            FillPolygon(graphics, polygon, 0, 0);
+        graphics.EndDraw();
+        written = Write(image, folder, picture.name) && written;
+    }
+    return written;
+}
+
+// The recording window's record button: a red disc the size of the playback figures.
+bool WriteRecordPicture(const std::string& folder)
+{
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 24, 18))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(rgb_color{ 200, 40, 40, 255 });
+    graphics.FillOval(7, 4, 16, 13);
+    graphics.EndDraw();
+    return Write(image, folder, "record");
+}
+
 // A small picture of a coloured round-cornered tile with a short label: the channel rows'
 // icons and the sequencer's layer kinds.
 bool WriteTile(const std::string& folder, const char* name, int32_t size, rgb_color color, const char* label)
@@ -744,6 +792,8 @@ int main(int argc, char** argv)
     written = WriteMissingPicture(folder) && written;
     written = WriteAudioLayerPicture(folder) && written;
     written = WritePlaybackPictures(folder) && written;
+    written = WriteRecordPicture(folder) && written;
+    written = WriteLibraryPictures(folder) && written;
     written = WriteChannelPictures(folder) && written;
     written = WriteLayerTypePictures(folder) && written;
     written = WriteLayerTreePictures(folder) && written;

@@ -2,6 +2,7 @@
 // the layer's timing and alignment, the key dialogs, muting and the audio layer's restart.
 #include "app/mainlayer/mainlayer.h"
 
+#include "app/dialogs/audioleveldlog.h"
 #include "app/dialogs/copyframedlog.h"
 #include "app/dialogs/motiontrackingdlog.h"
 #include "app/dialogs/nudgedlog.h"
@@ -123,6 +124,13 @@ bool MainLayer::HandleAnimationCommand(QV_Message* message, const CommandTargets
         SendWhat(1006);
         return true;
     }
+    case 3217:
+        if (!fDocument || !targets.layer || !targets.layer->IsAudioType())
+            return true;
+        // The dialog's window owns it and deletes it when the modal loop ends.
+        (new AudioLevelDlog(fDocument, window))->DoModal();
+        Refresh();
+        return true;
     default:
         return false;
     }

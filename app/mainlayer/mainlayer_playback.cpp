@@ -52,9 +52,10 @@ public:
 // Above this rate the timer ticks ten times a frame and each tick sleeps out the rest.
 constexpr float kSleepingRate = 11.0f;
 
+// The recording window's audio leads the timeline while it follows the timeline.
 bool RecordingAudio(const KavoWnd* window)
 {
-    return window && window->recordingWindow && window->recordingWindow->IsRecording();
+    return window && IsAudioRunning(window->recordingWindow);
 }
 
 bool TracksMovie(const ToolScript* tool, KavoLayer* layer)
@@ -221,7 +222,7 @@ void MainLayer::PlaybackTick()
     KavoWnd* window = MainWindow();
     KavoLayer* layer = fDocument->fSelLayer;
     const bool recording = RecordingAudio(window);
-    int32_t next = frame + 1;
+    int32_t next = recording ? CurrentFrameFromAudio(fDocument, window->recordingWindow, fMeasuredFps) : frame + 1;
     bool soundLeads = false;
     if (!recording) {
         fPhysicsActive = fDocument->HasActivePhysics(frame);

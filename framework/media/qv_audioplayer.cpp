@@ -102,6 +102,14 @@ void QV_AudioPlayer::Reset()
     fVoiceCount = 0;
 }
 
+void QV_AudioPlayer::Stop()
+{
+    std::lock_guard<std::mutex> lock(fLock);
+    fPlaying = false;
+    fRanged = false;
+    fRangeEnd = -1;
+}
+
 bool QV_AudioPlayer::OpenStream()
 {
     if (!AudioAvailable || CountVoices() == 0)

@@ -46,6 +46,8 @@ public:
     bool PlaysRangeAhead();
     // Stops whatever plays (the whole or a range) and forgets every voice.
     void Reset();
+    // Stops whatever plays and keeps the voices.
+    void Stop();
 
     // True when a stream exists or was opened; false without audio or without voices.
     bool OpenStream();

@@ -222,3 +222,8 @@ float QV_SoundFile::GetMaxAmplitude(float start, float duration) const
     }
     return loudest;
 }
+
+void DeleteSoundBuffer(QV_SoundFile* sound)
+{
+    delete sound;
+}

@@ -64,3 +64,6 @@ private:
     // False when there is nothing to measure; else the sample range of the query.
     bool SampleRange(float start, float duration, int32_t& first, int32_t& last) const;
 };
+
+// Frees a sound record and its samples; null is ignored.
+void DeleteSoundBuffer(QV_SoundFile* sound);

@@ -8,23 +8,22 @@
 // range needs no buffer of its whole length.
 #include "lib_kavo/document/kavodoc.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "framework/media/qv_soundfile.h"
+#include "framework/media/qv_wavwriter.h"
 #include "lib_kavo/layers/audio/audiolayer.h"
 
 namespace {
 
 constexpr int32_t kMixRate = 44100;
 constexpr int32_t kMostSources = 64;
-constexpr sf_count_t kBlockFrames = 65536;
-// WAV data sizes are 32-bit: more frames than this cannot be stored.
-constexpr int64_t kMostFrames = 0x7fffffff / 4;
+constexpr int64_t kBlockFrames = 65536;
+// The stereo frames a WAV file holds.
+constexpr int64_t kMostFrames = QV_WavWriter::kMostSamples / 2;
 
 int64_t RoundHalfAway(double value)
 {
@@ -135,12 +134,8 @@ bool KavoDoc::MixAudio(int32_t startFrame, int32_t endFrame, const char* path)
     if (2 * frames < 1 || frames > kMostFrames)
         return false;
 
-    SF_INFO info{};
-    info.samplerate = kMixRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = OpenSoundLibraryFile(path, SFM_WRITE, &info);
-    if (!file)
+    QV_WavWriter file;
+    if (!file.Open(path, 2, kMixRate))
         return false;
 
     double t = (static_cast<double>(startFrame) - 1.0) / fps;
@@ -148,7 +143,7 @@ bool KavoDoc::MixAudio(int32_t startFrame, int32_t endFrame, const char* path)
     std::vector<MixSource> sources = CollectSources(layers, t, fFps);
     std::vector<float> block(static_cast<size_t>(2 * kBlockFrames));
     bool written = true;
-    sf_count_t filled = 0;
+    int64_t filled = 0;
     for (int64_t n = 0; n < frames; ++n) {
         for (int32_t j = 0; j < 2; ++j) {
             float sum = 0.0f;
@@ -173,9 +168,9 @@ bool KavoDoc::MixAudio(int32_t startFrame, int32_t endFrame, const char* path)
         }
         t += 1.0 / kMixRate;
         if (++filled == kBlockFrames || n + 1 == frames) {
-            written = written && sf_writef_float(file, block.data(), filled) == filled;
+            written = written && file.Write(block.data(), filled);
             filled = 0;
         }
     }
-    return sf_close(file) == 0 && written;
+    return file.Close() && written;
 }

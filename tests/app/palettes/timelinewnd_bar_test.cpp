@@ -402,7 +402,10 @@ TEST_F(MainWindowRun, TimelinePassesTheSoundAndTrackingCommandsToTheMainLayer)
         window.mainLayer->fReceived.clear();
         Post(timeline, 3216);
         EXPECT_TRUE(sound->fJumpToFrame.HasKey(7)) << "the audio track restarts at the current frame";
+        // Audio Level opens its dialog for the sound layer.
+        test::ModalAnswer& level = answers.Answer(window, MSG_CANCEL);
         Post(timeline, 3217);
+        EXPECT_TRUE(level.fShown);
         test::ModalAnswer& tracking = answers.Answer(window, MSG_CANCEL);
         Post(timeline, 3210);
         EXPECT_TRUE(tracking.fShown);

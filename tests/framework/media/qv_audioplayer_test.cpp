@@ -218,6 +218,25 @@ TEST_F(QV_AudioPlayerTest, ResetStopsARangeAndForgetsEveryVoice)
     EXPECT_FLOAT_EQ(Mix(256)[0], 0.5f);
 }
 
+TEST_F(QV_AudioPlayerTest, StopSilencesAWholeOrRangedPlayAndKeepsTheVoices)
+{
+    QV_SoundFile sound;
+    test::FillSound(sound, 44100, 1, std::vector<float>(44100, 0.5f));
+    fPlayer.AddVoice(&sound, 0, 0);
+    for (const bool ranged : { false, true }) {
+        if (ranged)
+            fPlayer.PlayRange(0.0f, 1.0f, 1.0f);
+        else
+            fPlayer.Play();
+        ASSERT_TRUE(fPlayer.IsPlaying());
+        fPlayer.Stop();
+        EXPECT_FALSE(fPlayer.IsPlaying()) << ranged;
+        EXPECT_FALSE(fPlayer.PlaysRangeAhead()) << ranged;
+        EXPECT_EQ(fPlayer.CountVoices(), 1) << ranged;
+        EXPECT_FLOAT_EQ(Mix(256)[0], 0.0f) << ranged;
+    }
+}
+
 TEST_F(QV_AudioPlayerTest, IsPlayingEndsARangeTheMixerHasNotYetReported)
 {
     QV_SoundFile sound;

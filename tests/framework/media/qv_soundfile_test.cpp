@@ -183,3 +183,12 @@ TEST(QV_SoundFileTest, ALongFileIsCutTo53MillionFrames)
     EXPECT_NEAR(sound.Duration(), 1201.8f, 0.05f);
     EXPECT_FLOAT_EQ(sound.fSamples[sound.fTotalSamples - 1], 0.25f);
 }
+
+TEST(QV_SoundFileTest, DeleteSoundBufferFreesTheRecordAndItsSamples)
+{
+    // The address sanitizer reports what is left.
+    auto* sound = new QV_SoundFile;
+    test::FillSound(*sound, 44100, 1, std::vector<float>(1000, 0.25f));
+    DeleteSoundBuffer(sound);
+    DeleteSoundBuffer(nullptr);
+}

@@ -100,6 +100,16 @@ TEST_F(MixAudioTest, NothingToMixWritesNoFile)
     EXPECT_FALSE(doc.MixAudio(1, 24, folder.Join("no/such/folder/mix.wav").c_str()));
 }
 
+TEST_F(MixAudioTest, ALoudSumIsClippedNotWrappedAround)
+{
+    SoundLayer(doc, 1, Constant(1, 2, {0.8f}));
+    SoundLayer(doc, 1, Constant(1, 2, {0.8f}));
+    ASSERT_TRUE(doc.MixAudio(1, 24, Path().c_str()));
+    const Mixed mixed = ReadMix(Path());
+    EXPECT_NEAR(mixed.Left(22050), 1.0f, 1e-3f) << "1.6 in all";
+    EXPECT_NEAR(mixed.Right(22050), 1.0f, 1e-3f);
+}
+
 TEST_F(MixAudioTest, SoundsArePannedByTheirLayersPlaceAfterTheFullTransform)
 {
     struct Case {
