@@ -79,15 +79,11 @@ bool QV_MeshPreview::CreateShape(bool fill)
     shape->SetFrame(0);
     shape->fHasFill = fill;
     shape->fHasOutline = true;
-    // Every selected segment becomes an edge, loose or not: the loose flag keeps a loose one
-    // out of the fill.
+    // Every selected segment becomes an edge, loose or not (so at least the candidates): the
+    // loose flag keeps a loose one out of the fill.
     ForEachSelectedSegment(*mesh, [&](int32_t curve, int32_t segment, const K_Point& first, const K_Point&) {
         shape->AppendEdge(curve, segment, first.fLoose ? K_Shape::EDGE_LOOSE : 0);
     });
-    if (shape->GetNumEdges() == 0) {
-        mesh->MarkLoosePoints(false);
-        return false;
-    }
     for (int32_t i = 0; i < mesh->GetNumShapes(); ++i) {
         if (K_Shape* other = mesh->GetShape(i))
             other->fSelected = false;
