@@ -19,6 +19,7 @@ bool KavoPrefs::AdvancedStyle = false;
 QV_String KavoPrefs::GorveAppDir;
 QV_String KavoPrefs::PreviousExportedMovie;
 QV_String KavoPrefs::BatchExportDir;
+QV_String KavoPrefs::InsertTextFontName;
 bool KavoPrefs::YouTubePrivateUploads = false;
 QV_String KavoPrefs::PakrelServer;
 bool KavoPrefs::WelcomeScreen = true;
@@ -131,6 +132,7 @@ const PrefRow kTable[] = {
     Bool("DegreesInTimeline", &G::UseDegreesInTimeline, false),
     Bool("DisableCursors", &P::DisableCursors, false),
     Int("InsertTextFont", &G::InsertText_Font, 0),
+    Text("InsertTextFontName", &P::InsertTextFontName, ""),
     Text("InsertTextText", &G::InsertText_Text, "Text"),
     Bool("InsertTextFill", &G::InsertText_Fill, true),
     Bool("InsertTextStroke", &G::InsertText_Stroke, false),

@@ -25,6 +25,9 @@ struct KavoPrefs {
     static QV_String PreviousExportedMovie;
     // Batch export's single folder for every exported file; empty: beside each project.
     static QV_String BatchExportDir;
+    // The Insert Text dialog's font by name, which outlives fonts coming and going before it in
+    // the list where the stored index ("InsertTextFont") would not.
+    static QV_String InsertTextFontName;
     static bool YouTubePrivateUploads;
     // The file-sending service's address: read, never written.
     static QV_String PakrelServer;

@@ -181,7 +181,7 @@ bool MainLayer::HandleDrawCommand(QV_Message* message, const CommandTargets& tar
 void MainLayer::InsertText(const CommandTargets& targets)
 {
     KavoWnd* window = MainWindow();
-    if (TextDlog(fDocument, window).DoModal() != MSG_OK)
+    if ((new TextDlog(fDocument, window))->DoModal() != MSG_OK)
         return;
     // Nothing can turn the letters into shapes yet.
     if (!VectorImporters::TextToShapes)

@@ -9,6 +9,7 @@
 #include "framework/graphics/fonts/qv_font.h"
 #include "framework/gui/interfacecolors.h"
 #include "lib_kavo/geometry/k_shape.h"
+#include "lib_kavo/import/fontlist.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/styles/k_style.h"
 #include "scripting/kavo/kavomodulefunctions.h"
@@ -38,7 +39,7 @@ bool IsDark(const rgb_color& color)
 
 } // namespace
 
-QV_FontPreview::FontFinder QV_FontPreview::FindFont = nullptr;
+QV_FontPreview::FontFinder QV_FontPreview::FindFont = ::FindFont;
 
 int32_t ScriptPreviewExtent(int32_t extent)
 {

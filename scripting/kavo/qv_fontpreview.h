@@ -9,8 +9,8 @@
 
 class QV_FontPreview : public QV_View {
 public:
-    // A new font of the name, which the caller deletes, or null when none has that name. The
-    // program's list of installed fonts answers; until it is installed no name is found.
+    // A new font of the name, which the caller deletes, or null when none has that name: the
+    // program's list of installed fonts (FindFont of the font list) unless replaced.
     using FontFinder = QV_Font* (*)(const char* name);
     static FontFinder FindFont;
 

@@ -2,17 +2,18 @@
 #include "scripting/kavo/qv_meshpreview.h"
 
 #include <algorithm>
+#include <memory>
 
-#include "framework/graphics/shapes/qv_shapefiller.h"
 #include "framework/gui/interfacecolors.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/geometry/k_curve.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
+#include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "scripting/kavo/kavomodulefunctions.h"
 #include "scripting/kavo/qv_fontpreview.h"
-#include "scripting/kavo/scriptinterface.h"
 
 namespace {
 
@@ -20,6 +21,22 @@ namespace {
 constexpr int32_t kPreviewQuality = 1516;
 // The layer's shapes alone, as a canvas draws a layer that is not being edited.
 constexpr int32_t kShapesPass = 4;
+
+// Calls visit(curve, segment, first point, second point) for every segment of every curve
+// whose two points are selected, in curve and segment order.
+template <class Visit>
+void ForEachSelectedSegment(const K_Mesh& mesh, Visit visit)
+{
+    for (int32_t c = 0; c < mesh.GetNumCurves(); ++c) {
+        const K_Curve* curve = mesh.GetCurve(c);
+        for (int32_t k = 0; curve && k < curve->GetNumSegments(); ++k) {
+            const K_Point* first = curve->GetPoint(k);
+            const K_Point* second = curve->GetPoint(k + 1);
+            if (first && second && first->fSelected && second->fSelected)
+                visit(c, k, *first, *second);
+        }
+    }
+}
 
 } // namespace
 
@@ -47,11 +64,33 @@ K_Mesh* QV_MeshPreview::Mesh() const
 bool QV_MeshPreview::CreateShape(bool fill)
 {
     K_Mesh* mesh = Mesh();
-    const int32_t before = mesh->GetNumShapes();
-    OpenOutlineFlag = false;
-    const int32_t index =
-        CreateShapeFromSelection(fill, fLayer, mesh, false, 0, fDoc->Height(), 0, false, false, false);
-    return index >= 0 && mesh->GetNumShapes() > before;
+    mesh->MarkLoosePoints(true);
+    int32_t candidates = 0;
+    ForEachSelectedSegment(*mesh, [&](int32_t, int32_t, const K_Point& first, const K_Point& second) {
+        candidates += !fill || (!first.fLoose && !second.fLoose) ? 1 : 0;
+    });
+    if (candidates == 0 || (fill && candidates < 3)) {
+        mesh->MarkLoosePoints(false);
+        return false;
+    }
+    auto shape = std::make_unique<K_Shape>();
+    if (KavoGlobals::NewShapeProperties)
+        shape->CopyStyleProperties(KavoGlobals::NewShapeProperties, false, false);
+    shape->SetFrame(0);
+    shape->fHasFill = fill;
+    shape->fHasOutline = true;
+    // Every selected segment becomes an edge, loose or not (so at least the candidates): the
+    // loose flag keeps a loose one out of the fill.
+    ForEachSelectedSegment(*mesh, [&](int32_t curve, int32_t segment, const K_Point& first, const K_Point&) {
+        shape->AppendEdge(curve, segment, first.fLoose ? K_Shape::EDGE_LOOSE : 0);
+    });
+    for (int32_t i = 0; i < mesh->GetNumShapes(); ++i) {
+        if (K_Shape* other = mesh->GetShape(i))
+            other->fSelected = false;
+    }
+    mesh->AddShape(shape.release());
+    mesh->MarkLoosePoints(false);
+    return true;
 }
 
 void QV_MeshPreview::AutoZoom()

@@ -20,9 +20,11 @@ public:
     KavoDoc* Document() const { return fDoc.get(); }
     // The layer's mesh, which scripts build the drawing in.
     K_Mesh* Mesh() const;
-    // A shape (filled, or an outline) from the segments whose two points are selected; a fill
-    // needs three of them with no loose point and a closed outline. False, and nothing added,
-    // when no shape fits or one with the same edges exists.
+    // A shape (filled, or an outline) from the segments whose two points are selected, styled
+    // as new shapes are and the only selected shape; a fill needs three of those segments
+    // without a loose point. False, and nothing added, when no shape fits; a shape with the
+    // edges of an existing one is added all the same. The loose marks are left as the editor
+    // marks them (unselected points not loose).
     bool CreateShape(bool fill);
     // Pan and zoom so that the points fill the view, or with fewer than two points the frame;
     // nothing before the view is first drawn. Does not redraw.

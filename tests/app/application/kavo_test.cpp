@@ -39,7 +39,7 @@ const std::vector<std::string> kTableKeys = {
     "QualityFlags", "PreferredFormat", "AutoLockKeys", "ScaleCompensation", "GapFilling", "CurveInterpretation",
     "ImageSamplingMode", "ConstructionCurves", "AutoNaming", "InlineLayerNaming", "ZoomBox", "MasterAnimChannel",
     "MarkZero", "DisableDrawingToolsNonZero", "DisableAudioFeedback", "SMPTE", "DegreesInTimeline", "DisableCursors",
-    "InsertTextFont", "InsertTextText", "InsertTextFill", "InsertTextStroke", "InsertTextOneFill",
+    "InsertTextFont", "InsertTextFontName", "InsertTextText", "InsertTextFill", "InsertTextStroke", "InsertTextOneFill",
     "InsertText_CenterH", "DefaultInterp", "StartupFile", "AutoSave", "AutoScaleVectorImport",
     "AutoCenterNewLayers", "ProjWidth", "ProjHeight", "ProjFPS", "ProjStart", "ProjEnd", "ProjBackCol",
     "ProjDofEnabled", "ProjDofDistance", "ProjDofRange", "ProjDofBlur", "ProjEnable3D", "ProjDepthSort",

@@ -13,6 +13,7 @@
 #include "app/canvas/canvasview.h"
 #include "app/dialogs/genericprogress.h"
 #include "app/dialogs/prefsdlog.h"
+#include "app/dialogs/textdlog.h"
 #include "app/mainlayer/statusbar.h"
 #include "app/palettes/layerwnd.h"
 #include "app/palettes/stylewnd.h"
@@ -91,8 +92,7 @@ TEST_F(MainLayerCommands, EveryChangingCommandLeavesOneUndoLevelThatGivesTheLaye
                                    bool, int32_t, ProgressCallback) {
         CommandDocument::AddCurve(*options->fMesh, { { 5, 5 }, { 6, 5 } }, false);
     };
-    SetDialogAnswerer([](const char*) { return MSG_OK; });
-    WithDocument([](MainLayer& layer, CommandDocument& fixture, KavoWnd&) {
+    WithDocument([this](MainLayer& layer, CommandDocument& fixture, KavoWnd& window) {
         VectorImporters::TextToShapes = standIn;
         KavoDoc& doc = fixture.doc;
         fixture.SelectPoints({ 0, 1 });
@@ -104,7 +104,7 @@ TEST_F(MainLayerCommands, EveryChangingCommandLeavesOneUndoLevelThatGivesTheLaye
             std::function<void()> before;
         } cases[] = {
             { 3141, "vector", 0, [] {} },
-            { 3150, "vector", 0, [] {} },
+            { 3150, "vector", 0, [&] { fAnswers.Answer<TextDlog>(window, [](TextDlog&) { return MSG_OK; }); } },
             { 3151, "vector", 4, [] { KavoGlobals::GridOn = true; } },
             { 3152, "vector", 0, [&] { fixture.Mesh().GetPoint(0)->fWidth.SetValue(0, 0.5f); } },
             { 3152, "vector", 6, [] {} },
@@ -228,11 +228,12 @@ TEST_F(MainLayerCommands, InsertTextBuildsTheShapesWithTheWindowBusyAndItsLockLe
         const int32_t points = mesh.GetNumPoints();
 
         // Cancelled: nothing.
+        fAnswers.Answer<TextDlog>(window, [](TextDlog&) { return MSG_CANCEL; });
         Command(layer, 3150);
         EXPECT_FALSE(seen.called);
         EXPECT_EQ(doc.fUndoLevel, 0);
 
-        SetDialogAnswerer([](const char* dialog) { return std::string(dialog) == "TextDlog" ? MSG_OK : MSG_CANCEL; });
+        fAnswers.Answer<TextDlog>(window, [](TextDlog&) { return MSG_OK; });
         window.Lock();
         Command(layer, 3150);
         EXPECT_TRUE(window.IsLockedByCurrentThread()) << "taken back";
@@ -402,7 +403,7 @@ TEST_F(MainLayerCommands, AQueuedCloseWaitsForTheTextInsertionAndKeysAreDropped)
         filled = window.document;
         window.document->SetSelLayer(window.document->Layer(0));
         KavoGlobals::InsertText_Text = "Hi";
-        SetDialogAnswerer([](const char* dialog) { return std::string(dialog) == "TextDlog" ? MSG_OK : MSG_CANCEL; });
+        fAnswers.Answer<TextDlog>(window, [](TextDlog&) { return MSG_OK; });
         Command(*window.mainLayer, 3150);
         EXPECT_TRUE(intact) << "the close waited";
         EXPECT_EQ(window.document, filled);

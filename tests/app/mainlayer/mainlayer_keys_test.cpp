@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/canvas/canvasview.h"
+#include "app/dialogs/textdlog.h"
 #include "app/palettes/stylewnd.h"
 #include "app/palettes/timelinewnd.h"
 #include "app/palettes/toolwnd.h"
@@ -23,6 +24,7 @@
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/styles/k_brush.h"
 #include "scripting/kavo/kavoview.h"
+#include "tests/app/modalanswer.h"
 #include "tests/app/mainlayer/toolscriptrun.h"
 
 namespace {
@@ -270,23 +272,30 @@ TEST_F(ToolScriptRun, AShortcutLetterActivatesTheFirstEnabledToolOrRunsAButton)
             int32_t modifiers;
             const char* active;
             int32_t toLayer;
+            // The key is the menu shortcut of Insert Text, whose dialog is cancelled.
+            bool insertsText = false;
         } cases[] = {
             { 'p', 0, "Pen", 0 },
             // Off comes first with "o" but is disabled; Other's "O" was listed in capitals.
             { 'o', 0, "Other", 0 },
             { 'P', kShift, "Pen", 0 },
             { 'c', 0, "Pen", 3600 + ShownIndex(app, "Clear") },
-            { 't', kCtrl, "Pen", 0 },
+            { 't', kCtrl, "Pen", 0, true },
             { 't', kAlt, "Pen", 0 },
             { 'x', 0, "Pen", 0 },
             { 't', 0, "QV_TranslatePoints", 0 },
         };
         layer.ActivateTool(Tool(app, "Pen"));
+        test::ModalAnswers answers;
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(1, static_cast<char>(c.key)) + " with " + std::to_string(c.modifiers));
             layer.fReceived.clear();
             palette->fToolCommands.clear();
+            test::ModalAnswer* insertText =
+                c.insertsText ? &answers.Answer<TextDlog>(window, [](TextDlog&) { return MSG_CANCEL; }) : nullptr;
             layer.KeyDown(c.key, c.modifiers);
+            if (insertText)
+                EXPECT_TRUE(insertText->fShown);
             EXPECT_EQ(layer.fActiveTool, Tool(app, c.active));
             EXPECT_EQ(Count(layer.fReceived, c.toLayer), c.toLayer ? 1 : 0);
             if (layer.fActiveTool != Tool(app, "Pen")) {

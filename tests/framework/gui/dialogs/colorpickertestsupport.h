@@ -108,16 +108,6 @@ protected:
     {
         InjectMouse(window, Platform::NATIVE_MOUSE_UP, x, y);
     }
-    static void InjectText(QV_Wnd* window, const char* text)
-    {
-        for (const char* c = text; *c; ++c) {
-            Platform::NativeEvent event;
-            event.kind = Platform::NATIVE_CHARACTER;
-            event.key = static_cast<unsigned char>(*c);
-            event.window = window->NativeId();
-            Platform::InjectNativeEvent(event);
-        }
-    }
 
     // Shows a picker modally; the script runs once it is placed. The result of DoModal.
     int32_t RunPicker(const rgb_color& color, bool withAlpha, bool live, std::function<void(ScriptedPicker&)> script)

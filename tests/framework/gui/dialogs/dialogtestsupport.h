@@ -172,6 +172,17 @@ protected:
         key.window = window->NativeId();
         Platform::InjectNativeEvent(key);
     }
+    // The characters typed one by one, as the window system's text input delivers them.
+    static void InjectText(QV_Wnd* window, const char* text)
+    {
+        for (const char* c = text; *c; ++c) {
+            Platform::NativeEvent event;
+            event.kind = Platform::NATIVE_CHARACTER;
+            event.key = static_cast<unsigned char>(*c);
+            event.window = window->NativeId();
+            Platform::InjectNativeEvent(event);
+        }
+    }
     // A press and a release in the middle of the view.
     static void InjectClick(QV_Wnd* window, const QV_View* view)
     {
