@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs/dialoganswers.h"
 #include "app/mainwindow/kavownd.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/streams/qv_memstream.h"
@@ -154,7 +153,6 @@ protected:
     }
     void TearDown() override
     {
-        SetDialogAnswerer(nullptr);
         bool* flags[] = { &KavoGlobals::GridOn,         &KavoGlobals::GridSnapping,        &KavoGlobals::NTSCSafe,
                           &KavoGlobals::HideOffscreen,  &KavoGlobals::HideControlledBones, &KavoGlobals::FrameSkipping,
                           &KavoGlobals::MuteSoundtrack, &KavoGlobals::BeginnerMode,        &KavoGlobals::TopStatusBar };

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "app/application/kavoprefs.h"
-#include "app/dialogs/dialoganswers.h"
 #include "app/charwizard/characterwizarddialog.h"
 #include "app/dialogs/genericprogress.h"
 #include "app/dialogs/insertlayerdlog.h"
@@ -114,7 +113,6 @@ protected:
 
     void TearDown() override
     {
-        SetDialogAnswerer(nullptr);
         VectorImporters::ImportSvgFile = nullptr;
         VectorImporters::ImportIllustratorFile = nullptr;
         KavoPrefs::PreviousExportedMovie = "";
@@ -122,12 +120,6 @@ protected:
         KavoCredentials::YTU = "";
         KavoCredentials::YTP = "";
         test::MainWindowRun::TearDown();
-    }
-
-    // Every dialog answers OK.
-    static void AnswerOK()
-    {
-        SetDialogAnswerer([](const char*) { return MSG_OK; });
     }
 
     // The dialog of that class is answered inside the next modal loop.
@@ -862,7 +854,6 @@ TEST_F(MainWindowCommands, QuittingAsksEveryExportWindowFromTheLastAndTheBatchWi
     app.fAfterStartup = [](TestKavo& self) {
         KavoWnd* window = self.mainWindow;
         ASSERT_NE(window, nullptr);
-        AnswerOK();
         test::ExportDialogScript script;
         script.Accept(window, "/out/one.avi");
         Send(*window, 3120);
