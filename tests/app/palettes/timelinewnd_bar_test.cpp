@@ -37,15 +37,6 @@ void FillSine(QV_SoundFile& sound)
 }
 
 // The row of a channel id, or -1.
-int32_t RowOf(const TimelineWnd& timeline, int32_t id)
-{
-    for (int32_t row = 0; row < timeline.RowCount(); ++row) {
-        if (timeline.Row(row).channelID == id)
-            return row;
-    }
-    return -1;
-}
-
 // A click in the middle of a widget, as its own coordinates see it.
 void Click(QV_View& widget)
 {
