@@ -87,11 +87,7 @@ void TimelineWnd::PressRowIcon(int32_t y)
     const int32_t row = RowAtY(y);
     if (row < 0)
         return;
-    const bool deselect = (fCache.Flags(row, 0) & KEY_SELECTED) != 0;
-    for (int32_t cell = 0; cell < fCache.Length(); ++cell) {
-        const uint8_t flags = fCache.Flags(row, cell);
-        fCache.SetFlags(row, cell, deselect ? flags & static_cast<uint8_t>(~KEY_SELECTED) : flags | KEY_SELECTED);
-    }
+    fCache.MarkRow(row, KEY_SELECTED, !(fCache.Flags(row, 0) & KEY_SELECTED));
     Repaint(false);
     Invalidate();
 }
@@ -231,10 +227,11 @@ bool TimelineWnd::GatherStretch(int32_t frame)
     for (int32_t row = 0; row < TimelineKeyCache::kRows; ++row) {
         std::vector<int32_t>& frames = fSelectedFrames[row];
         frames.clear();
-        if (!IsRowShown(row))
+        const uint8_t* cells = fCache.RowFlags(row);
+        if (!cells || !IsRowShown(row))
             continue;
         for (int32_t cell = 0; cell < fCache.Length(); ++cell) {
-            if (IsSelectedKey(row, cell))
+            if ((cells[cell] & (KEY_EXISTS | KEY_SELECTED)) == (KEY_EXISTS | KEY_SELECTED))
                 frames.push_back(cell);
         }
         total += static_cast<int32_t>(frames.size());
@@ -361,9 +358,10 @@ void TimelineWnd::DragCycleEnds(int32_t frame)
         return;
     const float by = static_cast<float>(fLastFrame - frame);
     for (int32_t row = 0; row < fRowCount; ++row) {
+        const uint8_t* cells = fCache.RowFlags(row);
         const int32_t offset = -RowOffset(row);
-        for (int32_t cell = 1; cell < fCache.Length(); ++cell) {
-            if (!IsSelectedKey(row, cell) || !(fCache.Flags(row, cell) & KEY_CYCLE))
+        for (int32_t cell = 1; cells && cell < fCache.Length(); ++cell) {
+            if ((cells[cell] & (KEY_EXISTS | KEY_SELECTED | KEY_CYCLE)) != (KEY_EXISTS | KEY_SELECTED | KEY_CYCLE))
                 continue;
             for (int32_t sub = 0; sub < fRows[row].subChannelCount; ++sub) {
                 AnimChannel* channel = layer->Channel(row, sub, fDocument);

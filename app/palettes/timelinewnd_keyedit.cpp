@@ -24,16 +24,16 @@ int32_t RoundHalfAway(double value)
     return static_cast<int32_t>(std::clamp(std::round(value), -2.0e9, 2.0e9));
 }
 
-// A relative cycle target or a pose end is a timeline frame and travels with its key.
-bool TargetIsFrame(uint8_t flags, int32_t target)
+bool SelectedKey(uint8_t flags)
 {
-    return (flags & (KEY_CYCLE | KEY_POSE)) && target >= -9999;
+    return (flags & (KEY_EXISTS | KEY_SELECTED)) == (KEY_EXISTS | KEY_SELECTED);
 }
 
-// The channel's key exactly at the frame, or -1.
+// The channel's key exactly at the frame, or -1 (one search).
 int32_t KeyAt(const AnimChannel& channel, int32_t frame)
 {
-    return channel.HasKey(frame) ? channel.GetClosestKeyID(frame) : -1;
+    const int32_t key = channel.CountKeys() > 0 ? channel.GetClosestKeyID(frame) : -1;
+    return key >= 0 && channel.GetKeyWhen(key) == frame ? key : -1;
 }
 
 // The value at one frame stored as a key at another, by the channel's kind. The value is a
@@ -60,19 +60,13 @@ void CopyValue(AnimChannel& channel, int32_t from, int32_t to)
 
 bool TimelineWnd::IsSelectedKey(int32_t row, int32_t frame) const
 {
-    const uint8_t flags = fCache.Flags(row, frame);
-    return (flags & KEY_EXISTS) && (flags & KEY_SELECTED);
+    return SelectedKey(fCache.Flags(row, frame));
 }
 
 void TimelineWnd::ClearSelection()
 {
-    for (int32_t row = 0; row < fRowCount; ++row) {
-        for (int32_t cell = 0; cell < fCache.Length(); ++cell) {
-            const uint8_t flags = fCache.Flags(row, cell);
-            if (flags & KEY_SELECTED)
-                fCache.SetFlags(row, cell, flags & static_cast<uint8_t>(~KEY_SELECTED));
-        }
-    }
+    for (int32_t row = 0; row < fRowCount; ++row)
+        fCache.MarkRow(row, KEY_SELECTED, false);
 }
 
 void TimelineWnd::PrepareUndo(KavoLayer& layer)
@@ -96,12 +90,13 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t to)
     // Every selected key must land inside the cache, after frame 0, and pass no unselected key.
     // One sweep per row against the nearest unselected key in the direction of travel.
     for (int32_t row = 0; row < fRowCount; ++row) {
-        if (!IsRowShown(row))
+        const uint8_t* cells = fCache.RowFlags(row);
+        if (!cells || !IsRowShown(row))
             continue;
         int64_t blocker = delta > 0 ? INT64_MAX : INT64_MIN;
         for (int32_t step = 0; step < length - 1; ++step) {
             const int32_t cell = delta > 0 ? length - 1 - step : 1 + step;
-            const uint8_t flags = fCache.Flags(row, cell);
+            const uint8_t flags = cells[cell];
             if (!(flags & KEY_EXISTS))
                 continue;
             if (!(flags & KEY_SELECTED)) {
@@ -123,13 +118,14 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t to)
     }
     const int32_t shift = static_cast<int32_t>(delta);
     for (int32_t row = 0; row < fRowCount; ++row) {
-        if (!IsRowShown(row))
+        const uint8_t* cells = fCache.RowFlags(row);
+        if (!cells || !IsRowShown(row))
             continue;
         const int32_t offset = -RowOffset(row);
         // The order never lands a key on one still to be moved.
         for (int32_t step = 0; step < length - 1; ++step) {
             const int32_t cell = delta > 0 ? length - 1 - step : 1 + step;
-            if (!IsSelectedKey(row, cell))
+            if (!SelectedKey(cells[cell]))
                 continue;
             for (int32_t sub = 0; sub < fRows[row].subChannelCount; ++sub) {
                 AnimChannel* channel = layer->Channel(row, sub, fDocument);
@@ -137,14 +133,7 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t to)
                 if (key >= 0)
                     channel->SetKeyWhen(key, cell + offset + shift);
             }
-            const uint8_t flags = fCache.Flags(row, cell);
-            const int32_t target = fCache.Target(row, cell);
-            fCache.SetFlags(row, cell + shift, flags);
-            fCache.SetMode(row, cell + shift, fCache.Mode(row, cell));
-            fCache.SetTarget(row, cell + shift, TargetIsFrame(flags, target) ? target + shift : target);
-            fCache.SetFlags(row, cell, 0);
-            fCache.SetMode(row, cell, TimelineKeyCache::kNoMode);
-            fCache.SetTarget(row, cell, 0);
+            fCache.MoveCell(row, cell, cell + shift);
         }
     }
     ReplayLayer();
@@ -168,12 +157,7 @@ void TimelineWnd::StretchSelectedKeys(int32_t draggedEnd, int32_t pointer, int32
     for (int32_t row = 0; row < fRowCount; ++row) {
         if (!IsRowShown(row))
             continue;
-        for (int32_t cell = 0; cell < length; ++cell) {
-            if (!IsSelectedKey(row, cell))
-                continue;
-            fCache.SetFlags(row, cell, 0);
-            fCache.SetMode(row, cell, TimelineKeyCache::kNoMode);
-        }
+        fCache.ClearSelectedKeys(row);
         const std::vector<int32_t>& frames = fSelectedFrames[row];
         if (!apply) {
             for (int32_t frame : frames) {
@@ -219,14 +203,15 @@ void TimelineWnd::DeleteSelectedKeys()
         return;
     PrepareUndo(*layer);
     for (int32_t row = 0; row < fRowCount; ++row) {
+        const uint8_t* cells = fCache.RowFlags(row);
         const int32_t offset = -RowOffset(row);
-        for (int32_t sub = 0; sub < fRows[row].subChannelCount; ++sub) {
+        for (int32_t sub = 0; cells && sub < fRows[row].subChannelCount; ++sub) {
             AnimChannel* channel = layer->Channel(row, sub, fDocument);
             if (!channel)
                 continue;
             // Counted before each key, so a channel never loses its last one.
             for (int32_t cell = 1; cell < fCache.Length() && channel->CountKeys() > 1; ++cell) {
-                if (fCache.Flags(row, cell) & KEY_SELECTED)
+                if (cells[cell] & KEY_SELECTED)
                     channel->DeleteKey(cell + offset);
             }
         }
@@ -239,9 +224,11 @@ void TimelineWnd::CopySelectedKeys()
     for (int32_t row = 0; row < fRowCount; ++row) {
         if (fRows[row].channelID == kAllChannelsRow && !KavoGlobals::UseMasterAnimChannel)
             continue;
-        for (int32_t cell = 0; cell < fCache.Length(); ++cell) {
-            const uint8_t flags = fCache.Flags(row, cell) & static_cast<uint8_t>(~KEY_COPIED);
-            fCache.SetFlags(row, cell, IsSelectedKey(row, cell) ? flags | KEY_COPIED : flags);
+        fCache.MarkRow(row, KEY_COPIED, false);
+        const uint8_t* cells = fCache.RowFlags(row);
+        for (int32_t cell = 0; cells && cell < fCache.Length(); ++cell) {
+            if (SelectedKey(cells[cell]))
+                fCache.SetFlags(row, cell, cells[cell] | KEY_COPIED);
         }
     }
 }
@@ -253,7 +240,7 @@ void TimelineWnd::PasteCell(int32_t row, int32_t from, int32_t to)
     if (!(fCache.Flags(row, to) & KEY_EXISTS))
         fCache.SetKeyCount(row, fCache.KeyCount(row) + 1);
     fCache.SetFlags(row, to, flags & static_cast<uint8_t>(~(KEY_SELECTED | KEY_COPIED)));
-    fCache.SetTarget(row, to, TargetIsFrame(flags, target) ? target + (to - from) : target);
+    fCache.SetTarget(row, to, TimelineKeyCache::TargetIsFrame(flags, target) ? target + (to - from) : target);
     fCache.SetMode(row, to, fCache.Mode(row, from));
     KavoLayer* layer = CurrentLayer();
     const int32_t offset = -RowOffset(row);
@@ -283,8 +270,9 @@ void TimelineWnd::PasteKeys()
     int32_t first = -1;
     int32_t last = -1;
     for (int32_t row = 0; row < fRowCount; ++row) {
-        for (int32_t cell = 0; copies(row) && cell < fCache.Length(); ++cell) {
-            if (!copied(row, cell))
+        const uint8_t* cells = copies(row) ? fCache.RowFlags(row) : nullptr;
+        for (int32_t cell = 0; cells && cell < fCache.Length(); ++cell) {
+            if ((cells[cell] & (KEY_EXISTS | KEY_COPIED)) != (KEY_EXISTS | KEY_COPIED))
                 continue;
             first = first < 0 ? cell : std::min(first, cell);
             last = std::max(last, cell);

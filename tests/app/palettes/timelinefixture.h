@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
+#include "tests/support/sound_fixtures.h"
 
 namespace timelinetest {
 
@@ -126,6 +128,15 @@ inline int32_t RowOf(const TimelineWnd& timeline, int32_t id)
             return row;
     }
     return -1;
+}
+
+// One second of a full-scale sine at 8000 Hz.
+inline void FillSine(QV_SoundFile& sound)
+{
+    std::vector<float> samples(8000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 8000.0));
+    test::FillSound(sound, 8000, 1, samples);
 }
 
 inline void Post(TimelineWnd& timeline, int32_t what)
