@@ -138,43 +138,45 @@ void ActionWnd::HandleMessage(QV_Message* message)
         return;
     const int32_t what = message->fWhat;
     KavoLayer* layer = CurrentLayer();
-    if (what == 1006) {
+    const bool ready = layer && List();
+    switch (what) {
+    case 1006:
         ++fUpdates;
         if (ActionList* list = List())
             list->RefreshRows();
         ToSelf(5206);
         return;
-    }
-    if (what < 5201 || what > 5208 || what == 5206 || what == 5207) {
-        if (what == 5206 && fDocument)
-            UpdateButtons();
-        else if (what == 5207 && fDocument)
-            ShowContextMenu();
-        else if (what != 5206 && what != 5207)
-            ToOwner(what);
-        return;
-    }
-    if (!layer || !List())
-        return;
-    switch (what) {
     case 5201:
-        NewAction(*layer);
-        break;
+        if (ready)
+            NewAction(*layer);
+        return;
     case 5202:
     case 5203:
-        InsertAction(*layer, what == 5202);
-        break;
+        if (ready)
+            InsertAction(*layer, what == 5202);
+        return;
     case 5204:
-        DeleteAction(*layer);
-        break;
+        if (ready)
+            DeleteAction(*layer);
+        return;
     case 5205:
-        MakeActive(*layer);
-        break;
+        if (ready)
+            MakeActive(*layer);
+        return;
+    case 5206:
+        if (fDocument)
+            UpdateButtons();
+        return;
+    case 5207:
+        if (fDocument)
+            ShowContextMenu();
+        return;
     case 5208:
-        RenameAction(*layer);
-        break;
+        if (ready)
+            RenameAction(*layer);
+        return;
     default:
-        break;
+        ToOwner(what);
     }
 }
 

@@ -90,7 +90,7 @@ struct ActionStage {
 
 class ActionsRun : public MainWindowRun {};
 
-TEST_F(ActionsRun, TheActionsWindowOpensBesideTheScreenEdgeThenWhereItWasLeft)
+TEST_F(ActionsRun, TheActionsWindowFirstOpensNearTheScreensBottomRight)
 {
     RunApp([](test::TestKavo&, KavoWnd& window) {
         ActionStage stage(window);
@@ -247,7 +247,7 @@ TEST_F(ActionsRun, AClickSelectsTheRowUnderItAndTheRightButtonOpensTheMenu)
             list.DispatchMouseUp(10, c.y, MOUSE_BUTTON_LEFT, 0, nullptr);
             EXPECT_EQ(list.Selection(), c.selected) << c.y;
         }
-        EXPECT_TRUE(stage.Button(ActionLayer::DELETE_ACTION).IsEnabled() == false) << "5206 followed the last click";
+        EXPECT_FALSE(stage.Button(ActionLayer::DELETE_ACTION).IsEnabled()) << "5206 followed the last click";
         list.DispatchMouseDown(10, list.RowTop(2), MOUSE_BUTTON_LEFT, 0, nullptr);
         list.DispatchMouseUp(10, list.RowTop(2), MOUSE_BUTTON_LEFT, 0, nullptr);
         EXPECT_TRUE(stage.Button(ActionLayer::DELETE_ACTION).IsEnabled());
