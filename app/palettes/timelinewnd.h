@@ -129,6 +129,8 @@ public:
     // current frame.
     void CopySelectedKeys();
     void PasteKeys();
+    // The tip that names the row under the pointer in the row-icon column.
+    const QV_ToolTip& RowNameTip() const { return fToolTip; }
     // The last accepted frame of a key drag.
     int32_t LastGestureFrame() const { return fLastFrame; }
 

@@ -5,6 +5,7 @@
 
 #include "app/palettes/timelinewnd.h"
 #include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/group/grouplayer.h"
 #include "tests/app/mainwindow/mainwindowrun.h"
 #include "tests/app/palettes/timelinegesturefixture.h"
 
@@ -202,6 +203,43 @@ TEST_F(MainWindowRun, TimelineCycleEndDragMovesTheTargetWithThePointer)
             EXPECT_EQ(KeyFrames(stage.layer->fScale), (Frames { 0, 13, 14, 22 })) << "the key stays: " << c.what;
             EXPECT_TRUE(stage.UndoesToTheStart()) << c.what;
         }
+    });
+}
+
+TEST_F(MainWindowRun, TimelineEditsTheKeysOfAnOffsetLayerInItsOwnTime)
+{
+    RunApp([](test::TestKavo&, KavoWnd& window) {
+        // Offsets of 2 for the group and 3 for the layer: channel frame = timeline frame + 5.
+        KavoDoc& document = *window.document;
+        auto* group = new GroupLayer;
+        auto* layer = new MeshLayer;
+        for (int32_t frame : { 10, 12, 20 })
+            layer->fTranslation.SetValue(frame, QV_Vector3(static_cast<float>(frame), 0.0f, 0.0f));
+        group->AddLayer(layer);
+        document.AddLayer(group);
+        group->SetTimingOffset(2);
+        layer->SetTimingOffset(3);
+        document.SetSelLayer(layer);
+        const bool master = KavoGlobals::UseMasterAnimChannel;
+        KavoGlobals::UseMasterAnimChannel = false;
+        TimelineWnd& timeline = *window.timelinePanel;
+        timeline.HorizontalBar()->SetValue(0);
+        Post(timeline, 1006);
+        const int32_t row = RowOf(timeline, 10000);
+        for (int32_t cell : { 5, 7, 15 })
+            EXPECT_TRUE(timeline.Cache().Flags(row, cell) & KEY_EXISTS) << cell;
+
+        Post(timeline, 3206);
+        timeline.MoveSelectedKeys(5, 6);
+        EXPECT_EQ(KeyFrames(layer->fTranslation), (Frames { 0, 11, 13, 21 })) << "frame 0 stays";
+        Post(timeline, 1006);
+        Post(timeline, 3206);
+        Post(timeline, 3140);
+        document.SetCurFrame(30);
+        Post(timeline, 3141);
+        EXPECT_EQ(KeyFrames(layer->fTranslation), (Frames { 0, 11, 13, 21, 35, 37, 45 }))
+            << "the copy of cells 6, 8 and 16 lands from cell 30 (channel frame 35) on";
+        KavoGlobals::UseMasterAnimChannel = master;
     });
 }
 

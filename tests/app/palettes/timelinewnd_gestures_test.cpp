@@ -7,6 +7,7 @@
 #include "app/mainlayer/mainlayer.h"
 #include "app/palettes/timelinewnd.h"
 #include "framework/gui/menus/qv_menu.h"
+#include "framework/gui/widgets/buttons/qv_tooltip.h"
 #include "framework/gui/widgets/tabs/qv_tabbar.h"
 #include "lib_kavo/layers/audio/audiolayer.h"
 #include "lib_kavo/kavoglobals.h"
@@ -155,6 +156,12 @@ TEST_F(MainWindowRun, TimelineRowIconSelectsOrDeselectsItsWholeRow)
         stage.Release(5, stage.Y(row));
         for (int32_t cell : { 0, 5, 10, last })
             EXPECT_FALSE(stage.Selected(row, cell)) << cell;
+
+        // With no button held the column names the row under the pointer.
+        stage.Move(5, stage.Y(stage.scaleRow));
+        ASSERT_FALSE(stage.timeline.Row(stage.scaleRow).name.IsEmpty());
+        EXPECT_EQ(stage.timeline.RowNameTip().fText, stage.timeline.Row(stage.scaleRow).name);
+        EXPECT_EQ(stage.timeline.RowNameTip().fWindow, &window);
     });
 }
 
