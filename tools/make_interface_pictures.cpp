@@ -720,6 +720,57 @@ bool WriteTimelineButtonPictures(const std::string& folder)
     return Write(image, folder, "sequence_mover") && written;
 }
 
+// The actions window's buttons (a new action, a reference to it, a copy of it, its removal) and
+// the mark of the active action: a film strip with a sign, 16 pixels square.
+bool WriteActionPictures(const std::string& folder)
+{
+    const rgb_color strip = { 70, 90, 130, 255 };
+    const auto drawStrip = [&](QV_Graphics& graphics, float left) {
+        graphics.SetColor(strip);
+        FillPolygon(graphics, Box(left, 2, left + 8, 14), 0, 0);
+        graphics.SetColor(kWhite);
+        for (float y = 3; y < 13; y += 3) {
+            FillPolygon(graphics, Box(left + 1, y, left + 2, y + 1), 0, 0);
+            FillPolygon(graphics, Box(left + 6, y, left + 7, y + 1), 0, 0);
+        }
+    };
+    const char* names[] = { "action_new", "action_insert_ref", "action_insert_copy", "action_del" };
+    bool written = true;
+    for (int kind = 0; kind < 4; ++kind) {
+        QV_BaseImage image;
+        QV_Graphics graphics;
+        if (!Prepare(image, graphics, 16, 16))
+            return false;
+        graphics.SetAntialiasedShapes(true);
+        drawStrip(graphics, 1);
+        if (kind == 0) {
+            graphics.SetColor(rgb_color{ 40, 140, 60, 255 });
+            FillPolygon(graphics, Box(9, 9, 16, 11), 0, 0);
+            FillPolygon(graphics, Box(11.5f, 6.5f, 13.5f, 13.5f), 0, 0);
+        } else if (kind == 1) {
+            graphics.SetColor(rgb_color{ 50, 100, 180, 255 });
+            FillPolygon(graphics, { { { 10, 5 }, { 15.5f, 8 }, { 10, 11 } } }, 0, 0);
+        } else if (kind == 2) {
+            drawStrip(graphics, 7);
+        } else {
+            graphics.SetColor(rgb_color{ 190, 40, 40, 255 });
+            FillPolygon(graphics, { { { 8, 6 }, { 9.5f, 4.5f }, { 15.5f, 10.5f }, { 14, 12 } } }, 0, 0);
+            FillPolygon(graphics, { { { 14, 4.5f }, { 15.5f, 6 }, { 9.5f, 12 }, { 8, 10.5f } } }, 0, 0);
+        }
+        graphics.EndDraw();
+        written = Write(image, folder, names[kind]) && written;
+    }
+    QV_BaseImage image;
+    QV_Graphics graphics;
+    if (!Prepare(image, graphics, 12, 12))
+        return false;
+    graphics.SetAntialiasedShapes(true);
+    graphics.SetColor(rgb_color{ 40, 150, 60, 255 });
+    FillPolygon(graphics, { { { 2, 1 }, { 11, 6 }, { 2, 11 } } }, 0, 0);
+    graphics.EndDraw();
+    return Write(image, folder, "active_action") && written;
+}
+
 // The video service's badge on the preferences' Web Uploads tab: an upload arrow on a tile.
 bool WriteVideoServiceBadge(const std::string& folder)
 {
@@ -800,6 +851,7 @@ int main(int argc, char** argv)
     written = WriteLayerButtonPictures(folder) && written;
     written = WriteKeyPictures(folder) && written;
     written = WriteTimelineButtonPictures(folder) && written;
+    written = WriteActionPictures(folder) && written;
     written = WriteVideoServiceBadge(folder) && written;
     written = WriteSwatches(folder) && written;
     DeleteFonts();

@@ -174,6 +174,48 @@ int32_t TimelineKeyCache::ChannelKeys(int32_t row) const
     return row >= 0 && row < fRowsInUse ? fRows[row].channelKeys : 0;
 }
 
+const uint8_t* TimelineKeyCache::RowFlags(int32_t row) const
+{
+    return row >= 0 && row < fRowsInUse ? fRows[row].flags : nullptr;
+}
+
+void TimelineKeyCache::MarkRow(int32_t row, uint8_t bits, bool on)
+{
+    if (row < 0 || row >= fRowsInUse || !fRows[row].flags)
+        return;
+    uint8_t* flags = fRows[row].flags;
+    const uint8_t keep = static_cast<uint8_t>(~bits);
+    for (int32_t cell = 0; cell < fLength; ++cell)
+        flags[cell] = on ? flags[cell] | bits : flags[cell] & keep;
+}
+
+void TimelineKeyCache::MoveCell(int32_t row, int32_t from, int32_t to)
+{
+    if (!Inside(row, from) || !Inside(row, to))
+        return;
+    Row& cells = fRows[row];
+    const int32_t target = cells.targets[from];
+    cells.targets[to] = TargetIsFrame(cells.flags[from], target) ? target + (to - from) : target;
+    cells.flags[to] = cells.flags[from];
+    cells.modes[to] = cells.modes[from];
+    cells.flags[from] = 0;
+    cells.modes[from] = kNoMode;
+    cells.targets[from] = 0;
+}
+
+void TimelineKeyCache::ClearSelectedKeys(int32_t row)
+{
+    if (row < 0 || row >= fRowsInUse || !fRows[row].flags)
+        return;
+    Row& cells = fRows[row];
+    for (int32_t cell = 0; cell < fLength; ++cell) {
+        if ((cells.flags[cell] & (KEY_EXISTS | KEY_SELECTED)) != (KEY_EXISTS | KEY_SELECTED))
+            continue;
+        cells.flags[cell] = 0;
+        cells.modes[cell] = kNoMode;
+    }
+}
+
 void TimelineKeyCache::ClearRow(int32_t row, bool keepMarks)
 {
     if (row < 0 || row >= fRowsInUse)

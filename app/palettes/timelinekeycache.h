@@ -61,6 +61,19 @@ public:
     // The keys the row's channels hold, cached or not (a key shifted below frame 0 is not).
     int32_t ChannelKeys(int32_t row) const;
 
+    // The row's flags, Length() of them, for loops over whole rows; null for a row without
+    // arrays.
+    const uint8_t* RowFlags(int32_t row) const;
+    // Sets or clears bits in every cell of a row.
+    void MarkRow(int32_t row, uint8_t bits, bool on);
+    // Moves a cell to another (the first empties); a relative cycle target or a pose end, being
+    // a timeline frame, moves along. Nothing when either lies outside the cache.
+    void MoveCell(int32_t row, int32_t from, int32_t to);
+    // Whether the target of a cell with these flags is a timeline frame.
+    static bool TargetIsFrame(uint8_t flags, int32_t target) { return (flags & (KEY_CYCLE | KEY_POSE)) && target >= -9999; }
+    // Empties every cell of the row that holds a selected key.
+    void ClearSelectedKeys(int32_t row);
+
     // Clears a row's keys: with keepMarks the selection and copy marks stay.
     void ClearRow(int32_t row, bool keepMarks);
 

@@ -15,6 +15,7 @@
 #include "framework/gui/layout/qv_layoutview.h"
 #include "framework/gui/menus/qv_menu.h"
 #include "framework/gui/qv_layer.h"
+#include "framework/gui/qv_wnd.h"
 #include "framework/gui/widgets/tabs/qv_tabbar.h"
 #include "framework/gui/resourceimages.h"
 #include "framework/gui/widgets/lists/qv_scrollbar.h"
@@ -38,6 +39,13 @@ void Record(std::vector<int32_t>& list, int32_t value)
     if (list.size() >= kMostRecorded)
         list.erase(list.begin());
     list.push_back(value);
+}
+
+void Deliver(std::vector<int32_t>& sent, QV_Handler& handler, int32_t what)
+{
+    Record(sent, what);
+    QV_Message message(what);
+    handler.HandleMessage(&message);
 }
 
 int32_t InterfaceAscent()
@@ -149,14 +157,42 @@ void TimelineWnd::ToOwner(int32_t what)
 
 void TimelineWnd::ToHolder(int32_t what)
 {
-    QV_Layer* holder = FindLayer();
-    if (!holder) {
+    if (QV_Layer* holder = FindLayer())
+        Deliver(fSent, *holder, what);
+    else
         ToOwner(what);
-        return;
+}
+
+void TimelineWnd::ToWindow(int32_t what)
+{
+    if (QV_Wnd* window = Window())
+        Deliver(fSent, *window, what);
+    else
+        ToHolder(what);
+}
+
+void TimelineWnd::OpenKeyframeMenu(int32_t row, int32_t frame, int32_t x, int32_t y, bool onKey)
+{
+    fMenuRow = row;
+    fMenuFrame = frame;
+    // On a key of a lone flag or text channel only the stepping modes make sense.
+    bool stepsOnly = false;
+    KavoLayer* layer = CurrentLayer();
+    if (onKey && layer && fRows[row].subChannelCount == 1) {
+        const AnimChannel* channel = layer->Channel(row, 0, fDocument);
+        stepsOnly = channel && (channel->ChannelType() == CHANNEL_BOOL || channel->ChannelType() == CHANNEL_STRING);
     }
-    Record(fSent, what);
-    QV_Message message(what);
-    holder->HandleMessage(&message);
+    fKeyframeMenu->SetEnabled(7023, true);
+    for (const auto& item : kModeItems) {
+        fKeyframeMenu->SetEnabled(item.code, onKey && (!stepsOnly || item.code == 7027 || item.code == 7029));
+        fKeyframeMenu->SetChecked(item.code, false);
+    }
+    if (onKey && !stepsOnly)
+        CheckCommonInterpolation();
+    if (QV_Wnd* window = Window()) {
+        const QV_Point point = LocalToWindow(QV_Point(x, y));
+        fKeyframeMenu->ShowAt(window, point.x, point.y);
+    }
 }
 
 void TimelineWnd::HandleMessage(QV_Message* message)
@@ -181,9 +217,13 @@ void TimelineWnd::HandleMessage(QV_Message* message)
         JumpToKey(what == 1107);
         return;
     case 3140:
+        CopySelectedKeys();
+        return;
     case 3141:
+        PasteKeys();
+        return;
     case 3142:
-        // Copying, pasting and deleting keys come with the key editing.
+        DeleteSelectedKeys();
         return;
     case 3206:
         SelectAllCells();
@@ -308,11 +348,16 @@ void TimelineWnd::CacheRow(int32_t row, KavoLayer& layer)
     }
 }
 
+void TimelineWnd::RefreshEndFrame()
+{
+    fEndFrame = fDocument->EndFrame() < 1 ? fDocument->AnimDuration() : fDocument->EndFrame();
+}
+
 void TimelineWnd::RebuildRows(bool keepSelection)
 {
     if (!fDocument)
         return;
-    fEndFrame = fDocument->EndFrame() < 1 ? fDocument->AnimDuration() : fDocument->EndFrame();
+    RefreshEndFrame();
     EnableStripButtons(CurrentLayer());
     if (!keepSelection)
         ShowActionInTitle(CurrentLayer());

@@ -7,6 +7,8 @@
 
 #include "app/palettes/palettepanel.h"
 #include "app/palettes/timelinekeycache.h"
+#include "framework/core/values/qv_point.h"
+#include "framework/gui/widgets/buttons/qv_tooltip.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 
 class AudioLayer;
@@ -40,6 +42,13 @@ public:
     ~TimelineWnd() override;
 
     void HandleMessage(QV_Message* message) override;
+    // The gestures (timelinewnd_gestures.cpp): scrubbing and the ranges in the ruler, key
+    // selection, moving, stretching, the cycle-end drag, visibility clicks, the rubber band and
+    // the layer-offset and sequencer drags. A press without a document, or while another view
+    // holds the mouse, does nothing.
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* event) override;
+    void MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message* event) override;
+    void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* event) override;
     // A wheel notch steps the current frame by one (back for a positive distance), unless a
     // child already took the notch.
     void MouseWheel(float distance, int32_t x, int32_t y, int32_t modifiers, QV_Message* event) override;
@@ -92,6 +101,38 @@ public:
     // the current layer is dragged (after its first move).
     bool fDraggingOffset = false;
     bool fDraggingLane = false;
+
+    // At most one gesture runs, from a press to its release.
+    enum Gesture {
+        GESTURE_NONE,
+        GESTURE_SCRUB,
+        GESTURE_OFFSET,
+        GESTURE_BAND,
+        GESTURE_KEYS,
+        GESTURE_STRETCH,
+        GESTURE_CYCLE_END,
+        GESTURE_LANE,
+    };
+    Gesture CurrentGesture() const { return fGesture; }
+    // The layer whose lane lies under a point of the Sequencer view, or null.
+    KavoLayer* SequencerLayerAtY(int32_t y);
+
+    // Key editing (timelinewnd_keyedit.cpp). Moves the selected keys by to - from frames when
+    // every one of them may go there (nothing moves otherwise); keys at frame 0 stay.
+    void MoveSelectedKeys(int32_t from, int32_t to);
+    // Scales the selected keys about the anchor by (pointer - anchor) / (draggedEnd - anchor):
+    // in the cache alone while dragging, in the channels when applied.
+    void StretchSelectedKeys(int32_t draggedEnd, int32_t pointer, int32_t anchor, bool apply);
+    // The selected keys go, except a channel's last key and keys at frame 0.
+    void DeleteSelectedKeys();
+    // Marks the selected keys as copied, in the cache; pasting puts the first of them on the
+    // current frame.
+    void CopySelectedKeys();
+    void PasteKeys();
+    // The tip that names the row under the pointer in the row-icon column.
+    const QV_ToolTip& RowNameTip() const { return fToolTip; }
+    // The last accepted frame of a key drag.
+    int32_t LastGestureFrame() const { return fLastFrame; }
 
     // The keyframe menu: the mode and values given to every selected key; the mode all
     // selected keys share (-1 when they differ or none is selected); the noise dialog's start
@@ -153,9 +194,12 @@ public:
 
 private:
     void ToOwner(int32_t what);
+    // To the native window that shows the palette, else the holding layer.
+    void ToWindow(int32_t what);
     // To the window layer that holds the palette (the main layer when docked), else the owner.
     void ToHolder(int32_t what);
     void BuildButtonBar();
+    void RefreshEndFrame();
     void SetViewMode(ViewMode mode);
     void EnableStripButtons(KavoLayer* layer);
     void ShowActionInTitle(KavoLayer* layer);
@@ -169,6 +213,33 @@ private:
     void RunCycleDialog();
     // Brings the layer to frame 0 and back, rebuilds the rows and redraws after a key edit.
     void AfterKeyEdit();
+    // The layer to frame 0 and back to the current frame, so it shows its channels' new values.
+    void ReplayLayer();
+    // One undo level for the layer, and the document marked modified.
+    void PrepareUndo(KavoLayer& layer);
+    bool IsSelectedKey(int32_t row, int32_t frame) const;
+    void ClearSelection();
+    // Whether another view than this one (or the views holding it) has the mouse.
+    bool MouseHeldElsewhere() const;
+    void PressRuler(int32_t frame, int32_t button, int32_t modifiers);
+    void PressPlayRange(int32_t frame, int32_t button);
+    void PressFrameRange(int32_t frame, int32_t button);
+    void PressRowIcon(int32_t y);
+    void PressKeyArea(int32_t x, int32_t y, int32_t frame, int32_t button, int32_t modifiers);
+    void PressKey(int32_t row, int32_t frame, int32_t x, int32_t y, int32_t button, int32_t modifiers);
+    void PressLane(int32_t y);
+    void OpenKeyframeMenu(int32_t row, int32_t frame, int32_t x, int32_t y, bool onKey);
+    void ToggleVisibility(int32_t row, int32_t frame);
+    // For a stretch: each shown row's selected frames; false unless the press may stretch.
+    bool GatherStretch(int32_t frame);
+    void DragOffset(int32_t frame);
+    void DragCycleEnds(int32_t frame);
+    void DragLane(int32_t frame);
+    void ShowRowName(int32_t x, int32_t y);
+    // The rubber band, inverted on the palette's pixels: drawing it twice leaves them as they were.
+    void InvertBand(const QV_Point& from, const QV_Point& to);
+    void SelectInBand(const QV_Point& from, const QV_Point& to);
+    void PasteCell(int32_t row, int32_t from, int32_t to);
     // Drawing steps; graphics is aimed at the palette, first and last are the visible frames.
     void DrawRuler(QV_Graphics& graphics, int32_t first, int32_t last, const QV_Rect& allowed);
     void DrawKeyArea(QV_Graphics& graphics, int32_t first, int32_t last);
@@ -221,4 +292,21 @@ private:
     const QV_BaseImage* fKeyPictures[9][2] = {};
     const QV_BaseImage* fTypePictures[10] = {};
     const QV_BaseImage* fMoverPicture = nullptr;
+
+    QV_ToolTip fToolTip;
+    // Gesture state: the press, the frame it was at and the last frame a drag accepted; the
+    // undo level a key drag, a stretch or a lane drag takes at its first change; the band's
+    // corners; the stretch's dragged end and anchor; the dragged lane's layer.
+    bool fMouseDown = false;
+    Gesture fGesture = GESTURE_NONE;
+    bool fUndoPending = false;
+    int32_t fPressFrame = 0;
+    int32_t fLastFrame = 0;
+    QV_Point fBandStart;
+    QV_Point fBandEnd;
+    int32_t fStretchEnd = 0;
+    int32_t fStretchAnchor = 0;
+    KavoLayer* fLaneLayer = nullptr;
+    // Each shown row's selected key frames, ascending, gathered when a stretch starts.
+    std::vector<int32_t> fSelectedFrames[TimelineKeyCache::kRows];
 };

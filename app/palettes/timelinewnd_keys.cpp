@@ -29,13 +29,18 @@ void TimelineWnd::ForSelectedKeys(KavoLayer& layer, Visit visit) const
     }
 }
 
-void TimelineWnd::AfterKeyEdit()
+void TimelineWnd::ReplayLayer()
 {
     if (KavoLayer* layer = CurrentLayer()) {
         const int32_t frame = fDocument->CurFrame();
         layer->SetCurFrame(0);
         layer->SetCurFrame(frame);
     }
+}
+
+void TimelineWnd::AfterKeyEdit()
+{
+    ReplayLayer();
     RebuildRows(false);
     Repaint(false);
     Invalidate();
@@ -48,7 +53,7 @@ void TimelineWnd::SetSelectedInterpolation(int32_t mode, float first, float seco
     KavoLayer* layer = CurrentLayer();
     if (!layer)
         return;
-    fDocument->PrepUndo(layer);
+    PrepareUndo(*layer);
     const int32_t timing = layer->TotalTimingOffset();
     ForSelectedKeys(*layer, [&](int32_t row, int32_t cell, AnimChannel& channel, int32_t frame) {
         // An absolute cycle target is a document frame: layer rows keep it in their own time.
@@ -113,7 +118,7 @@ void TimelineWnd::AddKeyframe(int32_t row, int32_t frame)
     KavoLayer* layer = CurrentLayer();
     if (!layer || row < 0 || row >= fRowCount)
         return;
-    fDocument->PrepUndo(layer);
+    PrepareUndo(*layer);
     const int32_t channelFrame = frame - RowOffset(row);
     for (int32_t sub = 0; sub < fRows[row].subChannelCount; ++sub) {
         if (AnimChannel* channel = layer->Channel(row, sub, fDocument))

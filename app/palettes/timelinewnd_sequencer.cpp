@@ -43,7 +43,39 @@ void ForChildrenTopFirst(GroupLayer& group, Visit visit)
     }
 }
 
+// The layer of the lane-th lane from this layer's own on, in drawing order; lane counts down
+// the lanes passed.
+KavoLayer* LayerOfLane(KavoLayer& layer, int32_t& lane)
+{
+    if (lane-- == 0)
+        return &layer;
+    KavoLayer* found = nullptr;
+    if (auto* group = layer.IsGroupType() ? dynamic_cast<GroupLayer*>(&layer) : nullptr; group && group->IsExpanded()) {
+        ForChildrenTopFirst(*group, [&](KavoLayer& child) {
+            if (!found)
+                found = LayerOfLane(child, lane);
+        });
+    }
+    return found;
+}
+
 } // namespace
+
+KavoLayer* TimelineWnd::SequencerLayerAtY(int32_t y)
+{
+    const int64_t shifted = static_cast<int64_t>(y) + fVerticalScroll - FirstRowTop();
+    if (!fDocument || shifted < 0)
+        return nullptr;
+    int32_t lane = static_cast<int32_t>(std::min<int64_t>(shifted / kLaneHeight, INT32_MAX));
+    for (int32_t i = fDocument->CountLayers() - 1; i >= 0; --i) {
+        KavoLayer* layer = fDocument->Layer(i);
+        if (!layer || !layer->IsVisible())
+            continue;
+        if (KavoLayer* found = LayerOfLane(*layer, lane))
+            return found;
+    }
+    return nullptr;
+}
 
 void TimelineWnd::DrawSequencer(QV_Graphics& graphics, int32_t first, int32_t last)
 {

@@ -162,14 +162,15 @@ protected:
                                      "stop", "step_forward", "forward", "next_key", "mute", "nomute", "YouTubeBadge" })
             fs::copy_file(std::string(VELMO_RESOURCES_DIR) + "/" + picture + ".png",
                           fRoot + "/program/Resources/" + picture + ".png");
-        // The timeline's pictures (its channel icons, keys, buttons and layer kinds) and the
-        // layers panel's (its buttons and the tree's icons).
+        // The timeline's pictures (its channel icons, keys, buttons and layer kinds), the
+        // layers panel's (its buttons and the tree's icons) and the actions window's.
         InstallPictures([](const std::string& name) {
             return name.rfind("channel_", 0) == 0 || name.rfind("keyframe", 0) == 0 || name.rfind("zoom_", 0) == 0
                 || name.rfind("layer_", 0) == 0 || name == "sequence_mover.png"
                 || (name.size() > 9 && name.compare(name.size() - 9, 9, "_type.png") == 0)
                 || name == "visible_icon.png" || name == "expanded.png" || name == "unexpanded.png"
-                || name == "mesh_type_converted3d.png";
+                || name == "mesh_type_converted3d.png" || name.rfind("action_", 0) == 0
+                || name == "active_action.png";
         });
         for (const char* program : { "update-mime-database", "update-desktop-database", "xdg-open" })
             InstallRecorder(fRoot + "/bin/" + program);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -11,11 +12,16 @@
 #include "app/palettes/timelinewnd.h"
 #include "framework/core/records/qv_message.h"
 #include "lib_kavo/channels/animbool.h"
+#include "lib_kavo/channels/animcolor.h"
+#include "lib_kavo/channels/animstring.h"
 #include "lib_kavo/channels/animval.h"
+#include "lib_kavo/channels/animvec2.h"
+#include "lib_kavo/channels/animvec3.h"
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/kavolayerchannel.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
+#include "tests/support/sound_fixtures.h"
 
 namespace timelinetest {
 
@@ -31,6 +37,8 @@ public:
         bool bar = false;
         bool toggles = false;
         const QV_BaseImage* icon = nullptr;
+        // The kind of every sub-channel (a bar's is a flag).
+        int32_t kind = CHANNEL_VAL;
     };
     explicit RowsLayer(std::vector<Group> groups)
         : fGroups(std::move(groups))
@@ -38,10 +46,7 @@ public:
         for (const Group& group : fGroups) {
             fChannels.emplace_back();
             for (int32_t sub = 0; sub < std::max(group.subChannels, 1); ++sub) {
-                if (group.bar)
-                    fChannels.back().push_back(std::make_unique<AnimBool>());
-                else
-                    fChannels.back().push_back(std::make_unique<AnimVal>());
+                fChannels.back().push_back(MakeChannel(group.bar ? CHANNEL_BOOL : group.kind));
             }
         }
     }
@@ -64,8 +69,26 @@ public:
             return nullptr;
         return fChannels[id][sub].get();
     }
+    static std::unique_ptr<AnimChannel> MakeChannel(int32_t kind)
+    {
+        switch (kind) {
+        case CHANNEL_VEC2:
+            return std::make_unique<AnimVec2>();
+        case CHANNEL_COLOR:
+            return std::make_unique<AnimColor>();
+        case CHANNEL_BOOL:
+            return std::make_unique<AnimBool>();
+        case CHANNEL_STRING:
+            return std::make_unique<AnimString>();
+        case CHANNEL_VEC3:
+            return std::make_unique<AnimVec3>();
+        default:
+            return std::make_unique<AnimVal>();
+        }
+    }
     AnimVal& Keys(int32_t row, int32_t sub = 0) { return static_cast<AnimVal&>(*fChannels[row][sub]); }
     AnimBool& Flag(int32_t row) { return static_cast<AnimBool&>(*fChannels[row][0]); }
+    AnimChannel& Any(int32_t row, int32_t sub = 0) { return *fChannels[row][sub]; }
 
     static constexpr int32_t kOwnDuration = -1000;
     std::vector<Group> fGroups;
@@ -95,6 +118,25 @@ inline std::vector<RowsLayer::Group> Ids(std::initializer_list<int32_t> ids)
     for (int32_t id : ids)
         groups.push_back({ id });
     return groups;
+}
+
+// The first row of a channel id, -1 when none.
+inline int32_t RowOf(const TimelineWnd& timeline, int32_t id)
+{
+    for (int32_t row = 0; row < timeline.RowCount(); ++row) {
+        if (timeline.Row(row).channelID == id)
+            return row;
+    }
+    return -1;
+}
+
+// One second of a full-scale sine at 8000 Hz.
+inline void FillSine(QV_SoundFile& sound)
+{
+    std::vector<float> samples(8000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 8000.0));
+    test::FillSound(sound, 8000, 1, samples);
 }
 
 inline void Post(TimelineWnd& timeline, int32_t what)

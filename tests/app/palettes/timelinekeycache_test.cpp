@@ -177,4 +177,59 @@ TEST(TimelineKeyCacheTest, AFailedGrowthKeepsTheOldCache)
     EXPECT_EQ(empty.Flags(1, 0), 0);
 }
 
+// Moving a cell takes its flags, mode and target along; a target that is a timeline frame moves
+// by the same distance.
+TEST(TimelineKeyCacheTest, MovedCellsCarryFrameTargets)
+{
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        int32_t target;
+        int32_t moved;
+    };
+    const Case cases[] = {
+        { "relative cycle", KEY_EXISTS | KEY_CYCLE, 6, 9 },
+        { "pose end", KEY_EXISTS | KEY_POSE, 14, 17 },
+        { "absolute cycle", KEY_EXISTS | KEY_CYCLE, -10012, -10012 },
+        { "plain key", KEY_EXISTS | KEY_SELECTED, 7, 7 },
+    };
+    for (const Case& c : cases) {
+        TimelineKeyCache cache;
+        ASSERT_TRUE(cache.UseRows(1));
+        cache.SetFlags(0, 10, c.flags);
+        cache.SetMode(0, 10, INTERP_CYCLE);
+        cache.SetTarget(0, 10, c.target);
+        cache.MoveCell(0, 10, 13);
+        EXPECT_EQ(cache.Flags(0, 13), c.flags) << c.what;
+        EXPECT_EQ(cache.Mode(0, 13), INTERP_CYCLE) << c.what;
+        EXPECT_EQ(cache.Target(0, 13), c.moved) << c.what;
+        EXPECT_EQ(cache.Flags(0, 10), 0) << c.what;
+        EXPECT_EQ(cache.Mode(0, 10), TimelineKeyCache::kNoMode) << c.what;
+        cache.MoveCell(0, 13, cache.Length());
+        EXPECT_EQ(cache.Flags(0, 13), c.flags) << "nothing moves out of the cache: " << c.what;
+    }
+}
+
+// Whole-row marks, and emptying only the cells that hold a selected key.
+TEST(TimelineKeyCacheTest, MarksWholeRowsAndClearsSelectedKeys)
+{
+    TimelineKeyCache cache;
+    ASSERT_TRUE(cache.UseRows(2));
+    cache.SetFlags(0, 4, KEY_EXISTS);
+    cache.SetFlags(0, 8, KEY_EXISTS | KEY_COPIED);
+    cache.MarkRow(0, KEY_SELECTED, true);
+    EXPECT_EQ(cache.Flags(0, 0), KEY_SELECTED);
+    EXPECT_EQ(cache.Flags(0, cache.Length() - 1), KEY_SELECTED);
+    EXPECT_EQ(cache.Flags(1, 0), 0) << "that row only";
+    cache.SetFlags(0, 5, KEY_EXISTS);
+    cache.ClearSelectedKeys(0);
+    EXPECT_EQ(cache.Flags(0, 4), 0);
+    EXPECT_EQ(cache.Flags(0, 8), 0);
+    EXPECT_EQ(cache.Flags(0, 5), KEY_EXISTS) << "not selected";
+    EXPECT_EQ(cache.Flags(0, 6), KEY_SELECTED) << "no key";
+    cache.MarkRow(0, KEY_SELECTED, false);
+    EXPECT_EQ(cache.Flags(0, 6), 0);
+    EXPECT_EQ(cache.Flags(0, 5), KEY_EXISTS);
+}
+
 } // namespace

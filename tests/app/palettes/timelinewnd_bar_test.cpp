@@ -27,25 +27,7 @@ namespace {
 using test::MainWindowRun;
 using namespace timelinetest;
 
-// One second of a full-scale sine at 8000 Hz.
-void FillSine(QV_SoundFile& sound)
-{
-    std::vector<float> samples(8000);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 8000.0));
-    test::FillSound(sound, 8000, 1, samples);
-}
-
 // The row of a channel id, or -1.
-int32_t RowOf(const TimelineWnd& timeline, int32_t id)
-{
-    for (int32_t row = 0; row < timeline.RowCount(); ++row) {
-        if (timeline.Row(row).channelID == id)
-            return row;
-    }
-    return -1;
-}
-
 // A click in the middle of a widget, as its own coordinates see it.
 void Click(QV_View& widget)
 {
