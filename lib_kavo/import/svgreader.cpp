@@ -12,6 +12,9 @@
 
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/text/qv_string.h"
+#include "lib_kavo/geometry/k_mesh.h"
+#include "lib_kavo/import/svgpath.h"
+#include "lib_kavo/import/svgshapes.h"
 #include "lib_kavo/import/svgstate.h"
 #include "lib_kavo/import/svgstyle.h"
 
@@ -21,7 +24,18 @@ constexpr size_t kMostAttributes = 128;
 constexpr float kProgressStep = 0.02f;
 constexpr int32_t kReadChunk = 1 << 24;
 
-enum ElementKind { ELEMENT_OTHER, ELEMENT_GROUP, ELEMENT_PATH, ELEMENT_SHAPE, ELEMENT_POINTS, ELEMENT_DEFS };
+enum ElementKind {
+    ELEMENT_OTHER,
+    ELEMENT_GROUP,
+    ELEMENT_PATH,
+    ELEMENT_RECT,
+    ELEMENT_CIRCLE,
+    ELEMENT_ELLIPSE,
+    ELEMENT_LINE,
+    ELEMENT_POLYLINE,
+    ELEMENT_POLYGON,
+    ELEMENT_DEFS
+};
 
 struct ElementName {
     const char* name;
@@ -29,9 +43,9 @@ struct ElementName {
 };
 
 const ElementName kElements[] = {
-    {"g", ELEMENT_GROUP},      {"path", ELEMENT_PATH},      {"rect", ELEMENT_SHAPE},
-    {"circle", ELEMENT_SHAPE}, {"ellipse", ELEMENT_SHAPE},  {"line", ELEMENT_SHAPE},
-    {"polyline", ELEMENT_POINTS}, {"polygon", ELEMENT_POINTS}, {"defs", ELEMENT_DEFS},
+    {"g", ELEMENT_GROUP},           {"path", ELEMENT_PATH},         {"rect", ELEMENT_RECT},
+    {"circle", ELEMENT_CIRCLE},     {"ellipse", ELEMENT_ELLIPSE},   {"line", ELEMENT_LINE},
+    {"polyline", ELEMENT_POLYLINE}, {"polygon", ELEMENT_POLYGON},   {"defs", ELEMENT_DEFS},
 };
 
 ElementKind KindOf(std::string_view name)
@@ -47,16 +61,19 @@ class SvgParser {
 public:
     SvgParser(XML_Parser parser, size_t length, ShapeBuildOptions* options, SvgProgressCallback progress,
               const SvgElementObserver& observer)
-        : fParser(parser), fLength(length), fOptions(options), fProgress(progress), fObserver(observer)
+        : fParser(parser), fDrawing{options, {}}, fLength(length), fProgress(progress), fObserver(observer)
     {
     }
+
+    // Makes the shapes the elements asked for.
+    void Finish() { SvgMakeShapes(fDrawing); }
 
     void Report();
     void Start(const char* name, const char** attributes);
     void End(const char* name);
 
 private:
-    void ReadElement(ElementKind kind, std::string_view name, const SvgAttributeList& attributes);
+    void ReadElement(ElementKind kind, const SvgAttributeList& attributes);
 
     XML_Parser fParser;
     SvgStateStack fStates;
@@ -64,8 +81,8 @@ private:
     bool fInDefs = false;
     // One entry per open element: whether its start pushed a state.
     std::vector<bool> fPushed;
+    SvgDrawing fDrawing;
     size_t fLength;
-    ShapeBuildOptions* fOptions;
     SvgProgressCallback fProgress;
     float fReported = -1.0f;
     const SvgElementObserver& fObserver;
@@ -96,7 +113,7 @@ void SvgParser::Start(const char* name, const char** attributeText)
         for (size_t i = 0; attributeText[i] && attributeText[i + 1] && attributes.size() < kMostAttributes; i += 2)
             attributes.push_back({attributeText[i], attributeText[i + 1]});
         fStates.Push();
-        ReadElement(kind, name, attributes);
+        ReadElement(kind, attributes);
         if (fObserver)
             fObserver(name, fStates.Current());
         if (kind == ELEMENT_GROUP)
@@ -124,16 +141,35 @@ void SvgParser::End(const char* name)
     }
 }
 
-void SvgParser::ReadElement(ElementKind kind, std::string_view, const SvgAttributeList& attributes)
+void SvgParser::ReadElement(ElementKind kind, const SvgAttributeList& attributes)
 {
     SvgGraphicState& state = fStates.Current();
-    if (kind == ELEMENT_GROUP || kind == ELEMENT_PATH) {
+    switch (kind) {
+    case ELEMENT_GROUP:
         SvgApplyAttributes(state, attributes);
-        return;
+        break;
+    case ELEMENT_PATH:
+        SvgReadPath(fDrawing, state, attributes);
+        break;
+    case ELEMENT_RECT:
+        SvgReadRect(fDrawing, state, attributes);
+        break;
+    case ELEMENT_CIRCLE:
+        SvgReadCircle(fDrawing, state, attributes);
+        break;
+    case ELEMENT_ELLIPSE:
+        SvgReadEllipse(fDrawing, state, attributes);
+        break;
+    case ELEMENT_LINE:
+        SvgReadLine(fDrawing, state, attributes);
+        break;
+    case ELEMENT_POLYLINE:
+    case ELEMENT_POLYGON:
+        SvgReadPoints(fDrawing, state, attributes, kind == ELEMENT_POLYGON);
+        break;
+    default:
+        break;
     }
-    for (const SvgAttribute& attribute : attributes)
-        SvgApplyProperty(state, attribute.name, attribute.value);
-    (void)fOptions;
 }
 
 void XMLCALL StartHandler(void* data, const XML_Char* name, const XML_Char** attributes)
@@ -170,6 +206,10 @@ bool SvgReadText(const char* text, size_t length, ShapeBuildOptions* options, Sv
     // Parameter entities and external DTDs stay unread; without an external entity handler no
     // external entity is loaded either.
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    // The clean-up walks the whole mesh: it runs once, after the last element.
+    K_Mesh* mesh = options->fMesh;
+    const bool cleanup = mesh->fAutoCleanup;
+    mesh->fAutoCleanup = false;
     SvgParser reader(parser, length, options, progress, observer);
     XML_SetUserData(parser, &reader);
     XML_SetElementHandler(parser, StartHandler, EndHandler);
@@ -179,6 +219,9 @@ bool SvgReadText(const char* text, size_t length, ShapeBuildOptions* options, Sv
         SetFailure(failure, XML_ErrorString(XML_GetErrorCode(parser)),
                    static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)));
     XML_ParserFree(parser);
+    reader.Finish();
+    mesh->fAutoCleanup = cleanup;
+    mesh->RemoveInvalidElements();
     return parsed;
 }
 
