@@ -89,7 +89,8 @@ int32_t SvgFinishContour(ShapeBuildOptions* options, bool fillOn)
 {
     if (!fillOn)
         return BuildEndPath(options);
-    const bool closingAdded = options->fFirstPoint != -1 && (options->fLastPoint - options->fStartPoint).Mag() > kShortest;
+    const bool closingAdded =
+        options->fFirstPoint != -1 && (options->fLastPoint - options->fStartPoint).Mag() > kShortest;
     const int32_t closed = BuildClosePath(options, 0.866f);
     if (closed >= 0 && closingAdded) {
         K_Curve* curve = options->fMesh->GetCurve(closed);

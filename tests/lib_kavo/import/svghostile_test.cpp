@@ -15,53 +15,13 @@
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
 #include "tests/lib_kavo/import/svg_fixtures.h"
+#include "tests/lib_kavo/import/svg_hostile_files.h"
 #include "tests/support/text_corruptions.h"
 
 namespace {
 
 // A guard against hangs, far above what any case takes under the sanitizers.
 constexpr double kHangSeconds = 120.0;
-
-std::string BillionLaughs()
-{
-    std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY lol0 \"lol\">\n";
-    for (int level = 1; level <= 10; ++level) {
-        text += "<!ENTITY lol" + std::to_string(level) + " \"";
-        for (int i = 0; i < 10; ++i)
-            text += "&lol" + std::to_string(level - 1) + ";";
-        text += "\">\n";
-    }
-    return text + "]>\n<svg><rect fill=\"&lol10;\"/></svg>\n";
-}
-
-std::string EntityChain(int length)
-{
-    std::string text = "<!DOCTYPE svg [<!ENTITY e0 \"fill:red;\">";
-    for (int i = 1; i < length; ++i)
-        text += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";\">";
-    return text + "]><svg><rect style=\"&e" + std::to_string(length - 1) + ";\"/></svg>";
-}
-
-std::string Nested(int depth, const std::string& open, const std::string& inner)
-{
-    std::string text = "<svg>";
-    text.reserve(static_cast<size_t>(depth) * (open.size() + 4) + 32);
-    for (int i = 0; i < depth; ++i)
-        text += open;
-    text += inner;
-    for (int i = 0; i < depth; ++i)
-        text += "</g>";
-    return text + "</svg>";
-}
-
-std::string HugeAttribute(const std::string& name, const std::string& unit, size_t bytes)
-{
-    std::string value;
-    value.reserve(bytes + unit.size());
-    while (value.size() < bytes)
-        value += unit;
-    return "<svg><g " + name + "=\"" + value + "\"><rect/></g></svg>";
-}
 
 bool AllFinite(const SvgGraphicState& state)
 {
@@ -124,14 +84,16 @@ TEST(SvgHostileFiles, EndInAFailureOrACleanImportInTime)
         std::function<void(const test::SvgRead&)> check;
     };
     const Case cases[] = {
-        {"billion laughs", BillionLaughs, 0,
+        {"billion laughs", test::SvgBillionLaughs, 0,
          [](const test::SvgRead& r) { EXPECT_NE(r.failure.find("amplification"), std::string::npos) << r.failure; }},
-        {"a chain of 200,000 entities", [] { return EntityChain(200000); }, -1, nullptr},
-        {"1,000,000 nested groups", [] { return Nested(1000000, "<g>", "<rect/>"); }, 1,
+        {"a chain of 200,000 entities", [] { return test::SvgEntityChain(200000); }, -1, nullptr},
+        {"1,000,000 nested groups", [] { return test::SvgNested(1000000, "<g>", "<rect/>"); }, 1,
          [](const test::SvgRead& r) { EXPECT_EQ(r.elements.size(), 1000001u); }},
-        {"a 100 MB style attribute", [] { return HugeAttribute("style", "fill:#123456;", 100u << 20); }, 1,
+        {"a 100 MB style attribute",
+         [] { return test::SvgHugeAttribute("style", "fill:#123456;", 100u << 20); }, 1,
          [](const test::SvgRead& r) { EXPECT_EQ(r.First("rect").fFillColor, 0x123456u); }},
-        {"a 100 MB transform attribute", [] { return HugeAttribute("transform", "scalescale(", 100u << 20); }, 1,
+        {"a 100 MB transform attribute",
+         [] { return test::SvgHugeAttribute("transform", "scalescale(", 100u << 20); }, 1,
          nullptr},
         {"numbers out of range and not finite",
          [] {
@@ -141,7 +103,8 @@ TEST(SvgHostileFiles, EndInAFailureOrACleanImportInTime)
                                       "<path d=\"M 1e400 nan L 1e308 -1e308 C inf 0 0 0 1 1\"/></g>");
          },
          1, nullptr},
-        {"300 nested scale(1e9)", [] { return Nested(300, "<g transform=\"scale(1e9)\">", "<rect width=\"1\" height=\"1\"/>"); },
+        {"300 nested scale(1e9)",
+         [] { return test::SvgNested(300, "<g transform=\"scale(1e9)\">", "<rect width=\"1\" height=\"1\"/>"); },
          1, [](const test::SvgRead& r) { EXPECT_NEAR(r.First("rect").fMatrix.a, 1e36f, 1e31f); }},
     };
     for (const Case& c : cases) {
