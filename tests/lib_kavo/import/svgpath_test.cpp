@@ -49,6 +49,21 @@ TEST_F(SvgPathImport, PathDataDrawsItsCommandsIntoCurves)
              EXPECT_TRUE(c[0].closed);
              EXPECT_EQ(c[0].segmentsOn, (std::vector<bool>{true, true, true}));
          }},
+        {"each filled subpath is closed for the fill", "d=\"M 0 0 L 10 0 L 10 10 M 20 0 L 30 0 L 30 10\"",
+         [](const std::vector<CurveSeen>& c) {
+             ASSERT_EQ(c.size(), 2u);
+             for (const CurveSeen& curve : c) {
+                 EXPECT_TRUE(curve.closed);
+                 EXPECT_EQ(curve.segmentsOn, (std::vector<bool>{true, true, false}));
+             }
+         }},
+        {"a smooth quadratic after a line reflects nothing", "fill=\"none\" d=\"M 0 0 Q 5 5 10 0 L 20 0 T 30 0\"",
+         [](const std::vector<CurveSeen>& c) {
+             ASSERT_EQ(c.size(), 1u);
+             EXPECT_NEAR(c[0].points.back().x, 30, 1e-5f);
+             for (size_t i = 3; i < c[0].points.size(); ++i)
+                 EXPECT_NEAR(c[0].points[i].y, 0, 1e-5f) << "straight after the line, point " << i;
+         }},
         {"H V and Z make four corners", "d=\"M 0 0 H 10 V 10 H 0 Z\"",
          [](const std::vector<CurveSeen>& c) {
              ASSERT_EQ(c.size(), 1u);
