@@ -211,7 +211,8 @@ public:
     enum {
         IMPORT_OK = 0,
         IMPORT_NO_ARTWORK = -5,
-        IMPORT_CANNOT_OPEN = -6
+        IMPORT_CANNOT_OPEN = -6,
+        IMPORT_UNREADABLE = -7
     };
     // Imports an EPS or Illustrator file into the selected vector layer, or into a new vector
     // layer when asked or when the selected layer is none: IMPORT_OK, IMPORT_CANNOT_OPEN, or
@@ -221,7 +222,9 @@ public:
     int32_t ImportEPS(const char* path, bool newLayer, const rgb_color* fillColor, int32_t valueA, bool normalise,
                       ProgressCallback progress, int32_t valueB);
     // Imports an SVG file into a new vector layer, with the same results; a file under 8 bytes
-    // is not read. Progress goes to the installed progress panel.
+    // is not read. Progress goes to the installed progress panel. A file that is not readable
+    // as SVG (not well-formed, or too large) adds nothing, raises an alert with the reason and
+    // answers IMPORT_UNREADABLE after closing the panel with (true, 0).
     int32_t ImportSVG(const char* path);
 
     // Asks every layer, then every style's effects, to copy its media into the folder, and

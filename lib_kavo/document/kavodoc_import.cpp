@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include "framework/core/application/alert.h"
 #include "framework/core/streams/qv_filestream.h"
+#include "framework/core/text/localize.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/k_point.h"
@@ -149,8 +151,15 @@ int32_t KavoDoc::ImportSVG(const char* path)
     ShapeBuildOptions options(0, &mesh, 1.0f);
     options.fFrameHeight = fHeight;
     const int64_t size = stream.Size();
-    if (size >= kShortestSvg && VectorImporters::ImportSvgFile)
-        VectorImporters::ImportSvgFile(stream, size, &options);
+    QV_String failure;
+    if (size >= kShortestSvg && VectorImporters::ImportSvgFile &&
+        !VectorImporters::ImportSvgFile(stream, size, &options, VectorImporters::SetProgress, failure)) {
+        delete layer;
+        Alert(nullptr, ALERT_EXCLAMATION, Localize("/Windows/Main/SvgUnreadable1=The file could not be read as SVG."),
+              failure.Buffer(), nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
+        Report(VectorImporters::SetProgress, 0.0f);
+        return IMPORT_UNREADABLE;
+    }
     if (mesh.GetNumPoints() == 0) {
         delete layer;
         Report(VectorImporters::SetProgress, 1.0f);

@@ -1,9 +1,12 @@
-// VectorImporters: empty until the application installs its readers and progress panel.
+// VectorImporters: the SVG reader of lib_kavo; the others empty until the application installs them.
 #include "lib_kavo/document/vectorimporters.h"
+
+#include "lib_kavo/import/svgreader.h"
 
 void (*VectorImporters::ImportIllustratorFile)(int32_t, ShapeBuildOptions*, QV_IoStream&, int32_t, ProgressCallback,
                                                int32_t) = nullptr;
-void (*VectorImporters::ImportSvgFile)(QV_IoStream&, int64_t, ShapeBuildOptions*) = nullptr;
+bool (*VectorImporters::ImportSvgFile)(QV_IoStream&, int64_t, ShapeBuildOptions*, ProgressCallback,
+                                       QV_String&) = ::ImportSvgFile;
 void (*VectorImporters::TextToShapes)(const char*, const char*, ShapeBuildOptions*, int32_t, bool, bool, bool, bool,
                                       int32_t, ProgressCallback) = nullptr;
 ProgressCallback VectorImporters::SetProgress = nullptr;

@@ -9,15 +9,20 @@
 // Reports how far a long operation is (fraction 0 to 1); done closes the report.
 using ProgressCallback = void (*)(bool done, float fraction);
 
-// The readers and the panel live above the model; the application installs them. Each is null
-// until then: an import without its reader imports nothing, and no progress is shown.
+// The Illustrator reader, text insertion and the panel live above the model; the application
+// installs them. Each is null until then: an import without its reader imports nothing, and no
+// progress is shown.
 struct VectorImporters {
     // Reads an Illustrator or EPS file into options->fMesh; valueA and valueB come unchanged
     // from the document's caller.
     static void (*ImportIllustratorFile)(int32_t frameHeight, ShapeBuildOptions* options, QV_IoStream& stream,
                                          int32_t valueA, ProgressCallback progress, int32_t valueB);
-    // Reads an SVG file of fileSize bytes into options->fMesh.
-    static void (*ImportSvgFile)(QV_IoStream& stream, int64_t fileSize, ShapeBuildOptions* options);
+    // Reads an SVG file of fileSize bytes into options->fMesh, reporting to progress (null
+    // allowed) without closing it. False, with the reason and its line in failure, for a file
+    // that cannot be read as SVG; the mesh then holds nothing the caller should keep. Starts
+    // out as the program's own SVG reader.
+    static bool (*ImportSvgFile)(QV_IoStream& stream, int64_t fileSize, ShapeBuildOptions* options,
+                                 ProgressCallback progress, QV_String& failure);
     // Turns the text in the named font into shapes of options->fMesh at options->fFrame, sized
     // for the document height: filled, outlined, one fill for all letters, centred
     // horizontally, moved down by line times the font's line height. Progress (null allowed)

@@ -21,10 +21,12 @@ constexpr int32_t kInitialCurveCapacity = 2;
 constexpr int32_t kInitialShapeCapacity = 2;
 constexpr int32_t kInitialGroupCapacity = 2;
 
+// From the last element down: the element asked for is most often the one just added, and a
+// search from the front made building a mesh point by point quadratic in its size.
 template <typename T>
 int32_t IndexOf(const std::vector<std::unique_ptr<T>>& slots, int32_t count, const T* element)
 {
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = count - 1; i >= 0; --i) {
         if (slots[i].get() == element)
             return i;
     }
@@ -266,7 +268,7 @@ void K_Mesh::DeletePoint(int32_t i)
         int32_t position = point->fCurvePositions[0];
         K_Curve* curve = CurveOrNull(curveIndex);
         if (curve) {
-            LowerPositionsAbove(curveIndex, position);
+            LowerPositionsAlong(curveIndex, position);
             for (int32_t j = 0; j < fNumShapes; ++j)
                 fShapes[j]->AdjustEdgesForDelete(position, curveIndex);
             curve->DeletePoint(position);
@@ -297,6 +299,24 @@ void K_Mesh::DeletePoint(int32_t i)
         }
     }
     RemoveInvalidElements();
+}
+
+void K_Mesh::LowerPositionsAlong(int32_t curveIndex, int32_t position)
+{
+    const K_Curve* curve = CurveOrNull(curveIndex);
+    if (!curve)
+        return;
+    for (int32_t q = position + 1; q < curve->GetNumPoints(); ++q) {
+        K_Point* later = PointOrNull(curve->fPointIDs[static_cast<size_t>(q)]);
+        if (!later)
+            continue;
+        for (size_t m = 0; m < later->fCurveIDs.size(); ++m) {
+            if (later->fCurveIDs[m] == curveIndex && later->fCurvePositions[m] == q) {
+                later->fCurvePositions[m]--;
+                break;
+            }
+        }
+    }
 }
 
 void K_Mesh::LowerPositionsAbove(int32_t curveIndex, int32_t position)

@@ -172,6 +172,9 @@ private:
     void DropLastPoint();
     // Every membership in the curve whose position is above the given one falls by one.
     void LowerPositionsAbove(int32_t curveIndex, int32_t position);
+    // The same while the curve still holds every position: only the points after the position
+    // along the curve are visited, not the whole mesh.
+    void LowerPositionsAlong(int32_t curveIndex, int32_t position);
     // Hands membership k of point a over to point b: the curve names b at that position.
     void MoveMembership(K_Point& a, int32_t k, int32_t b);
     // The first membership of the point in an open curve at position 0 or its last position.
@@ -186,6 +189,11 @@ private:
     void AppendJoinedPoint(K_Curve& joined, const K_Curve& source, int32_t sourcePosition, int32_t frame);
     void RotateClosedCurve(int32_t curveIndex, int32_t newStart);
     void SplitOpenCurve(int32_t curveIndex, int32_t segment, int32_t frame);
+    // The positions of the curve that SimplifyCurve keeps, in order.
+    std::vector<int32_t> SimplifiedPositions(const K_Curve& curve, float threshold) const;
+    // Removes every point of the curve but those at the kept positions at once; false, changing
+    // nothing, when another curve, a shape's edge or a group refers to one that would go.
+    bool RemoveCurvePositions(int32_t curveIndex, const std::vector<int32_t>& kept);
     // Marks the runs of non-junction points next to marked points along every curve; true when
     // it marked something.
     bool SpreadLooseMarks();

@@ -405,7 +405,10 @@ void K_Mesh::SplitOpenCurve(int32_t curveIndex, int32_t segment, int32_t frame)
         curve.DeletePoint(p);
 }
 
-// The first position and the last two are never removed.
+// The first position and the last two are never removed. Which points go is decided in one
+// pass as the curve would shrink (the test looks at the three points before the next one kept);
+// they then go together when nothing but this curve refers to them, since deleting one at a
+// time renumbers every later point and made a long curve's simplification quadratic.
 void K_Mesh::SimplifyCurve(int32_t curveIndex, float angle)
 {
     K_Curve* curve = CurveOrNull(curveIndex);
@@ -413,26 +416,150 @@ void K_Mesh::SimplifyCurve(int32_t curveIndex, float angle)
         return RangeError("K_Mesh:SimplifyCurve");
     if (curve->GetNumPoints() < 4)
         return;
-    float threshold = std::cos(angle);
-    QV_Vector2 a = (PositionAt(*curve, 1) - PositionAt(*curve, 0)).Norm();
-    QV_Vector2 b = (PositionAt(*curve, 2) - PositionAt(*curve, 1)).Norm();
-    for (int32_t i = 3; i < curve->GetNumPoints(); ++i) {
-        QV_Vector2 c = (PositionAt(*curve, i) - PositionAt(*curve, i - 1)).Norm();
-        if (curve->fCurvature[i - 2]->Value() > 0.002f && a.Dot(b) > threshold && b.Dot(c) > threshold
-            && curve->IsSegmentSelected(i)) {
-            a = (PositionAt(*curve, i - 1) - PositionAt(*curve, i - 3)).Norm();
+    const std::vector<int32_t> kept = SimplifiedPositions(*curve, std::cos(angle));
+    if (static_cast<int32_t>(kept.size()) == curve->GetNumPoints())
+        return;
+    if (RemoveCurvePositions(curveIndex, kept))
+        return;
+    // Junctions, shapes or groups take part: one deletion after the other, in the same order.
+    std::vector<int32_t> doomed;
+    for (int32_t p = 0, k = 0; p < curve->GetNumPoints(); ++p) {
+        if (k < static_cast<int32_t>(kept.size()) && kept[static_cast<size_t>(k)] == p)
+            ++k;
+        else
+            doomed.push_back(p);
+    }
+    int32_t removed = 0;
+    for (int32_t p : doomed) {
+        DeletePoint(curve->fPointIDs[static_cast<size_t>(p - removed)]);
+        ++removed;
+        // Deleting a junction can take the curve's neighbours along, never this curve,
+        // which keeps three points or more.
+        if (GetCurveID(curve) < 0)
+            return;
+    }
+}
+
+std::vector<int32_t> K_Mesh::SimplifiedPositions(const K_Curve& curve, float threshold) const
+{
+    const int32_t count = curve.GetNumPoints();
+    std::vector<int32_t> kept = {0, 1, 2};
+    kept.reserve(static_cast<size_t>(count));
+    auto position = [&curve](int32_t p) { return PositionAt(curve, p); };
+    QV_Vector2 a = (position(1) - position(0)).Norm();
+    QV_Vector2 b = (position(2) - position(1)).Norm();
+    for (int32_t next = 3; next < count; ++next) {
+        const size_t size = kept.size();
+        const int32_t middle = kept[size - 2];
+        const QV_Vector2 c = (position(next) - position(kept[size - 1])).Norm();
+        if (curve.GetCurvature(middle)->Value() > 0.002f && a.Dot(b) > threshold && b.Dot(c) > threshold
+            && curve.IsSegmentSelected(next)) {
+            a = (position(kept[size - 1]) - position(kept[size - 3])).Norm();
             b = c;
-            DeletePoint(curve->fPointIDs[i - 2]);
-            // Deleting a junction can take the curve's neighbours along, never this curve,
-            // which keeps three points or more.
-            if (GetCurveID(curve) < 0)
-                return;
-            --i;
+            kept.erase(kept.end() - 2);
         } else {
             a = b;
             b = c;
         }
+        kept.push_back(next);
     }
+    return kept;
+}
+
+bool K_Mesh::RemoveCurvePositions(int32_t curveIndex, const std::vector<int32_t>& kept)
+{
+    K_Curve& curve = *fCurves[static_cast<size_t>(curveIndex)];
+    const int32_t count = curve.GetNumPoints();
+    std::vector<uint8_t> keep(static_cast<size_t>(count), 0);
+    for (int32_t p : kept)
+        keep[static_cast<size_t>(p)] = 1;
+    // The marks cover the points from the first that goes on: a curve just built lies at the
+    // end of the mesh, and marks over the whole mesh would cost its size for every curve.
+    int32_t firstDoomed = fNumPoints;
+    for (int32_t p = 0; p < count; ++p) {
+        const int32_t id = curve.fPointIDs[static_cast<size_t>(p)];
+        if (keep[static_cast<size_t>(p)])
+            continue;
+        if (id < 0 || id >= fNumPoints || fPoints[static_cast<size_t>(id)]->GetNumCurves() != 1)
+            return false;
+        firstDoomed = std::min(firstDoomed, id);
+    }
+    std::vector<uint8_t> marks(static_cast<size_t>(fNumPoints - firstDoomed), 0);
+    auto doomed = [&marks, firstDoomed](int32_t id) -> uint8_t& {
+        return marks[static_cast<size_t>(id - firstDoomed)];
+    };
+    for (int32_t p = 0; p < count; ++p) {
+        if (!keep[static_cast<size_t>(p)])
+            doomed(curve.fPointIDs[static_cast<size_t>(p)]) = 1;
+    }
+    for (int32_t j = 0; j < fNumShapes; ++j) {
+        const std::vector<int32_t>& curves = fShapes[static_cast<size_t>(j)]->fEdgeCurveIDs;
+        if (std::find(curves.begin(), curves.end(), curveIndex) != curves.end())
+            return false;
+    }
+    for (int32_t g = 0; g < fNumGroups; ++g) {
+        for (int32_t id : fGroups[static_cast<size_t>(g)]->fPointIDs) {
+            if (id >= firstDoomed && id < fNumPoints && doomed(id))
+                return false;
+        }
+    }
+
+    // The curve closes its gaps; the channels of the points that go move past the count.
+    int32_t to = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        const size_t from = static_cast<size_t>(p);
+        K_Point& point = *fPoints[static_cast<size_t>(curve.fPointIDs[from])];
+        if (!keep[from]) {
+            point.DeleteCurve(0);
+            curve.fCurvature[from]->Clear(0);
+            continue;
+        }
+        for (size_t m = 0; m < point.fCurveIDs.size(); ++m) {
+            if (point.fCurveIDs[m] == curveIndex && point.fCurvePositions[m] == p)
+                point.fCurvePositions[m] = to;
+        }
+        curve.fPointIDs[static_cast<size_t>(to)] = curve.fPointIDs[from];
+        curve.fSegmentOn[static_cast<size_t>(to)] = curve.fSegmentOn[from];
+        std::swap(curve.fCurvature[static_cast<size_t>(to)], curve.fCurvature[from]);
+        ++to;
+    }
+    curve.fNumPoints = to;
+    curve.InvalidateLength();
+    if (curve.fNumPoints <= 2)
+        curve.fClosed = false;
+
+    // The points close their gaps too, and every reference to a later point follows it.
+    const int32_t oldCount = fNumPoints;
+    std::vector<int32_t> renumbered(static_cast<size_t>(fNumPoints - firstDoomed), -1);
+    int32_t next = firstDoomed;
+    for (int32_t i = firstDoomed; i < fNumPoints; ++i) {
+        if (doomed(i)) {
+            fPoints[static_cast<size_t>(i)].reset();
+            continue;
+        }
+        renumbered[static_cast<size_t>(i - firstDoomed)] = next;
+        if (next != i)
+            fPoints[static_cast<size_t>(next)] = std::move(fPoints[static_cast<size_t>(i)]);
+        ++next;
+    }
+    fNumPoints = next;
+    for (int32_t k = firstDoomed; k < fNumPoints; ++k) {
+        const K_Point& moved = *fPoints[static_cast<size_t>(k)];
+        for (int32_t m = 0; m < moved.GetNumCurves(); ++m) {
+            K_Curve* owner = CurveOrNull(moved.fCurveIDs[static_cast<size_t>(m)]);
+            const int32_t position = moved.fCurvePositions[static_cast<size_t>(m)];
+            if (owner && position >= 0 && position < owner->GetNumPoints())
+                owner->fPointIDs[static_cast<size_t>(position)] = k;
+        }
+    }
+    for (int32_t g = 0; g < fNumGroups; ++g) {
+        for (int32_t& id : fGroups[static_cast<size_t>(g)]->fPointIDs) {
+            if (id >= firstDoomed && id < oldCount)
+                id = renumbered[static_cast<size_t>(id - firstDoomed)];
+        }
+    }
+    RemoveInvalidElements();
+    return true;
 }
 
 bool K_Mesh::ArePointsAdjacent(int32_t a, int32_t b) const

@@ -34,6 +34,7 @@
 #include "lib_kavo/document/vectorimporters.h"
 #include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/geometry/shapebuildoptions.h"
+#include "lib_kavo/import/svgreader.h"
 #include "lib_kavo/kavoglobals.h"
 #include "lib_kavo/layers/audio/audiolayer.h"
 #include "lib_kavo/layers/group/grouplayer.h"
@@ -87,10 +88,11 @@ void AddTriangle(K_Mesh* mesh)
     mesh->AddPoint(QV_Vector2(1.0f, 0.0f), 0, 0);
     mesh->AddPoint(QV_Vector2(0.0f, 1.0f), 1, 0);
 }
-void ReadSvg(QV_IoStream&, int64_t, ShapeBuildOptions* options)
+bool ReadSvg(QV_IoStream&, int64_t, ShapeBuildOptions* options, ProgressCallback, QV_String&)
 {
     gPanelTitle = GenericProgress::Current() ? GenericProgress::Current()->Title().Buffer() : "";
     AddTriangle(options->fMesh);
+    return true;
 }
 void ReadEps(int32_t, ShapeBuildOptions* options, QV_IoStream&, int32_t valueA, ProgressCallback, int32_t)
 {
@@ -113,7 +115,7 @@ protected:
 
     void TearDown() override
     {
-        VectorImporters::ImportSvgFile = nullptr;
+        VectorImporters::ImportSvgFile = ::ImportSvgFile;
         VectorImporters::ImportIllustratorFile = nullptr;
         KavoPrefs::PreviousExportedMovie = "";
         KavoPrefs::YouTubePrivateUploads = false;

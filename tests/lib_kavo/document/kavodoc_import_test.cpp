@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/application/alert.h"
 #include "framework/core/streams/qv_iostream.h"
 #include "framework/core/values/qv_colorvector.h"
 #include "lib_kavo/kavoglobals.h"
@@ -48,11 +49,12 @@ void FakeIllustrator(int32_t height, ShapeBuildOptions* options, QV_IoStream&, i
         AddRectangle(options);
 }
 
-void FakeSvg(QV_IoStream&, int64_t size, ShapeBuildOptions* options)
+bool FakeSvg(QV_IoStream&, int64_t size, ShapeBuildOptions* options, ProgressCallback, QV_String&)
 {
     gReaderCalls.push_back("svg " + std::to_string(size));
     if (gReaderAddsArtwork)
         AddRectangle(options);
+    return true;
 }
 
 class ImportTest : public ::testing::Test {
@@ -63,6 +65,7 @@ protected:
         gReaderCalls.clear();
         gReaderAddsArtwork = true;
         VectorImporters::ImportIllustratorFile = FakeIllustrator;
+        fRealSvgReader = VectorImporters::ImportSvgFile;
         VectorImporters::ImportSvgFile = FakeSvg;
         VectorImporters::SetProgress = RecordProgress;
         KavoGlobals::AutoCenterNewLayers = false;
@@ -74,7 +77,7 @@ protected:
     void TearDown() override
     {
         VectorImporters::ImportIllustratorFile = nullptr;
-        VectorImporters::ImportSvgFile = nullptr;
+        VectorImporters::ImportSvgFile = fRealSvgReader;
         VectorImporters::SetProgress = nullptr;
         KavoGlobals::AutoCenterNewLayers = true;
         KavoGlobals::AutoScaleVectorImport = true;
@@ -88,6 +91,7 @@ protected:
 
     test::TempFolder folder{"velmo_import"};
     KavoDoc doc;
+    decltype(VectorImporters::ImportSvgFile) fRealSvgReader = nullptr;
 };
 
 void ExpectPosition(K_Point* point, float x, float y)
@@ -249,4 +253,28 @@ TEST_F(ImportTest, SvgAlwaysMakesANewLayerAndScalesLineWidthsWithTheFit)
     ASSERT_NE(unscaled, nullptr);
     ExpectPosition(unscaled->fMesh.GetPoint(0), 10, 10);
     EXPECT_FLOAT_EQ(unscaled->fMesh.GetShape(0)->fMyStyle.fLineWidth, 0.5f);
+}
+
+TEST_F(ImportTest, AnSvgFileThatIsNotWellFormedAddsNothingAndSaysWhy)
+{
+    VectorImporters::ImportSvgFile = fRealSvgReader;
+    ClearRecordedAlerts();
+    test::WriteFile(Svg(), "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<rect width=\"1\" height>\n</svg>");
+    EXPECT_EQ(doc.ImportSVG(Svg().c_str()), KavoDoc::IMPORT_UNREADABLE);
+    EXPECT_EQ(doc.CountLayers(), 0);
+    EXPECT_FALSE(doc.fDirty);
+    ASSERT_EQ(RecordedAlertCount(), 1);
+    const AlertRecord alert = RecordedAlert(0);
+    EXPECT_EQ(alert.kind, 1);
+    EXPECT_STREQ(alert.message.Buffer(), "The file could not be read as SVG.");
+    EXPECT_STREQ(alert.detail.Buffer(), "not well-formed (invalid token), line 2");
+    ASSERT_FALSE(gProgress.empty());
+    EXPECT_EQ(gProgress.back(), std::make_pair(true, 0.0f));
+    EXPECT_EQ(gProgress.front(), std::make_pair(false, 0.0f)) << "the reader reported before it failed";
+
+    // A readable file without artwork is told apart from it.
+    ClearRecordedAlerts();
+    test::WriteFile(Svg(), "<svg xmlns=\"http://www.w3.org/2000/svg\"><!-- nothing --></svg>");
+    EXPECT_EQ(doc.ImportSVG(Svg().c_str()), KavoDoc::IMPORT_NO_ARTWORK);
+    EXPECT_EQ(RecordedAlertCount(), 0);
 }

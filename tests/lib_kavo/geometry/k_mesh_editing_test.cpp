@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/kavoglobals.h"
 #include "tests/lib_kavo/geometry_fixtures.h"
+#include "tests/lib_kavo/vector_fixtures.h"
 
 namespace {
 
@@ -471,4 +475,136 @@ TEST_F(K_MeshEditingTest, NeighboursOnAClosedCurveWrapAround)
     EXPECT_FALSE(mesh.ArePointsAdjacent(3, 4));
     EXPECT_FALSE(mesh.ArePointsAdjacent(0, 7));
     EXPECT_EQ(RecordedScriptError(0), "K_Mesh:ArePointsAdjacent - out of range");
+}
+
+namespace {
+
+// Simplification as one deletion after the other, the way it was first written: the reference
+// the one-pass removal is compared with.
+void SimplifyOneByOne(K_Mesh& mesh, int32_t curveIndex, float angle)
+{
+    K_Curve* curve = mesh.GetCurve(curveIndex);
+    if (!curve || curve->GetNumPoints() < 4)
+        return;
+    auto at = [&curve](int32_t p) { return curve->GetPoint(p)->fPos; };
+    const float threshold = std::cos(angle);
+    QV_Vector2 a = (at(1) - at(0)).Norm();
+    QV_Vector2 b = (at(2) - at(1)).Norm();
+    for (int32_t i = 3; i < curve->GetNumPoints(); ++i) {
+        const QV_Vector2 c = (at(i) - at(i - 1)).Norm();
+        if (curve->GetCurvature(i - 2)->Value() > 0.002f && a.Dot(b) > threshold && b.Dot(c) > threshold
+            && curve->IsSegmentSelected(i)) {
+            a = (at(i - 1) - at(i - 3)).Norm();
+            b = c;
+            mesh.DeletePoint(curve->fPointIDs[static_cast<size_t>(i - 2)]);
+            if (mesh.GetCurveID(curve) < 0)
+                return;
+            --i;
+        } else {
+            a = b;
+            b = c;
+        }
+    }
+}
+
+struct SimplifyCase {
+    const char* what;
+    int32_t points;
+    bool closed;
+    bool shapeOnCurve;
+    bool junction;
+};
+
+// A curve before and one after the simplified one, a group and a shape over the others, and a
+// wavering run whose corners and selection come from the seed.
+void BuildSimplifyMesh(K_Mesh& mesh, const SimplifyCase& c, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    test::MakeCurve(mesh, {{-5, -5}, {-4, -5}, {-4, -4}, {-5, -4}}, true, K_Curve::PEAKED);
+    K_Curve* curve = mesh.AddCurve();
+    for (int32_t i = 0; i < c.points; ++i) {
+        const float wobble = static_cast<float>(random() % 100) * (random() % 5 == 0 ? 0.01f : 0.0005f);
+        curve->AddPoint(mesh.NewPoint(QV_Vector2(static_cast<float>(i), wobble), 0), curve->GetNumPoints(), 0);
+        curve->SetCurvature(i, random() % 7 == 0 ? K_Curve::PEAKED : K_Curve::SMOOTH, 0);
+    }
+    curve->fClosed = c.closed;
+    test::MakeCurve(mesh, {{0, 9}, {1, 9}, {2, 9}}, false);
+    // The group holds the last curve's points and one of the first curve's.
+    mesh.SelectNone();
+    for (int32_t i = mesh.GetNumPoints() - 3; i < mesh.GetNumPoints(); ++i)
+        mesh.GetPoint(i)->fSelected = true;
+    mesh.GetPoint(1)->fSelected = true;
+    mesh.AddGroup("others");
+    for (int32_t i = 0; i < mesh.GetNumPoints(); ++i)
+        mesh.GetPoint(i)->fSelected = random() % 9 != 0;
+    test::ShapeOver(mesh, mesh.GetCurve(0), true);
+    test::ShapeOver(mesh, mesh.GetCurve(2), false);
+    if (c.shapeOnCurve)
+        test::ShapeOver(mesh, curve, false);
+    if (c.junction && c.points > 6) {
+        K_Curve* across = mesh.AddCurve();
+        across->AddPoint(mesh.GetPoint(4 + 5), 0, 0);
+        across->AddPoint(mesh.NewPoint(QV_Vector2(2, 5), 0), 1, 0);
+    }
+}
+
+void ExpectSameMesh(K_Mesh& left, K_Mesh& right, const std::string& what)
+{
+    ASSERT_EQ(left.GetNumPoints(), right.GetNumPoints()) << what;
+    ASSERT_EQ(left.GetNumCurves(), right.GetNumCurves()) << what;
+    ASSERT_EQ(left.GetNumShapes(), right.GetNumShapes()) << what;
+    for (int32_t i = 0; i < left.GetNumPoints(); ++i) {
+        EXPECT_EQ(left.GetPoint(i)->fPos.x, right.GetPoint(i)->fPos.x) << what << ", point " << i;
+        EXPECT_EQ(left.GetPoint(i)->fPos.y, right.GetPoint(i)->fPos.y) << what << ", point " << i;
+        EXPECT_EQ(left.GetPoint(i)->fCurveIDs, right.GetPoint(i)->fCurveIDs) << what << ", point " << i;
+        EXPECT_EQ(left.GetPoint(i)->fCurvePositions, right.GetPoint(i)->fCurvePositions) << what << ", point " << i;
+    }
+    for (int32_t c = 0; c < left.GetNumCurves(); ++c) {
+        const K_Curve* l = left.GetCurve(c);
+        const K_Curve* r = right.GetCurve(c);
+        ASSERT_EQ(l->GetNumPoints(), r->GetNumPoints()) << what << ", curve " << c;
+        EXPECT_EQ(l->fClosed, r->fClosed) << what << ", curve " << c;
+        for (int32_t p = 0; p < l->GetNumPoints(); ++p) {
+            EXPECT_EQ(l->fPointIDs[static_cast<size_t>(p)], r->fPointIDs[static_cast<size_t>(p)]) << what;
+            EXPECT_EQ(l->IsSegmentOn(p), r->IsSegmentOn(p)) << what << ", curve " << c << " segment " << p;
+            EXPECT_EQ(l->GetCurvature(p, 0), r->GetCurvature(p, 0)) << what << ", curve " << c << " point " << p;
+        }
+    }
+    for (int32_t s = 0; s < left.GetNumShapes(); ++s) {
+        EXPECT_EQ(left.GetShape(s)->fEdgeCurveIDs, right.GetShape(s)->fEdgeCurveIDs) << what;
+        EXPECT_EQ(left.GetShape(s)->fEdgeSegmentIDs, right.GetShape(s)->fEdgeSegmentIDs) << what;
+    }
+    ASSERT_EQ(left.GetNumGroups(), right.GetNumGroups()) << what;
+    for (int32_t g = 0; g < left.GetNumGroups(); ++g)
+        EXPECT_EQ(left.GetGroup(g)->fPointIDs, right.GetGroup(g)->fPointIDs) << what;
+}
+
+} // namespace
+
+TEST_F(K_MeshEditingTest, SimplifyingRemovesTheSamePointsAsDeletingThemOneByOne)
+{
+    const SimplifyCase cases[] = {
+        {"four points", 4, false, false, false},
+        {"a short open run", 12, false, false, false},
+        {"a long open run", 400, false, false, false},
+        {"a long closed run", 400, true, false, false},
+        {"a shape on the curve", 60, false, true, false},
+        {"a junction on the curve", 60, true, false, true},
+    };
+    for (const SimplifyCase& c : cases) {
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            const std::string what = std::string(c.what) + ", seed " + std::to_string(seed);
+            K_Mesh batch, reference;
+            BuildSimplifyMesh(batch, c, seed);
+            BuildSimplifyMesh(reference, c, seed);
+            batch.SimplifyCurve(1, 0.2094395f);
+            SimplifyOneByOne(reference, 1, 0.2094395f);
+            ExpectSameMesh(batch, reference, what);
+        }
+    }
+    // The long runs did lose points, so the comparison saw removals.
+    K_Mesh mesh;
+    BuildSimplifyMesh(mesh, cases[2], 1);
+    mesh.SimplifyCurve(1, 0.2094395f);
+    EXPECT_LT(mesh.GetCurve(1)->GetNumPoints(), 300);
 }
