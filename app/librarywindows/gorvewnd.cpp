@@ -1,6 +1,8 @@
 // GorveWnd: a palette that holds the document over two empty lines.
 #include "app/librarywindows/gorvewnd.h"
 
+#include "app/librarywindows/librarywnd.h"
+
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/localize.h"
 #include "framework/graphics/context/qv_graphics.h"
@@ -68,8 +70,7 @@ void GorveWnd::HandleMessage(QV_Message* message)
 
 void GorveWnd::MinMaxSize(QV_Point& minimum, QV_Point& maximum)
 {
-    minimum = QV_Point(256, 256);
-    maximum = QV_Point(8192, 8192);
+    LibraryWnd::SizeLimits(minimum, maximum);
 }
 
 void GorveWnd::SetDocument(KavoDoc* document)
