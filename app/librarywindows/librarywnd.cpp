@@ -296,3 +296,37 @@ int32_t LibraryWnd::ZoomedIn(int32_t size)
     default: return 64;
     }
 }
+
+std::vector<std::string> LibraryWnd::PathBarParts(const QV_Path& root, const QV_Path& folder)
+{
+    const int32_t parentLength = root.Folder().Length();
+    const std::string path(folder.Buffer());
+    std::string kept;
+    if (static_cast<int32_t>(path.size()) > parentLength + 1)
+        kept = path.substr(static_cast<size_t>(parentLength) + 1);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start < kept.size()) {
+        const size_t end = kept.find_first_of("/\\", start);
+        const std::string part = kept.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty())
+            break;
+        parts.push_back(part);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (parts.size() > static_cast<size_t>(kMaxPathButtons))
+        parts.erase(parts.begin(), parts.end() - kMaxPathButtons);
+    return parts;
+}
+
+QV_Path LibraryWnd::PathButtonFolder(const QV_Path& folder, int32_t count, int32_t index)
+{
+    if (index < 0 || index >= count - 1)
+        return QV_Path();
+    QV_Path shown = folder;
+    for (int32_t up = count - 1 - index; up > 0; --up)
+        shown = shown.Folder();
+    return shown;
+}

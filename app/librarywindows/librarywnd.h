@@ -6,11 +6,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/mainwindow/ownedwnd.h"
+#include "framework/core/streams/qv_path.h"
 
 class QV_AudioPlayer;
-class QV_Path;
 class QV_SoundFile;
 
 class LibraryWnd : public OwnedWnd {
@@ -53,6 +55,15 @@ public:
     // The next icon size of the folder browser's zoom buttons.
     static int32_t ZoomedOut(int32_t size);
     static int32_t ZoomedIn(int32_t size);
+    // The folder browser's path bar for a folder inside the library root: the root's own name and
+    // each folder below it down to the folder, the last kMaxPathButtons of them only (their
+    // messages kFirstPathButton + index must stay in their range).
+    static constexpr int32_t kFirstPathButton = 9350;
+    static constexpr int32_t kMaxPathButtons = 50;
+    static std::vector<std::string> PathBarParts(const QV_Path& root, const QV_Path& folder);
+    // The folder that button index of a bar of count buttons shows: the folder's ancestor that
+    // many levels up; empty for the last button (the folder itself) and outside the bar.
+    static QV_Path PathButtonFolder(const QV_Path& folder, int32_t count, int32_t index);
     // Whether a typed name names one folder inside its parent: no separator, no control
     // character, not "." or "..".
     static bool IsPlainFolderName(const char* name);

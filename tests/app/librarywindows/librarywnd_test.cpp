@@ -125,6 +125,35 @@ TEST(LibraryZoom, TheIconSizesStepThroughTheTableAndOddSizesReturnToTheDefault)
     }
 }
 
+TEST(LibraryPathBar, TheBarRunsFromTheRootsNameToTheFolderAndItsButtonsGoUp)
+{
+    const QV_Path root("/home/u/Library");
+    const QV_Path heroes("/home/u/Library/Characters/Heroes");
+    const std::vector<std::string> parts = LibraryWnd::PathBarParts(root, heroes);
+    EXPECT_EQ(parts, (std::vector<std::string> { "Library", "Characters", "Heroes" }));
+    EXPECT_STREQ(LibraryWnd::PathButtonFolder(heroes, 3, 0).Buffer(), "/home/u/Library");
+    EXPECT_STREQ(LibraryWnd::PathButtonFolder(heroes, 3, 1).Buffer(), "/home/u/Library/Characters");
+    for (const int32_t index : { 2, 3, -1 })
+        EXPECT_TRUE(LibraryWnd::PathButtonFolder(heroes, 3, index).IsEmpty()) << index;
+    EXPECT_EQ(LibraryWnd::PathBarParts(root, root), (std::vector<std::string> { "Library" }));
+    EXPECT_EQ(LibraryWnd::PathBarParts(root, QV_Path("/home/u/Library/A//B")),
+              (std::vector<std::string> { "Library", "A" }))
+        << "the bar stops at an empty part";
+
+    // 60 folders deep: only the last 50 parts get buttons, all inside the button range.
+    QV_Path deep = root;
+    for (int i = 1; i <= 60; ++i)
+        deep.AppendComponent(("d" + std::to_string(i)).c_str());
+    const std::vector<std::string> deepParts = LibraryWnd::PathBarParts(root, deep);
+    ASSERT_EQ(deepParts.size(), 50u);
+    EXPECT_EQ(deepParts.front(), "d11");
+    EXPECT_EQ(deepParts.back(), "d60");
+    QV_Path d11 = root;
+    for (int i = 1; i <= 11; ++i)
+        d11.AppendComponent(("d" + std::to_string(i)).c_str());
+    EXPECT_STREQ(LibraryWnd::PathButtonFolder(deep, 50, 0).Buffer(), d11.Buffer());
+}
+
 TEST(LibraryFolderName, OnlyANameOfOneFolderInsideItsParentIsPlain)
 {
     const struct {
