@@ -322,6 +322,9 @@ void ImageLayer::StartTracking(TrackingPoint* point)
 {
     if (!point || fPicture.Width() <= 0)
         return;
+    // Another layer's point would follow this layer's picture.
+    if (std::find(fTrackingPoints.begin(), fTrackingPoints.end(), point) == fTrackingPoints.end())
+        return RangeError("ImageLayer:StartTracking");
     point->StartTracking(CurFrame());
     point->fLastFrame = point->StartFrame() + 1000000;
 }

@@ -130,7 +130,8 @@ public:
     // Null while the picture holds no pixels or three points exist.
     TrackingPoint* AddTrackingPoint(QV_Vector2 position, int32_t frame);
     void DeleteSelectedTrackingPoints();
-    // Starts the point at the current frame with no frame limit but the movie's end.
+    // Starts the point at the current frame with no frame limit but the movie's end; a point of
+    // another layer is refused with a message.
     void StartTracking(TrackingPoint* point);
     int32_t CountTrackingPoints() const { return static_cast<int32_t>(fTrackingPoints.size()); }
 

@@ -5,6 +5,7 @@
 
 #include "framework/core/streams/qv_path.h"
 #include "lib_kavo/layers/kavolayer.h"
+#include "lib_kavo/layers/mesh3d/gorveactorgroup.h"
 #include "lib_kavo/layers/mesh3doptions.h"
 #include "lib_kavo/mesh3d/k_mesh3d.h"
 
@@ -65,7 +66,7 @@ public:
 
     // Figure operations that 3D layers answer with fixed values.
     bool IsGorveLayer() const { return false; }
-    void* GetGorveActorGroup() const { return nullptr; }
+    GorveActorGroup* GetGorveActorGroup(int32_t) const { return nullptr; }
     void UpdateGorveParameters() {}
     void SetSelectedGorveActorGroup(int32_t) {}
     int32_t SelectedGorveActorGroup() const { return -1; }

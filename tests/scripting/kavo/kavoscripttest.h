@@ -3,6 +3,7 @@
 // stand-ins for the objects the records only hand on, and a count of collection steps.
 #pragma once
 
+#include "lib_kavo/layers/mesh3doptions.h"
 #include "scripting/kavo/kavoevents.h"
 #include "scripting/kavo/kavomodule.h"
 #include "scripting/kavo/kavoscript.h"
@@ -56,6 +57,44 @@ inline int RangeLines(lua_State* interpreter)
             lua_rawseti(interpreter, -2, ++n);
         }
     }
+    return 1;
+}
+
+inline void SetGlobalObject(lua_State* interpreter, const char* name, void* object, const char* type)
+{
+    tolua_pushusertype(interpreter, object, type);
+    lua_setglobal(interpreter, name);
+}
+
+inline void SetGlobalText(lua_State* interpreter, const char* name, const std::string& text)
+{
+    lua_pushstring(interpreter, text.c_str());
+    lua_setglobal(interpreter, name);
+}
+
+// Every 3D option set from n, so that records filled from different numbers differ in each.
+inline void FillOptions(Mesh3DOptions& o, int32_t n)
+{
+    o.fShadingMode = n;
+    o.fShadingDensity = n + 1;
+    o.fShadingColor = rgb_color{ static_cast<uint8_t>(n), static_cast<uint8_t>(n + 2), static_cast<uint8_t>(n + 3),
+        static_cast<uint8_t>(n + 4) };
+    o.fSilhouetteEdges = n % 2 == 0;
+    o.fMaterialEdges = n % 2 == 1;
+    o.fCreaseEdges = n % 3 == 0;
+    o.fCreaseAngle = static_cast<float>(n) / 8.0f;
+    o.fEdgeExtension = static_cast<float>(n) / 16.0f;
+    o.fBackfaceRemoval = n % 3 == 1;
+    o.fResetZ = n % 3 == 2;
+}
+
+// The ten options as one text, pushed on the stack.
+inline int PushOptions(lua_State* interpreter, const Mesh3DOptions& o)
+{
+    lua_pushfstring(interpreter, "%d %d %d.%d.%d.%d %d%d%d %f %f %d%d", o.fShadingMode, o.fShadingDensity,
+        o.fShadingColor.r, o.fShadingColor.g, o.fShadingColor.b, o.fShadingColor.a, o.fSilhouetteEdges,
+        o.fMaterialEdges, o.fCreaseEdges, static_cast<double>(o.fCreaseAngle), static_cast<double>(o.fEdgeExtension),
+        o.fBackfaceRemoval, o.fResetZ);
     return 1;
 }
 

@@ -104,28 +104,13 @@ int HasProxy(lua_State* interpreter)
 // SetOptions(layer, n): every 3D option of the layer set from n; Options(layer) lists them.
 int SetOptions(lua_State* interpreter)
 {
-    Mesh3DOptions& o = VectorArgument(interpreter)->f3DOptions;
-    const auto n = static_cast<int32_t>(luaL_checkinteger(interpreter, 2));
-    o.fShadingMode = n;
-    o.fShadingDensity = n + 1;
-    o.fShadingColor = rgb_color{ static_cast<uint8_t>(n), static_cast<uint8_t>(n + 2), static_cast<uint8_t>(n + 3), 255 };
-    o.fSilhouetteEdges = n % 2 == 0;
-    o.fMaterialEdges = n % 2 == 1;
-    o.fCreaseEdges = n % 3 == 0;
-    o.fCreaseAngle = static_cast<float>(n) / 8.0f;
-    o.fEdgeExtension = static_cast<float>(n) / 16.0f;
-    o.fBackfaceRemoval = n % 3 == 1;
-    o.fResetZ = n % 3 == 2;
+    kavotest::FillOptions(VectorArgument(interpreter)->f3DOptions, static_cast<int32_t>(luaL_checkinteger(interpreter, 2)));
     return 0;
 }
 
 int Options(lua_State* interpreter)
 {
-    const Mesh3DOptions& o = VectorArgument(interpreter)->f3DOptions;
-    lua_pushfstring(interpreter, "%d %d %d.%d.%d %d%d%d %f %f %d%d", o.fShadingMode, o.fShadingDensity, o.fShadingColor.r,
-        o.fShadingColor.g, o.fShadingColor.b, o.fSilhouetteEdges, o.fMaterialEdges, o.fCreaseEdges,
-        static_cast<double>(o.fCreaseAngle), static_cast<double>(o.fEdgeExtension), o.fBackfaceRemoval, o.fResetZ);
-    return 1;
+    return kavotest::PushOptions(interpreter, VectorArgument(interpreter)->f3DOptions);
 }
 
 // Answers(layer, frame, secondsPerFrame): the layer's own level, stereo position and audio time
@@ -147,18 +132,6 @@ int HasSound(lua_State* interpreter)
 {
     lua_pushboolean(interpreter, AudioArgument(interpreter)->LoadedSound() != nullptr);
     return 1;
-}
-
-void SetGlobalObject(lua_State* interpreter, const char* name, void* object, const char* type)
-{
-    tolua_pushusertype(interpreter, object, type);
-    lua_setglobal(interpreter, name);
-}
-
-void SetGlobalText(lua_State* interpreter, const char* name, const std::string& text)
-{
-    lua_pushstring(interpreter, text.c_str());
-    lua_setglobal(interpreter, name);
 }
 
 class LayerKindsTest : public kavotest::KavoScriptTest {
@@ -188,14 +161,14 @@ TEST_F(LayerKindsTest, ScriptsReachVectorAudioAndNoteLayersAndTrackingPoints)
     auto* silent = new AudioLayer;
     host.doc.AddLayer(silent);
 
-    SetGlobalObject(L(), "Vector", vector, "MeshLayer");
-    SetGlobalObject(L(), "VectorMesh", &vector->Mesh(), "K_Mesh");
-    SetGlobalObject(L(), "Audio", audio, "AudioLayer");
-    SetGlobalObject(L(), "Silent", silent, "AudioLayer");
-    SetGlobalObject(L(), "Note", note, "NoteLayer");
-    SetGlobalObject(L(), "Image", image, "ImageLayer");
-    SetGlobalText(L(), "Wav", wav);
-    SetGlobalText(L(), "MissingWav", fFolder.Join("missing.wav"));
+    kavotest::SetGlobalObject(L(), "Vector", vector, "MeshLayer");
+    kavotest::SetGlobalObject(L(), "VectorMesh", &vector->Mesh(), "K_Mesh");
+    kavotest::SetGlobalObject(L(), "Audio", audio, "AudioLayer");
+    kavotest::SetGlobalObject(L(), "Silent", silent, "AudioLayer");
+    kavotest::SetGlobalObject(L(), "Note", note, "NoteLayer");
+    kavotest::SetGlobalObject(L(), "Image", image, "ImageLayer");
+    kavotest::SetGlobalText(L(), "Wav", wav);
+    kavotest::SetGlobalText(L(), "MissingWav", fFolder.Join("missing.wav"));
     kavotest::RunKavoCases(*fState, "layerkinds_cases.lua",
         { { "NewVector", NewVector }, { "NewTrackingPoint", NewTrackingPoint }, { "MeshPoints", MeshPoints },
             { "TextureCached", TextureCached }, { "HasProxy", HasProxy }, { "SetOptions", SetOptions },

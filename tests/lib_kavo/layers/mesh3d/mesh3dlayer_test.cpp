@@ -58,7 +58,7 @@ TEST(Mesh3DLayer, ANewLayerHasItsOwnDefaultsAndFixedFigureAnswers)
     EXPECT_EQ(layer.CountRenderItems(), 1);
 
     EXPECT_FALSE(layer.IsGorveLayer());
-    EXPECT_EQ(layer.GetGorveActorGroup(), nullptr);
+    EXPECT_EQ(layer.GetGorveActorGroup(0), nullptr);
     layer.UpdateGorveParameters();
     layer.SetSelectedGorveActorGroup(3);
     EXPECT_EQ(layer.SelectedGorveActorGroup(), -1);
