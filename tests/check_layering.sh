@@ -18,7 +18,7 @@ allowed() {
     library)
       echo "platform platform/brevik framework/core framework/graphics framework/media framework/gui lib_kavo scripting" ;;
     app)
-      echo "platform platform/brevik framework/core framework/graphics framework/media framework/gui lib_kavo scripting legacy" ;;
+      echo "platform platform/brevik framework/core framework/graphics framework/media framework/gui lib_kavo scripting library legacy" ;;
     legacy)
       echo "platform platform/brevik framework/core framework/graphics framework/media framework/gui lib_kavo scripting" ;;
     vantor) echo "platform platform/brevik" ;;
