@@ -379,17 +379,24 @@ void FolderView::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
         StartPreview(*fItems[static_cast<size_t>(index)]);
 }
 
+QV_SoundFile* FolderView::OpenPreviewSound(const char* path)
+{
+    auto* sound = new QV_SoundFile;
+    QV_SoundFile::Open(path, sound, false);
+    if (!sound->fSamples || sound->fTotalSamples <= 0) {
+        DeleteSoundBuffer(sound);
+        return nullptr;
+    }
+    return sound;
+}
+
 void FolderView::StartPreview(const FolderItem& item)
 {
     fPreviewPlayer->Reset();
     DeleteSoundBuffer(fPreviewSound);
-    fPreviewSound = new QV_SoundFile;
-    QV_SoundFile::Open(item.fPath.Buffer(), fPreviewSound, false);
-    if (!fPreviewSound->fSamples || fPreviewSound->fTotalSamples <= 0) {
-        DeleteSoundBuffer(fPreviewSound);
-        fPreviewSound = nullptr;
+    fPreviewSound = OpenPreviewSound(item.fPath.Buffer());
+    if (!fPreviewSound)
         return;
-    }
     fPreviewPlayer->AddVoice(fPreviewSound, 0.0, 0);
     fPreviewPlayer->PlayRange(0.0f, fPreviewSound->Duration(), 1.0f);
     QV_Wnd* window = Window();

@@ -75,6 +75,8 @@ public:
     static QV_String Label(const FolderItem& item);
     // The command a double click on the file sends; 0 for none.
     static int32_t OpenCommand(const QV_Path& path, bool hasDocument);
+    // The sound at path for a preview, owned by the caller; null when it holds no samples.
+    static QV_SoundFile* OpenPreviewSound(const char* path);
 
     int32_t IconSize() const { return fIconSize; }
     int32_t CellWidth() const { return fCellWidth; }

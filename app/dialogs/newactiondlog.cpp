@@ -16,7 +16,7 @@ constexpr int32_t kFollow = QV_View::FOLLOW_LEFT | QV_View::FOLLOW_TOP;
 
 NewActionDlog::NewActionDlog(QV_String& name, int32_t& key, QV_Wnd* window)
     : QV_Dialog(Localize("/Dialogs/NewAction/Title=Action Name"), window)
-    , fName(name)
+    , fActionName(name)
     , fKey(key)
     , fFirstName(name)
 {
@@ -56,11 +56,11 @@ int32_t NewActionDlog::KeyOf(const char* text)
 void NewActionDlog::UpdateWidgets(bool toValues)
 {
     if (toValues) {
-        fName = Unquoted(fNameField->Value());
+        fActionName = Unquoted(fNameField->Value());
         fKey = KeyOf(fKeyField->Value());
         return;
     }
-    fNameField->SetValue(fName.Buffer());
+    fNameField->SetValue(fActionName.Buffer());
     char key[2] = { static_cast<char>(std::toupper(fKey & 0xff)), '\0' };
     fKeyField->SetValue(fKey > 0 && fKey < 256 ? key : "");
     fNameField->SelectAll();

@@ -30,7 +30,7 @@ public:
     QV_TextControl* fKeyField;
 
 private:
-    QV_String& fName;
+    QV_String& fActionName;
     int32_t& fKey;
     const QV_String fFirstName;
 };

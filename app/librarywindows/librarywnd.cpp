@@ -16,6 +16,7 @@
 #include "framework/gui/screenquery.h"
 #include "framework/media/qv_audioplayer.h"
 #include "framework/media/qv_soundfile.h"
+#include "library/folderview.h"
 
 namespace {
 
@@ -167,13 +168,9 @@ void LibraryWnd::StartPreview(const char* path)
     fPreviewPlayer = player;
     player->Reset();
     DeleteSoundBuffer(fPreviewSound);
-    fPreviewSound = new QV_SoundFile;
-    QV_SoundFile::Open(path, fPreviewSound, false);
-    if (!fPreviewSound->fSamples || fPreviewSound->fTotalSamples <= 0) {
-        DeleteSoundBuffer(fPreviewSound);
-        fPreviewSound = nullptr;
+    fPreviewSound = FolderView::OpenPreviewSound(path);
+    if (!fPreviewSound)
         return;
-    }
     player->AddVoice(fPreviewSound, 0.0, 0);
     player->PlayRange(0.0f, fPreviewSound->Duration(), 1.0f);
     if (!fPreviewTimer)

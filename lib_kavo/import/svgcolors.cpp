@@ -131,10 +131,7 @@ bool SvgColorKeyword(std::string_view name, uint32_t& rgb)
 
 uint32_t SvgParseColor(std::string_view text)
 {
-    while (!text.empty() && SvgIsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && SvgIsBlank(text.back()))
-        text.remove_suffix(1);
+    text = SvgTrimBlanks(text);
     if (!text.empty() && text.front() == '#')
         return HexColor(text.substr(1));
     std::string lower(text);

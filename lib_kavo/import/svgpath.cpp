@@ -318,8 +318,6 @@ void SvgReadPath(SvgDrawing& drawing, SvgGraphicState& state, const SvgAttribute
     for (const SvgAttribute& attribute : attributes) {
         if (attribute.name == "d")
             data = attribute.value;
-        else if (attribute.name == "style")
-            SvgParseStyle(state, attribute.value);
         else
             SvgApplyProperty(state, attribute.name, attribute.value);
     }

@@ -65,6 +65,18 @@ float Ratio(float numerator, float divisor)
     return divisor <= kSmallestDivisor ? 1000.0f : numerator / divisor;
 }
 
+// The closed four-point curve through the ends of the axes, its points given the curvatures.
+void DrawRound(SvgDrawing& drawing, const SvgGraphicState& state, float cx, float cy, float rx, float ry,
+               float upright, float sideways)
+{
+    const SvgMatrix& m = state.fMatrix;
+    const QV_Vector2 corners[] = {SvgMapPoint(m, cx, cy + ry), SvgMapPoint(m, cx + rx, cy),
+                                  SvgMapPoint(m, cx, cy - ry), SvgMapPoint(m, cx - rx, cy)};
+    const int32_t firstPoint = drawing.options->fMesh->GetNumPoints();
+    DrawClosed(drawing, state, corners, 4);
+    RoundCorners(drawing.options, firstPoint, upright, sideways);
+}
+
 } // namespace
 
 QV_Vector2 SvgMapPoint(const SvgMatrix& matrix, float x, float y)
@@ -136,12 +148,7 @@ void SvgReadCircle(SvgDrawing& drawing, SvgGraphicState& state, const SvgAttribu
     const float cx = v[0], cy = v[1], r = std::fabs(v[2]);
     if (r == 0.0f)
         return;
-    const SvgMatrix& m = state.fMatrix;
-    const QV_Vector2 corners[] = {SvgMapPoint(m, cx, cy + r), SvgMapPoint(m, cx + r, cy), SvgMapPoint(m, cx, cy - r),
-                                  SvgMapPoint(m, cx - r, cy)};
-    const int32_t firstPoint = drawing.options->fMesh->GetNumPoints();
-    DrawClosed(drawing, state, corners, 4);
-    RoundCorners(drawing.options, firstPoint, kRoundCurvature, kRoundCurvature);
+    DrawRound(drawing, state, cx, cy, r, r, kRoundCurvature, kRoundCurvature);
 }
 
 void SvgReadEllipse(SvgDrawing& drawing, SvgGraphicState& state, const SvgAttributeList& attributes)
@@ -152,13 +159,8 @@ void SvgReadEllipse(SvgDrawing& drawing, SvgGraphicState& state, const SvgAttrib
     const float cx = v[0], cy = v[1], rx = std::fabs(v[2]), ry = std::fabs(v[3]);
     if (rx == 0.0f || ry == 0.0f)
         return;
-    const SvgMatrix& m = state.fMatrix;
-    const QV_Vector2 corners[] = {SvgMapPoint(m, cx, cy + ry), SvgMapPoint(m, cx + rx, cy),
-                                  SvgMapPoint(m, cx, cy - ry), SvgMapPoint(m, cx - rx, cy)};
-    const int32_t firstPoint = drawing.options->fMesh->GetNumPoints();
-    DrawClosed(drawing, state, corners, 4);
-    RoundCorners(drawing.options, firstPoint, kRoundCurvature * std::min(Ratio(rx, ry), kMostRatio),
-                 kRoundCurvature * std::min(Ratio(ry, rx), kMostRatio));
+    DrawRound(drawing, state, cx, cy, rx, ry, kRoundCurvature * std::min(Ratio(rx, ry), kMostRatio),
+              kRoundCurvature * std::min(Ratio(ry, rx), kMostRatio));
 }
 
 void SvgReadLine(SvgDrawing& drawing, SvgGraphicState& state, const SvgAttributeList& attributes)

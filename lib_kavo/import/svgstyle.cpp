@@ -21,15 +21,6 @@ float Number(std::string_view value)
     return SvgReadNumber(value.data(), value.data() + value.size());
 }
 
-std::string_view TrimmedBlanks(std::string_view text)
-{
-    while (!text.empty() && SvgIsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && SvgIsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string_view Cut(std::string_view text)
 {
     return text.substr(0, kSvgDeclarationLength);
@@ -38,7 +29,7 @@ std::string_view Cut(std::string_view text)
 // One piece between semicolons: its name before the first ':' and its value after it.
 void ApplyDeclaration(SvgGraphicState& state, std::string_view piece)
 {
-    piece = TrimmedBlanks(piece);
+    piece = SvgTrimBlanks(piece);
     const size_t colon = piece.find(':');
     std::string_view name = piece.substr(0, colon);
     std::string_view value = colon == std::string_view::npos ? std::string_view() : piece.substr(colon + 1);
@@ -113,10 +104,6 @@ void SvgParseStyle(SvgGraphicState& state, std::string_view declarations)
 
 void SvgApplyAttributes(SvgGraphicState& state, const SvgAttributeList& attributes)
 {
-    for (const SvgAttribute& attribute : attributes) {
-        if (attribute.name == "style")
-            SvgParseStyle(state, attribute.value);
-        else
-            SvgApplyProperty(state, attribute.name, attribute.value);
-    }
+    for (const SvgAttribute& attribute : attributes)
+        SvgApplyProperty(state, attribute.name, attribute.value);
 }

@@ -21,8 +21,8 @@ constexpr size_t kSvgDeclarationLength = 511;
 bool SvgApplyProperty(SvgGraphicState& state, std::string_view name, std::string_view value);
 // "name: value; name: value" through SvgApplyProperty.
 void SvgParseStyle(SvgGraphicState& state, std::string_view declarations);
-// In the tag's order, so a later one wins: "style" as declarations, every other through
-// SvgApplyProperty.
+// In the tag's order, so a later one wins, each through SvgApplyProperty ("style" read as
+// declarations).
 void SvgApplyAttributes(SvgGraphicState& state, const SvgAttributeList& attributes);
 
 // A stroke width with its unit (pt, pc, mm, cm, in; anything else counts as user units).

@@ -21,6 +21,15 @@ bool SvgIsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+std::string_view SvgTrimBlanks(std::string_view text)
+{
+    while (!text.empty() && SvgIsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && SvgIsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 float SvgReadNumber(const char* text, const char* end, const char** after)
 {
     if (after)

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The characters a number is made of.
 bool SvgIsNumberChar(char c);
 bool SvgIsBlank(char c);
+// The text without the blanks at either end.
+std::string_view SvgTrimBlanks(std::string_view text);
 
 // The decimal number (optional sign, fraction, exponent) at the start of [text, end) after
 // leading blanks, read as far as it goes; *after (when given) is where reading stopped, text

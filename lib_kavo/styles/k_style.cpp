@@ -335,7 +335,6 @@ void K_Style::SetStrokeHalo(float insetRadius, float blurRadius, rgb_color haloC
     fLineEffect = new SS_Halo(insetRadius, blurRadius, haloColor, haloOnly);
 }
 
-// A name without a brush leaves the style unbound, so the next call tries again.
 void K_Style::UnbindBrush()
 {
     fBrush = nullptr;
@@ -343,6 +342,7 @@ void K_Style::UnbindBrush()
     fBrushTintImage = nullptr;
 }
 
+// A name without a brush leaves the style unbound, so the next call tries again.
 void K_Style::ResolveBrush()
 {
     if (fBrushName.IsEmpty() || fBrushMaskImage)

@@ -75,6 +75,7 @@ void AlignWithCamera(KavoLayer* self, int32_t frame, KavoDoc& doc)
 const char* PoseName(KavoLayer* self, int32_t index)
 {
     if (index < 0 || index >= self->CountActions()) {
+        // The layer reports the range error; the script gets nil rather than its empty text.
         self->ActionName(index);
         return nullptr;
     }

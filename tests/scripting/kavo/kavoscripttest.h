@@ -60,6 +60,16 @@ inline int RangeLines(lua_State* interpreter)
     return 1;
 }
 
+// The argument at index as a T of the bound type; a Lua error when it is nil or of another type.
+template <class T>
+T* Argument(lua_State* interpreter, int index, const char* type)
+{
+    tolua_Error error;
+    if (!tolua_isusertype(interpreter, index, type, 0, &error) || lua_isnil(interpreter, index))
+        luaL_error(interpreter, "argument %d is no %s", index, type);
+    return static_cast<T*>(tolua_tousertype(interpreter, index, nullptr));
+}
+
 inline void SetGlobalObject(lua_State* interpreter, const char* name, void* object, const char* type)
 {
     tolua_pushusertype(interpreter, object, type);

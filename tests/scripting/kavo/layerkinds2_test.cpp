@@ -33,14 +33,7 @@ struct Host {
 };
 Host* gHost = nullptr;
 
-template <class T>
-T* Argument(lua_State* interpreter, int index, const char* type)
-{
-    tolua_Error error;
-    if (!tolua_isusertype(interpreter, index, type, 0, &error) || lua_isnil(interpreter, index))
-        luaL_error(interpreter, "argument %d is no %s", index, type);
-    return static_cast<T*>(tolua_tousertype(interpreter, index, nullptr));
-}
+using kavotest::Argument;
 
 // Redraw(image): the layer loads its picture again, as its next draw does.
 int Redraw(lua_State* interpreter)

@@ -15,14 +15,7 @@ namespace {
 
 std::vector<std::unique_ptr<Mesh3DLayer>>* gLayers = nullptr;
 
-template <typename T>
-T* Argument(lua_State* interpreter, int index, const char* type)
-{
-    tolua_Error error;
-    if (!tolua_isusertype(interpreter, index, type, 0, &error) || lua_isnil(interpreter, index))
-        luaL_error(interpreter, "argument %d is no %s", index, type);
-    return static_cast<T*>(tolua_tousertype(interpreter, index, nullptr));
-}
+using kavotest::Argument;
 
 // NewMesh3D(): the mesh of a new 3D layer of the host's.
 int NewMesh3D(lua_State* interpreter)
