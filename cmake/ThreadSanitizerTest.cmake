@@ -7,7 +7,7 @@ endif()
 add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
 add_link_options(-fsanitize=thread)
 
-foreach(folder platform framework/core framework/graphics framework/media framework/gui lib_kavo scripting legacy app)
+foreach(folder platform framework/core framework/graphics framework/media framework/gui lib_kavo scripting library legacy app)
   add_subdirectory(${CMAKE_SOURCE_DIR}/${folder} ${CMAKE_BINARY_DIR}/${folder})
 endforeach()
 
