@@ -128,11 +128,12 @@ run_tsan_test() {
   if setarch "$(uname -m)" -R true 2>/dev/null; then
     norandom=(setarch "$(uname -m)" -R)
   fi
-  TSAN_OPTIONS="halt_on_error=1" "${norandom[@]}" "$root/build/tsan/renderthreads_tsan"
+  local tsan_options="halt_on_error=1 suppressions=$root/tests/tsan.supp"
+  TSAN_OPTIONS="$tsan_options" "${norandom[@]}" "$root/build/tsan/renderthreads_tsan"
   # The export window's tests open windows without a display.
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="halt_on_error=1" "${norandom[@]}" \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="$tsan_options" "${norandom[@]}" \
     "$root/build/tsan/exportwindow_tsan"
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="halt_on_error=1" "${norandom[@]}" \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="$tsan_options" "${norandom[@]}" \
     "$root/build/tsan/batchwindow_tsan"
 }
 
