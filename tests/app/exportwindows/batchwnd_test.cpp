@@ -818,8 +818,10 @@ TEST_F(BatchExport, TwoJobsRunInOrderWithTheirFramesDividedAndWriteWhatOneWorker
 // frame once, rewriting none of those written before the pause.
 TEST_F(BatchExport, PauseHoldsEveryWorkerAndContinueLosesAndRepeatsNoFrame)
 {
+    // Long enough that the job cannot end before the pause arrives, even on a slow checked build.
+    constexpr int32_t kFrames = 400;
     SetExportMachine(4, 0);
-    const std::string walk = WriteProject("Walk.velm", 1, 40, 64, 48, 40);
+    const std::string walk = WriteProject("Walk.velm", 1, kFrames, 64, 48, kFrames);
     const std::string folder = Out() + "/frames";
     fs::create_directories(folder);
     KavoPrefs::BatchExportDir = folder.c_str();
@@ -842,12 +844,12 @@ TEST_F(BatchExport, PauseHoldsEveryWorkerAndContinueLosesAndRepeatsNoFrame)
     for (const auto& entry : fs::directory_iterator(folder))
         stillHeld[entry.path().filename().string()] = fs::last_write_time(entry.path());
     EXPECT_EQ(held, stillHeld) << "nothing is written while paused";
-    ASSERT_LT(held.size(), 40u);
+    ASSERT_LT(held.size(), static_cast<size_t>(kFrames));
 
     Send(window, 5402);
     ASSERT_TRUE(RunToEnd(window));
     const auto files = FramesIn(folder);
-    EXPECT_EQ(files.size(), 40u) << "no frame lost";
+    EXPECT_EQ(files.size(), static_cast<size_t>(kFrames)) << "no frame lost";
     for (const auto& [name, time] : held)
         EXPECT_EQ(fs::last_write_time(folder + "/" + name), time) << name << " is not written again";
     EXPECT_EQ(window->CountJobs(), 0);
