@@ -3,7 +3,8 @@
 -- /tmp/velmo_docbinding/Scene.velm. The host's functions: MatrixText, CameraMatrix and
 -- OutsideMatrix give a matrix's entries; Direction the camera direction; View chooses the
 -- current view and its outside view; Current sets the current layer; Dirty, Stored, BackColor,
--- IsDocumentRecord and CameraZoom read the document.
+-- IsDocumentRecord and CameraZoom read the document; Temporary and DeleteTemporary add a layer
+-- and delete it behind the history's back.
 local cases = {}
 local function case(name, fn) cases[#cases + 1] = { name, fn } end
 
@@ -109,6 +110,19 @@ case("undo and redo of one layer", function()
   Doc:Undo()
   expect_eq(Back.fRotationZ:GetValue(8), 90, "undo with nothing recorded changes nothing")
   expect_error(function() Doc:PrepUndo() end, fn_error("PrepUndo", 2, "[no object]", "KavoLayer"), "the layer is required")
+end)
+
+case("undo after a recorded layer was deleted", function()
+  Doc:PrepUndo(nil)
+  Doc:PrepUndo(Front)
+  local temporary = Temporary()
+  Doc:PrepUndo(temporary)
+  temporary:SetName("Temporary")
+  DeleteTemporary()
+  expect_no_error(function() Doc:Undo() end, "the level of the deleted layer")
+  expect_eq(Doc:CountLayers(), 3, "nothing came back")
+  expect_eq(Doc:IsUndoable(), false, "the stale level went with the older ones")
+  Doc:PrepUndo(nil)
 end)
 
 case("thirty-two levels at most", function()

@@ -213,6 +213,30 @@ int DepthOrder(lua_State* interpreter)
     return 1;
 }
 
+// Temporary(): a new top-level vector layer named "Temporary"; DeleteTemporary() takes it out
+// of the document and deletes it, as the program deletes a layer behind the history's back.
+int Temporary(lua_State* interpreter)
+{
+    MeshLayer* layer = NewVector("Temporary");
+    gHost->doc.AddLayer(layer);
+    tolua_pushusertype(interpreter, layer, "MeshLayer");
+    return 1;
+}
+
+int DeleteTemporary(lua_State*)
+{
+    KavoDoc& doc = gHost->doc;
+    KavoLayer* layer = doc.LayerByName("Temporary");
+    if (!layer)
+        return 0;
+    doc.fLayers.erase(doc.fLayers.begin() + doc.LayerID(layer));
+    if (doc.fSelLayer == layer)
+        doc.fSelLayer = nullptr;
+    doc.RebuildLayerList();
+    delete layer;
+    return 0;
+}
+
 // CloseSide(): the second document goes, with everything it owns.
 int CloseSide(lua_State*)
 {
@@ -242,7 +266,7 @@ protected:
                 { "Direction", Direction }, { "View", View }, { "Current", Current }, { "Dirty", Dirty },
                 { "Stored", Stored }, { "BackColor", BackColor }, { "IsDocumentRecord", IsDocumentRecord },
                 { "CameraZoom", CameraZoom }, { "DepthSorting", DepthSorting }, { "DepthOrder", DepthOrder },
-                { "CloseSide", CloseSide } });
+                { "Temporary", Temporary }, { "DeleteTemporary", DeleteTemporary }, { "CloseSide", CloseSide } });
         Run("collectgarbage('collect')");
         gHost = nullptr;
     }
