@@ -119,7 +119,8 @@ void RemoveStyle(KavoDoc* self, K_Style* style, KavoLayer* layer)
 {
     if (!style)
         return;
-    auto listed = [self, style] { return std::find(self->fStyles.begin(), self->fStyles.end(), style) != self->fStyles.end(); };
+    const std::vector<K_Style*>& styles = self->fStyles;
+    auto listed = [&styles, style] { return std::find(styles.begin(), styles.end(), style) != styles.end(); };
     const bool wasListed = listed();
     self->RemoveStyle(style, layer);
     if (wasListed && !listed())

@@ -151,7 +151,8 @@ int View(lua_State* interpreter)
 // Current(layer or nil): the document's current layer, set directly (nil: none).
 int Current(lua_State* interpreter)
 {
-    gHost->doc.fSelLayer = lua_isnil(interpreter, 1) ? nullptr : kavotest::Argument<KavoLayer>(interpreter, 1, "KavoLayer");
+    KavoDoc& doc = gHost->doc;
+    doc.fSelLayer = lua_isnil(interpreter, 1) ? nullptr : kavotest::Argument<KavoLayer>(interpreter, 1, "KavoLayer");
     return 0;
 }
 
@@ -193,7 +194,8 @@ int IsDocumentRecord(lua_State* interpreter)
 // CameraZoom(frame): the document's own zoom at the frame.
 int CameraZoom(lua_State* interpreter)
 {
-    lua_pushnumber(interpreter, gHost->doc.fCameraZoom.GetValue(static_cast<int32_t>(luaL_checkinteger(interpreter, 1))));
+    const auto frame = static_cast<int32_t>(luaL_checkinteger(interpreter, 1));
+    lua_pushnumber(interpreter, gHost->doc.fCameraZoom.GetValue(frame));
     return 1;
 }
 
