@@ -107,6 +107,9 @@ KavoDoc::~KavoDoc()
         delete fStyles.back();
         fStyles.pop_back();
     }
+    for (K_Style* style : fRemovedStyles)
+        delete style;
+    fRemovedStyles.clear();
     while (!fLayers.empty()) {
         KavoLayer* layer = fLayers.back();
         fLayers.pop_back();
@@ -337,10 +340,15 @@ void KavoDoc::RemoveStyle(K_Style* style, KavoLayer* layer)
             }
         });
     });
+    // Shapes outside the layer keep their links, so the style stays listed.
+    if (layer) {
+        RelinkStyles(layer);
+        return;
+    }
     auto found = std::find(fStyles.begin(), fStyles.end(), style);
     if (found != fStyles.end())
         fStyles.erase(found);
-    RelinkStyles(layer);
+    RelinkStyles();
 }
 
 void KavoDoc::RelinkStyles(KavoLayer* layer)

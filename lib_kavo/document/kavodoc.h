@@ -129,9 +129,13 @@ public:
     K_Style* Style(const char* name) const;
     // The document owns the style from then on; its index.
     int32_t AddStyle(K_Style* style);
-    // Takes every shape's reference to the style away, then the style out of the list; the
-    // caller owns it again. Without a layer, every top-level layer is walked.
+    // Takes the references to the style of every shape at or below the layer away. Without a
+    // layer every top-level layer is walked and the style then leaves the list: the caller owns
+    // it again.
     void RemoveStyle(K_Style* style, KavoLayer* layer = nullptr);
+    // Takes a style that left the list while a script may still hold it; freed with the
+    // document.
+    void KeepRemovedStyle(K_Style* style) { fRemovedStyles.push_back(style); }
     // Every shape at any depth looks its inherited style names up again.
     void RelinkStyles(KavoLayer* layer = nullptr);
     // Renames the inherited style references of every shape at any depth, then relinks.
@@ -173,6 +177,7 @@ public:
     void SetSelLayer(KavoLayer* layer);
     void ClearSecondarySelection(KavoLayer* group = nullptr);
     // Rebuilds the selected-layers list; its size from 2 on, else 1 with a selected layer, else 0.
+    // With a group, appends the flagged layers below it to the list as it stands and answers -1.
     int32_t CountSelectedLayers(KavoLayer* group = nullptr);
     KavoLayer* GetSelectedLayer(int32_t index) const;
     // Each empties the list first and searches every depth; entries are KavoLayer pointers.
@@ -314,6 +319,8 @@ public:
     QV_Path fSoundtrack;
     // Owned.
     std::vector<K_Style*> fStyles;
+    // Owned: styles taken out of the list that scripts may still use (KeepRemovedStyle).
+    std::vector<K_Style*> fRemovedStyles;
     // Owned; the first is the bottom of the stored order.
     std::vector<KavoLayer*> fLayers;
     bool fReadError;

@@ -201,12 +201,16 @@ void KavoDoc::ClearSecondarySelection(KavoLayer* group)
 
 int32_t KavoDoc::CountSelectedLayers(KavoLayer* group)
 {
-    fSelectedLayers.clear();
+    // A group's layers join the list gathered before, for callers that walk groups in turn.
+    if (!group)
+        fSelectedLayers.clear();
     auto collect = [this](KavoLayer* layer) {
         if (layer->secondarySelection)
             fSelectedLayers.push_back(layer);
     };
     ForEachLayer(StartOf(fLayers, group), collect);
+    if (group)
+        return -1;
     int32_t count = static_cast<int32_t>(fSelectedLayers.size());
     if (count >= 2)
         return count;

@@ -11,3 +11,11 @@ public:
 private:
     const char* fText;
 };
+
+// A text argument that only a string or nil passes, never a number: a member registered twice
+// under one name (a number form and a name form) sends a number to its number form instead of
+// reading it as the number's digits.
+class ScriptName : public ScriptText {
+public:
+    explicit ScriptName(const char* text) : ScriptText(text) {}
+};

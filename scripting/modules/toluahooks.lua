@@ -66,3 +66,15 @@ function classDeclaration:outchecktype(narg)
   return '(lua_isnil(tolua_S,' .. narg .. ') ? (tolua_err.index = ' .. narg .. ', tolua_err.array = 0, tolua_err.type = "'
       .. self.type .. '", 1) : ' .. typeTest .. ')'
 end
+
+-- Names (scripting/modules/scripttext.h) pass as strings or nil only: the generator's string
+-- test would take a number in its string form.
+_basic['ScriptName'] = 'string'
+local typeCheck = classDeclaration.outchecktype
+function classDeclaration:outchecktype(narg)
+  if self.type ~= 'ScriptName' then
+    return typeCheck(self, narg)
+  end
+  return '(lua_type(tolua_S,' .. narg .. ') != LUA_TSTRING && !lua_isnil(tolua_S,' .. narg .. ') && (tolua_err.index = '
+      .. narg .. ', tolua_err.array = 0, tolua_err.type = "string", 1))'
+end

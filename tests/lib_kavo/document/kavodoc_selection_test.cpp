@@ -109,6 +109,16 @@ TEST_F(KavoDocStylesTest, RemovingAStyleUsedOnlyAsSecondClearsThatReferenceAndHa
     delete red;
 }
 
+TEST_F(KavoDocStylesTest, RemovingAStyleBelowALayerKeepsItListedForTheOtherShapes)
+{
+    doc.RemoveStyle(red, deep);
+    EXPECT_EQ(deepShape->fInheritedStyle2, nullptr);
+    EXPECT_EQ(topShape->fInheritedStyle, red) << "outside the layer the link stays";
+    EXPECT_EQ(doc.CountStyles(), 2);
+    EXPECT_EQ(doc.Style("red"), red);
+    EXPECT_TRUE(doc.IsStyleUsed(red));
+}
+
 TEST(KavoDocLayersTest, LookupsReportOutOfRangeExactlyAndSearchOnlyTheTopLevel)
 {
     ClearRecordedScriptErrors();
@@ -223,7 +233,11 @@ TEST(KavoDocSelectionTest, TheSecondarySelectionIsCountedAtEveryDepth)
     EXPECT_EQ(doc.GetSelectedLayer(1), inner);
     EXPECT_EQ(doc.GetSelectedLayer(2), top);
     EXPECT_EQ(doc.GetSelectedLayer(3), nullptr);
-    EXPECT_EQ(doc.CountSelectedLayers(group), 1) << "within the group only the child counts, so the selection";
+    EXPECT_EQ(doc.CountSelectedLayers(group), -1) << "a group's layers join the list as it stands";
+    EXPECT_EQ(doc.GetSelectedLayer(3), inner);
+    EXPECT_EQ(doc.GetSelectedLayer(4), nullptr);
+    EXPECT_EQ(doc.CountSelectedLayers(), 3) << "without a group the list starts again";
+    EXPECT_EQ(doc.GetSelectedLayer(3), nullptr);
     doc.ClearSecondarySelection();
     EXPECT_FALSE(inner->SecondarySelection());
     EXPECT_EQ(doc.CountSelectedLayers(), 1);

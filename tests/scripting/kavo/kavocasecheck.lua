@@ -21,3 +21,8 @@ function expect_reports(checks)
     for j, value in ipairs(c[3]) do expect_eq(results[j], value, "result " .. j .. " of check " .. i) end
   end
 end
+
+-- The fragments of a wrapper's function error for one argument.
+function fn_error(name, argument, provided, expected)
+  return { "error in function '" .. name .. "'.", "argument #" .. argument .. " is '" .. provided .. "'; '" .. expected .. "' expected." }
+end
