@@ -4,6 +4,8 @@
 
 #include "tests/support/test_files.h"
 
+#include "framework/core/application/qv_app.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <regex>
@@ -21,6 +23,15 @@ inline std::string PageFolder()
 {
     return ResourcesSource() + "/LHVGUI";
 }
+
+// While it lives, the program's resources folder is the repository's, so that a service made
+// then has its picture folder and page folder there.
+struct ProgramFolderAtSource {
+    ProgramFolderAtSource() { QV_App::OverrideProgramFolder(VELMO_SOURCE_DIR); }
+    ~ProgramFolderAtSource() { QV_App::OverrideProgramFolder(""); }
+    ProgramFolderAtSource(const ProgramFolderAtSource&) = delete;
+    ProgramFolderAtSource& operator=(const ProgramFolderAtSource&) = delete;
+};
 
 inline std::string LibraryPictureFolder()
 {
