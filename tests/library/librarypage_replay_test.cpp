@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,8 +67,8 @@ protected:
         EXPECT_FALSE(root.name.empty()) << op << " answered no XML:\n" << reply.raw;
         return root;
     }
-    // A picture address as the page puts it into an img element (its own origin).
-    test::HttpReply Picture(const std::string& target)
+    // An address the browser asks for as the page names it: its files, pictures and thumbnails.
+    test::HttpReply Fetch(const std::string& target)
     {
         return test::Exchange(fPort, test::MakeRequest("GET", target, { test::HostHeader(fPort) }));
     }
@@ -105,7 +106,7 @@ TEST_F(LibraryPageReplay, StartBrowsesTheCharactersAndShowsTheirPictures)
     EXPECT_EQ(delimiter->Attribute("value"), "/");
     const test::XmlElement* missing = Child(config, "name", "missingPreviewImage");
     ASSERT_NE(missing, nullptr);
-    test::HttpReply missingPicture = Picture(Local(missing->Attribute("value")));
+    test::HttpReply missingPicture = Fetch(Local(missing->Attribute("value")));
     EXPECT_EQ(missingPicture.status, 200);
     EXPECT_TRUE(missingPicture.HasHeader("Content-Type")) << missingPicture.head;
 
@@ -113,7 +114,7 @@ TEST_F(LibraryPageReplay, StartBrowsesTheCharactersAndShowsTheirPictures)
     EXPECT_EQ(categories.name, "Categories");
     const test::XmlElement* characters = Child(categories, "id", "characters");
     ASSERT_NE(characters, nullptr);
-    EXPECT_EQ(Picture(Local(characters->Attribute("iconSel"))).status, 200);
+    EXPECT_EQ(Fetch(Local(characters->Attribute("iconSel"))).status, 200);
     test::XmlElement poll = Call("poll");
     ASSERT_NE(Child(poll, "id", "characters"), nullptr);
     EXPECT_EQ(Child(poll, "id", "characters")->Attribute("canSave"), "true");
@@ -147,10 +148,10 @@ TEST_F(LibraryPageReplay, StartBrowsesTheCharactersAndShowsTheirPictures)
     EXPECT_EQ(hostile->Attribute("thumbnail"), test::LibraryPictureFolder() + "/DocumentIcon.png");
 
     // The thumbnail's address: its path below the library folder, with the secret.
-    test::HttpReply thumbnail = Picture("/Characters/Heroes/Bob.png?token=" + fToken);
+    test::HttpReply thumbnail = Fetch("/Characters/Heroes/Bob.png?token=" + fToken);
     EXPECT_EQ(thumbnail.status, 200);
     EXPECT_EQ(thumbnail.body, test::ReadFile(fLibrary + "/Characters/Heroes/Bob.png"));
-    EXPECT_EQ(Picture("/Characters/Heroes/Bob.png").status, 403);
+    EXPECT_EQ(Fetch("/Characters/Heroes/Bob.png").status, 403);
 
     EXPECT_EQ(Call("refreshItem", { { "id", heroes->Attribute("id") } }).children.size(), items.children.size());
 }
@@ -180,6 +181,27 @@ TEST_F(LibraryPageReplay, SearchAsksAgainUntilNothingIsLeftAndTheStateComesBack)
     EXPECT_EQ(test::Describe(Call("getState")), "OK op=getState [LibraryState tab=search category=characters folder="
                                                     + fLibrary + "/Characters/Heroes thumbnailSize=128;]");
     EXPECT_EQ(test::Describe(Call("cancelSearch")), "OK op=cancelSearch");
+}
+
+TEST_F(LibraryPageReplay, TheServiceSendsEveryFileOfThePageWithItsType)
+{
+    const std::map<std::string, std::string> types = {
+        { ".html", "text/html" }, { ".js", "text/javascript" }, { ".css", "text/css" }, { ".png", "image/png" }
+    };
+    std::set<std::string> kinds;
+    for (const std::string& name : test::PageFiles()) {
+        const std::string extension = name.substr(name.find_last_of('.'));
+        auto type = types.find(extension);
+        ASSERT_NE(type, types.end()) << name << " is no kind of file the page is made of";
+        kinds.insert(type->second);
+        test::HttpReply reply = Fetch("/gui/" + name);
+        EXPECT_EQ(reply.status, 200) << name << "\n" << reply.raw;
+        EXPECT_NE(reply.head.find("\r\nContent-Type: " + type->second + "\r\n"), std::string::npos) << reply.head;
+        EXPECT_EQ(reply.body, test::PageText(name)) << name;
+    }
+    EXPECT_EQ(kinds.size(), types.size()) << "the page has a file of each kind";
+    // Opened as the program opens it.
+    EXPECT_EQ(Fetch("/gui/LHVGUI_IE7.html?myport=" + std::to_string(fPort)).status, 200);
 }
 
 } // namespace
