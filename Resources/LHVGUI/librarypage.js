@@ -264,8 +264,8 @@
 
     // Item grids
 
-    function makePane(gridId, showsFolders) {
-        return { grid: byId(gridId), showsFolders: showsFolders, folder: "", entries: [], selected: null, abilities: {}, ticket: 0 };
+    function makePane(gridId) {
+        return { grid: byId(gridId), folder: "", entries: [], selected: null, abilities: {}, ticket: 0 };
     }
 
     function entryOf(node) {
@@ -284,10 +284,10 @@
         pane.abilities = {};
     }
 
+    // Folders first, as the tree shows them, then the items.
     function showEntries(pane, root) {
-        childElements(root).forEach(function (node) {
-            if (node.nodeName === "Item" || (node.nodeName === "Folder" && pane.showsFolders))
-                addTile(pane, entryOf(node));
+        childElements(root, "Folder").concat(childElements(root, "Item")).forEach(function (node) {
+            addTile(pane, entryOf(node));
         });
     }
 
@@ -304,11 +304,11 @@
                 selectTile(pane, entry);
             });
             tile.addEventListener("dblclick", function () {
-                openEntry(entry);
+                openEntry(pane, entry);
             });
             tile.addEventListener("keydown", function (event) {
                 if (event.key === "Enter") {
-                    openEntry(entry);
+                    openEntry(pane, entry);
                 } else if (event.key === "Delete") {
                     selectTile(pane, entry);
                     deleteItem();
@@ -345,13 +345,16 @@
         }
     }
 
-    function openEntry(entry) {
+    // An item goes to the program; a folder opens in its tab, a found one in the library tab.
+    function openEntry(pane, entry) {
         if (entry.kind === "item") {
             var id = entry.id;
             sendOp("doubleClickItem", { id: id });
         } else if (entry.kind === "folder") {
-            showTab("library");
-            openFolder("library", entry.id, false);
+            var paneName = pane === panes.favorites ? "favorites" : "library";
+            if (pane === panes.search)
+                showTab("library");
+            openFolder(paneName, entry.id, false);
         }
     }
 
@@ -850,9 +853,9 @@
         if (!configuration)
             return;
         readConfig(configuration);
-        panes.library = makePane("library-grid", false);
-        panes.search = makePane("search-grid", true);
-        panes.favorites = makePane("favorites-grid", false);
+        panes.library = makePane("library-grid");
+        panes.search = makePane("search-grid");
+        panes.favorites = makePane("favorites-grid");
         trees.library = new Tree(byId("library-tree"), function (id) { openFolder("library", id, false); });
         trees.favorites = new Tree(byId("favorites-tree"), function (id) { openFolder("favorites", id, false); });
         buildTabs();
