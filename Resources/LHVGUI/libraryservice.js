@@ -20,7 +20,11 @@ var LibraryService = (function () {
         origin = "http://127.0.0.1:" + port;
         var hash = window.location.hash;
         if (hash.indexOf("#token=") === 0) {
-            token = decodeURIComponent(hash.substring("#token=".length));
+            try {
+                token = decodeURIComponent(hash.substring("#token=".length));
+            } catch (error) {
+                token = "";
+            }
             try {
                 window.sessionStorage.setItem(TOKEN_KEY, token);
             } catch (error) {
