@@ -92,6 +92,7 @@ void ContentLibraryCommands::Start()
     // Handlers match by prefix: the API's address is exact, "/" takes whatever is left.
     mg_set_request_handler(fServer, "/apps/hvl/api.py$", ContentLibraryApiHandler, this);
     mg_set_request_handler(fServer, "/assets/", ContentLibraryAssetHandler, this);
+    mg_set_request_handler(fServer, "/gui/", ContentLibraryPageHandler, this);
     mg_set_request_handler(fServer, "/", ContentLibraryFileHandler, this);
 }
 

@@ -1,7 +1,9 @@
-// Containment in the library folder, links resolved.
+// Containment in the library folder, links resolved, and plain entry names.
 #include "library/libraryfolder.h"
 
 #include "platform/system/platform_file.h"
+
+#include <cstring>
 
 Platform::PathKind ResolveInsideFolder(const char* path, const std::string& resolvedFolder, std::string* resolved)
 {
@@ -18,4 +20,16 @@ Platform::PathKind ResolveInsideFolder(const char* path, const std::string& reso
     if (resolved)
         *resolved = full;
     return kind;
+}
+
+bool IsPlainEntryName(const char* name)
+{
+    if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    for (const char* p = name; *p; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte == '/' || byte == '\\' || byte < 0x20 || byte == 0x7f)
+            return false;
+    }
+    return true;
 }

@@ -1,4 +1,5 @@
-// The one containment rule of the library: what a path names once every link is followed.
+// The library's containment rules: what a path names once every link is followed, and which
+// names stay inside the folder they are joined to.
 #pragma once
 
 #include "platform/system/platform_desktop.h"
@@ -10,3 +11,7 @@
 // ".../LibraryOld" is not inside ".../Library"); PATH_MISSING otherwise, or when it names
 // nothing. *resolved, when given, then holds the resolved path.
 Platform::PathKind ResolveInsideFolder(const char* path, const std::string& resolvedFolder, std::string* resolved);
+
+// Whether the name, joined to a folder, names an entry directly inside it: not empty, not "." or
+// "..", without a separator ('/' or '\\') or a control character.
+bool IsPlainEntryName(const char* name);

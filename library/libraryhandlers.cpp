@@ -1,16 +1,19 @@
-// The server's three handlers: the API, the interface pictures and the library's pictures, each
-// behind the request rules of the running server.
+// The server's handlers: the API, the interface pictures, the library page's files and the
+// library's pictures, each behind the request rules of the running server.
 #include "library/libraryhandlers.h"
 
 #include "framework/core/streams/qv_path.h"
 #include "library/contentlibrarycommands.h"
 #include "library/dispatchlibraryop.h"
+#include "library/libraryfolder.h"
 #include "library/libraryrequestguard.h"
 #include "library/mgcontentlibraryconnection.h"
+#include "platform/system/platform_desktop.h"
 #include "platform/system/platform_file.h"
 
 #include <civetweb.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,7 +68,30 @@ std::string AssetName(const char* path)
     return name;
 }
 
-int SendFile(MgContentLibraryConnection& request, const std::string& path)
+const char kPagePrefix[] = "/gui/";
+
+// The kinds of file the library page is made of.
+const char* PageContentType(const std::string& name)
+{
+    static const struct {
+        const char* extension;
+        const char* type;
+    } kTypes[] = { { "html", "text/html" }, { "htm", "text/html" }, { "js", "text/javascript" },
+                   { "css", "text/css" },   { "png", "image/png" } };
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0)
+        return nullptr;
+    std::string extension = name.substr(dot + 1);
+    for (char& ch : extension)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const auto& kind : kTypes) {
+        if (extension == kind.extension)
+            return kind.type;
+    }
+    return nullptr;
+}
+
+int SendFile(MgContentLibraryConnection& request, const std::string& path, const char* contentType)
 {
     std::FILE* file = Platform::OpenFile(path.c_str(), "rb");
     if (!file)
@@ -79,8 +105,9 @@ int SendFile(MgContentLibraryConnection& request, const std::string& path)
     }
     char header[256];
     std::snprintf(header, sizeof header,
-                  "HTTP/1.1 200 OK\r\nContent-Type: %s\r\nContent-Length: %ld\r\nConnection: close\r\n\r\n",
-                  QV_Path(path.c_str()).GetMimeType().Buffer(), length);
+                  "HTTP/1.1 200 OK\r\nContent-Type: %s\r\nContent-Length: %ld\r\n"
+                  "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n",
+                  contentType, length);
     request.WriteText(header);
     static_assert(kFilePiece <= 0x7fffffff, "pieces fit a write");
     std::string piece(kFilePiece, '\0');
@@ -136,6 +163,28 @@ int ContentLibraryFileHandler(mg_connection* connection, void* data)
         std::string file;
         if (!guard.FindLibraryPicture(path, &file))
             return Refuse(request, 404);
-        return SendFile(request, file);
+        return SendFile(request, file, QV_Path(file.c_str()).GetMimeType().Buffer());
+    });
+}
+
+int ContentLibraryPageHandler(mg_connection* connection, void* data)
+{
+    return Handle(connection, data, [](ContentLibraryCommands& service, const LibraryRequestGuard&,
+                                       MgContentLibraryConnection& request) {
+        const char* path = request.Path();
+        if (!path || std::strncmp(path, kPagePrefix, sizeof kPagePrefix - 1) != 0)
+            return Refuse(request, 404);
+        const std::string name(path + sizeof kPagePrefix - 1);
+        const char* type = PageContentType(name);
+        if (!IsPlainEntryName(name.c_str()) || !type)
+            return Refuse(request, 404);
+        const BString folder = service.GetGuiFolder();
+        if (folder.IsEmpty())
+            return Refuse(request, 404);
+        const std::string file = std::string(folder.c_str()) + "/" + name;
+        bool isLink = true;
+        if (Platform::FileKind(file.c_str(), &isLink) != Platform::PATH_FILE || isLink)
+            return Refuse(request, 404);
+        return SendFile(request, file, type);
     });
 }

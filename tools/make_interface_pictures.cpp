@@ -18,6 +18,7 @@
 #include "framework/graphics/images/pixelfill.h"
 #include "framework/graphics/images/qv_baseimage.h"
 #include "framework/graphics/imagefiles/pngwriter.h"
+#include "tools/librarypictures.h"
 
 namespace {
 
@@ -854,6 +855,7 @@ int main(int argc, char** argv)
     written = WriteActionPictures(folder) && written;
     written = WriteVideoServiceBadge(folder) && written;
     written = WriteSwatches(folder) && written;
+    written = WriteLibraryPagePictures(folder) && written;
     DeleteFonts();
     return written ? 0 : 1;
 }

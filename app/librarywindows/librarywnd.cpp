@@ -17,6 +17,7 @@
 #include "framework/media/qv_audioplayer.h"
 #include "framework/media/qv_soundfile.h"
 #include "library/folderview.h"
+#include "library/libraryfolder.h"
 
 namespace {
 
@@ -227,17 +228,7 @@ int32_t LibraryWnd::ConfirmDelete(const QV_Message& message)
 
 bool LibraryWnd::IsPlainFolderName(const char* name)
 {
-    if (!name)
-        return false;
-    const std::string text(name);
-    if (text == "." || text == "..")
-        return false;
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte == '/' || byte == '\\' || byte < 0x20 || byte == 0x7f)
-            return false;
-    }
-    return true;
+    return IsPlainEntryName(name);
 }
 
 int32_t LibraryWnd::NewFolder(const QV_Message& message)

@@ -64,8 +64,8 @@ public:
     // The folder that button index of a bar of count buttons shows: the folder's ancestor that
     // many levels up; empty for the last button (the folder itself) and outside the bar.
     static QV_Path PathButtonFolder(const QV_Path& folder, int32_t count, int32_t index);
-    // Whether a typed name names one folder inside its parent: no separator, no control
-    // character, not "." or "..".
+    // Whether a typed name names one folder inside its parent: not empty, no separator, no
+    // control character, not "." or "..".
     static bool IsPlainFolderName(const char* name);
 
 private:

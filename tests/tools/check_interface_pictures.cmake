@@ -1,6 +1,7 @@
 # Draws the interface pictures into OUTPUT and compares every one with its copy in COMMITTED.
 include(${CMAKE_CURRENT_LIST_DIR}/run_generator.cmake)
-file(GLOB drawn RELATIVE ${OUTPUT} ${OUTPUT}/*.png)
+# The library page's pictures lie in folders of their own.
+file(GLOB_RECURSE drawn RELATIVE ${OUTPUT} ${OUTPUT}/*.png)
 if(NOT drawn)
   message(FATAL_ERROR "the generator drew nothing")
 endif()

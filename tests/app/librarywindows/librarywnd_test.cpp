@@ -162,7 +162,7 @@ TEST(LibraryFolderName, OnlyANameOfOneFolderInsideItsParentIsPlain)
     } cases[] = { { "New Folder", true }, { "Hélden 2", true },  { "a.b", true },    { "...", true },
                   { ".", false },         { "..", false },       { "../x", false },  { "a/b", false },
                   { "a\\b", false },      { "tab\there", false }, { "bell\x07", false }, { "del\x7f", false },
-                  { "line\nbreak", false } };
+                  { "line\nbreak", false }, { "", false } };
     for (const auto& c : cases)
         EXPECT_EQ(LibraryWnd::IsPlainFolderName(c.name), c.plain) << c.name;
     EXPECT_FALSE(LibraryWnd::IsPlainFolderName(nullptr));
