@@ -17,7 +17,9 @@
 #include "framework/gui/eventcodes.h"
 #include "framework/gui/widgets/fields/qv_slider.h"
 #include "lib_kavo/document/kavodoc.h"
+#include "lib_kavo/geometry/k_mesh.h"
 #include "lib_kavo/layers/image/imagelayer.h"
+#include "lib_kavo/layers/vector/meshlayer.h"
 
 namespace {
 
@@ -98,7 +100,15 @@ void Trace(benchmark::State& state, bool external)
         state.ResumeTiming();
         dialog.UpdateWidgets(true);
         dialog.OnClose(MSG_OK);
-        benchmark::DoNotOptimize(document->fSelLayer);
+        state.PauseTiming();
+        auto* traced = dynamic_cast<MeshLayer*>(document->fSelLayer);
+        if (!traced) {
+            state.SkipWithError("the trace made no layer");
+            break;
+        }
+        state.counters["shapes"] = traced->Mesh().GetNumShapes();
+        state.counters["points"] = traced->Mesh().GetNumPoints();
+        state.ResumeTiming();
     }
     QV_App::OverrideProgramFolder("");
     std::error_code ignored;
