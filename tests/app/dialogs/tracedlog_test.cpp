@@ -544,8 +544,15 @@ TEST_F(TraceDialog, ATracerThatWritesNothingOrOverrunsChangesNothing)
         Dialog dialog(nullptr, &fDoc, layer, fWindow);
         dialog.fOnSend = [&sent](int32_t what) { sent.push_back(what); };
         dialog.SetTracerLimit(300);
+        // While the program runs only repaints go through: a posted record waits.
+        bool ranDuringTrace = false;
+        bool tracing = true;
+        PostCall(fWindow, [&] { ranDuringTrace = tracing; });
         const auto start = std::chrono::steady_clock::now();
         TraceWith(dialog);
+        tracing = false;
+        Drain();
+        EXPECT_FALSE(ranDuringTrace);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "never the whole minute";
         EXPECT_TRUE(SavedText(fDoc) == before) << "the document is as it was";
         EXPECT_EQ(fDoc.fSelLayer, layer);
