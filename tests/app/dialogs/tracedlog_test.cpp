@@ -161,8 +161,9 @@ protected:
     ImageLayer* AddImageLayer(const std::string& path, const char* name = "Photo")
     {
         auto* layer = new ImageLayer;
-        if (!path.empty())
+        if (!path.empty()) {
             EXPECT_EQ(layer->SetSourceImage(path.c_str()), 0);
+        }
         layer->SetName(name);
         layer->SetShape(2.0f, 1.5f);
         layer->fTranslation.SetValue(0, QV_Vector3(0.25f, -0.5f, 0.0f));
@@ -348,8 +349,9 @@ TEST_F(TraceDialog, ThePreviewFollowsThresholdDetailAndFatten)
             << "black and white";
         for (const auto& at : c.black)
             EXPECT_TRUE(SameColor(PixelOf(result, at.first, at.second), kBlack)) << at.first << ", " << at.second;
-        if (c.fatten == 0)
+        if (c.fatten == 0) {
             EXPECT_TRUE(PixelOf(result, 3, 3) == kWhite) << "alpha 11 counts as opaque white";
+        }
         EXPECT_EQ(PixelOf(result, 4, 3).a, 128) << "other pixels keep their alpha";
         if (c.fatten == 2) {
             EXPECT_TRUE(PixelOf(result, 7, 10) == kWhite);
@@ -560,8 +562,9 @@ TEST_F(TraceDialog, ATracerThatWritesNothingOrOverrunsChangesNothing)
         EXPECT_TRUE(LeftOver().empty());
         EXPECT_EQ(GenericProgress::Current(), nullptr) << "the panel is gone";
         ASSERT_EQ(RecordedAlertCount(), c.timedOut ? 1 : 0);
-        if (c.timedOut)
+        if (c.timedOut) {
             EXPECT_STREQ(RecordedAlert(0).message.Buffer(), "The tracing program did not finish in time.");
+        }
         fs::remove_all(fProgram.Join("Tools"));
     }
 }
