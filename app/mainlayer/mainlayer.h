@@ -282,6 +282,8 @@ public:
     // 3143 to 3146 on the mesh and the skeleton.
     void ChangeSelection(int32_t what, const CommandTargets& targets);
     void InsertText(const CommandTargets& targets);
+    // Trace Image (3160): the trace dialog for the current layer when it is an image layer.
+    void TraceImageLayer(const CommandTargets& targets);
     void ClearLayerAnimation(KavoLayer* layer, bool reset);
     void ClearDocumentAnimation();
     // Sets the current layer to frame 0 and back to the document's frame.

@@ -5,6 +5,7 @@
 #include "app/dialogs/genericprogress.h"
 #include "app/dialogs/randomthickness.h"
 #include "app/dialogs/textdlog.h"
+#include "app/dialogs/tracedlog.h"
 #include "app/mainwindow/kavownd.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/localize.h"
@@ -17,6 +18,7 @@
 #include "lib_kavo/geometry/k_shape.h"
 #include "lib_kavo/geometry/shapebuildoptions.h"
 #include "lib_kavo/kavoglobals.h"
+#include "lib_kavo/layers/image/imagelayer.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "lib_kavo/layers/vector/meshlayer.h"
 #include "scripting/kavo/scriptinterface.h"
@@ -79,8 +81,12 @@ private:
 bool MainLayer::HandleDrawCommand(QV_Message* message, const CommandTargets& targets)
 {
     const int32_t what = message->fWhat;
-    if (what < 3150 || what > 3165 || what == 3160)
+    if (what < 3150 || what > 3165)
         return false;
+    if (what == 3160) {
+        TraceImageLayer(targets);
+        return true;
+    }
     if (what == 3163) {
         if (targets.layer) {
             PrepareUndo();
@@ -176,6 +182,17 @@ bool MainLayer::HandleDrawCommand(QV_Message* message, const CommandTargets& tar
     default:
         return true;
     }
+}
+
+void MainLayer::TraceImageLayer(const CommandTargets& targets)
+{
+    KavoLayer* layer = targets.layer;
+    auto* image = layer && layer->LayerType() == LT_IMAGE ? dynamic_cast<ImageLayer*>(layer) : nullptr;
+    if (!fDocument || !image)
+        return;
+    // The dialog's window owns it and deletes it when the modal loop ends.
+    (new TraceDlog(fDocument, image, MainWindow()))->DoModal();
+    Refresh();
 }
 
 void MainLayer::InsertText(const CommandTargets& targets)

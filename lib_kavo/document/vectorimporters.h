@@ -9,12 +9,13 @@
 // Reports how far a long operation is (fraction 0 to 1); done closes the report.
 using ProgressCallback = void (*)(bool done, float fraction);
 
-// The Illustrator reader, text insertion and the panel live above the model; the application
-// installs them. Each is null until then: an import without its reader imports nothing, and no
-// progress is shown.
+// Text insertion and the panel live above the model; the application installs them. Each is
+// null until then: an import without its reader imports nothing, and no progress is shown. The
+// SVG and Illustrator readers start out as the program's own, and tests may replace them.
 struct VectorImporters {
-    // Reads an Illustrator or EPS file into options->fMesh; valueA and valueB come unchanged
-    // from the document's caller.
+    // Reads an Illustrator or EPS file into options->fMesh; valueA (cubics sampled at most twice)
+    // and valueB (no cut-off at 10000 points) come unchanged from the document's caller. Starts
+    // out as the program's own Illustrator reader.
     static void (*ImportIllustratorFile)(int32_t frameHeight, ShapeBuildOptions* options, QV_IoStream& stream,
                                          int32_t valueA, ProgressCallback progress, int32_t valueB);
     // Reads an SVG file of fileSize bytes into options->fMesh, reporting to progress (null

@@ -173,6 +173,22 @@ int WaitForProgram(ChildProgram* program, int timeoutMs, int* exitCode)
     return state;
 }
 
+int StopProgram(ChildProgram* program, int graceMs, int* exitCode)
+{
+    if (!program)
+        return -1;
+    int state = WaitForProgram(program, 0, exitCode);
+    if (state != 0)
+        return state;
+    // The pid is still ours: it has not been collected, so it cannot name another process.
+    kill(program->pid, SIGTERM);
+    state = WaitForProgram(program, graceMs < 0 ? 0 : graceMs, exitCode);
+    if (state != 0)
+        return state;
+    kill(program->pid, SIGKILL);
+    return WaitForProgram(program, -1, exitCode);
+}
+
 void ReleaseProgram(ChildProgram* program)
 {
     if (!program)

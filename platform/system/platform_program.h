@@ -20,6 +20,12 @@ ChildProgram* StartProgram(const std::vector<std::string>& arguments, const std:
 // 0 when it still runs, -1 on an error.
 int WaitForProgram(ChildProgram* program, int timeoutMs, int* exitCode);
 
+// Ends a program that still runs: SIGTERM first, SIGKILL when it has not ended graceMs
+// milliseconds later, then it is collected, so nothing of it stays behind. 1 once it has ended
+// (*exitCode as WaitForProgram gives it; a program that had already ended keeps its own), -1 on
+// an error. The handle stays the caller's to release.
+int StopProgram(ChildProgram* program, int graceMs, int* exitCode);
+
 // Lets the program go: one that still runs is collected in the background when it ends, so it
 // never lingers as a zombie. The handle is freed.
 void ReleaseProgram(ChildProgram* program);

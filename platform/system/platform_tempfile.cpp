@@ -165,6 +165,42 @@ std::string CreateTempFile(const char* folder, const char* prefix, const char* s
     return std::string(name.data());
 }
 
+std::string CreateTempFolder(const char* parent, const char* prefix)
+{
+    if (!parent || !*parent)
+        return std::string();
+    std::string pattern = std::string(parent) + "/" + (prefix ? prefix : "") + "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    // mkdtemp makes the folder with mode 0700 and fails on any name already taken.
+    if (!mkdtemp(name.data()))
+        return std::string();
+    return std::string(name.data());
+}
+
+bool RemoveTempFolder(const char* folder)
+{
+    if (!folder || !*folder || !IsPrivateFolder(folder))
+        return false;
+    int folderFd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    DIR* listing = fdopendir(folderFd);
+    if (!listing) {
+        close(folderFd);
+        return false;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        struct stat info;
+        if (fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))
+            unlinkat(folderFd, entry->d_name, 0);
+    }
+    closedir(listing);
+    return rmdir(folder) == 0;
+}
+
 // Works relative to the opened folder, so a folder swapped for a link while the listing runs
 // cannot lead the removal elsewhere.
 int RemoveFolderFiles(const char* folder, const std::function<bool(const char* name, int64_t ageSeconds)>& choose)

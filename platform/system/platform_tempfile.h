@@ -19,6 +19,15 @@ std::string PrivateTempFolder(const char* fallbackParent);
 // Answers its path, or empty when it cannot be made.
 std::string CreateTempFile(const char* folder, const char* prefix, const char* suffix = "");
 
+// Creates a new folder "<parent>/<prefix>XXXXXX" with six random characters, failing rather
+// than taking one that already exists; only this user may enter it (mode 0700). Files made in
+// it cannot have been prepared, linked or swapped by anyone else. Answers its path, or empty.
+std::string CreateTempFolder(const char* parent, const char* prefix);
+// Removes such a folder with the regular files and links directly inside it (a link goes, never
+// what it leads to). False when the folder is not a real folder of this user or something in it
+// (a folder, say) keeps it from going.
+bool RemoveTempFolder(const char* folder);
+
 // Removes the regular files directly inside folder that choose accepts, given each one's name
 // and the seconds since it last changed (negative when that lies in the future). Links,
 // folders and anything else are never removed, nothing below or outside the folder is

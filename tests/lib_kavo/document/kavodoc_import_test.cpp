@@ -64,6 +64,7 @@ protected:
         gProgress.clear();
         gReaderCalls.clear();
         gReaderAddsArtwork = true;
+        fRealIllustratorReader = VectorImporters::ImportIllustratorFile;
         VectorImporters::ImportIllustratorFile = FakeIllustrator;
         fRealSvgReader = VectorImporters::ImportSvgFile;
         VectorImporters::ImportSvgFile = FakeSvg;
@@ -76,7 +77,7 @@ protected:
     }
     void TearDown() override
     {
-        VectorImporters::ImportIllustratorFile = nullptr;
+        VectorImporters::ImportIllustratorFile = fRealIllustratorReader;
         VectorImporters::ImportSvgFile = fRealSvgReader;
         VectorImporters::SetProgress = nullptr;
         KavoGlobals::AutoCenterNewLayers = true;
@@ -92,6 +93,7 @@ protected:
     test::TempFolder folder{"velmo_import"};
     KavoDoc doc;
     decltype(VectorImporters::ImportSvgFile) fRealSvgReader = nullptr;
+    decltype(VectorImporters::ImportIllustratorFile) fRealIllustratorReader = nullptr;
 };
 
 void ExpectPosition(K_Point* point, float x, float y)

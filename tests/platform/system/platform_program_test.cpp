@@ -131,3 +131,38 @@ TEST_F(ChildPrograms, AChildThatNeverReadsItsInputStopsNeitherTheCallerNorItself
     }
     EXPECT_EQ(Platform::StartProgram({ "no-such-program-here" }, &big), nullptr);
 }
+
+// A program that overruns is ended: one that heeds SIGTERM by it, one that ignores it by
+// SIGKILL after the grace period; either way it is collected, and one that had ended already
+// keeps its own exit code.
+TEST_F(ChildPrograms, StoppingEndsTheProgramAndCollectsIt)
+{
+    WriteScript(fBin.Join("sleeper"), "exec sleep 60\n");
+    WriteScript(fBin.Join("stubborn"), "trap '' TERM\nwhile :; do sleep 0.05; done\n");
+    WriteScript(fBin.Join("quick"), "exit 4\n");
+    const struct Case {
+        const char* program;
+        int graceMs;
+        int exitCode;
+    } cases[] = {
+        { "sleeper", 2000, 128 + 15 },
+        { "stubborn", 100, 128 + 9 },
+        { "quick", 100, 4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        Platform::ChildProgram* program = Platform::StartProgram({ c.program });
+        ASSERT_NE(program, nullptr);
+        int exitCode = -1;
+        if (c.exitCode == 4)
+            ASSERT_EQ(Platform::WaitForProgram(program, -1, &exitCode), 1);
+        else
+            ASSERT_EQ(Platform::WaitForProgram(program, 50, &exitCode), 0);
+        exitCode = -1;
+        EXPECT_EQ(Platform::StopProgram(program, c.graceMs, &exitCode), 1);
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_EQ(Platform::WaitForProgram(program, 0, &exitCode), 1) << "nothing is left to wait for";
+        Platform::ReleaseProgram(program);
+    }
+    EXPECT_EQ(Platform::StopProgram(nullptr, 0, nullptr), -1);
+}

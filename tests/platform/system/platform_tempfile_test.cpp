@@ -96,3 +96,46 @@ TEST_F(TempFiles, NoFileIsMadeWithoutAFolder)
     EXPECT_EQ(Platform::CreateTempFile("", "qv_temp_"), "");
     EXPECT_EQ(Platform::CreateTempFile(fBase.Join("missing").c_str(), "qv_temp_"), "");
 }
+
+TEST_F(TempFiles, AFreshFolderIsNewPrivateAndGoesWithWhatItHolds)
+{
+    const std::string parent = Platform::PrivateTempFolder(nullptr);
+    const std::string first = Platform::CreateTempFolder(parent.c_str(), "trace_");
+    const std::string second = Platform::CreateTempFolder(parent.c_str(), "trace_");
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(parent + "/trace_", 0), 0u) << first;
+    EXPECT_EQ(first.size(), parent.size() + 1 + 6 + 6);
+    EXPECT_EQ(ModeOf(first), 0700u);
+    EXPECT_TRUE(fs::is_empty(first));
+
+    // A link inside goes, what it leads to stays.
+    TempFolder elsewhere("velmo_elsewhere");
+    test::WriteFile(elsewhere.Join("keep"), "x");
+    test::WriteFile(first + "/image.bmp", "bmp");
+    fs::create_symlink(elsewhere.Join("keep"), first + "/image.eps");
+    EXPECT_TRUE(Platform::RemoveTempFolder(first.c_str()));
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(elsewhere.Join("keep")));
+
+    EXPECT_EQ(Platform::CreateTempFolder("", "trace_"), "");
+    EXPECT_EQ(Platform::CreateTempFolder(fBase.Join("missing").c_str(), "trace_"), "");
+}
+
+TEST_F(TempFiles, OnlyAPrivateFolderOfOursIsRemoved)
+{
+    TempFolder elsewhere("velmo_elsewhere");
+    test::WriteFile(elsewhere.Join("keep"), "x");
+    const std::string link = fBase.Join("link");
+    fs::create_directory_symlink(elsewhere.Path(), link);
+    chmod(elsewhere.Path().c_str(), 0755);
+    const std::string nested = Platform::CreateTempFolder(fBase.Path().c_str(), "nested_");
+    fs::create_directory(nested + "/inner");
+    for (const std::string& folder : { link, elsewhere.Path(), nested, fBase.Join("missing") }) {
+        SCOPED_TRACE(folder);
+        EXPECT_FALSE(Platform::RemoveTempFolder(folder.c_str()));
+    }
+    EXPECT_TRUE(fs::exists(elsewhere.Join("keep")));
+    EXPECT_TRUE(fs::exists(nested + "/inner")) << "a folder inside is never entered";
+    EXPECT_FALSE(Platform::RemoveTempFolder(nullptr));
+}
