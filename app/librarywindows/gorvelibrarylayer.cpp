@@ -54,7 +54,7 @@ VelmoContentLibraryCommands* NewProgramService(QV_Wnd* owner)
 
 GorveLibraryLayer::ServiceMaker gServiceMaker = nullptr;
 
-// The page opens again at each click, so the launch page is written anew before.
+// The page opens at each click, so the service and the launch page are made ready before.
 class LaunchPageView : public QV_WebView {
 public:
     LaunchPageView(GorveLibraryLayer* layer, const char* address, bool openAtAttach)
@@ -64,7 +64,7 @@ public:
     void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* event) override
     {
         if (button == MOUSE_BUTTON_LEFT)
-            fPageLayer->WriteLaunchPage();
+            fPageLayer->PreparePage();
         QV_WebView::MouseUp(x, y, button, modifiers, event);
     }
 
@@ -95,10 +95,9 @@ GorveLibraryLayer::GorveLibraryLayer(QV_Wnd* window, bool openAtOnce)
     , fService(gServiceMaker ? gServiceMaker(window) : NewProgramService<VelmoContentLibraryCommands>(window))
     , fWebView(nullptr)
 {
-    if (fService)
-        fService->Start();
     fLaunchPage = MakeTempFilePath("html");
-    if (!WriteLaunchPage())
+    // The web view accepts the page only while it is there.
+    if (!(openAtOnce ? PreparePage() : WriteLaunchPage()))
         fLaunchPage = QV_String();
     fWebView = new LaunchPageView(this, fLaunchPage.IsEmpty() ? "" : QV_WebView::FileAddress(fLaunchPage.Buffer()).Buffer(),
                                   openAtOnce);
@@ -125,6 +124,15 @@ void GorveLibraryLayer::StopService()
 {
     if (fService)
         fService->Stop();
+}
+
+bool GorveLibraryLayer::PreparePage()
+{
+    if (fService && !fServiceStarted) {
+        fServiceStarted = true;
+        fService->Start();
+    }
+    return WriteLaunchPage();
 }
 
 bool GorveLibraryLayer::WriteLaunchPage()

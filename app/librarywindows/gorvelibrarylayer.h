@@ -17,8 +17,9 @@ class GorveLibraryLayer : public QV_Layer {
 public:
     using ServiceMaker = VelmoContentLibraryCommands* (*)(QV_Wnd* owner);
 
-    // Starts a service (owned) with the window as its owner, writes the launch page and puts a
-    // web view on it; openAtOnce false: the page opens at the first click on the panel.
+    // Makes a service (owned) with the window as its owner, writes the launch page and puts a
+    // web view on it. openAtOnce: the service starts and the page opens now; else both wait for
+    // the first click on the panel (nobody could use a server before the page has its secret).
     GorveLibraryLayer(QV_Wnd* window, bool openAtOnce);
     // Stops and deletes the service, then removes the launch page.
     ~GorveLibraryLayer() override;
@@ -29,9 +30,10 @@ public:
     // Stops the service and waits for its threads. The window refuses hand-offs first, so that
     // no server thread is left waiting for the interface thread.
     void StopService();
-    // Writes the launch page anew, 0600 in the private temporary folder: another instance
-    // removes temporary files that have not changed for a day. False when it cannot be written.
-    bool WriteLaunchPage();
+    // Before the page opens: starts the service the first time, then writes the launch page anew,
+    // 0600 in the private temporary folder (another instance removes temporary files that have
+    // not changed for a day). False when it cannot be written.
+    bool PreparePage();
 
     // "http://127.0.0.1:<port>/gui/LHVGUI_IE7.html?myport=<port>": the page on the service's origin.
     static QV_String PageAddress(uint16_t port);
@@ -47,7 +49,10 @@ public:
     static void SetServiceMaker(ServiceMaker maker);
 
 private:
+    bool WriteLaunchPage();
+
     VelmoContentLibraryCommands* fService;
+    bool fServiceStarted = false;
     QV_WebView* fWebView;
     QV_String fLaunchPage;
 };

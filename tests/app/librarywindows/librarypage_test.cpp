@@ -177,7 +177,12 @@ TEST_F(LibraryPage, TheLibraryCommandStartsTheServiceAndOpensTheLaunchPageAtOnce
         EXPECT_EQ(layer.Width(), 400);
         EXPECT_EQ(layer.Height(), 480);
         EXPECT_EQ(layer.WebView()->Frame(), QV_Rect(0, 0, 399, 479));
+        // Whatever the image held, the layer draws on the window's colour below its views.
+        if (QV_Graphics* graphics = layer.BeginDrawing())
+            graphics->Clear(rgb_color { 255, 0, 0, 255 });
+        layer.WebView()->SetSize(100, 100);
         layer.RenderViews();
+        layer.WebView()->SetSize(400, 480);
         QV_PixelBuffer pixels;
         layer.BackImage().GetPixelBuffer(pixels);
         uint32_t pixel = 0;
@@ -201,7 +206,7 @@ TEST_F(LibraryPage, TheLibraryCommandStartsTheServiceAndOpensTheLaunchPageAtOnce
     });
 }
 
-TEST_F(LibraryPage, BackAtStartUpThePageOpensOnlyAtTheFirstClickFromALaunchPageWrittenAnew)
+TEST_F(LibraryPage, BackAtStartUpTheServiceAndThePageWaitForTheFirstClick)
 {
     WriteSettings({ { "KavoVersion", "4021" }, { "BeginnerMode", "TRUE" }, { "LibraryWnd_Open", "TRUE" } });
     RunApp([&](TestKavo&, KavoWnd& window) {
@@ -212,13 +217,20 @@ TEST_F(LibraryPage, BackAtStartUpThePageOpensOnlyAtTheFirstClickFromALaunchPageW
         EXPECT_TRUE(fOpened.empty()) << "a start raises no browser tab";
         EXPECT_STREQ(layer.WebView()->PanelText(), "Click here to open this page in your web browser.");
 
+        ASSERT_NE(layer.Service(), nullptr);
+        EXPECT_FALSE(layer.Service()->IsRunning()) << "no server before the page can use it";
+
         // Another instance removed the page meanwhile; the click writes it again.
         const std::string launch = layer.LaunchPagePath().Buffer();
         ASSERT_TRUE(fs::remove(launch));
         Click(library, 100, 100);
         ASSERT_EQ(fOpened, std::vector<std::string> { QV_WebView::FileAddress(launch.c_str()).Buffer() });
-        ASSERT_NE(layer.Service(), nullptr);
+        ASSERT_TRUE(layer.Service()->IsRunning());
         ExpectLeadsToThePage(launch, *layer.Service());
+        const std::string token = layer.Service()->GetToken().c_str();
+        Click(library, 100, 100);
+        EXPECT_EQ(fOpened.size(), 2u) << "each click opens the page again";
+        EXPECT_STREQ(layer.Service()->GetToken().c_str(), token.c_str()) << "the service started once";
         EXPECT_STREQ(layer.WebView()->PanelText(), "This page is open in your web browser.");
     });
 }
