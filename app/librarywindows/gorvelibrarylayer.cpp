@@ -97,10 +97,13 @@ GorveLibraryLayer::GorveLibraryLayer(QV_Wnd* window, bool openAtOnce)
 {
     fLaunchPage = MakeTempFilePath("html");
     // The web view accepts the page only while it is there.
-    if (!(openAtOnce ? PreparePage() : WriteLaunchPage()))
+    if (!(openAtOnce ? PreparePage() : WriteLaunchPage())) {
+        if (!fLaunchPage.IsEmpty())
+            Platform::RemoveFile(fLaunchPage.Buffer());
         fLaunchPage = QV_String();
-    fWebView = new LaunchPageView(this, fLaunchPage.IsEmpty() ? "" : QV_WebView::FileAddress(fLaunchPage.Buffer()).Buffer(),
-                                  openAtOnce);
+    }
+    const QV_String address = fLaunchPage.IsEmpty() ? QV_String() : QV_WebView::FileAddress(fLaunchPage.Buffer());
+    fWebView = new LaunchPageView(this, address.Buffer(), openAtOnce);
     AddView(fWebView);
 }
 
