@@ -211,7 +211,7 @@ void Kavo::OpenMainWindow(const char* documentPath)
     bool libraryOpen = true;
     fUserSettings.GetBool("LibraryWnd_Open", libraryOpen);
     if (libraryOpen && mainWindow)
-        mainWindow->SendWhat(3255);
+        mainWindow->ReopenLibraryWindow();
     if (KavoPrefs::WelcomeScreen && mainWindow)
         ShowWelcomeScreen(mainWindow);
 }

@@ -1,11 +1,13 @@
-// LibraryWnd: the window's frame, the hand-off of server threads to the interface thread, the
-// sound preview, the delete confirmation and the new folder.
+// LibraryWnd: the window's frame and layouts, the hand-off of server threads to the interface
+// thread, the sound preview, the delete confirmation, the new folder, the path bar and the zoom.
 #include "app/librarywindows/librarywnd.h"
 
 #include <chrono>
 #include <filesystem>
 #include <system_error>
 
+#include "app/librarywindows/gorvelibrarylayer.h"
+#include "app/librarywindows/librarylayer.h"
 #include "app/mainlayer/mainlayer.h"
 #include "app/mainwindow/kavownd.h"
 #include "framework/core/application/alert.h"
@@ -13,6 +15,7 @@
 #include "framework/core/streams/qv_path.h"
 #include "framework/core/text/localize.h"
 #include "framework/gui/dialogs/alertbox.h"
+#include "framework/gui/qv_webview.h"
 #include "framework/gui/screenquery.h"
 #include "framework/media/qv_audioplayer.h"
 #include "framework/media/qv_soundfile.h"
@@ -39,9 +42,10 @@ bool NothingAt(const fs::path& path)
 
 } // namespace
 
-LibraryWnd::LibraryWnd(KavoWnd* owner, int32_t kind)
+LibraryWnd::LibraryWnd(KavoWnd* owner, int32_t kind, bool openPageAtOnce)
     : OwnedWnd(5, owner, Localize("/Windows/Library/Title=Content Library"), LibraryClientRect(), false)
     , fLibraryKind(kind)
+    , fOpenPageAtOnce(openPageAtOnce)
 {
     fLocationKeyName = "LibraryWnd";
     Show();
@@ -49,8 +53,41 @@ LibraryWnd::LibraryWnd(KavoWnd* owner, int32_t kind)
 
 LibraryWnd::~LibraryWnd()
 {
+    // Stopping the service waits for its server threads, so none may still wait for this
+    // thread: a pending hand-off is answered first and no new one is taken.
     RefuseHandOffs();
+    if (fPageLayer)
+        fPageLayer->StopService();
     StopPreview();
+}
+
+void LibraryWnd::Startup()
+{
+    if (fLibraryKind == kPageLayout)
+        StartPage();
+    else
+        StartBrowser();
+}
+
+void LibraryWnd::StartPage()
+{
+    const QV_Rect client = ClientRect();
+    const int32_t width = client.right - client.left + 1;
+    const int32_t height = client.bottom - client.top + 1;
+    fPageLayer = new GorveLibraryLayer(this, fOpenPageAtOnce);
+    fPageLayer->Resize(height, width);
+    fPageLayer->WebView()->SetSize(width, height);
+    AddLayer(fPageLayer);
+}
+
+void LibraryWnd::StartBrowser()
+{
+    const QV_Rect client = ClientRect();
+    fBrowserLayer = new LibraryLayer(fMainWindow, client.right - client.left + 1, client.bottom - client.top + 1);
+    AddLayer(fBrowserLayer);
+    QV_Message shown(MSG_PATH_BAR);
+    shown.Set("path", fBrowserLayer->Folders()->CurrentFolder().Buffer());
+    HandleMessage(&shown);
 }
 
 void LibraryWnd::MinMaxSize(QV_Point& minimum, QV_Point& maximum)
@@ -134,6 +171,27 @@ void LibraryWnd::HandleMessage(QV_Message* message)
         ++fPreviewStops;
         StopPreview();
         break;
+    default:
+        if (fBrowserLayer) {
+            if (!HandleBrowserMessage(message))
+                QV_Wnd::HandleMessage(message);
+            break;
+        }
+        answer = HandlePageMessage(message);
+        break;
+    }
+    if (message == fPendingHandOff.load()) {
+        std::lock_guard<std::mutex> wait(fWaitLock);
+        fHandOffAnswer = answer;
+        fPendingHandOff = nullptr;
+        fWaitSignal.notify_all();
+    }
+}
+
+int32_t LibraryWnd::HandlePageMessage(QV_Message* message)
+{
+    int32_t answer = 0;
+    switch (message->fWhat) {
     case MSG_PREVIEW: {
         const char* path = nullptr;
         if (message->GetString("path", path))
@@ -153,12 +211,47 @@ void LibraryWnd::HandleMessage(QV_Message* message)
         QV_Wnd::HandleMessage(message);
         break;
     }
-    if (message == fPendingHandOff.load()) {
-        std::lock_guard<std::mutex> wait(fWaitLock);
-        fHandOffAnswer = answer;
-        fPendingHandOff = nullptr;
-        fWaitSignal.notify_all();
+    return answer;
+}
+
+bool LibraryWnd::HandleBrowserMessage(QV_Message* message)
+{
+    const int32_t what = message->fWhat;
+    switch (what) {
+    case MSG_PATH_BAR: {
+        const char* path = nullptr;
+        if (message->GetString("path", path))
+            fPathButtonCount = fBrowserLayer->BuildPathBar(QV_Path(path));
+        return true;
     }
+    case MSG_ZOOM_OUT:
+    case MSG_ZOOM_IN:
+        Zoom(what);
+        return true;
+    default:
+        if (what >= kFirstPathButton && what < kFirstPathButton + kMaxPathButtons) {
+            PathButton(what - kFirstPathButton);
+            return true;
+        }
+        return false;
+    }
+}
+
+void LibraryWnd::Zoom(int32_t what)
+{
+    FolderView* view = fBrowserLayer->Folders();
+    const int32_t current = view->IconSize();
+    const int32_t next = what == MSG_ZOOM_OUT ? ZoomedOut(current) : ZoomedIn(current);
+    if (next != current)
+        view->SetIconSize(next);
+}
+
+void LibraryWnd::PathButton(int32_t index)
+{
+    FolderView* view = fBrowserLayer->Folders();
+    const QV_Path folder = PathButtonFolder(view->CurrentFolder(), fPathButtonCount, index);
+    if (!folder.IsEmpty())
+        view->SetFolder(folder);
 }
 
 void LibraryWnd::StartPreview(const char* path)

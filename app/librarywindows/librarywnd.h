@@ -12,6 +12,8 @@
 #include "app/mainwindow/ownedwnd.h"
 #include "framework/core/streams/qv_path.h"
 
+class GorveLibraryLayer;
+class LibraryLayer;
 class QV_AudioPlayer;
 class QV_SoundFile;
 
@@ -19,6 +21,9 @@ class LibraryWnd : public OwnedWnd {
 public:
     static constexpr int32_t kPageLayout = 7;
     static constexpr int32_t kFolderLayout = 5;
+    static constexpr int32_t MSG_PATH_BAR = 9301;
+    static constexpr int32_t MSG_ZOOM_OUT = 9303;
+    static constexpr int32_t MSG_ZOOM_IN = 9304;
     static constexpr int32_t MSG_PREVIEW = 9305;
     static constexpr int32_t MSG_DELETE_ITEM = 9306;
     static constexpr int32_t MSG_NEW_FOLDER = 9307;
@@ -26,12 +31,16 @@ public:
     static constexpr float kPreviewTickSeconds = 0.1f;
     static constexpr int32_t kWaitMilliseconds = 200;
 
-    // The layout stays for the window's life. Shown at once, at its stored placement if any.
-    LibraryWnd(KavoWnd* owner, int32_t kind);
+    // The layout (kPageLayout or kFolderLayout) stays for the window's life. Shown at once, at its
+    // stored placement if any. openPageAtOnce false (the window comes back at start-up): the
+    // library page opens in the browser only at the first click on the window.
+    LibraryWnd(KavoWnd* owner, int32_t kind, bool openPageAtOnce = true);
     // Answers a pending hand-off with 0 and waits until no server thread is inside the hand-off,
-    // then stops the preview.
+    // then stops the library service and the preview.
     ~LibraryWnd() override;
 
+    // Builds the layout's layer.
+    void Startup() override;
     void HandleMessage(QV_Message* message) override;
     // 256 x 256 to 8192 x 8192, the Gorve window's as well.
     void MinMaxSize(QV_Point& minimum, QV_Point& maximum) override;
@@ -46,6 +55,11 @@ public:
     void RefuseHandOffs();
 
     int32_t LibraryKind() const { return fLibraryKind; }
+    // The layout's layer: the page's in the page layout, the folder browser's in the other; the
+    // other one is null.
+    GorveLibraryLayer* PageLayer() const { return fPageLayer; }
+    LibraryLayer* BrowserLayer() const { return fBrowserLayer; }
+    int32_t PathButtonCount() const { return fPathButtonCount; }
     // How many times the main layer told the preview to stop (1103).
     int32_t fPreviewStops = 0;
     bool HandOffPending() const { return fPendingHandOff.load() != nullptr; }
@@ -69,6 +83,14 @@ public:
     static bool IsPlainFolderName(const char* name);
 
 private:
+    void StartPage();
+    void StartBrowser();
+    // The page layout's messages; the answer of a hand-off.
+    int32_t HandlePageMessage(QV_Message* message);
+    // The folder browser's messages; false for one it leaves to the rest of the handling.
+    bool HandleBrowserMessage(QV_Message* message);
+    void Zoom(int32_t what);
+    void PathButton(int32_t index);
     int32_t HandOff(QV_Message* message);
     void StartPreview(const char* path);
     void PreviewTick();
@@ -77,6 +99,11 @@ private:
     int32_t NewFolder(const QV_Message& message);
 
     int32_t fLibraryKind;
+    bool fOpenPageAtOnce;
+    // On the window, which deletes them; null outside their layout.
+    GorveLibraryLayer* fPageLayer = nullptr;
+    LibraryLayer* fBrowserLayer = nullptr;
+    int32_t fPathButtonCount = 0;
     // Owned; null when none plays.
     QV_SoundFile* fPreviewSound = nullptr;
     // The main layer's; not owned.

@@ -447,6 +447,13 @@ void KavoWnd::TogglePalette(int32_t what)
     }
 }
 
+void KavoWnd::ReopenLibraryWindow()
+{
+    if (!libraryWindow)
+        libraryWindow =
+            new LibraryWnd(this, KavoPrefs::UseGorveLibrary ? LibraryWnd::kPageLayout : LibraryWnd::kFolderLayout, false);
+}
+
 void KavoWnd::HandleWindowCommand(int32_t what)
 {
     switch (what) {

@@ -44,6 +44,9 @@ public:
     void SaveDocument();
     // A palette or an owned window closes.
     void WindowClosed(QV_Handler* window);
+    // At start-up: the library window as it was left open, its page not yet opened in the
+    // browser (a start raises no browser tab).
+    void ReopenLibraryWindow();
     void UpdateAllViews(bool stopped);
     // Loads the script host's scripts again. The reload deletes the tool records, so
     // currentTool becomes the new record of the same script name, or none.

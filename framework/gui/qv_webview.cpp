@@ -4,6 +4,7 @@
 
 #include "framework/core/application/qv_app.h"
 #include "framework/core/application/shellopen.h"
+#include "framework/core/application/tempfilepath.h"
 #include "framework/core/text/localize.h"
 #include "framework/graphics/context/qv_graphics.h"
 #include "framework/graphics/fonts/fontservices.h"
@@ -15,6 +16,7 @@
 #include "platform/system/platform_desktop.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -81,7 +83,26 @@ bool IsResourceFile(const std::string& path)
     return file.compare(0, resources.size(), resources) == 0;
 }
 
-bool IsResourcePageAddress(const char* address)
+// A page this run wrote to send the browser on: it lies directly in the private temporary
+// folder, under a name the run made, and is itself a regular file, not a link.
+bool IsLaunchPage(const std::string& path)
+{
+    const char kExtension[] = ".html";
+    const size_t extensionLength = sizeof kExtension - 1;
+    if (path.size() <= extensionLength || path.compare(path.size() - extensionLength, extensionLength, kExtension) != 0)
+        return false;
+    const QV_String folder = GetTempFolder();
+    const size_t slash = path.rfind('/');
+    if (folder.IsEmpty() || slash == std::string::npos || path.compare(0, slash, folder.Buffer()) != 0
+        || slash != std::strlen(folder.Buffer()))
+        return false;
+    if (!IsTempFileOfThisRun(path.c_str()))
+        return false;
+    bool isLink = true;
+    return Platform::FileKind(path.c_str(), &isLink) == Platform::PATH_FILE && !isLink;
+}
+
+bool IsLocalPageAddress(const char* address)
 {
     if (!StartsWithNoCase(address, kFileScheme))
         return false;
@@ -102,12 +123,12 @@ bool IsResourcePageAddress(const char* address)
     if (!DecodeEscapes(rest.substr(pathStart, query == std::string::npos ? std::string::npos : query - pathStart),
                        &path))
         return false;
-    return IsResourceFile(path);
+    return IsResourceFile(path) || IsLaunchPage(path);
 }
 
 } // namespace
 
-QV_WebView::QV_WebView(const char* address)
+QV_WebView::QV_WebView(const char* address, bool openAtAttach)
     : QV_View(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
     , fAddress(address ? address : "")
     , fFixedWidth(kFixedSize)
@@ -115,6 +136,7 @@ QV_WebView::QV_WebView(const char* address)
     , fHost(nullptr)
     , fState(PAGE_CLOSED)
     , fPressed(false)
+    , fOpenAtAttach(openAtAttach)
 {
     SetSize(fFixedWidth, fFixedHeight);
 }
@@ -128,7 +150,24 @@ bool QV_WebView::IsAcceptedAddress(const char* address)
 {
     if (!address || !*address)
         return false;
-    return IsWebAddress(address) || IsResourcePageAddress(address);
+    return IsWebAddress(address) || IsLocalPageAddress(address);
+}
+
+QV_String QV_WebView::FileAddress(const char* path)
+{
+    std::string address = kFileScheme;
+    for (const char* p = path ? path : ""; *p; ++p) {
+        const auto ch = static_cast<unsigned char>(*p);
+        const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (plain || ch == '/' || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+            address += static_cast<char>(ch);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", ch);
+            address += escaped;
+        }
+    }
+    return QV_String(address.c_str());
 }
 
 void QV_WebView::OpenPage(int32_t extra)
@@ -157,7 +196,10 @@ void QV_WebView::Attached()
 {
     // One host per attachment: a second attach without a detach keeps the page it has.
     if (!fHost) {
-        OpenPage(1);
+        if (fOpenAtAttach || !IsAcceptedAddress(fAddress.Buffer()))
+            OpenPage(1);
+        else
+            fState = PAGE_WAITING;
         // The layer drew the panel before it attached its views; it now says what became of the page.
         Render();
         Invalidate();
@@ -233,6 +275,8 @@ const char* QV_WebView::PanelText() const
         return Localize("/Dialogs/WebView/AddressRefused=This address is not opened.");
     case PAGE_FAILED:
         return Localize("/Dialogs/WebView/OpenFailed=The page could not be opened in your web browser.");
+    case PAGE_WAITING:
+        return Localize("/Dialogs/WebView/ClickToOpen=Click here to open this page in your web browser.");
     case PAGE_CLOSED:
         break;
     }

@@ -16,13 +16,15 @@ class BrowserHost;
 // the page again.
 //
 // Only accepted addresses (IsAcceptedAddress) ever reach a host; for any other the panel says
-// that the address is not opened.
+// that the address is not opened. A view made to wait opens its page only at the first click,
+// its panel asking for one.
 class QV_WebView : public QV_View {
 public:
     static constexpr int32_t kFixedSize = 64;
 
     // The address is UTF-8. The view is 64 x 64; its container stretches it (all four follow flags).
-    explicit QV_WebView(const char* address);
+    // openAtAttach false: attaching opens nothing, a left click does.
+    explicit QV_WebView(const char* address, bool openAtAttach = true);
     // Closes the page when the view goes while still attached.
     ~QV_WebView() override;
 
@@ -47,8 +49,13 @@ public:
 
     // http and https addresses (IsWebAddress), and file addresses ("file://" with no host or
     // "localhost", %-escapes allowed, a query allowed) of a file that lies inside the program's
-    // Resources folder once every link is followed.
+    // Resources folder once every link is followed, or of a page this run made to lead the
+    // browser on: a regular file (not a link) directly in GetTempFolder(), named by
+    // MakeTempFilePath in this run, ending ".html".
     static bool IsAcceptedAddress(const char* address);
+    // The file address of a path: "file://" and the path, every byte but letters, digits, '/'
+    // and "-._~" written as %XX.
+    static QV_String FileAddress(const char* path);
 
 private:
     enum PageState {
@@ -56,6 +63,7 @@ private:
         PAGE_OPEN = 1,
         PAGE_REFUSED = 2,   // the address is not accepted
         PAGE_FAILED = 3,    // the host could not show the page
+        PAGE_WAITING = 4,   // attached, waiting for the click that opens it
     };
 
     // A new host over the view's rectangle in client coordinates, widened by extra pixels.
@@ -71,4 +79,5 @@ private:
     PageState fState;
     // A left press went to the panel and has not been released.
     bool fPressed;
+    bool fOpenAtAttach;
 };

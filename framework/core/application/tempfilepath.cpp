@@ -20,6 +20,8 @@ constexpr int64_t kStaleSeconds = 24 * 60 * 60;
 std::mutex gMadeMutex;
 // Folder -> names of the files made there in this run.
 std::map<std::string, std::set<std::string>> gMade;
+// The paths as they were answered.
+std::set<std::string> gMadePaths;
 
 void RememberMade(const std::string& path)
 {
@@ -61,9 +63,20 @@ QV_String MakeTempFilePath(const char* extension)
     std::string path = Platform::CreateTempFile(folder.Buffer(), kPrefix, suffix.c_str());
     // Remembered without the extension: the end of the run removes the name and what is named
     // after it.
-    if (!path.empty())
+    if (!path.empty()) {
         RememberMade(path.substr(0, path.size() - suffix.size()));
+        std::lock_guard<std::mutex> hold(gMadeMutex);
+        gMadePaths.insert(path);
+    }
     return QV_String(path.c_str());
+}
+
+bool IsTempFileOfThisRun(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    std::lock_guard<std::mutex> hold(gMadeMutex);
+    return gMadePaths.count(path) > 0;
 }
 
 void RemoveTempFiles()
@@ -72,6 +85,7 @@ void RemoveTempFiles()
     {
         std::lock_guard<std::mutex> hold(gMadeMutex);
         made.swap(gMade);
+        gMadePaths.clear();
     }
     for (const auto& entry : made) {
         const std::set<std::string>& names = entry.second;

@@ -12,6 +12,10 @@ QV_String MakeTempFilePath();
 // for readers and writers that go by the extension.
 QV_String MakeTempFilePath(const char* extension);
 
+// Whether path is, string for string, a path that MakeTempFilePath answered in this run (its
+// extension included).
+bool IsTempFileOfThisRun(const char* path);
+
 // The temporary folder: "velmo-studio-<user id>" under $TMPDIR (else /tmp), private to the
 // user; when that cannot be trusted, the folder "Temp" in the per-user settings folder. Never
 // the program's folder. Empty when neither can be had.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/application/kavoprefs.h"
+#include "app/librarywindows/librarywnd.h"
 #include "app/mainwindow/kavownd.h"
 #include "framework/core/application/qv_app.h"
 #include "framework/core/records/qv_message.h"
@@ -500,8 +501,13 @@ TEST_F(Prefs, SwatchesEditLiveAndCancelRestoresAllColours)
 
 TEST_F(Prefs, LargeFontsGoToTheSettingsAndTheLibraryReopensInItsNewKind)
 {
-    for (const bool libraryOpen : { false, true }) {
-        SCOPED_TRACE(libraryOpen ? "library open" : "library closed");
+    const struct {
+        bool libraryOpen;
+        bool pageBefore;
+    } cases[] = { { false, true }, { true, true }, { true, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.libraryOpen ? "library open" : "library closed") +
+                     (c.pageBefore ? ", page layout" : ", folder browser"));
         LibraryWnd* before = nullptr;
         Run(
             [](PrefsDlog& dialog) {
@@ -511,24 +517,33 @@ TEST_F(Prefs, LargeFontsGoToTheSettingsAndTheLibraryReopensInItsNewKind)
             },
             [&](TestKavo& app, KavoWnd& window) {
                 app.fUserSettings.Set("UseLargeFonts", false);
-                P::UseGorveLibrary = true;
-                // 3255 toggles the library window.
-                if ((window.libraryWindow != nullptr) != libraryOpen)
+                // 3255 toggles the library window; it takes its layout when it opens.
+                if (window.libraryWindow)
                     Send(window, 3255);
-                ASSERT_EQ(window.libraryWindow != nullptr, libraryOpen);
+                P::UseGorveLibrary = c.pageBefore;
+                if (c.libraryOpen)
+                    Send(window, 3255);
+                ASSERT_EQ(window.libraryWindow != nullptr, c.libraryOpen);
                 before = window.libraryWindow;
+                if (before)
+                    EXPECT_EQ(before->PageLayer() != nullptr, c.pageBefore);
             },
             [&](TestKavo& app, KavoWnd& window) {
                 bool large = false;
                 EXPECT_TRUE(app.fUserSettings.GetBool("UseLargeFonts", large));
                 EXPECT_TRUE(large);
-                EXPECT_FALSE(P::UseGorveLibrary);
-                if (libraryOpen) {
-                    EXPECT_NE(window.libraryWindow, nullptr) << "opened again";
-                    EXPECT_NE(window.libraryWindow, before) << "closed first";
-                } else {
+                EXPECT_EQ(P::UseGorveLibrary, !c.pageBefore);
+                if (!c.libraryOpen) {
                     EXPECT_EQ(window.libraryWindow, nullptr);
+                    return;
                 }
+                ASSERT_NE(window.libraryWindow, nullptr) << "opened again";
+                EXPECT_NE(window.libraryWindow, before) << "closed first";
+                // In the other layout.
+                EXPECT_EQ(window.libraryWindow->LibraryKind(),
+                          c.pageBefore ? LibraryWnd::kFolderLayout : LibraryWnd::kPageLayout);
+                EXPECT_EQ(window.libraryWindow->PageLayer() != nullptr, !c.pageBefore);
+                EXPECT_EQ(window.libraryWindow->BrowserLayer() != nullptr, c.pageBefore);
             });
     }
 }

@@ -26,6 +26,7 @@
 #include "framework/media/qv_soundfile.h"
 #include "platform/windows/platform_window.h"
 #include "tests/app/exportwindows/eventloop.h"
+#include "tests/app/librarywindows/libraryrun.h"
 #include "tests/app/mainwindow/mainwindowrun.h"
 #include "tests/support/fake_audio_backend.h"
 #include "tests/support/sound_fixtures.h"
@@ -33,44 +34,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test::MainWindowRun;
+using test::LibraryRun;
 using test::TestKavo;
-
-class LibraryRun : public MainWindowRun {
-protected:
-    static LibraryWnd& Open(KavoWnd& window)
-    {
-        if (!window.libraryWindow)
-            Send(window, 3255);
-        EXPECT_NE(window.libraryWindow, nullptr);
-        return *window.libraryWindow;
-    }
-
-    static int32_t Deliver(LibraryWnd& library, int32_t what, const char* path, QV_Path* pathPtr = nullptr)
-    {
-        // Handled as a hand-off: the answer is what a waiting thread would read.
-        std::atomic<int32_t> answer { -1 };
-        std::thread server([&] {
-            auto* message = new QV_Message(what);
-            if (path)
-                message->Set("path", path);
-            if (pathPtr)
-                message->SetPtr("path_ptr", pathPtr);
-            answer = LibraryWnd::RunOnUiThread(message, &library);
-        });
-        const bool done = test::RunUntil([&] { return answer != -1; });
-        server.join();
-        EXPECT_TRUE(done);
-        return answer;
-    }
-
-    std::string Folder(const char* name) const
-    {
-        const std::string folder = fRoot + "/lib/" + name;
-        fs::create_directories(folder);
-        return folder;
-    }
-};
 
 // Answers the next text prompt by typing the name and choosing OK (or Cancel).
 class PromptAnswer : public QV_Handler {

@@ -5,6 +5,7 @@
 #include "tests/framework/gui/viewtestsupport.h"
 #include "tests/support/test_files.h"
 
+#include "framework/core/application/tempfilepath.h"
 #include "framework/core/text/localize.h"
 #include "framework/core/text/qv_stringtable.h"
 #include "framework/graphics/context/qv_graphics.h"
@@ -262,6 +263,32 @@ TEST_F(WebView, PressesMovesAndReleasesGoToTheParentAndALeftClickOpensThePageAga
     EXPECT_TRUE(web->HasHost());
 }
 
+TEST_F(WebView, AWaitingViewOpensItsPageOnlyAtTheFirstClick)
+{
+    fWindow = MakeWindow();
+    QV_Layer* layer = PlacedLayer(QV_Rect(0, 0, 199, 149));
+    QV_WebView* web = new QV_WebView("https://example.org/", false);
+    web->MoveTo(20, 10);
+    layer->AddView(web);
+    fWindow->AddLayer(layer);
+    EXPECT_EQ(Lines(fEvents, "host"), Log {});
+    EXPECT_FALSE(web->HasHost());
+    EXPECT_STREQ(web->PanelText(), "Click here to open this page in your web browser.");
+
+    Press(30, 20, MOUSE_BUTTON_RIGHT);
+    Release(30, 20, MOUSE_BUTTON_RIGHT);
+    EXPECT_EQ(Lines(fEvents, "host"), Log {});
+    Click(30, 20);
+    EXPECT_EQ(Lines(fEvents, "host"), Log { "host create https://example.org/ 20,10 65x65" });
+    EXPECT_STREQ(web->PanelText(), "This page is open in your web browser.");
+
+    // An address that is refused says so at once.
+    QV_WebView* refused = new QV_WebView("javascript:alert(1)", false);
+    refused->MoveTo(100, 10);
+    layer->AddView(refused);
+    EXPECT_STREQ(refused->PanelText(), "This address is not opened.");
+}
+
 TEST_F(WebView, TheChildrenAreAttachedAndDetachedWithTheView)
 {
     fWindow = MakeWindow();
@@ -351,6 +378,7 @@ TEST_F(WebView, TheShippedEnglishTableHoldsThePanelLines)
     EXPECT_STREQ(table.Lookup("/Dialogs/WebView/AddressRefused="), "This address is not opened.");
     EXPECT_STREQ(table.Lookup("/Dialogs/WebView/OpenFailed="),
                  "The page could not be opened in your web browser.");
+    EXPECT_STREQ(table.Lookup("/Dialogs/WebView/ClickToOpen="), "Click here to open this page in your web browser.");
 
     // The panel reads its line from the installed table.
     QV_WebView* web = ViewOnWindow("https://example.org/");
@@ -434,6 +462,52 @@ TEST_F(ResourcePages, WebAddressesAndFilesInsideResourcesWithAQueryAreAcceptedAn
     for (const Case& c : cases)
         EXPECT_EQ(QV_WebView::IsAcceptedAddress(c.address.c_str()), c.accepted) << c.address;
     EXPECT_FALSE(QV_WebView::IsAcceptedAddress(nullptr));
+}
+
+TEST_F(WebView, APageThisRunMadeInThePrivateTemporaryFolderIsAcceptedAndNoOtherFileThere)
+{
+    TempFolder tmp { "velmo tmp #%\xC3\xA4" };
+    ScopedEnv tmpdir { "TMPDIR", tmp.Path().c_str() };
+    const std::string folder = GetTempFolder().Buffer();
+    ASSERT_FALSE(folder.empty());
+    const std::string page = MakeTempFilePath("html").Buffer();
+    const std::string sound = MakeTempFilePath("wav").Buffer();
+    const std::string linked = MakeTempFilePath("html").Buffer();
+    const std::string gone = MakeTempFilePath("html").Buffer();
+    const std::string planted = folder + "/qv_temp_planted.html";
+    WriteFile(planted, "<html></html>");
+    fs::remove(linked);
+    fs::create_symlink(planted, linked);
+    fs::remove(gone);
+    fs::create_directories(folder + "/sub");
+    WriteFile(folder + "/sub/inner.html", "<html></html>");
+    const std::string name = page.substr(folder.size() + 1);
+    auto FileAddress = [](const std::string& path) {
+        return std::string(QV_WebView::FileAddress(path.c_str()).Buffer());
+    };
+    const struct {
+        std::string address;
+        bool accepted;
+    } cases[] = {
+        { FileAddress(page), true },
+        { FileAddress(page) + "?x=1", true },
+        { "file://localhost" + FileAddress(page).substr(7), true },
+        { FileAddress(sound), false },
+        { FileAddress(planted), false },
+        { FileAddress(linked), false },
+        { FileAddress(gone), false },
+        { FileAddress(folder + "/sub/inner.html"), false },
+        { FileAddress(folder + "/./" + name), false },
+        { FileAddress(folder + "/sub/../" + name), false },
+        { FileAddress(page) + "#token=1", false },
+        { "file://" + page, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QV_WebView::IsAcceptedAddress(c.address.c_str()), c.accepted) << c.address;
+    EXPECT_STREQ(QV_WebView::FileAddress("/t/a b#%\xC3\xA4/q-1_~.html").Buffer(),
+                 "file:///t/a%20b%23%25%C3%A4/q-1_~.html");
+    RemoveTempFiles();
+    EXPECT_FALSE(QV_WebView::IsAcceptedAddress(FileAddress(page).c_str())) << "the run's end forgets the page";
 }
 
 namespace {

@@ -68,8 +68,17 @@ TEST_F(TempPaths, APathWithAnExtensionIsItselfTheNewFileAndGoesAtTheEnd)
     EXPECT_EQ(fs::symlink_status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     EXPECT_NE(MakeTempFilePath("wav"), QV_String(path.c_str()));
+
+    // Only the very paths answered count as this run's; the end of the run forgets them.
+    EXPECT_TRUE(IsTempFileOfThisRun(path.c_str()));
+    const std::string stem = path.substr(0, path.size() - 4);
+    for (const std::string& other : { stem, stem + ".html", stem + ".wav.html", folder + "//" + path.substr(folder.size() + 1),
+                                      folder + "/qv_temp_planted.wav", std::string() })
+        EXPECT_FALSE(IsTempFileOfThisRun(other.c_str())) << other;
+    EXPECT_FALSE(IsTempFileOfThisRun(nullptr));
     RemoveTempFiles();
     EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_FALSE(IsTempFileOfThisRun(path.c_str()));
 }
 
 TEST_F(TempPaths, AnUntrustworthyFolderFallsBackToTheSettingsFolderAndNeverToTheProgramFolder)
