@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -451,9 +452,9 @@ bool VelmoContentLibraryCommands::SaveLayerAsItem(KavoDoc& open, const char* fol
         item->AddStyle(style);
     item->AddLayer(layer);
     item->SetPath(file->Buffer());
-    const bool saved = item->Save(comment.Buffer()) == 0;
-    if (saved)
-        item->GatherMedia(QV_Path(file->Folder()).Buffer());
+    // Gathering points the layers and styles at the copies it makes: a copy of the item read
+    // back from memory gathers, so the open document keeps its own media paths.
+    std::unique_ptr<KavoDoc> copy = item->CopyThroughMemory(comment.Buffer());
 
     item->fLayers.erase(std::remove(item->fLayers.begin(), item->fLayers.end(), layer), item->fLayers.end());
     item->RebuildLayerList();
@@ -463,7 +464,11 @@ bool VelmoContentLibraryCommands::SaveLayerAsItem(KavoDoc& open, const char* fol
     layer->SetDocument(&open);
     // Joining the item moved the layer to the item's frame.
     layer->SetCurFrame(open.CurFrame());
-    return saved;
+
+    if (!copy)
+        return false;
+    copy->GatherMedia(QV_Path(file->Folder()).Buffer());
+    return copy->Save(comment.Buffer()) == 0;
 }
 
 QV_String VelmoContentLibraryCommands::FavoriteThumbnail(const QV_Path& item, const QV_Path& shortcut, bool* failed)

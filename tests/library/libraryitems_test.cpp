@@ -440,10 +440,23 @@ TEST_F(LibrarySave, TheSelectedLayerIsSavedAloneWithTheOpenDocumentsSettings)
     EXPECT_FALSE(Exists(file + ".tmp"));
 }
 
-TEST_F(LibrarySave, AnItemOfTheSameNameIsKeptAndTheNewOneNumbered)
+TEST_F(LibrarySave, TheItemGathersItsMediaWhileTheOpenDocumentKeepsItsOwn)
+{
+    const std::string script = Make("Outside/walk.lua", "-- walk");
+    fWalk->SetLayerScript(script.c_str());
+    ItemService& service = Serve();
+    EXPECT_EQ(test::Describe(Save(service)), Item("Walk fast"));
+    EXPECT_STREQ(fWalk->LayerScript().Buffer(), script.c_str());
+    EXPECT_EQ(test::ReadFile(fFolder + "/Scripts/walk.lua"), "-- walk");
+    const std::string saved = test::ReadFile(fFolder + "/Walk fast.velm");
+    EXPECT_NE(saved.find("Scripts/walk.lua"), std::string::npos) << "the item names its own copy";
+    EXPECT_EQ(saved.find(script), std::string::npos);
+    ExpectOpenDocumentUnchanged();
+}
+
+TEST_F(LibrarySave, TwoSavesOfOneNameAtOnceGetTwoNamesAndNoItemIsReplaced)
 {
     ItemService& service = Serve();
-    test::WriteFile(fFolder + "/Walk fast.velm", "mine");
     std::vector<std::string> replies(2);
     std::vector<std::thread> savers;
     for (std::string& reply : replies)
@@ -451,8 +464,13 @@ TEST_F(LibrarySave, AnItemOfTheSameNameIsKeptAndTheNewOneNumbered)
     for (std::thread& saver : savers)
         saver.join();
     EXPECT_EQ(std::set<std::string>(replies.begin(), replies.end()),
-              (std::set<std::string>{ Item("Walk fast 2"), Item("Walk fast 3") }));
+              (std::set<std::string>{ Item("Walk fast"), Item("Walk fast 2") }));
+
+    test::WriteFile(fFolder + "/Walk fast.velm", "mine");
+    const std::string second = test::ReadFile(fFolder + "/Walk fast 2.velm");
+    EXPECT_EQ(test::Describe(Save(service)), Item("Walk fast 3"));
     EXPECT_EQ(test::ReadFile(fFolder + "/Walk fast.velm"), "mine");
+    EXPECT_EQ(test::ReadFile(fFolder + "/Walk fast 2.velm"), second);
     ExpectOpenDocumentUnchanged();
 }
 
