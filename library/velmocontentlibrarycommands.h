@@ -8,6 +8,7 @@
 #include "framework/core/values/rgb_color.h"
 #include "library/contentlibrarycommands.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +30,10 @@ public:
     // ownerWnd: the library window (may be null): the parent of the port warning.
     explicit VelmoContentLibraryCommands(QV_Wnd* ownerWnd);
     ~VelmoContentLibraryCommands() override;
+
+    // On the user-interface thread: also notes the library window's number, which the server
+    // threads post to (a window that has gone then receives nothing).
+    void Start() override;
 
     uint16_t GetPort() override { return fPort; }
     uint16_t GetAsyncPort() override { return fAsyncPort; }
@@ -233,4 +238,5 @@ private:
 
     PortTest fPortTest;
     int32_t fMainWindowWaitMs = kMainWindowWaitMs;
+    std::atomic<uint32_t> fOwnerWindowId { 0 };
 };

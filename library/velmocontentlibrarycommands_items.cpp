@@ -130,6 +130,12 @@ std::string ItemFileName(const char* layerName)
 
 } // namespace
 
+void VelmoContentLibraryCommands::Start()
+{
+    fOwnerWindowId = fOwnerWnd ? fOwnerWnd->NativeId() : 0;
+    ContentLibraryCommands::Start();
+}
+
 std::string VelmoContentLibraryCommands::LibraryFolderInside(const char* folderId)
 {
     std::string resolved;
@@ -277,7 +283,7 @@ void VelmoContentLibraryCommands::QueryItemOps(ContentLibraryConnection* connect
         return;
     auto* message = new QV_Message(9305);
     message->Set("path", id.c_str());
-    if (!QV_Wnd::PostRecord(fOwnerWnd->NativeId(), message))
+    if (!QV_Wnd::PostRecord(fOwnerWindowId.load(), message))
         delete message;
 }
 
