@@ -8,11 +8,14 @@
 #include "framework/core/values/rgb_color.h"
 #include "library/contentlibrarycommands.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_set>
 
+class KavoDoc;
+class QV_Message;
 class QV_Wnd;
 class wxXmlDocument;
 class wxXmlNode;
@@ -27,6 +30,10 @@ public:
     // ownerWnd: the library window (may be null): the parent of the port warning.
     explicit VelmoContentLibraryCommands(QV_Wnd* ownerWnd);
     ~VelmoContentLibraryCommands() override;
+
+    // On the user-interface thread: also notes the library window's number, which the server
+    // threads post to (a window that has gone then receives nothing).
+    void Start() override;
 
     uint16_t GetPort() override { return fPort; }
     uint16_t GetAsyncPort() override { return fAsyncPort; }
@@ -57,6 +64,41 @@ public:
     void LibraryWindowStateChanged(ContentLibraryConnection* connection) override;
     // Lists the folder as ScanFolder does.
     void RefreshItem(ContentLibraryConnection* connection) override;
+
+    // The item operations. Every path a request names must lie inside the user library folder
+    // (links resolved); otherwise nothing is done and the answer is the operation's refusal.
+    // Both answer "OK" with "op" and "id", then hand the file to the main window (1010).
+    void AddItem(ContentLibraryConnection* connection) override;
+    void DoubleClickItem(ContentLibraryConnection* connection) override;
+    // Asks the library window to confirm and delete (9306): "OK" with "op" and "id", else "Cancel".
+    void DelItem(ContentLibraryConnection* connection) override;
+    // Asks the library window for a new folder in "folderId" (9307); its "Folder" when made.
+    void AddFolderClick(ContentLibraryConnection* connection) override;
+    // Saves the open document's selected layer as a new document in "folderId" under the
+    // main window's mutex; a bare "Item" when that cannot be had or nothing was saved.
+    void SaveItem(ContentLibraryConnection* connection) override;
+    // A shortcut to "selectedItemId" with a copy of its picture in "folderId" (the favourites
+    // when empty or "*"), optionally in a new folder; the bare root when anything failed.
+    void AddToFavorites(ContentLibraryConnection* connection) override;
+    // The item's abilities, then a sound's preview in the library window (9305).
+    void QueryItemOps(ContentLibraryConnection* connection) override;
+    // The category of "id" (ItemCategory), empty unless its folder, resolved, is in the library.
+    void QueryItemCategory(ContentLibraryConnection* connection) override;
+    void ItemDragStart(ContentLibraryConnection* connection) override;
+    void ItemDragMove(ContentLibraryConnection* connection) override;
+    void ItemDragMoveNative(ContentLibraryConnection* connection) override;
+    // A drop at "x", "y" outside the library window opens the dragged item; the drag is over
+    // either way.
+    void ItemDragEnd(ContentLibraryConnection* connection) override;
+    // Opens an http or https address in the browser.
+    void OpenUrl(ContentLibraryConnection* connection) override;
+
+    // The first folder below library that id lies in, lower-cased; empty for an id that is not
+    // below it. Both may use either separator.
+    static std::string ItemCategory(const char* id, const char* library);
+    // How long the item save and the drop wait for a window's mutex; tests shorten it.
+    static constexpr int32_t kMainWindowWaitMs = 5000;
+    void SetMainWindowWaitMs(int32_t milliseconds) { fMainWindowWaitMs = milliseconds; }
 
     // Sets up a search for the words of "key" (separated by blanks) in the category folders of
     // "categoryIds" (separated by commas; the whole library when none is named) and answers its
@@ -150,6 +192,29 @@ protected:
 
 private:
     bool PortIsFree(uint16_t port);
+    // The folder resolved when it is the library folder or lies inside it; empty otherwise.
+    std::string LibraryFolderInside(const char* folderId);
+    // The entry named by id (not followed when it is a link) in its folder resolved, when that
+    // folder is inside the library and the name a plain one; empty otherwise.
+    std::string LibraryEntryInside(const char* id);
+    // Whether id names a file that, every link followed, lies inside the library.
+    bool LibraryFileInside(const char* id);
+    void PostToMainWindow(const char* path);
+    // The library window's answer to the message, 0 without the window.
+    int32_t HandToOwner(QV_Message* message);
+    void HandItemToMainWindow(ContentLibraryConnection* connection, const char* op);
+    // The library window's new folder appended to folder; false when none was made in the library.
+    bool AskForNewFolder(QV_Path* folder);
+    bool DropEndsOutsideOwner(ContentLibraryConnection* connection);
+    // Under the main window's mutex: the selected layer saved as a new file of folder, *file
+    // its path; false when nothing was saved. The open document is left as it was.
+    bool SaveLayerAsItem(KavoDoc& open, const char* folder, QV_Path* file);
+    // "name.velm" in folder, or "name 2.velm", "name 3.velm" ... when taken; empty when all are.
+    static QV_Path FreeItemPath(const char* folder, const std::string& name);
+    // The "Item" of a new favourite of item in folder, or null (nothing left behind) when the
+    // shortcut or its picture could not be made.
+    wxXmlNode* MakeFavorite(const QV_Path& item, const QV_Path& folder);
+    QV_String FavoriteThumbnail(const QV_Path& item, const QV_Path& shortcut, bool* failed);
     // "http://127.0.0.1:<port>/assets/" and the file name.
     QV_String AssetAddress(const char* pictureFile) const;
     QV_String PictureFileName(const char* name) const;
@@ -172,4 +237,6 @@ private:
     bool MatchesSearch(const char* name) const;
 
     PortTest fPortTest;
+    int32_t fMainWindowWaitMs = kMainWindowWaitMs;
+    std::atomic<uint32_t> fOwnerWindowId { 0 };
 };

@@ -2,7 +2,6 @@
 #include "app/librarywindows/gorvelibrarylayer.h"
 
 #include <cstdio>
-#include <type_traits>
 
 #include "framework/core/application/tempfilepath.h"
 #include "framework/core/text/localize.h"
@@ -17,40 +16,6 @@
 namespace {
 
 constexpr int32_t kAllEdges = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
-
-// While the item operations of the service are still to be built, they answer as the
-// operations the program has nothing to do for.
-class ServiceWithoutItemOps : public VelmoContentLibraryCommands {
-public:
-    explicit ServiceWithoutItemOps(QV_Wnd* owner) : VelmoContentLibraryCommands(owner) {}
-
-#define NO_CONTENT_OP(Operation) \
-    void Operation(ContentLibraryConnection* connection) override { WriteStatusReply(connection, 204); }
-    NO_CONTENT_OP(AddFolderClick)
-    NO_CONTENT_OP(AddItem)
-    NO_CONTENT_OP(DoubleClickItem)
-    NO_CONTENT_OP(DelItem)
-    NO_CONTENT_OP(SaveItem)
-    NO_CONTENT_OP(AddToFavorites)
-    NO_CONTENT_OP(QueryItemOps)
-    NO_CONTENT_OP(QueryItemCategory)
-    NO_CONTENT_OP(ItemDragStart)
-    NO_CONTENT_OP(ItemDragMove)
-    NO_CONTENT_OP(ItemDragMoveNative)
-    NO_CONTENT_OP(ItemDragEnd)
-    NO_CONTENT_OP(OpenUrl)
-#undef NO_CONTENT_OP
-};
-
-// The program's service, as soon as every operation of it has a body.
-template <class Service>
-VelmoContentLibraryCommands* NewProgramService(QV_Wnd* owner)
-{
-    if constexpr (std::is_abstract<Service>::value)
-        return new ServiceWithoutItemOps(owner);
-    else
-        return new Service(owner);
-}
 
 GorveLibraryLayer::ServiceMaker gServiceMaker = nullptr;
 
@@ -92,7 +57,7 @@ std::string HtmlEscaped(const std::string& text)
 
 GorveLibraryLayer::GorveLibraryLayer(QV_Wnd* window, bool openAtOnce)
     : QV_Layer(kAllEdges)
-    , fService(gServiceMaker ? gServiceMaker(window) : NewProgramService<VelmoContentLibraryCommands>(window))
+    , fService(gServiceMaker ? gServiceMaker(window) : new VelmoContentLibraryCommands(window))
     , fWebView(nullptr)
 {
     fLaunchPage = MakeTempFilePath("html");

@@ -16,7 +16,7 @@
 
 namespace test {
 
-// Overrides the operations whose bodies the program does not have yet: each
+// Overrides the item operations, which reach the windows: each
 // notes its name and answers "OK" with "op" set to it, the request's variables "a" and "b" as
 // parameters and a padding that brings the reply to about 2 KB.
 class LaterOpsRecorder : public VelmoContentLibraryCommands {
