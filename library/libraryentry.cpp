@@ -4,6 +4,7 @@
 
 #include "framework/core/text/localize.h"
 #include "library/libraryfolder.h"
+#include "library/xmlelement.h"
 
 #include <wx/xml/xml.h>
 
@@ -12,16 +13,6 @@ namespace {
 const char kDocumentType[] = "application/x-vnd.qv_kavodoc";
 // A PNG beside an entry of one of these kinds is that entry's picture.
 const char* const kPictureOwners[] = { ".velm", ".kavo", ".mov", ".avi", ".jpg" };
-
-wxXmlNode* NewElement(const char* name)
-{
-    return new wxXmlNode(wxXML_ELEMENT_NODE, wxString::FromUTF8(name));
-}
-
-void AddAttribute(wxXmlNode* node, const char* name, const QV_String& value)
-{
-    node->AddAttribute(wxString::FromUTF8(name), wxString::FromUTF8(value.Buffer()));
-}
 
 QV_Path WithSuffix(const QV_Path& base, const char* suffix)
 {
@@ -42,23 +33,29 @@ bool IsPictureOfAnotherEntry(const QV_Path& path, const QV_Path& base)
 
 } // namespace
 
+QV_Path DefaultThumbnail(const QV_String& type, const QV_Path& path, const QV_Path& pictureFolder)
+{
+    const QV_String category = type.BeforeFirst('/');
+    if (type == kDocumentType || category == "video")
+        return QV_Path::Joined(pictureFolder.Buffer(), "DocumentIcon.png");
+    if (category == "audio")
+        return QV_Path::Joined(pictureFolder.Buffer(), "AudioIcon.png");
+    if (category == "image")
+        return path;
+    return QV_Path();
+}
+
 wxXmlNode* MakeLibraryItem(const QV_Path& path, const QV_Path& pictureFolder, LibraryThumbnailRule rule)
 {
+    // The type is looked up once: for a shortcut that reads the link.
     QV_String type = path.GetMimeType();
-    QV_String category = path.MimeCategory();
+    QV_String category = type.BeforeFirst('/');
     QV_Path base = QV_Path::Joined(path.Folder().Buffer(), path.BaseName().Buffer());
-    QV_Path thumbnail;
-    if (type == kDocumentType || category == "video") {
-        thumbnail = QV_Path::Joined(pictureFolder.Buffer(), "DocumentIcon.png");
-    } else if (category == "audio") {
-        thumbnail = QV_Path::Joined(pictureFolder.Buffer(), "AudioIcon.png");
-    } else if (category == "image") {
-        if (type == "image/png" && IsPictureOfAnotherEntry(path, base))
-            return nullptr;
-        thumbnail = path;
-    } else {
+    QV_Path thumbnail = DefaultThumbnail(type, path, pictureFolder);
+    if (thumbnail.IsEmpty())
         return nullptr;
-    }
+    if (type == "image/png" && IsPictureOfAnotherEntry(path, base))
+        return nullptr;
     bool besidePicture = rule == THUMBNAIL_FOR_SEARCH ? category != "image" : type != "image/png";
     if (besidePicture) {
         QV_Path picture = WithSuffix(base, ".png");

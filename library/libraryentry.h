@@ -23,6 +23,11 @@ wxXmlNode* MakeLibraryEntry(const QV_Path& folder, const char* name, const std::
 // a search only for items that are no picture (a JPEG then keeps itself as its thumbnail).
 enum LibraryThumbnailRule { THUMBNAIL_FOR_LISTING, THUMBNAIL_FOR_SEARCH };
 
+// The thumbnail the file at path has by its MIME type alone: "DocumentIcon.png" of pictureFolder
+// for a document or a movie, "AudioIcon.png" of it for a sound, the picture itself for a
+// picture; empty for any other type.
+QV_Path DefaultThumbnail(const QV_String& type, const QV_Path& path, const QV_Path& pictureFolder);
+
 // The "Item" of the file at path (a document, movie, sound or picture), or null when it is left
 // out: any other type, and a PNG picture that is the thumbnail of another entry.
 wxXmlNode* MakeLibraryItem(const QV_Path& path, const QV_Path& pictureFolder, LibraryThumbnailRule rule);

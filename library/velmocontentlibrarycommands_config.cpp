@@ -7,6 +7,7 @@
 #include "framework/gui/interfacecolors.h"
 #include "library/contentlibraryconnection.h"
 #include "library/librarycategory.h"
+#include "library/xmlelement.h"
 #include "platform/system/platform_file.h"
 
 #include <wx/xml/xml.h>
@@ -122,21 +123,6 @@ const Label kLabels[] = {
 };
 
 const char kDelimiter[2] = { '/', 0 };
-
-wxXmlNode* NewElement(const char* name)
-{
-    return new wxXmlNode(wxXML_ELEMENT_NODE, wxString::FromUTF8(name));
-}
-
-void AddAttribute(wxXmlNode* node, const char* name, const char* value)
-{
-    node->AddAttribute(wxString::FromUTF8(name), wxString::FromUTF8(value ? value : ""));
-}
-
-void AddAttribute(wxXmlNode* node, const char* name, const QV_String& value)
-{
-    AddAttribute(node, name, value.Buffer());
-}
 
 // Query values carry only unreserved characters as they are.
 std::string PercentEncoded(const char* text)

@@ -14,8 +14,10 @@
 #include "lib_kavo/document/kavodoc.h"
 #include "lib_kavo/layers/kavolayer.h"
 #include "library/contentlibraryconnection.h"
+#include "library/libraryentry.h"
 #include "library/libraryfolder.h"
 #include "library/librarywindowhooks.h"
+#include "library/xmlelement.h"
 #include "platform/system/platform_file.h"
 
 #include <wx/xml/xml.h>
@@ -34,20 +36,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kDocumentType[] = "application/x-vnd.qv_kavodoc";
-const char kHeaderNotice[] = "Velmo Studio content library item";
+// The header comment of a saved item: "Created in Kavo version ", the version, ", " and the notice.
+const char kHeaderComment[] = "Created in Kavo version 8.2, Velmo Studio content library item";
 // Beyond this many numbered names a save gives up instead of searching on.
 const int32_t kMaxNumberedNames = 10000;
-
-wxXmlNode* NewElement(const char* name)
-{
-    return new wxXmlNode(wxXML_ELEMENT_NODE, wxString::FromUTF8(name));
-}
-
-void AddAttribute(wxXmlNode* node, const char* name, const char* value)
-{
-    node->AddAttribute(wxString::FromUTF8(name), wxString::FromUTF8(value ? value : ""));
-}
 
 wxXmlNode* NewRoot(wxXmlDocument& document, const char* name)
 {
@@ -445,11 +437,6 @@ bool VelmoContentLibraryCommands::SaveLayerAsItem(KavoDoc& open, const char* fol
     item->SetEndFrame(open.EndFrame() < 1 ? open.AnimDuration() : open.EndFrame());
     item->SetFps(open.Fps());
     item->SetBackCol(open.BackCol());
-    QV_String comment("Created in Kavo version ");
-    comment.Append("8.2");
-    comment.Append(", ");
-    comment.Append(kHeaderNotice);
-
     // The item borrows the open document's styles and the layer for the time of the save.
     std::vector<K_Style*> borrowed;
     for (int32_t i = 0; i < open.CountStyles(); ++i)
@@ -460,7 +447,7 @@ bool VelmoContentLibraryCommands::SaveLayerAsItem(KavoDoc& open, const char* fol
     item->SetPath(file->Buffer());
     // Gathering points the layers and styles at the copies it makes: a copy of the item read
     // back from memory gathers, so the open document keeps its own media paths.
-    std::unique_ptr<KavoDoc> copy = item->CopyThroughMemory(comment.Buffer());
+    std::unique_ptr<KavoDoc> copy = item->CopyThroughMemory(kHeaderComment);
 
     item->fLayers.erase(std::remove(item->fLayers.begin(), item->fLayers.end(), layer), item->fLayers.end());
     item->RebuildLayerList();
@@ -474,7 +461,7 @@ bool VelmoContentLibraryCommands::SaveLayerAsItem(KavoDoc& open, const char* fol
     if (!copy)
         return false;
     copy->GatherMedia(QV_Path(file->Folder()).Buffer());
-    return copy->Save(comment.Buffer()) == 0;
+    return copy->Save(kHeaderComment) == 0;
 }
 
 QV_String VelmoContentLibraryCommands::FavoriteThumbnail(const QV_Path& item, const QV_Path& shortcut, bool* failed)
@@ -491,14 +478,7 @@ QV_String VelmoContentLibraryCommands::FavoriteThumbnail(const QV_Path& item, co
         *failed = true;
         return QV_String();
     }
-    const QV_String category = item.MimeCategory();
-    if (item.GetMimeType() == kDocumentType || category == "video")
-        return QV_Path::Joined(fImageFolder.Buffer(), "DocumentIcon.png");
-    if (category == "audio")
-        return QV_Path::Joined(fImageFolder.Buffer(), "AudioIcon.png");
-    if (category == "image")
-        return item;
-    return QV_String();
+    return DefaultThumbnail(item.GetMimeType(), item, fImageFolder);
 }
 
 wxXmlNode* VelmoContentLibraryCommands::MakeFavorite(const QV_Path& item, const QV_Path& folder)

@@ -451,7 +451,7 @@
         var pane = panes[state.tab];
         if (!pane)
             return;
-        var item = pane.selected && pane.selected.kind === "item" ? pane.selected : null;
+        var item = selectedItem();
         var abilities = pane.abilities;
         var browsing = state.tab !== "search" && pane.folder !== "";
         var top = state.tab === "library" ? categoryFolders[state.category] || "" : favoritesFolder;

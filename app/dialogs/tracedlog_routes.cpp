@@ -57,11 +57,7 @@ private:
 int BitmapFormat()
 {
     EnsureImageCodecs();
-    for (int format = 0; format < CountImageWriteFormats(); ++format) {
-        if (QV_String(ImageWriteFormatName(format)) == "BMP")
-            return format;
-    }
-    return -1;
+    return BmpFormatIndex;
 }
 
 // The options of the built-in tracer: its defaults with the five that suit a traced drawing.

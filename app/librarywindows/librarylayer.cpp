@@ -37,10 +37,10 @@ LibraryLayer::LibraryLayer(KavoWnd* mainWindow, int32_t width, int32_t height)
     , fToolBar(NewBar())
 {
     fToolBar->AddChild(new QV_Button(GetResourceImage("zoom_out"), Localize("/Windows/Library/ZoomOut=Zoom Out"), false,
-                                     MSG_ZOOM_OUT, FOLLOW_LEFT | FOLLOW_TOP),
+                                     LibraryWnd::MSG_ZOOM_OUT, FOLLOW_LEFT | FOLLOW_TOP),
                        QV_View::ALIGN_TOP);
     fToolBar->AddChild(new QV_Button(GetResourceImage("zoom_in"), Localize("/Windows/Library/ZoomIn=Zoom In"), false,
-                                     MSG_ZOOM_IN, FOLLOW_LEFT | FOLLOW_TOP),
+                                     LibraryWnd::MSG_ZOOM_IN, FOLLOW_LEFT | FOLLOW_TOP),
                        QV_View::ALIGN_TOP);
     fToolBar->Layout();
     AddView(fToolBar);

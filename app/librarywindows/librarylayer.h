@@ -15,8 +15,6 @@ class QV_ScrollingView;
 
 class LibraryLayer : public QV_Layer, public FolderView::Host {
 public:
-    static constexpr int32_t MSG_ZOOM_OUT = 9303;
-    static constexpr int32_t MSG_ZOOM_IN = 9304;
     static constexpr int32_t kBarSpacing = 2;
 
     // The layer at width x height; the folder view shows the stored folder (or the library's

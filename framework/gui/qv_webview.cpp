@@ -6,6 +6,7 @@
 #include "framework/core/application/shellopen.h"
 #include "framework/core/application/tempfilepath.h"
 #include "framework/core/text/localize.h"
+#include "framework/core/text/percentencoding.h"
 #include "framework/graphics/context/qv_graphics.h"
 #include "framework/graphics/fonts/fontservices.h"
 #include "framework/graphics/fonts/qv_font.h"
@@ -16,7 +17,6 @@
 #include "platform/system/platform_desktop.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -155,17 +155,17 @@ bool QV_WebView::IsAcceptedAddress(const char* address)
 
 QV_String QV_WebView::FileAddress(const char* path)
 {
+    // Each part between the separators is encoded as a query value is; the separators stay.
+    const std::string text = path ? path : "";
     std::string address = kFileScheme;
-    for (const char* p = path ? path : ""; *p; ++p) {
-        const auto ch = static_cast<unsigned char>(*p);
-        const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-        if (plain || ch == '/' || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
-            address += static_cast<char>(ch);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", ch);
-            address += escaped;
-        }
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = text.find('/', start);
+        address += PercentEncoded(text.substr(start, slash - start).c_str());
+        if (slash == std::string::npos)
+            break;
+        address += '/';
+        start = slash + 1;
     }
     return QV_String(address.c_str());
 }

@@ -52,11 +52,6 @@ rgb_color ToRgb(const EpsColor& color)
     return {ToByte(color.r), ToByte(color.g), ToByte(color.b), 255};
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == '\0';
-}
-
 bool StartsWith(const std::string& text, const char* start)
 {
     return text.compare(0, std::char_traits<char>::length(start), start) == 0;
@@ -72,7 +67,7 @@ bool EndsWith(const std::string& text, const char* end)
 bool EndsWithOperator(const std::string& text, const char* op)
 {
     const size_t n = std::char_traits<char>::length(op);
-    return text.size() > n && EndsWith(text, op) && IsBlank(text[text.size() - n - 1]);
+    return text.size() > n && EndsWith(text, op) && PostScriptIsBlank(text[text.size() - n - 1]);
 }
 
 struct Edge {
@@ -104,7 +99,8 @@ public:
 
 private:
     bool Operator(const std::string& lower, const std::string& token);
-    bool Other(const std::string& lower, const std::string& token);
+    // The paint, compound-path and PostScript operators; any other token is skipped.
+    void Other(const std::string& lower, const std::string& token);
     int32_t Scan(const std::string& token, int32_t count)
     {
         return ScanPostScriptNumbers(token, 0, fOperands.data(), count);
@@ -271,7 +267,7 @@ bool EpsReader::Operator(const std::string& lower, const std::string& token)
     return true;
 }
 
-bool EpsReader::Other(const std::string& lower, const std::string& token)
+void EpsReader::Other(const std::string& lower, const std::string& token)
 {
     if (lower == "s" || lower == "f" || lower == "b" || lower == "p" || lower == "fill") {
         Paint(lower, token);
@@ -285,7 +281,7 @@ bool EpsReader::Other(const std::string& lower, const std::string& token)
     } else if (EndsWith(lower, "ln")) {
         // Layer names and the like.
     } else if (!fActive) {
-        return false;
+        // Drawing is off.
     } else if (EndsWith(lower, " cmyk")) {
         const int32_t read = Scan(token, 4);
         fFillColor = read == 3 ? RgbColor() : CmykToRgb(Operand(0), Operand(1), Operand(2), Operand(3));
@@ -320,10 +316,7 @@ bool EpsReader::Other(const std::string& lower, const std::string& token)
     } else if (EndsWith(lower, "setgray")) {
         Scan(token, 1);
         fFillColor = {Operand(0), Operand(0), Operand(0)};
-    } else {
-        return false;
     }
-    return true;
 }
 
 QV_Vector2 EpsReader::From()

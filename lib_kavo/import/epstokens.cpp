@@ -7,15 +7,15 @@
 
 #include "framework/core/streams/qv_iostream.h"
 
+bool PostScriptIsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == '\0';
+}
+
 namespace {
 
 constexpr int32_t kBlockSize = 1 << 16;
 constexpr double kLargestNumber = 1e9;
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == '\0';
-}
 
 bool IsLetter(char c)
 {
@@ -72,7 +72,7 @@ bool ReadPostScriptToken(PostScriptSource& source, std::string& token)
             }
             continue;
         }
-        if (IsBlank(c)) {
+        if (PostScriptIsBlank(c)) {
             if (IsLetter(previous))
                 break;
             if (!token.empty())
@@ -87,7 +87,7 @@ bool ReadPostScriptToken(PostScriptSource& source, std::string& token)
         Keep(token, c);
         previous = c;
     }
-    while (!token.empty() && IsBlank(token.back()))
+    while (!token.empty() && PostScriptIsBlank(token.back()))
         token.pop_back();
     return !token.empty();
 }
@@ -98,7 +98,7 @@ int32_t ScanPostScriptNumbers(const std::string& text, size_t from, float* value
     const char* const end = text.data() + text.size();
     int32_t read = 0;
     for (; read < count; ++read) {
-        while (p < end && IsBlank(*p))
+        while (p < end && PostScriptIsBlank(*p))
             ++p;
         // from_chars takes a '-' but no '+'; a second sign makes no number.
         const char* digits = p < end && *p == '+' ? p + 1 : p;

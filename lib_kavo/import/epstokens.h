@@ -11,6 +11,10 @@
 // The longest token kept; the rest of a longer one is read and dropped.
 constexpr size_t kPostScriptTokenLength = 255;
 
+// The white space that ends tokens and separates numbers: space, tab, line ends, form feed,
+// vertical tab and NUL.
+bool PostScriptIsBlank(char c);
+
 // The stream's bytes one at a time, read in blocks, with the position reached.
 class PostScriptSource {
 public:

@@ -73,15 +73,16 @@ std::string MakeFolder(const char* prefix)
 
 void Trace(benchmark::State& state, bool external)
 {
+    // Skipped before anything is made, so that nothing is left behind.
+    if (external && access("/usr/bin/potrace", X_OK) != 0) {
+        state.SkipWithError("potrace is not installed");
+        return;
+    }
     CreateBuiltinFonts();
     const std::string files = MakeFolder("velmo_trace_bench_");
     const std::string program = MakeFolder("velmo_trace_program_");
     const std::string drawing = WriteLineDrawing(files);
     if (external) {
-        if (access("/usr/bin/potrace", X_OK) != 0) {
-            state.SkipWithError("potrace is not installed");
-            return;
-        }
         std::filesystem::create_directories(program + "/Tools/potrace");
         std::filesystem::create_symlink("/usr/bin/potrace", program + "/Tools/potrace/potrace");
     }

@@ -3,10 +3,8 @@
 // ends in a clean import whose mesh is consistent, never a crash or a hang.
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,14 +26,6 @@ std::string Repeated(const std::string& piece, size_t times)
     for (size_t i = 0; i < times; ++i)
         text += piece;
     return text;
-}
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 int QuietAlert(const AlertRecord&, QV_Wnd*)
@@ -157,7 +147,7 @@ TEST(EpsHostileFiles, CorruptedSeedFilesNeverCrashOrBreakTheMesh)
     int32_t seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kSeeds)) {
         const std::string name = entry.path().filename().string();
-        const std::string valid = FileText(entry.path().string());
+        const std::string valid = test::ReadFile(entry.path().string());
         ASSERT_FALSE(valid.empty()) << name;
         {
             K_Mesh mesh;

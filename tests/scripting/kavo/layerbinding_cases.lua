@@ -12,10 +12,6 @@ local function case(name, fn) cases[#cases + 1] = { name, fn } end
 local L = KAVO.KavoLayer
 local gone = "object no longer exists"
 
-local function fn_error(name, argument, provided, expected)
-  return { "error in function '" .. name .. "'.", "argument #" .. argument .. " is '" .. provided .. "'; '" .. expected .. "' expected." }
-end
-
 case("render styles: owned, deleted once, codes as opaque references", function()
   local kept = KAVO.KavoRenderStyle:new()
   do local a = KAVO.KavoRenderStyle() local b = KAVO.KavoRenderStyle:new_local() end

@@ -11,10 +11,6 @@
 local cases = {}
 local function case(name, fn) cases[#cases + 1] = { name, fn } end
 
-local function fn_error(name, argument, provided, expected)
-  return { "error in function '" .. name .. "'.", "argument #" .. argument .. " is '" .. provided .. "'; '" .. expected .. "' expected." }
-end
-
 case("movie rates and a picture's size", function()
   expect_eq(Still:IsMovieLayer(), false, "a picture is no movie")
   expect_eq(Still:MovieDuration(), 0, "nor has it a length")

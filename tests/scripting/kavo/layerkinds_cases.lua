@@ -7,10 +7,6 @@
 local cases = {}
 local function case(name, fn) cases[#cases + 1] = { name, fn } end
 
-local function fn_error(name, argument, provided, expected)
-  return { "error in function '" .. name .. "'.", "argument #" .. argument .. " is '" .. provided .. "'; '" .. expected .. "' expected." }
-end
-
 case("the vector layer's mesh and fields", function()
   expect(rawequal(Vector:Mesh(), VectorMesh), "the layer's own mesh")
   Vector:Mesh():AppendPoint(vector2(2, 0), 0)
