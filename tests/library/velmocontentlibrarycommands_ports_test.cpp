@@ -9,7 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,11 +23,26 @@ public:
     explicit HeldPort(uint16_t port)
     {
         fSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // As the service's own test does: a port whose last connection lingers in TIME_WAIT
+        // counts as free, and is held here too.
+        const int reuse = 1;
+        setsockopt(fSocket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         fHeld = bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fSocket, 4) == 0;
+    }
+    // Tries again while another test's server holds the port for a moment, up to 10 s.
+    static std::unique_ptr<HeldPort> Wait(uint16_t port)
+    {
+        std::unique_ptr<HeldPort> held(new HeldPort(port));
+        for (int attempt = 0; attempt < 200 && !held->Held(); ++attempt) {
+            held.reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            held.reset(new HeldPort(port));
+        }
+        return held;
     }
     ~HeldPort() { close(fSocket); }
     bool Held() const { return fHeld; }
@@ -130,7 +148,10 @@ TEST_F(PortChoice, GivesUpAfter16383PortsWithOneWarningAndNoServer)
 
 TEST_F(PortChoice, TestsPortsWithARealListeningSocket)
 {
-    HeldPort held(11730); // held by us, or by whoever had it already
+    // Other test programs start services on this port for a moment, and one of them may let
+    // it go halfway through: the test waits until it holds the port itself (or whoever holds
+    // it keeps it longer than the wait).
+    std::unique_ptr<HeldPort> held = HeldPort::Wait(11730);
     EXPECT_FALSE(VelmoContentLibraryCommands::IsLocalPortFree(11730));
     fService.ChoosePorts();
     EXPECT_GE(fService.GetPort(), 49152);
