@@ -10,6 +10,7 @@
 #include "framework/core/application/qv_app.h"
 #include "framework/core/records/qv_message.h"
 #include "framework/core/text/localize.h"
+#include "framework/graphics/filters/imagealpha.h"
 #include "framework/graphics/filters/imageconvolve.h"
 #include "framework/graphics/filters/imagecopy.h"
 #include "framework/graphics/filters/imageeffects.h"
@@ -41,18 +42,6 @@ QV_Slider* MakeSlider(int32_t highest, bool tickMarks)
 bool HasPixels32(const QV_PixelBuffer& image)
 {
     return image.pixels && image.depth == 32 && image.width > 0 && image.height > 0;
-}
-
-// A pixel the tracer cannot see through counts as white.
-void WhitenTransparent(const QV_PixelBuffer& image)
-{
-    for (int32_t y = 0; y < image.height; ++y) {
-        uint8_t* pixel = image.Row(y);
-        for (int32_t x = 0; x < image.width; ++x, pixel += 4) {
-            if (pixel[3] < TraceDlog::kOpaqueAlpha)
-                pixel[0] = pixel[1] = pixel[2] = pixel[3] = 255;
-        }
-    }
 }
 
 } // namespace
@@ -180,7 +169,8 @@ void TraceDlog::UpdatePreview()
         MedianFilterImage(source, result, fDetail->fValue);
     else
         CopyImageRect(source, result, 0, 0);
-    WhitenTransparent(result);
+    // A pixel the tracer cannot see through counts as white.
+    WhitenClearPixels(result, kOpaqueAlpha);
     ThresholdImage(result, fThreshold->fValue);
     FattenLines(result, fFatten->fValue);
 }
@@ -195,38 +185,19 @@ void TraceDlog::FattenLines(const QV_PixelBuffer& image, int32_t fatten)
     QV_PixelBuffer blue;
     if (scratch.Allocate(image.width, image.height, 32) != 0 || scratch.GetPixelBuffer(blue) != 0)
         return;
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* from = image.Row(y);
-        uint8_t* to = blue.Row(y);
-        for (int32_t x = 0; x < image.width; ++x)
-            to[x * 4 + 3] = from[x * 4];
-    }
+    CopyImageBlueToAlpha(image, blue);
     if (fatten > 0)
         ErodeImageAlpha(blue, blue, fatten);
     else
         DilateImageAlpha(blue, blue, -fatten);
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* from = blue.Row(y);
-        uint8_t* to = image.Row(y);
-        for (int32_t x = 0; x < image.width; ++x)
-            to[x * 4] = to[x * 4 + 1] = to[x * 4 + 2] = from[x * 4 + 3];
-    }
+    CopyImageAlphaToGrey(blue, image);
 }
 
 void TraceDlog::PrepareTraceBitmap(const QV_PixelBuffer& image, uint8_t* rgba)
 {
     if (!HasPixels32(image) || !rgba)
         return;
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* pixel = image.Row(y);
-        for (int32_t x = 0; x < image.width; ++x, pixel += 4, rgba += 4) {
-            const bool clear = pixel[3] < kOpaqueAlpha;
-            rgba[0] = clear ? 255 : pixel[2];
-            rgba[1] = clear ? 255 : pixel[1];
-            rgba[2] = clear ? 255 : pixel[0];
-            rgba[3] = 255;
-        }
-    }
+    ConvertImageToOpaqueRgba(image, rgba, kOpaqueAlpha);
 }
 
 void TraceDlog::OnClose(int32_t result)

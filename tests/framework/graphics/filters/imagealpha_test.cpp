@@ -1,10 +1,16 @@
 // Tests for moving alpha between images: copying it, taking it from red and multiplying it by
-// 8-bit masks.
+// 8-bit masks; trading it with the colour bytes, whitening clear pixels and opaque RGBA copies,
+// whose vector rows must give the scalar rows' bytes.
 #include "framework/graphics/filters/imagealpha.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+#include <vector>
+
 #include "tests/framework/graphics/imagetestsupport.h"
+#include "tests/framework/graphics/kerneltestsupport.h"
 
 namespace {
 
@@ -117,4 +123,176 @@ TEST_F(ImageAlpha, CoverageFromRedGivesEveryPixelOfTheWindowItsRedAsAlphaAndTheC
             }
         }
     }
+}
+
+namespace {
+
+// The alphas where "below 12" turns, the ends, and anything now and then.
+uint8_t EdgeAlpha(std::mt19937& random)
+{
+    static const uint8_t kEdges[] = { 0, 11, 12, 13, 255, 1, 254 };
+    const uint32_t pick = random() % 8;
+    return pick < 7 ? kEdges[pick] : static_cast<uint8_t>(random());
+}
+
+void FillEdgeAlphas(TestImage& image, std::mt19937& random)
+{
+    for (int32_t y = 0; y < image.Height(); ++y) {
+        for (int32_t x = 0; x < image.Width(); ++x)
+            image.Set(x, y, Bgra(random() & 0xFF, random() & 0xFF, random() & 0xFF, EdgeAlpha(random)));
+    }
+}
+
+// One step over a source and a destination image; convert steps write rgba as well.
+struct AlphaStep {
+    const char* name;
+    std::function<void(const QV_PixelBuffer& source, const QV_PixelBuffer& dest, uint8_t* rgba)> run;
+};
+
+const AlphaStep kSteps[] = {
+    { "whiten below 12", [](const QV_PixelBuffer&, const QV_PixelBuffer& d, uint8_t*) { WhitenClearPixels(d, 12); } },
+    { "whiten below 0", [](const QV_PixelBuffer&, const QV_PixelBuffer& d, uint8_t*) { WhitenClearPixels(d, 0); } },
+    { "whiten below 1", [](const QV_PixelBuffer&, const QV_PixelBuffer& d, uint8_t*) { WhitenClearPixels(d, 1); } },
+    { "whiten below 255", [](const QV_PixelBuffer&, const QV_PixelBuffer& d, uint8_t*) { WhitenClearPixels(d, 255); } },
+    { "whiten below 256", [](const QV_PixelBuffer&, const QV_PixelBuffer& d, uint8_t*) { WhitenClearPixels(d, 256); } },
+    { "blue to alpha", [](const QV_PixelBuffer& s, const QV_PixelBuffer& d, uint8_t*) { CopyImageBlueToAlpha(s, d); } },
+    { "blue to alpha in place",
+      [](const QV_PixelBuffer&, const QV_PixelBuffer& d, uint8_t*) { CopyImageBlueToAlpha(d, d); } },
+    { "alpha to grey", [](const QV_PixelBuffer& s, const QV_PixelBuffer& d, uint8_t*) { CopyImageAlphaToGrey(s, d); } },
+    { "alpha to grey in place",
+      [](const QV_PixelBuffer&, const QV_PixelBuffer& d, uint8_t*) { CopyImageAlphaToGrey(d, d); } },
+    { "rgba below 12",
+      [](const QV_PixelBuffer& s, const QV_PixelBuffer&, uint8_t* rgba) { ConvertImageToOpaqueRgba(s, rgba, 12); } },
+    { "rgba below 0",
+      [](const QV_PixelBuffer& s, const QV_PixelBuffer&, uint8_t* rgba) { ConvertImageToOpaqueRgba(s, rgba, 0); } },
+    { "rgba below 256",
+      [](const QV_PixelBuffer& s, const QV_PixelBuffer&, uint8_t* rgba) { ConvertImageToOpaqueRgba(s, rgba, 256); } },
+};
+
+constexpr uint8_t kRgbaGuard = 0x3C;
+constexpr size_t kRgbaGuardBytes = 16;
+
+} // namespace
+
+TEST_F(ImageAlpha, TheVectorAlphaRowsGiveTheScalarBytesAtEveryWidthOverPaddedRowsEitherWayUp)
+{
+    // Widths below, at and past one and two registers of four and eight pixels; TestImage rows
+    // run 8 guard bytes past their pixels, and the window rows further still.
+    for (const AlphaStep& step : kSteps) {
+        for (KernelLevel level : test::VectorLevels()) {
+            for (int32_t width : { 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 33 }) {
+                for (bool bottomUp : { false, true }) {
+                    for (bool window : { false, true }) {
+                        std::mt19937 random(static_cast<uint32_t>(width * 4 + bottomUp * 2 + window));
+                        const int32_t height = 3;
+                        const int32_t across = window ? width + 5 : width;
+                        TestImage source(across, height, 32, bottomUp);
+                        FillEdgeAlphas(source, random);
+                        TestImage expected(across, height, 32, !bottomUp);
+                        FillEdgeAlphas(expected, random);
+                        TestImage actual(across, height, 32, !bottomUp);
+                        for (int32_t y = 0; y < height; ++y) {
+                            for (int32_t x = 0; x < across; ++x)
+                                actual.Set(x, y, expected.Get(x, y));
+                        }
+                        QV_PixelBuffer in = source.Buffer(), out = expected.Buffer(), outActual = actual.Buffer();
+                        if (window) {
+                            ASSERT_EQ(0, PixelBufferRect(2, 0, width + 1, height - 1, false, source.Buffer(), in));
+                            ASSERT_EQ(0, PixelBufferRect(2, 0, width + 1, height - 1, false, expected.Buffer(), out));
+                            ASSERT_EQ(0,
+                                      PixelBufferRect(2, 0, width + 1, height - 1, false, actual.Buffer(), outActual));
+                        }
+                        const size_t rgbaBytes = 4 * static_cast<size_t>(width) * height;
+                        std::vector<uint8_t> expectedRgba(rgbaBytes + kRgbaGuardBytes, kRgbaGuard);
+                        std::vector<uint8_t> actualRgba = expectedRgba;
+                        {
+                            test::KernelLevelScope scalar(KERNEL_SCALAR);
+                            step.run(in, out, expectedRgba.data());
+                        }
+                        {
+                            test::KernelLevelScope vector(level);
+                            step.run(in, outActual, actualRgba.data());
+                        }
+                        const auto where = [&] {
+                            return std::string(step.name) + " " + test::LevelName(level) + " width " +
+                                   std::to_string(width) + (bottomUp ? " bottom-up" : "") + (window ? " window" : "");
+                        };
+                        EXPECT_TRUE(test::SameBytes(expected, actual)) << where();
+                        EXPECT_EQ(expectedRgba, actualRgba) << where();
+                        EXPECT_EQ(actualRgba[rgbaBytes], kRgbaGuard) << where();
+                        EXPECT_TRUE(source.GuardsIntact()) << where();
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ImageAlpha, WhitenClearPixelsWhitensOnlyAlphasBelowTheLimit)
+{
+    struct Case {
+        int32_t below;
+        int alpha;
+        bool white;
+    };
+    const Case cases[] = {
+        { 12, 0, true }, { 12, 11, true }, { 12, 12, false }, { 12, 255, false },
+        { 0, 0, false }, { -5, 0, false }, { 256, 255, true }, { 300, 255, true },
+    };
+    for (const Case& c : cases) {
+        for (KernelLevel level : { KERNEL_SCALAR, BestKernelLevel() }) {
+            test::KernelLevelScope scope(level);
+            // Nine pixels: one register's worth or two and the rest.
+            TestImage image(9, 2);
+            image.Fill(Bgra(10, 20, 30, c.alpha));
+            WhitenClearPixels(image.Buffer(), c.below);
+            const test::Pixel expected = c.white ? Bgra(255, 255, 255, 255) : Bgra(10, 20, 30, c.alpha);
+            EXPECT_EQ(image.Get(8, 1), expected) << "below " << c.below << " alpha " << c.alpha;
+            EXPECT_EQ(image.Get(0, 0), expected) << "below " << c.below << " alpha " << c.alpha;
+            EXPECT_TRUE(image.GuardsIntact());
+        }
+    }
+}
+
+TEST_F(ImageAlpha, TheChannelMovesTradeBlueAndAlphaOverTheCommonSizeOnly)
+{
+    TestImage source(3, 2);
+    source.Fill(Bgra(40, 50, 60, 70));
+    source.Set(1, 0, Bgra(0, 255, 255, 255));
+    TestImage dest(2, 3);
+    dest.Fill(Bgra(5, 6, 7, 200));
+    CopyImageBlueToAlpha(source.Buffer(), dest.Buffer());
+    EXPECT_EQ(dest.Get(0, 0), Bgra(5, 6, 7, 40));
+    EXPECT_EQ(dest.Get(1, 0), Bgra(5, 6, 7, 0));
+    EXPECT_EQ(dest.Get(1, 2), Bgra(5, 6, 7, 200)) << "below the source's rows";
+
+    CopyImageAlphaToGrey(source.Buffer(), dest.Buffer());
+    EXPECT_EQ(dest.Get(0, 0), Bgra(70, 70, 70, 40));
+    EXPECT_EQ(dest.Get(1, 0), Bgra(255, 255, 255, 0));
+    EXPECT_EQ(dest.Get(1, 2), Bgra(5, 6, 7, 200));
+    EXPECT_TRUE(dest.GuardsIntact());
+
+    TestImage narrow(2, 2, 8);
+    CopyImageBlueToAlpha(narrow.Buffer(), dest.Buffer());
+    CopyImageAlphaToGrey(narrow.Buffer(), dest.Buffer());
+    EXPECT_EQ(dest.Get(0, 0), Bgra(70, 70, 70, 40)) << "an 8-bit source is refused";
+}
+
+TEST_F(ImageAlpha, ConvertImageToOpaqueRgbaPacksTheRowsTopDownWithClearPixelsWhite)
+{
+    TestImage image(2, 2, 32, true);
+    image.Set(0, 0, Bgra(10, 20, 30, 11));
+    image.Set(1, 0, Bgra(10, 20, 30, 12));
+    image.Set(0, 1, Bgra(1, 2, 3, 0));
+    image.Set(1, 1, Bgra(4, 5, 6, 255));
+    std::vector<uint8_t> rgba(20, 1);
+    ConvertImageToOpaqueRgba(image.Buffer(), rgba.data(), 12);
+    EXPECT_EQ(rgba, (std::vector<uint8_t> { 255, 255, 255, 255, 30, 20, 10, 255, 255, 255, 255, 255, 6, 5, 4, 255,
+                                            1, 1, 1, 1 }));
+
+    TestImage narrow(2, 2, 16);
+    std::vector<uint8_t> untouched(16, 1);
+    ConvertImageToOpaqueRgba(narrow.Buffer(), untouched.data(), 12);
+    EXPECT_EQ(untouched, std::vector<uint8_t>(16, 1)) << "a 16-bit image is refused";
+    ConvertImageToOpaqueRgba(image.Buffer(), nullptr, 12);
 }
