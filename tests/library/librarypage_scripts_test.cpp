@@ -273,17 +273,19 @@ TEST(LibraryPageFiles, ReferToNoAddressButTheServicesOwn)
         const std::string text = test::PageText(file);
         // Any scheme with "//": only "http://127.0.0.1:".
         for (std::size_t at = text.find("//"); at != std::string::npos; at = text.find("//", at + 2)) {
-            if (at > 0 && text[at - 1] == ':')
+            if (at > 0 && text[at - 1] == ':') {
                 EXPECT_EQ(text.compare(at >= 5 ? at - 5 : 0, 17, "http://127.0.0.1:"), 0)
                     << file << ": " << text.substr(at >= 10 ? at - 10 : 0, 40);
+            }
         }
         for (const char* other : { "https:", "ws:", "wss:", "ftp:", "file:", "data:", "blob:", "localhost", "@import",
                                    "WebSocket", "EventSource", "XMLHttpRequest", "sendBeacon", "window.open", "import(",
                                    "<iframe", "<object", "<embed", "<form", "<base" })
             EXPECT_EQ(text.find(other), std::string::npos) << file << ": " << other;
         // Style sheets and markup name no pictures; the scripts set only the service's own.
-        if (file.compare(file.size() - 3, 3, ".js") != 0)
+        if (file.compare(file.size() - 3, 3, ".js") != 0) {
             EXPECT_EQ(text.find("url("), std::string::npos) << file;
+        }
     }
 
     // The markup loads only files of the page's own folder, by plain name.
