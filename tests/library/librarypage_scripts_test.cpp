@@ -6,14 +6,23 @@
 #include "tests/library/recording_service.h"
 
 #include "framework/core/application/qv_app.h"
+#include "framework/core/records/qv_message.h"
+#include "framework/gui/qv_wnd.h"
 #include "library/dispatchlibraryop.h"
+#include "library/librarywindowhooks.h"
+#include "library/velmocontentlibrarycommands.h"
+#include "platform/windows/platform_events.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,25 +116,115 @@ TEST(LibraryPageScripts, SendOnlyDispatchedOpsWithVariablesTheyRead)
         EXPECT_EQ(sent.count(op), 0u) << op;
 }
 
-// The reads of the table, for the operations whose bodies this service has, are what the
-// operations ask for.
+// The program's own service over a library folder, owned by the library window.
+class RootedService : public VelmoContentLibraryCommands {
+public:
+    RootedService(QV_Wnd* owner, std::string root) : VelmoContentLibraryCommands(owner), fRoot(std::move(root)) {}
+    BString GetRootFolder() override { return BString(fRoot.c_str()); }
+
+private:
+    std::string fRoot;
+};
+
+// The library window declines every hand-off; the main window has no document open. Installed
+// while it lives.
+class DecliningHooks : public LibraryWindowHooks {
+public:
+    DecliningHooks() { SetLibraryWindowHooks(this); }
+    ~DecliningHooks() override { SetLibraryWindowHooks(nullptr); }
+    QV_Wnd* MainWindow() override { return fMainWindow; }
+    KavoDoc* MainDocument() override { return nullptr; }
+    int32_t RunOnUiThread(QV_Message* message, QV_Wnd*) override
+    {
+        fHandOffs.push_back(message->fWhat);
+        delete message;
+        return 0;
+    }
+    QV_Wnd* fMainWindow = nullptr;
+    std::vector<int32_t> fHandOffs;
+};
+
+class NotingWindow : public QV_Wnd {
+public:
+    NotingWindow() : QV_Wnd(0, "Noting", true, nullptr, QV_Rect(0, 0, 99, 99)) {}
+    void HandleMessage(QV_Message* message) override { fWhats.push_back(message->fWhat); }
+    std::vector<int32_t> fWhats;
+};
+
+// Closes every window when the test ends.
+struct WindowsClosed {
+    ~WindowsClosed()
+    {
+        while (QV_Wnd::CountWindows() > 0)
+            QV_Wnd::WindowAt(0)->DestroyWindow();
+    }
+};
+
+// The reads of the table are what the operations ask for. The item operations get an item and
+// folders that are really in the library and windows to hand over to, so that each goes as far
+// as it can; what each answers shows it got past its checks, and none does more than refuse or
+// give a harmless answer.
 TEST(LibraryPageScripts, ReadsTableMatchesTheServicesOwnOperations)
 {
     test::TempFolder top;
     test::ScopedEnv configHome("XDG_CONFIG_HOME", top.Join("config").c_str());
     QV_App app;
-    test::LaterOpsRecorder service;
-    service.SetRootFolder(top.Path());
-    const Names recorded = { "addFolderClick", "addItem", "doubleClickItem", "delItem", "saveItem", "addToFavorites",
-                             "queryItemOps", "queryItemCategory" };
+    const std::string chair = top.Join("Props/Chair.velm");
+    const std::string props = top.Join("Props");
+    const std::string favorites = top.Join("Favorites");
+    std::filesystem::create_directories(props);
+    std::filesystem::create_directories(favorites);
+    test::WriteFile(chair, "x");
+    WindowsClosed closed;
+    auto* mainWindow = new NotingWindow;
+    auto* libraryWindow = new NotingWindow;
+    DecliningHooks hooks;
+    hooks.fMainWindow = mainWindow;
+    RootedService service(libraryWindow, top.Path());
+
+    struct ItemCase {
+        std::map<std::string, std::string> vars;
+        std::string reply; // how the reply begins
+        std::vector<int32_t> handOffs;
+    };
+    const std::map<std::string, ItemCase> items = {
+        { "addItem", { { { "id", chair } }, "OK op=addItem id=" + chair, {} } },
+        { "doubleClickItem", { { { "id", chair } }, "OK op=doubleClickItem id=" + chair, {} } },
+        { "delItem", { { { "id", chair } }, "Cancel", { 9306 } } },
+        { "queryItemOps", { { { "id", chair } }, "OK op=queryItemOps id=" + chair + " canAdd=true", {} } },
+        { "queryItemCategory", { { { "id", chair } }, "OK op=queryItemCategory categoryId=props", {} } },
+        { "saveItem", { { { "folderId", props } }, "Item", {} } },
+        { "addFolderClick", { { { "folderId", props } }, "OK op=addFolderClick", { 9307 } } },
+        { "addToFavorites",
+          { { { "folderId", favorites }, { "selectedItemId", chair }, { "makeNewFolder", "false" } },
+            "OK [Item label=Chair id=" + chair + " trueId=" + favorites + "/Chair.velm.lnk",
+            {} } },
+    };
     for (const auto& op : kOpReads) {
-        if (recorded.count(op.first))
-            continue;
         ReadingConnection connection;
         connection.fVars = { { "xml", "<LibraryState/>" }, { "file", "page.xml" }, { "key", "x" } };
+        auto item = items.find(op.first);
+        if (item != items.end())
+            connection.fVars = item->second.vars;
+        hooks.fHandOffs.clear();
         ASSERT_TRUE(DispatchLibraryOp(&service, op.first.c_str(), &connection));
         EXPECT_EQ(connection.fAsked, op.second) << op.first;
+        if (item == items.end())
+            continue;
+        const std::string reply = test::Describe(test::ReplyRoot(connection));
+        EXPECT_EQ(reply.compare(0, item->second.reply.size(), item->second.reply), 0) << op.first << ": " << reply;
+        EXPECT_EQ(hooks.fHandOffs, item->second.handOffs) << op.first;
     }
+    for (const auto& item : items)
+        EXPECT_EQ(kOpReads.count(item.first), 1u) << item.first;
+
+    // The two hand-overs to the main window, and nothing to the library window.
+    while (Platform::EventWaiting())
+        QV_App::ProcessEvent();
+    EXPECT_EQ(mainWindow->fWhats, (std::vector<int32_t>{ 1010, 1010 }));
+    EXPECT_TRUE(libraryWindow->fWhats.empty());
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(favorites + "/Chair.velm.lnk", error), chair);
 }
 
 TEST(LibraryPageScripts, CallTheServiceFromOnePlaceOnly)
@@ -174,17 +273,19 @@ TEST(LibraryPageFiles, ReferToNoAddressButTheServicesOwn)
         const std::string text = test::PageText(file);
         // Any scheme with "//": only "http://127.0.0.1:".
         for (std::size_t at = text.find("//"); at != std::string::npos; at = text.find("//", at + 2)) {
-            if (at > 0 && text[at - 1] == ':')
+            if (at > 0 && text[at - 1] == ':') {
                 EXPECT_EQ(text.compare(at >= 5 ? at - 5 : 0, 17, "http://127.0.0.1:"), 0)
                     << file << ": " << text.substr(at >= 10 ? at - 10 : 0, 40);
+            }
         }
         for (const char* other : { "https:", "ws:", "wss:", "ftp:", "file:", "data:", "blob:", "localhost", "@import",
                                    "WebSocket", "EventSource", "XMLHttpRequest", "sendBeacon", "window.open", "import(",
                                    "<iframe", "<object", "<embed", "<form", "<base" })
             EXPECT_EQ(text.find(other), std::string::npos) << file << ": " << other;
         // Style sheets and markup name no pictures; the scripts set only the service's own.
-        if (file.compare(file.size() - 3, 3, ".js") != 0)
+        if (file.compare(file.size() - 3, 3, ".js") != 0) {
             EXPECT_EQ(text.find("url("), std::string::npos) << file;
+        }
     }
 
     // The markup loads only files of the page's own folder, by plain name.
