@@ -221,8 +221,9 @@ TEST_F(LibraryItems, DeletingAsksTheLibraryWindowAndAnswersWhatItSaid)
         EXPECT_EQ(test::Describe(Call(*c.service, "delItem", { { "id", link }, { "categoryId", "x" } })), c.reply);
         const std::vector<Received> handOffs = fHooks.HandOffs();
         ASSERT_EQ(handOffs.size() - before, c.handOffs) << c.reply;
-        if (c.handOffs)
+        if (c.handOffs) {
             EXPECT_EQ(handOffs.back(), Received(9306, fs::canonical(Lib("Favorites")).string() + "/Chair.velm.lnk"));
+        }
     }
     EXPECT_EQ(fHooks.fWindows, (std::vector<QV_Wnd*>{ fLibraryWindow, fLibraryWindow }));
 }
@@ -325,8 +326,9 @@ TEST_F(LibraryItems, ADropOutsideTheLibraryWindowOpensTheDraggedItemOnce)
     size_t opened = 0;
     for (const Case& c : cases) {
         const std::string trace = test::Describe(test::XmlElement{ "drop", c.place, {} });
-        if (c.start)
+        if (c.start) {
             EXPECT_EQ(test::Describe(Call(*c.service, "itemDragStart", { { "id", chair } })), "OK") << trace;
+        }
         EXPECT_EQ(test::Describe(Call(*c.service, "itemDragEnd", c.place)), c.reply) << trace;
         opened += std::string(c.reply) == "OK";
         EXPECT_EQ(ReceivedBy(fMainWindow, opened), std::vector<Received>(opened, Received(1010, chair))) << trace;

@@ -98,8 +98,9 @@ TEST(LibraryRequestGuard, FindsOnlyPictureFilesInsideTheLibraryWithLinksResolved
         std::string file;
         bool found = guard.FindLibraryPicture(c.path, &file);
         EXPECT_EQ(found, c.file != nullptr) << c.path;
-        if (c.file && found)
+        if (c.file && found) {
             EXPECT_EQ(file, resolvedTop + "/" + c.file) << c.path;
+        }
     }
     EXPECT_FALSE(guard.FindLibraryPicture(nullptr, nullptr));
     LibraryRequestGuard withoutLibrary(49160, "");
