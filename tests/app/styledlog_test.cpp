@@ -610,7 +610,8 @@ QV_Dialog* MakeProbeEditor(int32_t command, K_ShapeStyle* effect, rgb_color shap
 
 TEST_F(StyleDlogTest, EditDialogOKDropsTheUndoHistoryAndMarksTheDocumentWhileCancelLeavesEverything)
 {
-    const ShapeStyleEditors editors { MakeProbeEditor, ShowStyleEditor };
+    // Static: the installed editors outlive the test, which leaves them in place.
+    static const ShapeStyleEditors editors { MakeProbeEditor, ShowStyleEditor };
     ShapeStyleEditors::Installed = &editors;
     struct Case {
         bool pressOk;

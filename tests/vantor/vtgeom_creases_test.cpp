@@ -488,8 +488,9 @@ TEST(VTGeomCreasesTest, AllocationFailureKeepsTheEarlierSplit)
             }
             creaseSetsFailed = creaseSetsFailed || (!splitBefore && geom.UvsPerVertex() && !geom.CreaseSets());
         }
-        if (!splitBefore)
-            EXPECT_TRUE(creaseSetsFailed); // a case where the texture list was had and the crease sets not
+        if (!splitBefore) {
+            EXPECT_TRUE(creaseSetsFailed);
+        } // a case where the texture list was had and the crease sets not
     }
 
     // A generation that fails inside MakeVertexNormals still leaves normals for every vertex.

@@ -34,8 +34,9 @@ TEST(VTGeomNormalsTest, LinesPointsAndFacesWithoutCreases)
     ASSERT_EQ(geom.NumbCreaseVerts(), 0);
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "made with the geometry" : "computed again");
-        if (pass == 1)
+        if (pass == 1) {
             ASSERT_EQ(geom.ComputeNonCreasedNormals(), geom.VertNormals());
+        }
         // The line lies in its plane (normal +z): each vertex's normal crosses its segment, the
         // last copies the middle's before the middle adds the first segment's.
         ExpectNear(geom.VertNormal(0), VERTEX{0, -1, 0}, "line start");

@@ -228,8 +228,9 @@ TEST(VTSceneDrawEngineFrameTest, GeneralPolygons)
         EXPECT_EQ(Count(engine.trace, "p0.1 s0 DrawTriangles 1 "), c.fans) << c.what;
         EXPECT_EQ(Count(engine.trace, "p0.1 s0 BeginPolygon"), c.immediate) << c.what;
         EXPECT_EQ(Count(engine.trace, "p0.1 s0 EndPolygon"), c.immediate) << c.what;
-        if (c.immediate)
+        if (c.immediate) {
             EXPECT_EQ(engine.vertices, c.corners) << c.what;
+        }
         delete paint;
     }
 }

@@ -280,8 +280,9 @@ TEST_F(KavoRun, CredentialsLeaveTheSettingsFileForTheStoreAndShowNowhereElse)
     for (const char* key : { "YTU", "YTP", "SIU", "SIP" })
         EXPECT_EQ(Value(UserFile(), key), "<missing>") << key;
     for (const auto& entry : fs::recursive_directory_iterator(fRoot)) {
-        if (entry.is_regular_file())
+        if (entry.is_regular_file()) {
             EXPECT_EQ(ReadFile(entry.path().string()).find("s3cret"), std::string::npos) << entry.path();
+        }
     }
     // The next run reads them from the store and keeps them there.
     TestKavo next;

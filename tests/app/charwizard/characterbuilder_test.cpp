@@ -294,8 +294,9 @@ TEST(CharacterBuilderTest, ACreatureHasNoHeadBeltOrHairAndNoFaceFromBehind)
         EXPECT_EQ(head->LayerByName("Hair"), nullptr);
         const bool behind = std::string(view.Name()) == "Back" || std::string(view.Name()) == "Back 3/4";
         EXPECT_EQ(head->CountLayers() == 0, behind);
-        if (!behind)
+        if (!behind) {
             EXPECT_NE(head->LayerByName("Mouth"), nullptr);
+        }
         // The creature's waist patch covers its widest trunk.
         for (int32_t c = 0; c < view.CountLayers(); ++c) {
             if (Describe(*view.Layer(c), view) != "patch Torso > Pelvis")

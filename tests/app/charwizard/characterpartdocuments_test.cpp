@@ -318,8 +318,9 @@ TEST(CharacterPartDocumentsTest, LayersAreDrawnInMarkerFillsFillsOfTheirOwnAndBl
                     }
                 }
                 // What is skin or hair takes the character's colour.
-                if (folder == "Hands" || (folder == "Heads" && name.compare(0, 5, "Hair ") != 0))
+                if (folder == "Hands" || (folder == "Heads" && name.compare(0, 5, "Hair ") != 0)) {
                     EXPECT_TRUE(skin);
+                }
                 if (folder == "Heads" && name.compare(0, 5, "Hair ") == 0) {
                     EXPECT_TRUE(hair);
                     EXPECT_FALSE(skin);

@@ -227,8 +227,9 @@ TEST(WalkCycleTest, KeyAngleChainStopsBelowABranchingBone)
             for (CharacterBone keyed : c.keyed)
                 expected |= keyed == bone;
             EXPECT_EQ(walker.record.fBones[bone]->fAnimAngle.HasKey(frame), expected) << c.start << " " << bone;
-            if (expected)
+            if (expected) {
                 EXPECT_EQ(walker.record.fBones[bone]->fAnimAngle.GetValue(frame), 0.25f);
+            }
         }
         ++frame;
     }

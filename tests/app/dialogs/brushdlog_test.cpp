@@ -415,10 +415,12 @@ TEST_F(BrushDialog, TheFieldsAndAlignRedrawThePreviewWhileTypingButRandomnessAnd
             const bool tint = dialog.fTintBox->Value();
             c.act();
             EXPECT_EQ(!marked(), c.redraws) << c.what;
-            if (std::string(c.what) == "randomness")
+            if (std::string(c.what) == "randomness") {
                 EXPECT_NE(dialog.fRandomBox->Value(), random) << "the box was clicked";
-            if (std::string(c.what) == "tint")
+            }
+            if (std::string(c.what) == "tint") {
                 EXPECT_NE(dialog.fTintBox->Value(), tint) << "the box was clicked";
+            }
         }
         EXPECT_STREQ(dialog.fJitterField->Value(), "4");
         EXPECT_STREQ(dialog.fSpacingField->Value(), "7");
@@ -460,8 +462,9 @@ TEST_F(BrushDialog, OkIsRefusedWithABeepWhileAFieldIsOutOfRangeAndBothAreCorrect
         });
         EXPECT_EQ(Beeps(), c.accepted ? 0 : 1) << c.jitter << " " << c.spacing;
         EXPECT_EQ(result, c.accepted ? MSG_OK : MSG_CANCEL) << c.jitter << " " << c.spacing;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(SavedText(style), before) << "a refused OK writes nothing";
+        }
     }
     EXPECT_NEAR(style.fBrushJitter, 2.0 * kPi, 1e-5);
     EXPECT_FLOAT_EQ(style.fBrushSpacing, 10.0f);

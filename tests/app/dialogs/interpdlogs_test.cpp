@@ -83,8 +83,9 @@ TEST(CycleDlogTest, OpensAbsoluteAndReturnsByMode)
         EXPECT_STREQ(dialog.fValueField->Value(), c.shownAfter) << c.typed;
         EXPECT_EQ(framesBack, -1) << "nothing is written before OK";
         EXPECT_EQ(target, 1);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_TRUE(dialog.OnValidate()) << "the corrected value is taken";
+        }
         dialog.UpdateWidgets(true);
         EXPECT_EQ(framesBack, c.framesBack) << c.typed;
         EXPECT_EQ(target, c.target) << c.typed;

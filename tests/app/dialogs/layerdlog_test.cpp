@@ -216,8 +216,9 @@ TEST_F(LayerDialog, ATypedValueOutOfRangeIsShownCorrectedAndTheSecondOkAccepts)
         EXPECT_EQ(result, MSG_OK) << c.name;
         // An accepted first OK closes the dialog before the posted check can run.
         EXPECT_EQ(openAfterFirst, !c.firstOk) << c.name;
-        if (!c.firstOk)
+        if (!c.firstOk) {
             EXPECT_EQ(afterFirst, c.shown) << c.name;
+        }
         EXPECT_EQ(Beeps(), c.firstOk ? 0 : 1) << c.name;
         Beeps() = 0;
         const float stored = c.outline                          ? layer->fOutlineWidth.GetValue(0) * kFrameHeight

@@ -276,8 +276,9 @@ TEST_F(ImageTab, ASecondMovieIsRefusedWithAnAlertAndTheRestIsStillWritten)
     const char* const refused = "No more than one video layer is allowed.";
     ASSERT_EQ(AlertsSaying(refused), 1);
     for (int i = 0; i < RecordedAlertCount(); ++i) {
-        if (RecordedAlert(i).message == refused)
+        if (RecordedAlert(i).message == refused) {
             EXPECT_EQ(RecordedAlert(i).button1, QV_String("OK"));
+        }
     }
     EXPECT_EQ(layer->SourceImage(), QV_String(fPicture.c_str()));
     EXPECT_FALSE(layer->IsMovieLayer());

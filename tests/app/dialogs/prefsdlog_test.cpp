@@ -525,8 +525,9 @@ TEST_F(Prefs, LargeFontsGoToTheSettingsAndTheLibraryReopensInItsNewKind)
                     Send(window, 3255);
                 ASSERT_EQ(window.libraryWindow != nullptr, c.libraryOpen);
                 before = window.libraryWindow;
-                if (before)
+                if (before) {
                     EXPECT_EQ(before->PageLayer() != nullptr, c.pageBefore);
+                }
             },
             [&](TestKavo& app, KavoWnd& window) {
                 bool large = false;

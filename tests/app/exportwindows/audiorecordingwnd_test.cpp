@@ -612,8 +612,9 @@ TEST_F(RecordingAddToProject, ARefusedLayerOrAFailedWriteChangesNoLayer)
         EXPECT_EQ(Alerts().Messages().back(), "No more than 2 audio layers are allowed.");
         EXPECT_EQ(doc.CountLayers(), layers + 2);
         for (int32_t i = 0; i < doc.CountLayers(); ++i) {
-            if (auto* sound = dynamic_cast<AudioLayer*>(doc.Layer(i)))
+            if (auto* sound = dynamic_cast<AudioLayer*>(doc.Layer(i))) {
                 EXPECT_EQ(sound->TimingOffset(), -3) << i;
+            }
         }
     });
 }

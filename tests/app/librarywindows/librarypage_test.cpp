@@ -264,8 +264,9 @@ TEST_F(LibraryPage, ClosingWhileAServerThreadWaitsForAnAnswerReleasesItAndStopsT
         EXPECT_EQ(gHandOffAnswer, 0);
         // The stop ends every write still under way, so the reply may be cut after its header
         // (it carries no length); whatever of it arrives declines.
-        if (reply.status == 200 && !reply.body.empty())
+        if (reply.status == 200 && !reply.body.empty()) {
             EXPECT_NE(reply.body.find("<Cancel"), std::string::npos) << reply.body;
+        }
         test::DrainEvents();
         EXPECT_TRUE(fs::exists(kept));
         EXPECT_TRUE(Alerts().shown.empty());

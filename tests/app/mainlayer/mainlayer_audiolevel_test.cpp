@@ -40,8 +40,9 @@ TEST_F(MainLayerCommands, AudioLevelOpensTheDialogForASoundLayerAndShowsWhatOkKe
         EXPECT_TRUE(sound->fAudioLevel.HasKey(12));
         EXPECT_FLOAT_EQ(sound->fAudioLevel.GetValue(12), 0.25f);
         EXPECT_TRUE(fixture.doc.IsUndoable());
-        if (window.layerPanel)
+        if (window.layerPanel) {
             EXPECT_GT(window.layerPanel->fUpdates, updates);
+        }
     });
 }
 

@@ -42,8 +42,9 @@ TEST_F(MainLayerCommands, TheLayerKeepsItsCommandsAndPassesEveryOtherNumberOn)
         const int32_t redraws = layer.fActiveView ? layer.fActiveView->fRedraws : 0;
         Command(layer, 1001);
         EXPECT_TRUE(layer.fReceived.empty());
-        if (layer.fActiveView)
+        if (layer.fActiveView) {
             EXPECT_EQ(layer.fActiveView->fRedraws, redraws + 1);
+        }
         // A number nobody knows goes on as well, and the layer keeps only the last 256 codes.
         Command(layer, 4242);
         EXPECT_TRUE(layer.fReceived.empty());
@@ -283,8 +284,9 @@ TEST_F(MainLayerCommands, PreferencesOpenOnTheTabAskedForAndMoveTheStatusBar)
             else
                 EXPECT_EQ(bar.Frame().bottom, layer.Height() - 1);
             EXPECT_NE(bar.FollowFlags() & (top ? QV_View::FOLLOW_TOP : QV_View::FOLLOW_BOTTOM), 0);
-            if (window.layerPanel)
+            if (window.layerPanel) {
                 EXPECT_GT(window.layerPanel->fUpdates, updates) << "1006 went out";
+            }
         }
     });
 }

@@ -290,10 +290,12 @@ TEST_F(MainLayerRun, AShrinkingWindowGivesASplitViewBackItsSixtyFourPixels)
             const int32_t squeeze = span - 100;
             window.Resized(layer.Width(), layer.Height(), layer.Width() - (c.dw ? squeeze : 0),
                            layer.Height() - (c.dh ? squeeze : 0));
-            if (c.dw)
+            if (c.dw) {
                 EXPECT_EQ(first.Width(), 64);
-            if (c.dh)
+            }
+            if (c.dh) {
                 EXPECT_EQ(first.Height(), 64);
+            }
         });
     }
 }

@@ -294,8 +294,9 @@ TEST_F(ToolScriptRun, AShortcutLetterActivatesTheFirstEnabledToolOrRunsAButton)
             test::ModalAnswer* insertText =
                 c.insertsText ? &answers.Answer<TextDlog>(window, [](TextDlog&) { return MSG_CANCEL; }) : nullptr;
             layer.KeyDown(c.key, c.modifiers);
-            if (insertText)
+            if (insertText) {
                 EXPECT_TRUE(insertText->fShown);
+            }
             EXPECT_EQ(layer.fActiveTool, Tool(app, c.active));
             EXPECT_EQ(Count(layer.fReceived, c.toLayer), c.toLayer ? 1 : 0);
             if (layer.fActiveTool != Tool(app, "Pen")) {

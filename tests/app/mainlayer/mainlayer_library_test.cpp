@@ -87,8 +87,9 @@ TEST_F(MainLayerRun, TheLibraryGivesOneSortedItemPerImportableFileAndASubmenuPer
             EXPECT_EQ(layer.fImportItems[i].command, MainLayer::kFirstLibraryCommand + i);
         for (int32_t i = 0; i < import.CountItems(); ++i) {
             const auto file = files.find(import.LabelAt(i).Buffer());
-            if (file != files.end())
+            if (file != files.end()) {
                 EXPECT_EQ(StoredFile(layer, import.CodeAt(i), library), file->second);
+            }
         }
         EXPECT_EQ(StoredFile(layer, chars->CodeAt(0), library), "chars/cat.velm");
         EXPECT_EQ(chars->ShortcutAt(0), 0);

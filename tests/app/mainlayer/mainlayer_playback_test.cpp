@@ -610,8 +610,9 @@ TEST_F(PlaybackRun, AFrameChangeWhileStoppedPlaysOneFrameOfSound)
             doc.SetCurFrame(c.frame);
             Command(layer, 1004);
             EXPECT_EQ(player->PlaysRangeAhead(), c.plays);
-            if (c.plays)
+            if (c.plays) {
                 EXPECT_NEAR(player->CurrentTime(), c.start, 0.001f);
+            }
         }
         KavoGlobals::MuteSoundtrack = muted;
         player->Reset();

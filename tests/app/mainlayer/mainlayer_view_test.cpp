@@ -260,8 +260,9 @@ TEST_F(MainLayerCommands, TheKeyDialogsLeaveTheDocumentOnCancelAndShowTheFramesO
                 EXPECT_EQ(fixture.doc.CurFrame(), 7);
                 // OK shows the result; Nudge and Random Line Width update either way.
                 const bool updated = answer == MSG_OK || what == 3211 || what == 3153;
-                if (window.layerPanel)
+                if (window.layerPanel) {
                     EXPECT_EQ(window.layerPanel->fUpdates > updates, updated);
+                }
             }
         }
         // Select All Keyframes is the timeline's.

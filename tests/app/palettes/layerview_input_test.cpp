@@ -149,8 +149,9 @@ TEST_F(LayerPresses, TheTriangleExpandsAndCollapsesAGroup)
         fScroller->fWhats.clear();
         ClickOn(QV_Point(c.x, y));
         EXPECT_EQ(group->IsExpanded(), !c.toggles) << c.x;
-        if (c.toggles)
+        if (c.toggles) {
             EXPECT_EQ(fScroller->fWhats, (Codes{ 1005, 1006 })) << c.x;
+        }
     }
     EXPECT_EQ(fDocument.fSelLayer, group) << "the press also made the group current";
 }

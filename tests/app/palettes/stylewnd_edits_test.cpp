@@ -173,8 +173,9 @@ TEST_F(StyleEdits, TheWidthIsClampedShownInPixelsAndStoredAsAFractionOfTheFrameH
             EXPECT_FLOAT_EQ(style.fWidthField->FloatValue(), c.field);
             const float stored = c.field / c.height;
             EXPECT_FLOAT_EQ(style.fStyle->fLineWidth, stored);
-            if (c.shown == MATERIAL)
+            if (c.shown == MATERIAL) {
                 EXPECT_FLOAT_EQ(scene.solid->fMesh.Material(0)->edgeWidth, stored);
+            }
             for (int32_t i = 0; i < 4; ++i) {
                 const float expected = c.shown == WIDTHS ? keys[i] * stored / old : keys[i];
                 EXPECT_FLOAT_EQ(scene.PointOf(*scene.widths, i)->fWidth.GetValue(0), expected) << i;

@@ -62,8 +62,9 @@ TEST_F(SwatchesRun, TheMenuListsTheFirstHundredPicturesAlphabeticallyThenTheCust
         std::set<int32_t> codes;
         for (int32_t i = 0; i < 100; ++i) {
             codes.insert(menu.CodeAt(i));
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(std::string(menu.LabelAt(i - 1).Buffer()), std::string(menu.LabelAt(i).Buffer())) << i;
+            }
         }
         EXPECT_EQ(codes.size(), 100u);
         EXPECT_EQ(*codes.begin(), 8500);
@@ -333,8 +334,9 @@ TEST_F(SwatchesRun, AClickInTheBrushAreaAsksForTheBrushSettingsOnlyWhenArmedAndO
             EXPECT_EQ(style.fBrushClickArmed, c.pressInside) << c.what;
             style.DispatchMouseUp(inside.x, inside.y, MOUSE_BUTTON_LEFT, 0, nullptr);
             EXPECT_EQ(style.fSent, c.sent ? std::vector<int32_t> { 8012 } : std::vector<int32_t> {}) << c.what;
-            if (answer)
+            if (answer) {
                 EXPECT_TRUE(answer->fShown) << c.what;
+            }
             EXPECT_FALSE(style.fBrushClickArmed);
         }
     });

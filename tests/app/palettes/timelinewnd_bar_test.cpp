@@ -146,8 +146,9 @@ TEST_F(MainWindowRun, TimelineStripButtonsFollowTheCurrentLayer)
                 auto* movie = new ImageLayer;
                 // The kind follows the name; the file need not exist.
                 movie->SetSourceImage("/nowhere/clip.mov");
-                if (c.sibling != 2)
+                if (c.sibling != 2) {
                     ASSERT_NE(movie->AddTrackingPoint(QV_Vector2(0, 0), 0), nullptr);
+                }
                 if (c.sibling == 3)
                     document.AddLayer(movie);
                 else

@@ -75,9 +75,10 @@ TEST_F(DrawRun, TimelineRulerTicksAndNumbersFollowTheZoom)
             EXPECT_TRUE(IsColor(drawn.At(plain, bottom - 1), kOutline)) << c.pixels;
             EXPECT_FALSE(IsColor(drawn.At(plain, bottom - 2), kOutline)) << c.pixels << ": others are 1 pixel";
             const int32_t unnumbered = drawn.X(c.every / 2);
-            if (c.every / 2 % c.every != 0)
+            if (c.every / 2 % c.every != 0) {
                 EXPECT_EQ(drawn.ColumnsWhere(Bluish, unnumbered - 2, unnumbered + 2, drawn.RulerTop() + 1, bottom - 4), 0)
                     << c.pixels;
+            }
             int32_t red = 0;
             for (int32_t x = drawn.X(0) - 16; x <= drawn.X(0) + 15; ++x)
                 for (int32_t y = drawn.RulerTop() + 1; y < bottom - 3; ++y)

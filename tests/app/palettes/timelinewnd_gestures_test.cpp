@@ -271,7 +271,7 @@ TEST_F(MainWindowRun, TimelineKeyframeMenuOffersWhatTheCellAllows)
 {
     RunApp([](test::TestKavo&, KavoWnd& window) {
         GestureStage stage(window);
-        auto* texts = new RowsLayer({ { 10030 } });
+        auto* texts = new RowsLayer(std::vector<RowsLayer::Group>{ { 10030 } });
         texts->fChannels[0][0] = RowsLayer::MakeChannel(CHANNEL_STRING);
         static_cast<AnimString&>(texts->Any(0)).SetValue(10, QV_String("b"));
         stage.document.AddLayer(texts);

@@ -128,8 +128,9 @@ TEST_F(ToolPaletteRun, ToolBarsFollowTheGroupsOfTheToolListAndSizeThePalette)
             const QV_Rect video = palette.VideoButton()->Frame();
             EXPECT_EQ(video.right, palette.Width() - 5);
             EXPECT_EQ(video.bottom, palette.Height() - 5);
-            if (!c.beginner)
+            if (!c.beginner) {
                 EXPECT_NE(palette.VideoButton()->Parent(), &palette) << "no Video button in standard mode";
+            }
         });
     }
 }

@@ -200,8 +200,9 @@ TEST(LegacySkeletonBlock, ChecksEveryLinkOnceTheBlockEnds)
     for (const Case& c : cases) {
         LegacySkeleton skeleton;
         EXPECT_EQ(test::LoadSkeleton(skeleton, c.block), c.valid) << c.what;
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_EQ(skeleton.CountBones(), 0) << c.what;
+        }
         skeleton.UpdateBoneMatrix(-1);
     }
 }

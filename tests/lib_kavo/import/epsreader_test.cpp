@@ -435,8 +435,9 @@ TEST_F(EpsImportTest, TheDocumentsImportStartsWithThisReaderAndReportsProgress)
     EXPECT_LE(reports.size(), 1001u) << "at most one report per thousandth";
     for (size_t i = 0; i < reports.size(); ++i) {
         EXPECT_FALSE(reports[i].first);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(reports[i].second, reports[i - 1].second);
+        }
     }
     EXPECT_NEAR(reports.back().second, 1.0f, 0.002f);
 }

@@ -41,8 +41,9 @@ void ExpectSane(const test::SvgRead& read, const K_Mesh& mesh, const std::string
         const QV_Vector2 p = mesh.GetPoint(i)->fPos;
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << what << ": point " << i;
     }
-    if (!read.parsed)
+    if (!read.parsed) {
         EXPECT_NE(read.failure.find("line "), std::string::npos) << what << ": " << read.failure;
+    }
 }
 
 // Each occurrence of each markup token replaced, one at a time, by each replacement: the breaks
@@ -115,8 +116,9 @@ TEST(SvgHostileFiles, EndInAFailureOrACleanImportInTime)
         const test::SvgRead read = test::ReadSvg(text, &mesh);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, kHangSeconds);
-        if (c.parses >= 0)
+        if (c.parses >= 0) {
             EXPECT_EQ(read.parsed, c.parses == 1) << read.failure;
+        }
         ExpectSane(read, mesh, c.what);
         if (c.check)
             c.check(read);

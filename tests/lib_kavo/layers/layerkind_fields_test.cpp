@@ -58,8 +58,9 @@ BoundTable Bind(const KavoFieldTable<Owner>& table, std::vector<int32_t> section
     bound.compare = [rows](KavoLayer& written, KavoLayer& read, KavoLayer& fresh) {
         for (const KavoField<Owner>* row : rows) {
             const std::string text = test::RowText(*row, dynamic_cast<Owner&>(written));
-            if (row->field(dynamic_cast<Owner&>(written)).kind != KavoFieldKind::kRecord)
+            if (row->field(dynamic_cast<Owner&>(written)).kind != KavoFieldKind::kRecord) {
                 EXPECT_NE(text, test::RowText(*row, dynamic_cast<Owner&>(fresh))) << row->keyword << " kept its start";
+            }
             EXPECT_EQ(test::RowText(*row, dynamic_cast<Owner&>(read)), text) << row->keyword;
         }
     };
@@ -106,8 +107,9 @@ TEST_F(LayerKindFieldsTest, EveryKindsRowsRoundTripWithTheGenericFields)
         for (const BoundTable& table : c.tables)
             table.compare(*original, *read, *fresh);
         for (const KavoField<KavoLayer>& row : KavoLayer::Fields()) {
-            if (row.field)
+            if (row.field) {
                 EXPECT_EQ(test::RowText(row, *read), test::RowText(row, *original)) << c.kind << " " << row.keyword;
+            }
         }
         EXPECT_EQ(ToMemory(*read), text) << c.kind;
     }
@@ -127,8 +129,9 @@ void ExpectEntriesFilled(const KavoFieldTable<Owner>& table, Owner& layer, int32
     }
     EXPECT_EQ(table.FirstIncompleteRow(layer, declared.data(), ownEntries), -1) << layer.LayerType();
     table.ForEachChannel(layer, [&layer](const KavoField<Owner>& row, AnimChannel& channel) {
-        if (!(row.flags & FIELD_IN_BASE))
+        if (!(row.flags & FIELD_IN_BASE)) {
             EXPECT_EQ(layer.Channel(row.slot.entry, row.slot.sub, nullptr), &channel) << row.keyword;
+        }
     });
 }
 
@@ -153,8 +156,9 @@ void ExpectFramed(const KavoFieldTable<Owner>& table, Owner& layer, const char* 
 {
     layer.SetCurFrame(7);
     table.ForEachChannel(layer, [kind](const KavoField<Owner>& row, AnimChannel& channel) {
-        if (!(row.flags & (FIELD_NOT_FRAMED | FIELD_IN_BASE)))
+        if (!(row.flags & (FIELD_NOT_FRAMED | FIELD_IN_BASE))) {
             EXPECT_EQ(channel.GetCurFrame(), 7) << kind << " " << row.keyword;
+        }
     });
 }
 

@@ -395,8 +395,9 @@ TEST_F(ImageRenderTest, APictureSaysWhereItLandedInTheImageItDrawsInto)
         EXPECT_LE(box.bottom, 60);
         for (int32_t y = 0; y < test::kDocHeight; ++y) {
             for (int32_t x = 0; x < test::kDocWidth; ++x) {
-                if (x < box.left || x > box.right || y < box.top || y > box.bottom)
+                if (x < box.left || x > box.right || y < box.top || y > box.bottom) {
                     ASSERT_EQ(FramePixel(x, y), 0u) << x << ", " << y;
+                }
             }
         }
         EXPECT_EQ(FramePixel(125, 40), kRed);
