@@ -4,6 +4,7 @@
 
 #include "framework/core/application/qv_app.h"
 #include "framework/core/text/localize.h"
+#include "framework/core/text/percentencoding.h"
 #include "framework/gui/interfacecolors.h"
 #include "library/contentlibraryconnection.h"
 #include "library/librarycategory.h"
@@ -123,23 +124,6 @@ const Label kLabels[] = {
 };
 
 const char kDelimiter[2] = { '/', 0 };
-
-// Query values carry only unreserved characters as they are.
-std::string PercentEncoded(const char* text)
-{
-    std::string encoded;
-    for (const char* at = text ? text : ""; *at; ++at) {
-        unsigned char ch = static_cast<unsigned char>(*at);
-        if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || std::strchr("-._~", ch)) {
-            encoded += static_cast<char>(ch);
-        } else {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", ch);
-            encoded += escape;
-        }
-    }
-    return encoded;
-}
 
 QV_String AppSetting(const char* key)
 {
